@@ -1,0 +1,44 @@
+#include "cryptomodule/core/cpu.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
+namespace cryptomodule {
+namespace {
+
+bool portableCodeForced() {
+    const char* value = secure_getenv("ZEVRA_CRYPT_PORTABLE");
+    return value != nullptr && std::string_view(value) == "1";
+}
+
+CpuFeatures detect() {
+    CpuFeatures features;
+#if defined(__x86_64__)
+    // We may be running inside a constructor, before the compiler's own has asked the processor.
+    __builtin_cpu_init();
+    unsigned eax = 0;
+    unsigned extended = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    __get_cpuid_count(7, 0, &eax, &extended, &ecx, &edx);
+    features.aes = __builtin_cpu_supports("aes") && __builtin_cpu_supports("ssse3");
+    features.sha = (extended & bit_SHA) != 0 && __builtin_cpu_supports("sse4.1");
+    features.pclmul = __builtin_cpu_supports("pclmul");
+    features.adx = (extended & bit_ADX) != 0 && __builtin_cpu_supports("bmi2");
+    features.avx2 = __builtin_cpu_supports("avx2");
+#endif
+    return features;
+}
+
+}  // namespace
+
+const CpuFeatures& cpu() {
+    static const CpuFeatures features = portableCodeForced() ? CpuFeatures{} : detect();
+    return features;
+}
+
+}  // namespace cryptomodule

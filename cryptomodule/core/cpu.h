@@ -1,0 +1,17 @@
+// The instruction-set extensions that the module may use. With ZEVRA_CRYPT_PORTABLE=1 in the
+// environment it uses none, which is how the tests reach the portable code.
+#pragma once
+
+namespace cryptomodule {
+
+struct CpuFeatures {
+    bool aes = false;     // AES-NI with SSSE3.
+    bool sha = false;     // SHA-NI with SSE4.1.
+    bool pclmul = false;  // PCLMULQDQ.
+    bool adx = false;     // ADX with BMI2.
+    bool avx2 = false;
+};
+
+const CpuFeatures& cpu();
+
+}  // namespace cryptomodule
