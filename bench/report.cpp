@@ -1,0 +1,45 @@
+#include "bench/report.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+
+namespace bench {
+namespace {
+
+constexpr double kShortestRoundSeconds = 0.05;
+
+double timeCalls(const std::function<void()>& work, long calls) {
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < calls; ++i) {
+        work();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+double secondsPerCall(const std::function<void()>& work, int rounds) {
+    long calls = 1;
+    double best = timeCalls(work, calls);
+    while (best < kShortestRoundSeconds) {
+        calls *= 2;
+        best = timeCalls(work, calls);
+    }
+    for (int round = 1; round < rounds; ++round) {
+        best = std::min(best, timeCalls(work, calls));
+    }
+    return best / static_cast<double>(calls);
+}
+
+void report(std::string_view figure, double ours, std::string_view peer, double theirs,
+            std::string_view unit, Target target) {
+    std::cout << figure << '\t' << ours << '\t' << peer << '\t' << theirs << '\t' << unit << '\t'
+              << target.relation << '\t' << target.bound << std::endl;
+}
+
+void report(std::string_view figure, double ours, std::string_view unit, Target target) {
+    report(figure, ours, "", 0, unit, target);
+}
+
+}  // namespace bench

@@ -1,0 +1,25 @@
+# Everything that the suite takes from the system. packages.txt names the Debian packages.
+
+find_package(Threads REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(Boost 1.74 REQUIRED)
+find_package(Qt6 REQUIRED COMPONENTS Core Network Widgets)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(curl REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(jsoncpp REQUIRED IMPORTED_TARGET jsoncpp)
+pkg_check_modules(ldap REQUIRED IMPORTED_TARGET ldap lber)
+pkg_check_modules(log4cplus REQUIRED IMPORTED_TARGET log4cplus)
+pkg_check_modules(pcsc REQUIRED IMPORTED_TARGET libpcsclite)
+pkg_check_modules(pkcs11 REQUIRED IMPORTED_TARGET p11-kit-1)
+pkg_check_modules(systemd REQUIRED IMPORTED_TARGET libsystemd)
+pkg_check_modules(xmlsec REQUIRED IMPORTED_TARGET xmlsec1-openssl)
+
+# The system's interpreter, because one that comes earlier on PATH may not see Debian's modules.
+find_program(ZEVRA_PYTHON python3 HINTS /usr/bin REQUIRED)
+
+if(BUILD_TESTING)
+    find_package(GTest REQUIRED)
+    find_package(benchmark REQUIRED)
+    find_package(Qt6 REQUIRED COMPONENTS Test)
+endif()

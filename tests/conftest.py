@@ -1,0 +1,42 @@
+"""Fixtures that every Python test can use."""
+
+import os
+
+import pytest
+
+from support import SHARED_DATA, virtual_display
+
+
+@pytest.fixture(autouse=True)
+def home(tmp_path, monkeypatch):
+    """A fresh folder that is ZEVRA_HOME and the working folder, away from the user's screen."""
+    monkeypatch.setenv("ZEVRA_HOME", str(tmp_path))
+    monkeypatch.setenv("TZ", "KST-9")
+    monkeypatch.setenv("no_proxy", "*")
+    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+        monkeypatch.delenv(name, raising=False)
+    monkeypatch.chdir(tmp_path)
+    return tmp_path
+
+
+@pytest.fixture
+def display(home, monkeypatch):
+    """A virtual screen, named in DISPLAY."""
+    with virtual_display() as name:
+        monkeypatch.setenv("DISPLAY", name)
+        yield name
+
+
+@pytest.fixture
+def shared_data():
+    if not SHARED_DATA.exists():
+        pytest.skip(f"{SHARED_DATA} is absent")
+    return SHARED_DATA
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport():
+    report = (yield).get_result()
+    if report.skipped and os.environ.get("CI") == "true":
+        report.outcome = "failed"
+        report.longrepr = f"a skip is a failure in CI: {report.longrepr}"
