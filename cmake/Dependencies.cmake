@@ -13,6 +13,7 @@ pkg_check_modules(log4cplus REQUIRED IMPORTED_TARGET log4cplus)
 pkg_check_modules(pcsc REQUIRED IMPORTED_TARGET libpcsclite)
 pkg_check_modules(pkcs11 REQUIRED IMPORTED_TARGET p11-kit-1)
 pkg_check_modules(systemd REQUIRED IMPORTED_TARGET libsystemd)
+pkg_check_modules(xcb REQUIRED IMPORTED_TARGET xcb)
 pkg_check_modules(xmlsec REQUIRED IMPORTED_TARGET xmlsec1-openssl)
 
 # The system's interpreter, because one that comes earlier on PATH may not see Debian's modules.

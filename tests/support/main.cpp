@@ -30,8 +30,8 @@ class SkipIsFailure : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     // No test may open a window on the developer's screen, or depend on their time zone or proxy.
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "http_proxy", "https_proxy",
-                             "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "http_proxy", "https_proxy", "all_proxy",
+                             "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
         unsetenv(name);
     }
     setenv("TZ", "KST-9", 1);

@@ -1,0 +1,55 @@
+#include "platform/clock.h"
+
+#include <ctime>
+
+#include "platform/descriptor.h"
+#include "platform/folders.h"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono;
+
+class RealClock final : public Clock {
+public:
+    Time now() const override { return system_clock::now(); }
+    Instant monotonic() const override { return steady_clock::now(); }
+
+    std::error_code set(Time time) override {
+        if (relocatedRoot()) {
+            return make_error_code(std::errc::operation_not_permitted);
+        }
+        const auto whole = floor<seconds>(time);
+        const timespec value{whole.time_since_epoch().count(), nanoseconds(time - whole).count()};
+        return clock_settime(CLOCK_REALTIME, &value) == 0 ? std::error_code() : lastError();
+    }
+};
+
+std::atomic<Clock*> replacement = nullptr;
+
+}  // namespace
+
+Clock& clock() {
+    static RealClock real;
+    Clock* chosen = replacement;
+    return chosen ? *chosen : real;
+}
+
+ManualClock::ManualClock()
+    : now_(clock().now()), monotonic_(clock().monotonic()), replaced_(replacement.exchange(this)) {}
+
+ManualClock::~ManualClock() {
+    replacement = replaced_;
+}
+
+std::error_code ManualClock::set(Time time) {
+    now_ = time;
+    return {};
+}
+
+void ManualClock::advance(nanoseconds step) {
+    now_ = now() + step;
+    monotonic_ = monotonic() + step;
+}
+
+}  // namespace platform

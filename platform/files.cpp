@@ -1,0 +1,242 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+#include "platform/code_page.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kLargestTextFile = 16 << 20;
+
+template <typename Buffer>
+std::optional<Buffer> readWhole(const Path& path, size_t limit) {
+    const Descriptor file = openRegularFile(path);
+    struct stat status {};
+    if (!file || fstat(file.get(), &status) != 0 || static_cast<size_t>(status.st_size) > limit) {
+        return std::nullopt;
+    }
+    // The size is only a hint: files in /proc have none.
+    Buffer content(status.st_size + 1, 0);
+    for (size_t size = 0; size <= limit;) {
+        if (size == content.size()) {
+            content.resize(2 * size + 4096);
+        }
+        const ssize_t count =
+            TEMP_FAILURE_RETRY(read(file.get(), &content[size], content.size() - size));
+        if (count < 0) {
+            break;
+        }
+        if (count == 0) {
+            content.resize(size);
+            return content;
+        }
+        size += count;
+    }
+    return std::nullopt;
+}
+
+std::vector<Path> listMatching(const Path& folder, bool (*wanted)(const Path&)) {
+    auto entries = listEntries(folder);
+    std::erase_if(entries, std::not_fn(wanted));
+    return entries;
+}
+
+std::error_code createFoldersWithMode(const Path& folder, mode_t mode) {
+    if (folder.empty()) {
+        return make_error_code(std::errc::no_such_file_or_directory);
+    }
+    Path current;
+    for (const Path& name : folder) {
+        current /= name;
+        if (!isFolder(current) && mkdir(current.c_str(), mode) != 0) {
+            const auto error = lastError();
+            if (!isFolder(current)) {
+                return error;
+            }
+        }
+    }
+    return {};
+}
+
+Path temporaryNameBeside(const Path& target) {
+    std::array<uint8_t, 8> random{};
+    // Without randomness the name merely collides, which the exclusive open reports.
+    [[maybe_unused]] const auto count = getrandom(random.data(), random.size(), 0);
+    return target.parent_path() / (".staged-" + toHex(random));
+}
+
+/// Makes a rename durable. Not every file system can, and the rename has happened either way.
+void syncFolderOf(const Path& file) {
+    const Path folder = file.has_parent_path() ? file.parent_path() : ".";
+    fsync(Descriptor(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)).get());
+}
+
+}  // namespace
+
+Descriptor openRegularFile(const Path& file) {
+    Descriptor opened(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat status {};
+    if (opened && fstat(opened.get(), &status) == 0 && S_ISREG(status.st_mode)) {
+        return opened;
+    }
+    return Descriptor();
+}
+
+std::optional<Bytes> readFile(const Path& file, size_t limit) {
+    return readWhole<Bytes>(file, limit);
+}
+
+std::optional<SecretBytes> readSecretFile(const Path& file, size_t limit) {
+    return readWhole<SecretBytes>(file, limit);
+}
+
+std::optional<std::string> readUtf8File(const Path& file) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    auto text = readWhole<std::string>(file, kLargestTextFile);
+    if (text && text->starts_with(kByteOrderMark)) {
+        return text->substr(kByteOrderMark.size());
+    }
+    return !text || isUtf8(*text) ? text : toUtf8(*text);
+}
+
+std::optional<std::string> readTextFile(const Path& file) {
+    const auto text = readUtf8File(file);
+    return text ? fromUtf8(*text) : text;
+}
+
+bool isFile(const Path& path) {
+    std::error_code ignored;
+    return fs::is_regular_file(path, ignored);
+}
+
+bool isFolder(const Path& path) {
+    std::error_code ignored;
+    return fs::is_directory(path, ignored);
+}
+
+std::vector<Path> listEntries(const Path& folder) {
+    std::vector<Path> entries;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; entry != end; entry.increment(error)) {
+        entries.push_back(entry->path());
+    }
+    std::ranges::sort(entries);
+    return entries;
+}
+
+std::vector<Path> listFiles(const Path& folder) {
+    return listMatching(folder, isFile);
+}
+
+std::vector<Path> listFolders(const Path& folder) {
+    return listMatching(folder, isFolder);
+}
+
+std::error_code createFolders(const Path& folder) {
+    return createFoldersWithMode(folder, 0777);
+}
+
+std::error_code createPrivateFolders(const Path& folder) {
+    return createFoldersWithMode(folder, 0700);
+}
+
+Descriptor lockFolder(const Path& folder) {
+    Descriptor lock(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    TEMP_FAILURE_RETRY(flock(lock.get(), LOCK_EX));
+    return lock;
+}
+
+StagedFile::StagedFile(Path target, Access access) : target_(std::move(target)) {
+    struct stat old {};
+    const bool replaces = stat(target_.c_str(), &old) == 0;
+    durable_ = replaces || access == Access::OwnerOnly;
+    if (!replaces && errno != ENOENT) {
+        error_ = lastError();
+        return;
+    }
+    if (!target_.has_filename() || (replaces && !S_ISREG(old.st_mode))) {
+        error_ = make_error_code(std::errc::invalid_argument);
+        return;
+    }
+    const mode_t mode = access == Access::OwnerOnly ? 0600 : replaces ? old.st_mode & 0777 : 0666;
+    const Path temporary = temporaryNameBeside(target_);
+    file_ = Descriptor(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (file_) {
+        temporary_ = temporary;
+    } else {
+        error_ = lastError();
+    }
+}
+
+StagedFile::~StagedFile() {
+    if (!temporary_.empty()) {
+        unlink(temporary_.c_str());
+    }
+}
+
+std::error_code StagedFile::write(ByteView bytes) {
+    if (!error_) {
+        error_ = writeAll(file_, bytes);
+    }
+    return error_;
+}
+
+std::error_code StagedFile::flush() {
+    return closeFile(true);
+}
+
+std::error_code StagedFile::closeFile(bool durably) {
+    if (!error_ && file_ && ((durably && fsync(file_.get()) != 0) || close(file_.release()) != 0)) {
+        error_ = lastError();
+    }
+    return error_;
+}
+
+std::error_code StagedFile::commit() {
+    if (closeFile(durable_)) {
+        return error_;
+    }
+    if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+        return error_ = lastError();
+    }
+    temporary_.clear();
+    if (durable_) {
+        syncFolderOf(target_);
+    }
+    return {};
+}
+
+std::error_code writeFile(const Path& file, ByteView content, Access access) {
+    StagedFile staged(file, access);
+    staged.write(content);
+    return staged.commit();
+}
+
+void appendToLog(const Path& file, std::string_view text) {
+    static_cast<void>(createPrivateFolders(file.parent_path()));
+    const Descriptor log(open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    static_cast<void>(writeAll(log, asBytes(toUtf8(text))));
+}
+
+Path configurationFile(const Path& file) {
+    if (!isFile(file)) {
+        const auto sample = readFile(sharedFolder() / file.filename());
+        if (sample && !createFolders(file.parent_path())) {
+            // The caller reports the file as missing when this fails.
+            static_cast<void>(writeFile(file, *sample));
+        }
+    }
+    return file;
+}
+
+}  // namespace platform

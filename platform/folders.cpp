@@ -1,0 +1,108 @@
+#include "platform/folders.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<Path> folderFromEnvironment(const char* name) {
+    const char* value = secure_getenv(name);
+    return value && value[0] == '/' ? std::optional<Path>(value) : std::nullopt;
+}
+
+Path homeOfAccount() {
+    passwd account{};
+    passwd* found = nullptr;
+    std::array<char, 4096> texts{};
+    getpwuid_r(getuid(), &account, texts.data(), texts.size(), &found);
+    return found ? found->pw_dir : "/nonexistent";
+}
+
+Path findInstallation() {
+    Dl_info symbol{};
+    link_map* object = nullptr;
+    dladdr1(reinterpret_cast<void*>(&findInstallation), &symbol, reinterpret_cast<void**>(&object),
+            RTLD_DL_LINKMAP);
+    const bool inLibrary = object && object->l_name[0] != '\0';
+    std::error_code ignored;
+    const Path file = inLibrary ? fs::weakly_canonical(object->l_name, ignored) : programFile();
+    return file.parent_path().parent_path();
+}
+
+const Path& installation() {
+    static const Path folder = findInstallation();
+    return folder;
+}
+
+}  // namespace
+
+std::optional<Path> relocatedRoot() {
+    const char* value = secure_getenv("ZEVRA_HOME");
+    return value && *value ? std::optional(fs::absolute(value)) : std::nullopt;
+}
+
+Path machinePath(const Path& absolute) {
+    return relocatedRoot().value_or("/") / absolute.relative_path();
+}
+
+Path homeFolder() {
+    if (relocatedRoot()) {
+        return machinePath("/home");
+    }
+    const auto home = folderFromEnvironment("HOME");
+    return home ? *home : homeOfAccount();
+}
+
+Path dataFolder() {
+    const auto chosen = relocatedRoot() ? std::nullopt : folderFromEnvironment("XDG_DATA_HOME");
+    return chosen.value_or(homeFolder() / ".local/share") / "zevra";
+}
+
+Path systemFolder() {
+    return machinePath("/etc/zevra");
+}
+
+Path runtimeFolder() {
+    Path folder = dataFolder() / "run";
+    if (relocatedRoot()) {
+        folder = machinePath("/run/user");
+    } else if (const auto session = folderFromEnvironment("XDG_RUNTIME_DIR")) {
+        folder = *session / "zevra";
+    }
+    // A failure shows when the caller opens its file there.
+    static_cast<void>(createPrivateFolders(folder));
+    return folder;
+}
+
+Path binFolder() {
+    return installation() / "bin";
+}
+
+Path libFolder() {
+    return installation() / "lib";
+}
+
+Path sharedFolder() {
+    return installation() / "share/zevra";
+}
+
+Path programFile() {
+    // Read once: after an upgrade has replaced the file, the link ends in " (deleted)".
+    static const Path file = [] {
+        std::error_code ignored;
+        return fs::read_symlink("/proc/self/exe", ignored);
+    }();
+    return file;
+}
+
+}  // namespace platform

@@ -1,0 +1,159 @@
+#include "platform/gui_thread.h"
+
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QThread>
+#include <atomic>
+#include <clocale>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/c_handle.h"
+
+namespace platform {
+namespace {
+
+std::mutex mutex;
+std::condition_variable changed;
+bool turnTaken = false;
+std::atomic<bool> stopped = false;
+/// Set while this library's own short-lived application exists.
+std::atomic<bool> applicationIsBorrowed = false;
+thread_local bool holdsTurn = false;
+
+/// Qt aborts the process when it cannot reach the display that the environment names.
+bool displayAnswers() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        !qgetenv("QT_QPA_PLATFORM").contains("xcb")) {
+        return true;
+    }
+    const CHandle<xcb_connection_t, xcb_disconnect> connection(xcb_connect(nullptr, nullptr));
+    return xcb_connection_has_error(connection.get()) == 0;
+}
+
+class Turn {
+public:
+    Turn() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [] { return !turnTaken || stopped; });
+        if (stopped) {
+            throw GuiStopped();
+        }
+        turnTaken = holdsTurn = true;
+    }
+
+    ~Turn() {
+        const std::lock_guard lock(mutex);
+        turnTaken = holdsTurn = false;
+        changed.notify_all();
+    }
+
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+};
+
+bool onGuiThread() {
+    if (holdsTurn || applicationIsBorrowed) {
+        return holdsTurn;
+    }
+    const auto* application = QCoreApplication::instance();
+    return application && application->thread() == QThread::currentThread();
+}
+
+void runWithBorrowedApplication(const std::function<void()>& work) {
+    struct Borrowing {
+        Borrowing() { applicationIsBorrowed = true; }
+        ~Borrowing() { applicationIsBorrowed = false; }
+    } const borrowing;
+    const auto application = displayAnswers() ? createApplication() : nullptr;
+    work();
+}
+
+void postAndWait(const std::function<void()>& work) {
+    struct Call {
+        bool begun = false;
+        bool ended = false;
+        std::exception_ptr failure;
+    };
+    const auto call = std::make_shared<Call>();
+    const auto run = [call, &work] {
+        std::unique_lock lock(mutex);
+        if (stopped) {
+            return;  // The caller has gone, and `work` with it.
+        }
+        call->begun = true;
+        lock.unlock();
+        try {
+            work();
+        } catch (...) {
+            call->failure = std::current_exception();
+        }
+        lock.lock();
+        call->ended = true;
+        changed.notify_all();
+    };
+    QMetaObject::invokeMethod(QCoreApplication::instance(), run, Qt::QueuedConnection);
+
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return call->ended || (stopped && !call->begun); });
+    if (!call->ended) {
+        throw GuiStopped();
+    }
+    if (call->failure) {
+        std::rethrow_exception(call->failure);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<QCoreApplication> createApplication() {
+    // Qt keeps references to these. It is not given the real arguments: none are meant for it.
+    static int count = 1;
+    static char* arguments[] = {program_invocation_name, nullptr};
+
+    // Qt adopts the user's locale, which would change how the C library formats and compares.
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    std::unique_ptr<QCoreApplication> application;
+    if (displayAnswers()) {
+        application = std::make_unique<QApplication>(count, arguments);
+        QApplication::setQuitOnLastWindowClosed(false);
+    } else {
+        application = std::make_unique<QCoreApplication>(count, arguments);
+    }
+    std::setlocale(LC_ALL, locale.c_str());
+    return application;
+}
+
+bool canShowWindows() {
+    return !stopped && qobject_cast<QApplication*>(QCoreApplication::instance());
+}
+
+void runOnGuiThread(const std::function<void()>& work) {
+    if (onGuiThread()) {
+        work();
+        return;
+    }
+    const Turn turn;
+    if (QCoreApplication::instance()) {
+        postAndWait(work);
+    } else {
+        runWithBorrowedApplication(work);
+    }
+}
+
+void stopGuiWork() {
+    if (canShowWindows()) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) {
+                dialog->done(QDialog::Rejected);
+            }
+        }
+    }
+    const std::lock_guard lock(mutex);
+    stopped = true;
+    changed.notify_all();
+}
+
+}  // namespace platform

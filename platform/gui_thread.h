@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QCoreApplication;
+
+// The one thread on which dialogs run. Unlike the rest of the platform this is a shared library,
+// because a program and all the components in it must agree on whose turn it is.
+#pragma GCC visibility push(default)
+namespace platform {
+
+/// A program's Qt application: one with widgets when a display can be reached, else one without.
+/// It does not quit when its last window closes. The calling thread becomes the GUI thread.
+std::unique_ptr<QCoreApplication> createApplication();
+
+/// Whether work on the GUI thread may open a window now. If not, a question counts as cancelled.
+bool canShowWindows();
+
+struct GuiStopped : std::runtime_error {
+    GuiStopped() : std::runtime_error("the program is stopping") {}
+};
+
+/// Runs `work` on the GUI thread and waits for it; what it throws is thrown here. Callers take
+/// turns, so a second one waits while the first has a dialog open. On the GUI thread itself the
+/// work runs at once.
+///
+/// In a host without a Qt application the calling thread is the GUI thread for this call, with an
+/// application that lasts just as long: no widget may outlive the work that made it.
+void runOnGuiThread(const std::function<void()>& work);
+
+/// For a program that is ending; call it on the GUI thread before joining other threads. Open
+/// dialogs are cancelled and no more are shown. Work that has begun ends as soon as the caller
+/// returns to the event loop. Work that has not begun, now or later, throws GuiStopped.
+void stopGuiWork();
+
+}  // namespace platform
+#pragma GCC visibility pop
