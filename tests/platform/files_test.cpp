@@ -1,0 +1,116 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <functional>
+
+#include "platform/code_page.h"
+#include "platform/key_files.h"
+#include "tests/support/files.h"
+
+namespace {
+
+/// Decides the fate of each rename: true makes it fail.
+std::function<bool()> beforeRename;
+
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    if (beforeRename && beforeRename()) {
+        errno = EIO;
+        return -1;
+    }
+    return renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+namespace platform {
+namespace {
+
+using testing::AnyOf;
+using testing::ElementsAre;
+
+std::error_code writePair(const std::string& certificate, const std::string& key) {
+    return writeKeyFiles(
+        {{"keys/user/cert", asBytes(certificate)}, {"keys/user/key", asBytes(key)}});
+}
+
+std::string storedPair() {
+    return test::readText("keys/user/cert") + "+" + test::readText("keys/user/key");
+}
+
+class KeyFiles : public testing::Test {
+protected:
+    static constexpr int kRenames = 3;  // The journal, the certificate and the key.
+
+    void SetUp() override { ASSERT_FALSE(writePair("old", "old")); }
+    void TearDown() override { beforeRename = nullptr; }
+
+    static void expectOnlyTheOldPair() {
+        EXPECT_EQ(storedPair(), "old+old");
+        EXPECT_THAT(listEntries("keys/user"), ElementsAre("keys/user/cert", "keys/user/key"));
+    }
+};
+
+TEST_F(KeyFiles, AreForTheOwnerAlone) {
+    EXPECT_EQ(test::modeOf("keys/user/key"), 0600);
+    EXPECT_EQ(test::modeOf("keys/user"), 0700);
+    EXPECT_EQ(test::modeOf("keys"), 0700);
+}
+
+TEST_F(KeyFiles, FullDiskLeavesTheOldPair) {
+    rlimit usual{};
+    getrlimit(RLIMIT_FSIZE, &usual);
+    const rlimit small{100, usual.rlim_max};
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const auto error = writePair("new", std::string(200, 'k'));
+    setrlimit(RLIMIT_FSIZE, &usual);
+
+    EXPECT_TRUE(error);
+    expectOnlyTheOldPair();
+}
+
+TEST_F(KeyFiles, FailedRenameLeavesTheOldPair) {
+    for (int failing = 0; failing < kRenames; ++failing) {
+        beforeRename = [left = failing]() mutable { return left-- == 0; };
+        EXPECT_TRUE(writePair("new", "new"));
+        expectOnlyTheOldPair();
+    }
+}
+
+TEST_F(KeyFiles, CrashAtAnyRenameLeavesAMatchingPair) {
+    for (int fatal = 0; fatal < kRenames; ++fatal) {
+        ASSERT_FALSE(writePair("old", "old"));
+        const auto crash = [fatal] {
+            beforeRename = [left = fatal]() mutable { return left-- == 0 && raise(SIGKILL); };
+            static_cast<void>(writePair("new", "new"));
+        };
+        EXPECT_EXIT(crash(), testing::KilledBySignal(SIGKILL), "");
+
+        finishInterruptedWrite("keys/user");
+        EXPECT_THAT(storedPair(), AnyOf("old+old", "new+new"));
+    }
+}
+
+TEST(Files, ReadingRefusesPipesAndWhatIsTooLarge) {
+    test::writeFile("five", "12345");
+    mkfifo("pipe", 0600);
+
+    EXPECT_EQ(readFile("five", 5), toBytes("12345"));
+    EXPECT_FALSE(readFile("five", 4));
+    EXPECT_FALSE(readFile("pipe"));
+    EXPECT_TRUE(writeFile("pipe", asBytes("x")));
+}
+
+TEST(Files, LogsAreUtf8) {
+    appendToLog("log/a.txt", "하나\n"_ko);
+    appendToLog("log/a.txt", "둘\n"_ko);
+    EXPECT_EQ(test::readText("log/a.txt"), "하나\n둘\n");
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,70 @@
+#include "platform/gui_thread.h"
+
+#include <gmock/gmock.h>
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
+#include <future>
+#include <thread>
+
+#include "tests/support/temp_home.h"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <typename Result>
+Result awaitWithEvents(std::future<Result>& future) {
+    while (future.wait_for(1ms) != std::future_status::ready) {
+        QCoreApplication::processEvents();
+    }
+    return future.get();
+}
+
+std::future<void> callFromAnotherThread(std::function<void()> work) {
+    return std::async(std::launch::async, [work] { runOnGuiThread(work); });
+}
+
+TEST(GuiThread, UnreachableDisplayMeansNoWindows) {
+    const test::ScopedVariable display("DISPLAY", ":4711");
+    runOnGuiThread([] { EXPECT_FALSE(canShowWindows()); });
+    const auto application = createApplication();
+    EXPECT_FALSE(canShowWindows());
+}
+
+TEST(GuiThread, HostWithoutAnApplicationGetsOneForEachCall) {
+    const test::ScopedVariable screen("QT_QPA_PLATFORM", "offscreen");
+    for (int call = 0; call < 2; ++call) {
+        runOnGuiThread([] { runOnGuiThread([] { EXPECT_TRUE(canShowWindows()); }); });
+        EXPECT_EQ(QCoreApplication::instance(), nullptr);
+    }
+}
+
+TEST(GuiThread, WorkRunsThereAndItsExceptionComesBack) {
+    const auto application = createApplication();
+    auto call = callFromAnotherThread([gui = std::this_thread::get_id()] {
+        EXPECT_EQ(std::this_thread::get_id(), gui);
+        throw std::range_error("from the work");
+    });
+    EXPECT_THROW(awaitWithEvents(call), std::range_error);
+}
+
+// Stopping is for good, so this one comes last.
+TEST(GuiThread, StopCancelsTheOpenDialogAndTheCallerBehindIt) {
+    const test::ScopedVariable screen("QT_QPA_PLATFORM", "offscreen");
+    const auto application = createApplication();
+    std::future<void> second;
+    auto first = callFromAnotherThread([&] {
+        second = callFromAnotherThread([] { ADD_FAILURE() << "ran inside another's dialog"; });
+        QTimer::singleShot(100ms, stopGuiWork);
+        EXPECT_EQ(QDialog().exec(), QDialog::Rejected);
+        EXPECT_FALSE(canShowWindows());
+    });
+    awaitWithEvents(first);
+    EXPECT_THROW(second.get(), GuiStopped);
+}
+
+}  // namespace
+}  // namespace platform

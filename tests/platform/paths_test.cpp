@@ -1,0 +1,81 @@
+#include "platform/paths.h"
+
+#include <gmock/gmock.h>
+
+#include "platform/code_page.h"
+#include "platform/drives.h"
+#include "tests/support/files.h"
+#include "tests/support/locations.h"
+#include "tests/support/temp_home.h"
+
+namespace platform {
+namespace {
+
+TEST(Paths, ExistingNamesMatchInAnyCaseAndNewOnesKeepTheirs) {
+    const Path folder = homeFolder() / "NPKI/USER/cn=홍길동";
+    test::writeFile(folder / "kmCert.der", "");
+    const auto text = pathText(homeFolder()) + "\\npki\\User/CN=홍길동\\"_ko;
+
+    EXPECT_EQ(nativePath(text + "KmCert.der"), folder / "kmCert.der");
+    EXPECT_EQ(nativePath(text + "KmPri.key"), folder / "KmPri.key");
+}
+
+TEST(Paths, DriveLettersNameTheirMountPoints) {
+    std::filesystem::create_directories(test::home() / "media/E");
+    EXPECT_EQ(nativePath("e:\\NPKI\\x"), test::home() / "media/E/NPKI/x");
+}
+
+TEST(Paths, TextWithoutABaseNamesNothing) {
+    using namespace std::string_view_literals;
+    for (const auto text : {"\\NPKI\\x"sv, "F:\\NPKI"sv, "/tmp/a\0b"sv, ""sv}) {
+        EXPECT_EQ(nativePath(text), Path()) << text;
+    }
+}
+
+TEST(Paths, NamesOutsideTheCodePageSurviveTheRoundTrip) {
+    const Path path = "/home/josé/a\\b/\xFE/홍";
+    EXPECT_EQ(nativePath(pathText(path)), path);
+}
+
+TEST(Paths, DistinguishedNameStaysOneName) {
+    EXPECT_EQ(fileNameForDn("cn=a/../b\\c\n,o=x"), "cn=a%2F..%2Fb%5Cc%0A,o=x");
+    EXPECT_EQ(fileNameForDn(".."), "%2E%2E");
+    EXPECT_EQ(fileNameForDn("cn=홍길동(A.B)"_ko), "cn=홍길동(A.B)"_ko);
+
+    const auto forgedEscapes = fileNameForDn(
+        "\xFF"
+        "2E\xFF"
+        "2E\xFF"
+        "2Fx");
+    EXPECT_EQ(nativePath("/base/" + forgedEscapes).parent_path(), "/base");
+}
+
+TEST(Drives, KindsComeFromMountsAndSysfs) {
+    const Path sysfs = test::home() / "sys";
+    test::writeFile(sysfs / "devices/sdb/removable", "1\n");
+    test::writeFile(sysfs / "devices/sdb/sdb1/partition", "1\n");
+    std::filesystem::create_directories(sysfs / "dev/block");
+    std::filesystem::create_symlink(sysfs / "devices/sdb/sdb1", sysfs / "dev/block/8:17");
+
+    const auto drives = parseMounts(
+        "22 1 8:1 / / rw shared:1 - ext4 /dev/sda1 rw\n"
+        "23 22 0:5 / /mnt/scratch rw - tmpfs tmpfs rw\n"
+        "40 22 8:17 / /media/kim/MY\\040KEYS rw shared:9 - vfat /dev/sdb1 rw\n"
+        "41 22 8:2 / /mnt/data rw - ext4 /dev/sda2 rw\n"
+        "42 22 11:0 / /media/cdrom ro - iso9660 /dev/sr0 ro\n",
+        sysfs);
+
+    using testing::_;
+    using testing::ElementsAre;
+    using testing::FieldsAre;
+    EXPECT_THAT(drives, ElementsAre(FieldsAre(_, Path("/media/kim/MY KEYS"), DriveKind::Removable),
+                                    FieldsAre(_, Path("/mnt/data"), DriveKind::Fixed),
+                                    FieldsAre(_, Path("/media/cdrom"), DriveKind::Optical)));
+}
+
+TEST(Folders, InstallationIsFoundFromTheRunningCode) {
+    EXPECT_EQ(libFolder(), canonical(test::buildDir()) / "lib");
+}
+
+}  // namespace
+}  // namespace platform
