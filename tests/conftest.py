@@ -28,6 +28,15 @@ def display(home, monkeypatch):
 
 
 @pytest.fixture
+def authority(tmp_path_factory):
+    """A practice authority of the test's own."""
+    from practice.authority import Authority
+
+    with Authority(tmp_path_factory.mktemp("authority")) as running:
+        yield running
+
+
+@pytest.fixture
 def shared_data():
     if not SHARED_DATA.exists():
         pytest.skip(f"{SHARED_DATA} is absent")

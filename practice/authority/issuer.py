@@ -1,0 +1,176 @@
+"""One CA: its key, the certificates it has issued, and its revocation lists."""
+
+import dataclasses
+import datetime
+import secrets
+
+from cryptography import x509
+from cryptography.x509.oid import AuthorityInformationAccessOID as Access
+from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
+
+from .keys import DER, DIGESTS
+
+POLICY = "1.2.410.999999.1.1"
+ANY_POLICY = "2.5.29.32.0"
+
+NAME_TYPES = {
+    "c": NameOID.COUNTRY_NAME,
+    "o": NameOID.ORGANIZATION_NAME,
+    "ou": NameOID.ORGANIZATIONAL_UNIT_NAME,
+    "l": NameOID.LOCALITY_NAME,
+    "cn": NameOID.COMMON_NAME,
+}
+KEY_USAGE_BITS = [
+    "digital_signature", "content_commitment", "key_encipherment", "data_encipherment",
+    "key_agreement", "key_cert_sign", "crl_sign", "encipher_only", "decipher_only",
+]
+SIGNING = {"digital_signature", "content_commitment"}
+KEY_USAGES = {
+    "sign": SIGNING,
+    "ocsp": SIGNING,
+    "tsa": SIGNING,
+    "km": {"key_encipherment"},
+    "ca": {"key_cert_sign", "crl_sign"},
+    "root": None,  # The national roots have no key usage.
+}
+PURPOSES = {"ocsp": ExtendedKeyUsageOID.OCSP_SIGNING, "tsa": ExtendedKeyUsageOID.TIME_STAMPING}
+
+
+def days_from_now(days):
+    now = datetime.datetime.utcnow().replace(microsecond=0)
+    return now + datetime.timedelta(days=days)
+
+
+def parse_name(text):
+    """The name of a text such as "cn=Kim,o=Quillmark,c=KR", most specific part first."""
+    parts = (part.split("=", 1) for part in reversed(text.split(",")))
+    return x509.Name([x509.NameAttribute(NAME_TYPES[kind], value) for kind, value in parts])
+
+
+@dataclasses.dataclass
+class Profile:
+    """What goes into a certificate besides its key."""
+
+    subject: str
+    usage: str = "sign"  # A key of KEY_USAGES.
+    days: tuple = (-1, 365)  # The validity period, counted from now.
+    policy: str = POLICY  # None: no policy.
+    digest: str = "sha256"
+    long_serial: bool = False
+    crl_urls: list = ()  # A text without "://" is a directory name.
+    crl_issuer: str = None
+    issuer_url: str = None
+    ocsp_url: str = None
+    alternative_name: x509.GeneralName = None
+    path_length: int = None
+    permitted_subtree: str = None
+    extensions: list = ()  # Further ones, as (dotted identifier, critical, DER).
+
+    @property
+    def is_ca(self):
+        return self.usage in ("ca", "root")
+
+
+@dataclasses.dataclass
+class Record:
+    """An issued certificate and what became of it."""
+
+    certificate: x509.Certificate
+    profile: Profile
+    reason: x509.ReasonFlags = None
+    revoked_at: datetime.datetime = None
+
+    @property
+    def der(self):
+        return self.certificate.public_bytes(DER)
+
+    @property
+    def status(self):
+        if self.reason is None:
+            return "good"
+        return "suspended" if self.reason is x509.ReasonFlags.certificate_hold else "revoked"
+
+
+def _point_name(text):
+    if "://" in text:
+        return x509.UniformResourceIdentifier(text)
+    return x509.DirectoryName(parse_name(text))
+
+
+def _usage_extensions(profile):
+    if bits := KEY_USAGES[profile.usage]:
+        yield x509.KeyUsage(*(bit in bits for bit in KEY_USAGE_BITS)), True
+    if profile.usage in PURPOSES:
+        yield x509.ExtendedKeyUsage([PURPOSES[profile.usage]]), True
+    if profile.is_ca:
+        yield x509.BasicConstraints(True, profile.path_length), True
+    if profile.permitted_subtree:
+        yield x509.NameConstraints([_point_name(profile.permitted_subtree)], None), True
+    if profile.policy:
+        policy = x509.PolicyInformation(x509.ObjectIdentifier(profile.policy), None)
+        yield x509.CertificatePolicies([policy]), False
+    if profile.alternative_name:
+        yield x509.SubjectAlternativeName([profile.alternative_name]), False
+    for identifier, critical, der in profile.extensions:
+        yield x509.UnrecognizedExtension(x509.ObjectIdentifier(identifier), der), critical
+
+
+def _location_extensions(profile):
+    if profile.crl_urls:
+        crl_issuer = [_point_name(profile.crl_issuer)] if profile.crl_issuer else None
+        yield x509.CRLDistributionPoints([
+            x509.DistributionPoint([_point_name(url)], None, None, crl_issuer)
+            for url in profile.crl_urls]), False
+    locations = {Access.CA_ISSUERS: profile.issuer_url, Access.OCSP: profile.ocsp_url}
+    if any(locations.values()):
+        yield x509.AuthorityInformationAccess([
+            x509.AccessDescription(method, x509.UniformResourceIdentifier(url))
+            for method, url in locations.items() if url]), False
+
+
+class Issuer:
+    """A CA whose certificate comes from its parent, or from itself when it has none."""
+
+    def __init__(self, label, key, profile, parent=None, first_serial=1):
+        self.label = label
+        self.key = key
+        self.parent = parent
+        self.subject = profile.subject
+        self.records = {}
+        self._next_serial = first_serial
+        self.record = (parent or self).issue(key.public_key(), profile)
+
+    @property
+    def chain(self):
+        """The CAs from the root down to this one."""
+        return (self.parent.chain if self.parent else []) + [self]
+
+    def issue(self, public_key, profile):
+        serial = self._next_serial | (secrets.randbits(90) << 32 if profile.long_serial else 0)
+        self._next_serial += 1
+        builder = x509.CertificateBuilder(
+            parse_name(self.subject), parse_name(profile.subject), public_key, serial,
+            days_from_now(profile.days[0]), days_from_now(profile.days[1]))
+        for extension, critical in [
+                (self._key_identifier(), False),
+                (x509.SubjectKeyIdentifier.from_public_key(public_key), False),
+                *_usage_extensions(profile), *_location_extensions(profile)]:
+            builder = builder.add_extension(extension, critical)
+        self.records[serial] = Record(builder.sign(self.key, DIGESTS[profile.digest]), profile)
+        return self.records[serial]
+
+    def revocation_list(self, of_cas, days=(-1, 7)):
+        """The DER of the ARL (of_cas) or of the CRL."""
+        builder = x509.CertificateRevocationListBuilder(
+            parse_name(self.subject), days_from_now(days[0]), days_from_now(days[1]))
+        builder = builder.add_extension(self._key_identifier(), False)
+        for serial, record in self.records.items():
+            if record.reason and record.profile.is_ca == of_cas:
+                entry = x509.RevokedCertificateBuilder(serial, record.revoked_at)
+                if record.reason is not x509.ReasonFlags.unspecified:
+                    entry = entry.add_extension(x509.CRLReason(record.reason), False)
+                builder = builder.add_revoked_certificate(entry.build())
+        return builder.sign(self.key, DIGESTS["sha256"]).public_bytes(DER)
+
+    def _key_identifier(self):
+        return x509.AuthorityKeyIdentifier.from_issuer_public_key(self.key.public_key())
