@@ -3,8 +3,6 @@
 
 #include <stdint.h>
 
-// NOLINTBEGIN(bugprone-reserved-identifier): the names are fixed by the interface.
-
 // As an output, `data` points to a buffer large enough for the result. Where a function says so,
 // a null `data` receives a buffer that the caller releases with cryptFree.
 typedef struct _KOctetString {
@@ -141,5 +139,3 @@ typedef struct _KeyECDSAPrv {
 typedef struct _SigECDSA {
     _KLongInteger r, s;
 } _SigECDSA;
-
-// NOLINTEND(bugprone-reserved-identifier)
