@@ -17,7 +17,8 @@ CRYPT_API ReturnCode SymmEncBlock(_KOctetString* out, const _KOctetString* in,
                                   const _KOctetString* key, AlgorithmID cipher, uint32_t operation,
                                   const CipherIV* iv);
 // Removes the padding as Unpadding128 does, so success does not show that the key was right; with
-// any of the low 8 bits of `cipher` set it removes none. Allocates out->data when that is null.
+// any of the low 8 bits of `cipher` set it removes none. Allocates out->data when that is null;
+// after CRYPT_ERR_PADDING that buffer holds the decrypted bytes and must be released all the same.
 CRYPT_API ReturnCode SymmDecBlock(_KOctetString* out, const _KOctetString* in,
                                   const _KOctetString* key, AlgorithmID cipher, uint32_t operation,
                                   const CipherIV* iv);

@@ -8,7 +8,8 @@ namespace {
 
 // Each of the four bytes times x.
 constexpr uint32_t doubled(uint32_t column) {
-    return ((column & 0x7F7F7F7F) << 1) ^ (((column >> 7) & 0x01010101) * (kRijndaelModulus & 0xFF));
+    return ((column & 0x7F7F7F7F) << 1) ^
+           (((column >> 7) & 0x01010101) * (kRijndaelModulus & 0xFF));
 }
 
 constexpr uint32_t mixColumn(uint32_t column) {
@@ -42,7 +43,8 @@ uint32_t substituteWord(uint32_t word) {
 template <const SBox& Box, size_t Shift>
 Words substituteAndShift(const Words& s) {
     const auto column = [&](size_t i) {
-        return substitute(Box, s[i], s[(i + Shift) % 4], s[(i + 2 * Shift) % 4], s[(i + 3 * Shift) % 4]);
+        return substitute(Box, s[i], s[(i + Shift) % 4], s[(i + 2 * Shift) % 4],
+                          s[(i + 3 * Shift) % 4]);
     };
     return {column(0), column(1), column(2), column(3)};
 }

@@ -28,7 +28,8 @@ uint32_t substitute(uint32_t word) {
 
 template <AriaLayer Layer>
 Words substitute(const Words& s) {
-    return {substitute<Layer>(s[0]), substitute<Layer>(s[1]), substitute<Layer>(s[2]), substitute<Layer>(s[3])};
+    return {substitute<Layer>(s[0]), substitute<Layer>(s[1]), substitute<Layer>(s[2]),
+            substitute<Layer>(s[3])};
 }
 
 // Each byte becomes the XOR of the other three.
@@ -64,7 +65,8 @@ Words round(const Words& state, const Words& key) {
 Words rotateRight(const Words& s, unsigned bits) {
     const auto word = [&](unsigned i) {
         const unsigned source = i + 4 - bits / 32;
-        return byteSwap(byteSwap(s[source % 4]) >> (bits % 32) | byteSwap(s[(source - 1) % 4]) << (32 - bits % 32));
+        return byteSwap(byteSwap(s[source % 4]) >> (bits % 32) | byteSwap(s[(source - 1) % 4])
+                                                                     << (32 - bits % 32));
     };
     return {word(0), word(1), word(2), word(3)};
 }
@@ -73,7 +75,9 @@ RoundKeys expand(ByteView key) {
     SecretArray<uint8_t, 2 * kLongBlock> padded;
     std::ranges::copy(key, padded.data());
     const size_t sizeClass = (key.size() - kLongBlock) / 8;
-    const auto constant = [&](size_t i) { return loadWords(kKeyConstants[(sizeClass + i) % 3].data()); };
+    const auto constant = [&](size_t i) {
+        return loadWords(kKeyConstants[(sizeClass + i) % 3].data());
+    };
 
     SecretArray<Words, 4> w;
     w[0] = loadWords(padded.data());

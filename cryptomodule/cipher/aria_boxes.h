@@ -6,9 +6,11 @@
 
 namespace cryptomodule {
 
-inline constexpr SBox kAriaSecondBox = makeSBox(kRijndaelModulus, 247, 0xE2, {0xAC, 0xC5, 0x12, 0xCF, 0x5B, 0x5F, 0x85, 0xEE});
+inline constexpr SBox kAriaSecondBox =
+    makeSBox(kRijndaelModulus, 247, 0xE2, {0xAC, 0xC5, 0x12, 0xCF, 0x5B, 0x5F, 0x85, 0xEE});
 
-inline constexpr SBox kAriaBoxes[] = {kRijndaelBox, kAriaSecondBox, kInverseRijndaelBox, inverseOf(kAriaSecondBox)};
+inline constexpr SBox kAriaBoxes[] = {kRijndaelBox, kAriaSecondBox, kInverseRijndaelBox,
+                                      inverseOf(kAriaSecondBox)};
 
 // The box of byte 0.
 enum AriaLayer : unsigned { kOddLayer = 0, kEvenLayer = 2 };

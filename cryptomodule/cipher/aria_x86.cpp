@@ -1,8 +1,9 @@
 // The rounds of ARIA on AES-NI, without table look-ups in memory.
 //
 // The last round of AES gives SB1 and that of its inverse SB3. SB2 is an affine map after SB1, and
-// SB4 one before SB3. Those instructions also shift the rows, but byte i stays in row i mod 4, which
-// is all that the choice of box depends on; the shuffles of the diffusion layer undo the shift.
+// SB4 one before SB3. Those instructions also shift the rows, but byte i stays in row i mod 4,
+// which is all that the choice of box depends on; the shuffles of the diffusion layer undo the
+// shift.
 #if defined(__x86_64__)
 
 #include "cryptomodule/cipher/aria_boxes.h"
@@ -15,11 +16,11 @@ using Shuffle = std::array<uint8_t, 16>;
 
 // The seven bytes whose XOR is byte i of the diffusion layer's result.
 constexpr uint8_t kDiffusion[16][7] = {
-    {3, 4, 6, 8, 9, 13, 14},   {2, 5, 7, 8, 9, 12, 15},   {1, 4, 6, 10, 11, 12, 15},
-    {0, 5, 7, 10, 11, 13, 14}, {0, 2, 5, 8, 11, 14, 15},  {1, 3, 4, 9, 10, 14, 15},
-    {0, 2, 7, 9, 10, 12, 13},  {1, 3, 6, 8, 11, 12, 13},  {0, 1, 4, 7, 10, 13, 15},
-    {0, 1, 5, 6, 11, 12, 14},  {2, 3, 5, 6, 8, 13, 15},   {2, 3, 4, 7, 9, 12, 14},
-    {1, 2, 6, 7, 9, 11, 12},   {0, 3, 6, 7, 8, 10, 13},   {0, 3, 4, 5, 9, 11, 14},
+    {3, 4, 6, 8, 9, 13, 14},   {2, 5, 7, 8, 9, 12, 15},  {1, 4, 6, 10, 11, 12, 15},
+    {0, 5, 7, 10, 11, 13, 14}, {0, 2, 5, 8, 11, 14, 15}, {1, 3, 4, 9, 10, 14, 15},
+    {0, 2, 7, 9, 10, 12, 13},  {1, 3, 6, 8, 11, 12, 13}, {0, 1, 4, 7, 10, 13, 15},
+    {0, 1, 5, 6, 11, 12, 14},  {2, 3, 5, 6, 8, 13, 15},  {2, 3, 4, 7, 9, 12, 14},
+    {1, 2, 6, 7, 9, 11, 12},   {0, 3, 6, 7, 8, 10, 13},  {0, 3, 4, 5, 9, 11, 14},
     {1, 2, 4, 5, 8, 10, 15},
 };
 
@@ -97,8 +98,10 @@ template <AriaLayer Layer, size_t N>
     }
 #pragma GCC unroll 8
     for (__m128i& x : state) {
-        x = ((shuffle(x, terms[0]) ^ load128(&nextKey)) ^ (shuffle(x, terms[1]) ^ shuffle(x, terms[2]))) ^
-            ((shuffle(x, terms[3]) ^ shuffle(x, terms[4])) ^ (shuffle(x, terms[5]) ^ shuffle(x, terms[6])));
+        x = ((shuffle(x, terms[0]) ^ load128(&nextKey)) ^
+             (shuffle(x, terms[1]) ^ shuffle(x, terms[2]))) ^
+            ((shuffle(x, terms[3]) ^ shuffle(x, terms[4])) ^
+             (shuffle(x, terms[5]) ^ shuffle(x, terms[6])));
     }
 }
 

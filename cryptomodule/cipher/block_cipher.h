@@ -28,12 +28,12 @@ public:
 
 using BlockCipherPtr = std::unique_ptr<const BlockCipher>;
 
-BlockCipherPtr makeSeed(ByteView key);      // 16 bytes.
-BlockCipherPtr makeAria(ByteView key);      // 16, 24 or 32 bytes.
-BlockCipherPtr makeAes(ByteView key);       // 16, 24 or 32 bytes.
-BlockCipherPtr makeDes(ByteView key);       // 8 bytes.
-BlockCipherPtr makeTripleDes(ByteView key); // 8, 16 or 24 bytes, for one, two or three keys.
-BlockCipherPtr makeBlowfish(ByteView key);  // At least 1 byte.
+BlockCipherPtr makeSeed(ByteView key);       // 16 bytes.
+BlockCipherPtr makeAria(ByteView key);       // 16, 24 or 32 bytes.
+BlockCipherPtr makeAes(ByteView key);        // 16, 24 or 32 bytes.
+BlockCipherPtr makeDes(ByteView key);        // 8 bytes.
+BlockCipherPtr makeTripleDes(ByteView key);  // 8, 16 or 24 bytes, for one, two or three keys.
+BlockCipherPtr makeBlowfish(ByteView key);   // At least 1 byte.
 BlockCipherPtr makeRc2(ByteView key, size_t effectiveBits);  // 1 to 128 bytes, 1 to 1024 bits.
 
 }  // namespace cryptomodule

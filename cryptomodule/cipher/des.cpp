@@ -8,10 +8,16 @@ namespace {
 
 constexpr size_t kRounds = 16;
 
-constexpr uint8_t kPermutedChoice1[] = {57,49,41,33,25,17,9,1,58,50,42,34,26,18,10,2,59,51,43,35,27,19,11,3,60,52,44,36,63,55,47,39,31,23,15,7,62,54,46,38,30,22,14,6,61,53,45,37,29,21,13,5,28,20,12,4};
-constexpr uint8_t kPermutedChoice2[] = {14,17,11,24,1,5,3,28,15,6,21,10,23,19,12,4,26,8,16,7,27,20,13,2,41,52,31,37,47,55,30,40,51,45,33,48,44,49,39,56,34,53,46,42,50,36,29,32};
-constexpr uint8_t kKeyShifts[kRounds] = {1,1,2,2,2,2,2,2,1,2,2,2,2,2,2,1};
-constexpr uint8_t kPermutation[] = {16,7,20,21,29,12,28,17,1,15,23,26,5,18,31,10,2,8,24,14,32,27,3,9,19,13,30,6,22,11,4,25};
+constexpr uint8_t kPermutedChoice1[] = {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18,
+                                        10, 2,  59, 51, 43, 35, 27, 19, 11, 3,  60, 52, 44, 36,
+                                        63, 55, 47, 39, 31, 23, 15, 7,  62, 54, 46, 38, 30, 22,
+                                        14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4};
+constexpr uint8_t kPermutedChoice2[] = {
+    14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12, 4,  26, 8,  16, 7,  27, 20, 13, 2,
+    41, 52, 31, 37, 47, 55, 30, 40, 51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
+constexpr uint8_t kKeyShifts[kRounds] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
+constexpr uint8_t kPermutation[] = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
+                                    2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
 
 // S1 to S8: four rows each, one hexadecimal digit for each column.
 constexpr uint64_t kBoxes[8][4] = {
@@ -41,7 +47,8 @@ constexpr auto kPermutedBoxes = [] {
             const unsigned row = ((x >> 4) & 2) | (x & 1);
             const unsigned column = (x >> 1) & 0xF;
             const uint64_t digit = (kBoxes[box][row] >> (60 - 4 * column)) & 0xF;
-            tables[box][x] = static_cast<uint32_t>(permute(digit << (28 - 4 * box), 32, kPermutation));
+            tables[box][x] =
+                static_cast<uint32_t>(permute(digit << (28 - 4 * box), 32, kPermutation));
         }
     }
     return tables;
@@ -59,7 +66,8 @@ struct Exchange {
 };
 
 // The initial permutation; in reverse order, the final one.
-constexpr Exchange kInitialSteps[] = {{0x0F0F0F0F, 36}, {0x0000FFFF, 48}, {0xCCCCCCCC, 30}, {0xFF00FF00, 24}, {0x55555555, 33}};
+constexpr Exchange kInitialSteps[] = {
+    {0x0F0F0F0F, 36}, {0x0000FFFF, 48}, {0xCCCCCCCC, 30}, {0xFF00FF00, 24}, {0x55555555, 33}};
 
 uint64_t initialPermutation(uint64_t block) {
 #pragma GCC unroll 5
@@ -82,10 +90,13 @@ class Rounds {
 public:
     explicit Rounds(const uint8_t* key) {
         constexpr uint64_t kHalf = 0x0FFFFFFF;
-        const auto rotate = [](uint64_t half, unsigned by) { return (half << by | half >> (28 - by)) & kHalf; };
+        const auto rotate = [](uint64_t half, unsigned by) {
+            return (half << by | half >> (28 - by)) & kHalf;
+        };
         uint64_t halves = permute(loadBig<uint64_t>(key), 64, kPermutedChoice1);
         for (size_t i = 0; i < kRounds; ++i) {
-            halves = rotate(halves >> 28, kKeyShifts[i]) << 28 | rotate(halves & kHalf, kKeyShifts[i]);
+            halves =
+                rotate(halves >> 28, kKeyShifts[i]) << 28 | rotate(halves & kHalf, kKeyShifts[i]);
             const uint64_t roundKey = permute(halves, 56, kPermutedChoice2);
             for (size_t box = 0; box < 8; ++box) {
                 keys_[i][box] = (roundKey >> (42 - 6 * box)) & 0x3F;

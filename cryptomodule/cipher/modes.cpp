@@ -79,7 +79,8 @@ void ModeCipher::process(ByteView in, uint8_t* out) {
 void ModeCipher::processBlocks(const uint8_t* in, uint8_t* out, size_t blocks) {
     switch (mode_.kind) {
         case Mode::Ecb:
-            return encrypts() ? cipher_->encrypt(in, out, blocks) : cipher_->decrypt(in, out, blocks);
+            return encrypts() ? cipher_->encrypt(in, out, blocks)
+                              : cipher_->decrypt(in, out, blocks);
         case Mode::Cbc:
             return encrypts() ? cipher_->encryptCbc(vector_.data(), in, out, blocks)
                               : cipher_->decryptCbc(vector_.data(), in, out, blocks);

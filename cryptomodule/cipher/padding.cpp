@@ -6,7 +6,8 @@ namespace cryptomodule {
 
 SecretBytes finalBlock(ByteView message, size_t blockSize, Padding padding) {
     const ByteView rest = message.last(message.size() % blockSize);
-    const auto filler = static_cast<uint8_t>(padding == Padding::Pkcs5 ? blockSize - rest.size() : 0);
+    const auto filler =
+        static_cast<uint8_t>(padding == Padding::Pkcs5 ? blockSize - rest.size() : 0);
     SecretBytes block(padding == Padding::None ? rest.size() : blockSize, filler);
     std::ranges::copy(rest, block.data());
     return block;

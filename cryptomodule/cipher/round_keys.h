@@ -10,7 +10,8 @@ namespace cryptomodule {
 using Words = std::array<uint32_t, 4>;
 
 inline Words loadWords(const uint8_t* in) {
-    return {loadLittle<uint32_t>(in), loadLittle<uint32_t>(in + 4), loadLittle<uint32_t>(in + 8), loadLittle<uint32_t>(in + 12)};
+    return {loadLittle<uint32_t>(in), loadLittle<uint32_t>(in + 4), loadLittle<uint32_t>(in + 8),
+            loadLittle<uint32_t>(in + 12)};
 }
 
 inline void storeWords(uint8_t* out, const Words& words) {
@@ -44,7 +45,8 @@ struct RoundKeys {
 template <Words (*Encrypt)(const RoundKeys&, Words), Words (*Decrypt)(const RoundKeys&, Words)>
 class WordCipher final : public BlockCipher {
 public:
-    WordCipher(const RoundKeys& forward, const RoundKeys& backward) : forward_(forward), backward_(backward) {}
+    WordCipher(const RoundKeys& forward, const RoundKeys& backward)
+        : forward_(forward), backward_(backward) {}
 
     size_t blockSize() const override { return kLongBlock; }
 

@@ -52,7 +52,8 @@ consteval SBox inverseOf(const SBox& box) {
     return inverse;
 }
 
-inline constexpr SBox kRijndaelBox = makeSBox(kRijndaelModulus, 254, 0x63, {0x1F, 0x3E, 0x7C, 0xF8, 0xF1, 0xE3, 0xC7, 0x8F});
+inline constexpr SBox kRijndaelBox =
+    makeSBox(kRijndaelModulus, 254, 0x63, {0x1F, 0x3E, 0x7C, 0xF8, 0xF1, 0xE3, 0xC7, 0x8F});
 inline constexpr SBox kInverseRijndaelBox = inverseOf(kRijndaelBox);
 
 }  // namespace cryptomodule

@@ -31,14 +31,17 @@ constexpr auto kTables = [] {
 }();
 
 [[gnu::always_inline]] inline uint32_t g(uint32_t x) {
-    return kTables[0][x & 0xFF] ^ kTables[3][x >> 24] ^ kTables[1][(x >> 8) & 0xFF] ^ kTables[2][(x >> 16) & 0xFF];
+    return kTables[0][x & 0xFF] ^ kTables[3][x >> 24] ^ kTables[1][(x >> 8) & 0xFF] ^
+           kTables[2][(x >> 16) & 0xFF];
 }
 
 struct Half {
     uint32_t high;
     uint32_t low;
 
-    static Half load(const uint8_t* in) { return {loadBig<uint32_t>(in), loadBig<uint32_t>(in + 4)}; }
+    static Half load(const uint8_t* in) {
+        return {loadBig<uint32_t>(in), loadBig<uint32_t>(in + 4)};
+    }
 
     void store(uint8_t* out) const { storeBig(out, uint64_t{high} << 32 | low); }
 
@@ -48,7 +51,8 @@ struct Half {
 using RoundKeys = SecretArray<Half, kRounds>;
 
 template <size_t Lanes>
-[[gnu::always_inline]] inline void round(Half (&target)[Lanes], const Half (&source)[Lanes], Half key) {
+[[gnu::always_inline]] inline void round(Half (&target)[Lanes], const Half (&source)[Lanes],
+                                         Half key) {
     uint32_t c[Lanes];
     uint32_t d[Lanes];
 #pragma GCC unroll 8
@@ -63,13 +67,14 @@ template <size_t Lanes>
 #pragma GCC unroll 8
     for (size_t i = 0; i < Lanes; ++i) {
         d[i] = g(c[i] + d[i]);
-        target[i] = target[i] ^ Half{c[i] + d[i], d[i]};
+        target[i] = target[i] ^ Half { c[i] + d[i], d[i] };
     }
 }
 
 // The result is `right` followed by `left`.
 template <size_t Lanes>
-[[gnu::always_inline]] inline void allRounds(Half (&left)[Lanes], Half (&right)[Lanes], const RoundKeys& keys) {
+[[gnu::always_inline]] inline void allRounds(Half (&left)[Lanes], Half (&right)[Lanes],
+                                             const RoundKeys& keys) {
     for (size_t i = 0; i < kRounds; i += 2) {
         round(left, right, keys[i]);
         round(right, left, keys[i + 1]);

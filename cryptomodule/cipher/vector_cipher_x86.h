@@ -14,16 +14,17 @@ namespace cryptomodule {
 template <typename Rounds>
 class VectorCipher final : public BlockCipher {
 public:
-    VectorCipher(const RoundKeys& forward, const RoundKeys& backward) : forward_(forward), backward_(backward) {}
+    VectorCipher(const RoundKeys& forward, const RoundKeys& backward)
+        : forward_(forward), backward_(backward) {}
 
     size_t blockSize() const override { return kLongBlock; }
 
     void encrypt(const uint8_t* in, uint8_t* out, size_t blocks) const override {
-        run<Job::Encrypt, Rounds::kLanes>({}, in, out, blocks);
+        run<Job::Encrypt, Rounds::kLanes>(_mm_setzero_si128(), in, out, blocks);
     }
 
     void decrypt(const uint8_t* in, uint8_t* out, size_t blocks) const override {
-        run<Job::Decrypt, Rounds::kLanes>({}, in, out, blocks);
+        run<Job::Decrypt, Rounds::kLanes>(_mm_setzero_si128(), in, out, blocks);
     }
 
     void encryptCbc(uint8_t* chain, const uint8_t* in, uint8_t* out, size_t blocks) const override {
@@ -39,7 +40,8 @@ private:
 
     // Returns the new chain.
     template <Job Kind, size_t Lanes>
-    [[CRYPT_AES_TARGET, gnu::flatten]] __m128i run(__m128i chain, const uint8_t* in, uint8_t* out, size_t blocks) const {
+    [[CRYPT_AES_TARGET, gnu::flatten]] __m128i run(__m128i chain, const uint8_t* in, uint8_t* out,
+                                                   size_t blocks) const {
         constexpr size_t kStride = Lanes * kLongBlock;
         for (; blocks >= Lanes; blocks -= Lanes, in += kStride, out += kStride) {
             __m128i state[Lanes];

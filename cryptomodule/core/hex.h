@@ -14,7 +14,8 @@ consteval std::array<uint8_t, N / 2> hexBytes(const char (&text)[N]) {
     constexpr std::string_view kDigits = "0123456789abcdef";
     // A character that is no digit is not found, and using that position stops the compilation.
     const auto value = [&](char digit) {
-        const size_t position = kDigits.find(digit >= 'A' && digit <= 'F' ? digit - 'A' + 'a' : digit);
+        const size_t position =
+            kDigits.find(digit >= 'A' && digit <= 'F' ? digit - 'A' + 'a' : digit);
         return kDigits.size() - kDigits.substr(position).size();
     };
     std::array<uint8_t, N / 2> bytes{};

@@ -27,7 +27,8 @@ struct Generator {
     }
 
     // R = E(E(DT) XOR V).
-    void step(_KOctetString* out, const _KOctetString* seed, const _KOctetString* dateTime, const _KOctetString* key) const {
+    void step(_KOctetString* out, const _KOctetString* seed, const _KOctetString* dateTime,
+              const _KOctetString* key) const {
         const ByteView v = blockOf(seed);
         const ByteView dt = blockOf(dateTime);
         // Saturates, so that no number out of range becomes a valid option.
@@ -64,19 +65,28 @@ struct Generator {
 
 }  // namespace
 
-ReturnCode PRN_ANSI_X931_TDES(_KOctetString* out, const _KOctetString* seed, const _KOctetString* dateTime, const _KOctetString* key, int32_t keyOption) {
-    return gatedNonApproved([&] { Generator{CRYPT_CIPHER_TDES, keyOption}.step(out, seed, dateTime, key); });
+ReturnCode PRN_ANSI_X931_TDES(_KOctetString* out, const _KOctetString* seed,
+                              const _KOctetString* dateTime, const _KOctetString* key,
+                              int32_t keyOption) {
+    return gatedNonApproved([&] {
+        Generator{CRYPT_CIPHER_TDES, keyOption}.step(out, seed, dateTime, key);
+    });
 }
 
-ReturnCode PRN_ANSI_X931_AES(_KOctetString* out, const _KOctetString* seed, const _KOctetString* dateTime, const _KOctetString* key) {
+ReturnCode PRN_ANSI_X931_AES(_KOctetString* out, const _KOctetString* seed,
+                             const _KOctetString* dateTime, const _KOctetString* key) {
     return gatedNonApproved([&] { Generator{CRYPT_CIPHER_AES}.step(out, seed, dateTime, key); });
 }
 
-ReturnCode PRN_ANSI_X931_64(_KOctetString* out, const _KOctetString* seed, const _KOctetString* key, int32_t keyOption) {
-    return gatedNonApproved([&] { Generator{CRYPT_CIPHER_TDES, keyOption}.stepNow(out, seed, key); });
+ReturnCode PRN_ANSI_X931_64(_KOctetString* out, const _KOctetString* seed, const _KOctetString* key,
+                            int32_t keyOption) {
+    return gatedNonApproved([&] {
+        Generator{CRYPT_CIPHER_TDES, keyOption}.stepNow(out, seed, key);
+    });
 }
 
-ReturnCode PRN_ANSI_X931_128(_KOctetString* out, const _KOctetString* seed, const _KOctetString* key) {
+ReturnCode PRN_ANSI_X931_128(_KOctetString* out, const _KOctetString* seed,
+                             const _KOctetString* key) {
     return gatedNonApproved([&] { Generator{CRYPT_CIPHER_AES}.stepNow(out, seed, key); });
 }
 

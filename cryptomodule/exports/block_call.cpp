@@ -49,7 +49,9 @@ struct Request {
     Mode mode(size_t counterBytes = 0, uint32_t highest = CRYPT_MODE_CTR) const {
         const uint32_t number = operation & CRYPT_MODE_MASK;
         const uint32_t direction = operation - number;
-        require(number <= highest && (direction == CRYPT_OP_ENCRYPT || direction == CRYPT_OP_DECRYPT), CRYPT_ERR_UNKNOWN_MODE);
+        require(
+            number <= highest && (direction == CRYPT_OP_ENCRYPT || direction == CRYPT_OP_DECRYPT),
+            CRYPT_ERR_UNKNOWN_MODE);
         Mode result = kModes[number];
         result.direction = direction == CRYPT_OP_ENCRYPT ? Direction::Encrypt : Direction::Decrypt;
         result.counterBytes = counterBytes;
@@ -145,7 +147,8 @@ size_t blockSizeOf(AlgorithmID cipher) {
     return findCipher(cipher).blockSize;
 }
 
-BlockCall::BlockCall(AlgorithmID cipher, const _KOctetString* in, size_t length, const _KOctetString* key, uint32_t operation, const CipherIV* iv)
+BlockCall::BlockCall(AlgorithmID cipher, const _KOctetString* in, size_t length,
+                     const _KOctetString* key, uint32_t operation, const CipherIV* iv)
     : id_(cipher), operation_(operation), iv_(iv) {
     const Cipher& rules = findCipher(cipher);
     if (!rules.approved) {
@@ -161,7 +164,8 @@ bool BlockCall::takesPartialBlocks() const {
 
 bool BlockCall::reportsWholeBlocks() const {
     if (id_ == CRYPT_CIPHER_SEED) {
-        return (operation_ & CRYPT_OP_MASK) == CRYPT_OP_ENCRYPT || (operation_ & CRYPT_MODE_MASK) == CRYPT_MODE_OFB;
+        return (operation_ & CRYPT_OP_MASK) == CRYPT_OP_ENCRYPT ||
+               (operation_ & CRYPT_MODE_MASK) == CRYPT_MODE_OFB;
     }
     return id_ == CRYPT_CIPHER_AES && operation_ != kCtrDecryption;
 }

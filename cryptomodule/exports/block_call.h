@@ -15,8 +15,8 @@ size_t blockSizeOf(AlgorithmID cipher);
 
 class BlockCall {
 public:
-    // Checks the arguments for an input of `length` bytes, padding included, and throws an Error for
-    // the first fault. Nothing is written before that.
+    // Checks the arguments for an input of `length` bytes, padding included, and throws an Error
+    // for the first fault. Nothing is written before that.
     BlockCall(AlgorithmID cipher, const _KOctetString* in, size_t length, const _KOctetString* key,
               uint32_t operation, const CipherIV* iv);
 

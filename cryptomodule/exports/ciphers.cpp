@@ -16,7 +16,8 @@ constexpr AlgorithmID kOperationAndMode = CRYPT_OP_MASK | CRYPT_MODE_MASK;
 constexpr size_t kLongestRc2Key = 128;
 constexpr int32_t kMostRc2Bits = 1024;
 
-ReturnCode transformBlocks(AlgorithmID cipher, _KOctetString* out, const _KOctetString* in, const _KOctetString* key, uint32_t operation, const CipherIV* iv) {
+ReturnCode transformBlocks(AlgorithmID cipher, _KOctetString* out, const _KOctetString* in,
+                           const _KOctetString* key, uint32_t operation, const CipherIV* iv) {
     return gated([&] {
         BlockCall call(cipher, in, in != nullptr ? in->length : 0, key, operation, iv);
         const size_t length = call.run(inputOf(in), bufferOf(out));
@@ -41,7 +42,8 @@ ByteView wholeBlocks(ByteView bytes, size_t blockSize) {
 }
 
 size_t paddedLength(size_t length, size_t blockSize, Padding padding) {
-    const size_t padded = padding == Padding::None ? length : length - length % blockSize + blockSize;
+    const size_t padded =
+        padding == Padding::None ? length : length - length % blockSize + blockSize;
     require(padded <= std::numeric_limits<uint32_t>::max(), CRYPT_ERR_PLAINTEXT_LENGTH);
     return padded;
 }
@@ -58,7 +60,8 @@ void unpad(_KOctetString& out, size_t length, size_t blockSize, Padding padding)
     }
 }
 
-ModeCipher startRc2(const uint8_t* key, int32_t keyLength, int32_t effectiveBits, const _KOctetString* iv, Direction direction) {
+ModeCipher startRc2(const uint8_t* key, int32_t keyLength, int32_t effectiveBits,
+                    const _KOctetString* iv, Direction direction) {
     const ByteView vector = inputOf(iv);
     require(keyLength > 0, CRYPT_ERR_KEY_LENGTH);
     require(vector.size() >= kShortBlock, CRYPT_ERR_IV_LENGTH);
@@ -77,7 +80,8 @@ void runRc2(ModeCipher cipher, ByteView in, uint8_t* out) {
 
 }  // namespace
 
-ReturnCode SymmEncBlock(_KOctetString* out, const _KOctetString* in, const _KOctetString* key, AlgorithmID cipher, uint32_t operation, const CipherIV* iv) {
+ReturnCode SymmEncBlock(_KOctetString* out, const _KOctetString* in, const _KOctetString* key,
+                        AlgorithmID cipher, uint32_t operation, const CipherIV* iv) {
     return gated([&] {
         require(required(in).length != 0, CRYPT_ERR_PLAINTEXT_LENGTH);
         requireDispatchKey(cipher, key);
@@ -86,7 +90,8 @@ ReturnCode SymmEncBlock(_KOctetString* out, const _KOctetString* in, const _KOct
         const size_t length = paddedLength(in->length, blockSize, padding);
         BlockCall call(cipher, in, length, key, operation, iv);
         // A part of an ECB block could never be decrypted.
-        require((operation & CRYPT_MODE_MASK) != CRYPT_MODE_ECB || length % blockSize == 0, CRYPT_ERR_PLAINTEXT_LENGTH);
+        require((operation & CRYPT_MODE_MASK) != CRYPT_MODE_ECB || length % blockSize == 0,
+                CRYPT_ERR_PLAINTEXT_LENGTH);
 
         const ByteView message = inputOf(in);
         const SecretBytes last = finalBlock(message, blockSize, padding);
@@ -95,7 +100,8 @@ ReturnCode SymmEncBlock(_KOctetString* out, const _KOctetString* in, const _KOct
     });
 }
 
-ReturnCode SymmDecBlock(_KOctetString* out, const _KOctetString* in, const _KOctetString* key, AlgorithmID cipher, uint32_t operation, const CipherIV* iv) {
+ReturnCode SymmDecBlock(_KOctetString* out, const _KOctetString* in, const _KOctetString* key,
+                        AlgorithmID cipher, uint32_t operation, const CipherIV* iv) {
     return gated([&] {
         const size_t length = required(in).length;
         require(length != 0, CRYPT_ERR_CIPHERTEXT_LENGTH);
@@ -119,7 +125,8 @@ ReturnCode Unpadding128(_KOctetString* out, int32_t blocks) {
     });
 }
 
-ReturnCode SymmEncStream(_KOctetString* out, const _KOctetString* in, const _KOctetString* key, AlgorithmID cipher) {
+ReturnCode SymmEncStream(_KOctetString* out, const _KOctetString* in, const _KOctetString* key,
+                         AlgorithmID cipher) {
     return gatedNonApproved([&] {
         require(required(in).length != 0, CRYPT_ERR_PLAINTEXT_LENGTH);
         require(required(key).length != 0, CRYPT_ERR_KEY_LENGTH);
@@ -130,7 +137,10 @@ ReturnCode SymmEncStream(_KOctetString* out, const _KOctetString* in, const _KOc
     });
 }
 
-[[gnu::alias("SymmEncStream")]] ReturnCode SymmDecStream(_KOctetString* out, const _KOctetString* in, const _KOctetString* key, AlgorithmID cipher);
+[[gnu::alias("SymmEncStream")]] ReturnCode SymmDecStream(_KOctetString* out,
+                                                         const _KOctetString* in,
+                                                         const _KOctetString* key,
+                                                         AlgorithmID cipher);
 
 ReturnCode ARCFOUR(_KOctetString* out, const _KOctetString* in, const _KOctetString* key) {
     return gatedNonApproved([&] {
@@ -141,7 +151,8 @@ ReturnCode ARCFOUR(_KOctetString* out, const _KOctetString* in, const _KOctetStr
     });
 }
 
-ReturnCode SymmEncARCTWO(_KOctetString* out, const _KOctetString* in, const uint8_t* key, int32_t keyLength, int32_t effectiveBits, const _KOctetString* iv) {
+ReturnCode SymmEncARCTWO(_KOctetString* out, const _KOctetString* in, const uint8_t* key,
+                         int32_t keyLength, int32_t effectiveBits, const _KOctetString* iv) {
     return gatedNonApproved([&] {
         require(required(in).length != 0, CRYPT_ERR_PLAINTEXT_LENGTH);
         const ByteView blocks = wholeBlocks(inputOf(in), kShortBlock);
@@ -156,18 +167,22 @@ ReturnCode SymmEncARCTWO(_KOctetString* out, const _KOctetString* in, const uint
     });
 }
 
-ReturnCode SymmDecARCTWO(_KOctetString* out, const _KOctetString* in, const uint8_t* key, int32_t keyLength, int32_t effectiveBits, const _KOctetString* iv) {
+ReturnCode SymmDecARCTWO(_KOctetString* out, const _KOctetString* in, const uint8_t* key,
+                         int32_t keyLength, int32_t effectiveBits, const _KOctetString* iv) {
     return gatedNonApproved([&] {
         require(required(in).length != 0, CRYPT_ERR_PLAINTEXT_LENGTH);
         const ByteView input = inputOf(in);
         AllocatedOutput output(out, input.size());
-        runRc2(startRc2(key, keyLength, effectiveBits, iv, Direction::Decrypt), input, output.data());
+        runRc2(startRc2(key, keyLength, effectiveBits, iv, Direction::Decrypt), input,
+               output.data());
         output.keep(input.size());
         unpad(*out, input.size(), kShortBlock, Padding::Pkcs5);
     });
 }
 
-ReturnCode ARCTWO_CBC(_KOctetString* out, const uint8_t* key, int32_t keyLength, int32_t effectiveBits, const _KOctetString* in, const _KOctetString* iv, int32_t encrypt) {
+ReturnCode ARCTWO_CBC(_KOctetString* out, const uint8_t* key, int32_t keyLength,
+                      int32_t effectiveBits, const _KOctetString* in, const _KOctetString* iv,
+                      int32_t encrypt) {
     return gatedNonApproved([&] {
         const ByteView input = inputOf(in);
         const Direction direction = encrypt != 0 ? Direction::Encrypt : Direction::Decrypt;
@@ -176,26 +191,32 @@ ReturnCode ARCTWO_CBC(_KOctetString* out, const uint8_t* key, int32_t keyLength,
     });
 }
 
-ReturnCode SEED(_KOctetString* out, const _KOctetString* in, const _KOctetString* key, uint32_t operation, const CipherIV* iv) {
+ReturnCode SEED(_KOctetString* out, const _KOctetString* in, const _KOctetString* key,
+                uint32_t operation, const CipherIV* iv) {
     return transformBlocks(CRYPT_CIPHER_SEED, out, in, key, operation, iv);
 }
 
-ReturnCode ARIA(_KOctetString* out, const _KOctetString* in, const _KOctetString* key, uint32_t operation, const CipherIV* iv) {
+ReturnCode ARIA(_KOctetString* out, const _KOctetString* in, const _KOctetString* key,
+                uint32_t operation, const CipherIV* iv) {
     return transformBlocks(CRYPT_CIPHER_ARIA, out, in, key, operation, iv);
 }
 
-ReturnCode AES(_KOctetString* out, const _KOctetString* in, const _KOctetString* key, uint32_t operation, const CipherIV* iv) {
+ReturnCode AES(_KOctetString* out, const _KOctetString* in, const _KOctetString* key,
+               uint32_t operation, const CipherIV* iv) {
     return transformBlocks(CRYPT_CIPHER_AES, out, in, key, operation, iv);
 }
 
-ReturnCode DES(_KOctetString* out, const _KOctetString* in, const _KOctetString* key, uint32_t operation, const CipherIV* iv) {
+ReturnCode DES(_KOctetString* out, const _KOctetString* in, const _KOctetString* key,
+               uint32_t operation, const CipherIV* iv) {
     return transformBlocks(CRYPT_CIPHER_DES, out, in, key, operation, iv);
 }
 
-ReturnCode TDES(_KOctetString* out, const _KOctetString* in, const _KOctetString* key, uint32_t operation, const CipherIV* iv) {
+ReturnCode TDES(_KOctetString* out, const _KOctetString* in, const _KOctetString* key,
+                uint32_t operation, const CipherIV* iv) {
     return transformBlocks(CRYPT_CIPHER_TDES, out, in, key, operation, iv);
 }
 
-ReturnCode BLOWFISH(_KOctetString* out, const _KOctetString* in, const _KOctetString* key, uint32_t operation, const CipherIV* iv) {
+ReturnCode BLOWFISH(_KOctetString* out, const _KOctetString* in, const _KOctetString* key,
+                    uint32_t operation, const CipherIV* iv) {
     return transformBlocks(CRYPT_CIPHER_BLOWFISH, out, in, key, operation, iv);
 }

@@ -29,12 +29,15 @@ constexpr size_t kMasterKeySize = 40;
 void deliver(_KOctetString* outputs, int32_t index, ByteView value) {
     std::fill_n(bufferOf(&outputs[index]), kOutputSize, 0);
     copyOutput(&outputs[index], value);
-    require(index == 0 || !std::equal(value.begin(), value.end(), outputs[index - 1].data), CRYPT_ERR_RANDOM_TEST);
+    require(index == 0 || !std::equal(value.begin(), value.end(), outputs[index - 1].data),
+            CRYPT_ERR_RANDOM_TEST);
 }
 
-void generate(Edition edition, _KOctetString* outputs, const _KOctetString* xkey, const _KOctetString* xseeds, int32_t count, const _KOctetString* q) {
+void generate(Edition edition, _KOctetString* outputs, const _KOctetString* xkey,
+              const _KOctetString* xseeds, int32_t count, const _KOctetString* q) {
     require(count > 0 && outputs != nullptr && xseeds != nullptr);
-    Fips186Generator generator = q != nullptr ? Fips186Generator(edition, inputOf(xkey), inputOf(q)) : Fips186Generator(edition, inputOf(xkey));
+    Fips186Generator generator = q != nullptr ? Fips186Generator(edition, inputOf(xkey), inputOf(q))
+                                              : Fips186Generator(edition, inputOf(xkey));
     for (int32_t i = 0; i < count; ++i) {
         deliver(outputs, i, generator.next(inputOf(&xseeds[i])));
     }
@@ -49,7 +52,8 @@ void generateFresh(Edition edition, _KOctetString* outputs, int32_t count) {
 }
 
 // After a failure, out.length counts the blocks that were finished.
-void derive(_KOctetString& out, ByteView passPhrase, ByteView salt, uint32_t iterations, size_t length) {
+void derive(_KOctetString& out, ByteView passPhrase, ByteView salt, uint32_t iterations,
+            size_t length) {
     out.length = 0;
     for (uint32_t index = 0; out.length < length; ++index) {
         const SecretBytes block = derivedBlock(passPhrase, salt, iterations, index);
@@ -61,15 +65,18 @@ void derive(_KOctetString& out, ByteView passPhrase, ByteView salt, uint32_t ite
 
 }  // namespace
 
-ReturnCode PRN_FIPS186_2_v2000(_KOctetString* outputs, const _KOctetString* xkey, const _KOctetString* xseeds, int32_t count, const _KOctetString* q) {
+ReturnCode PRN_FIPS186_2_v2000(_KOctetString* outputs, const _KOctetString* xkey,
+                               const _KOctetString* xseeds, int32_t count, const _KOctetString* q) {
     return gatedNonApproved([&] { generate(Edition::Of2000, outputs, xkey, xseeds, count, q); });
 }
 
-ReturnCode PRN_FIPS186_2_v2001(_KOctetString* outputs, const _KOctetString* xkey, const _KOctetString* xseeds, int32_t count, const _KOctetString* q) {
+ReturnCode PRN_FIPS186_2_v2001(_KOctetString* outputs, const _KOctetString* xkey,
+                               const _KOctetString* xseeds, int32_t count, const _KOctetString* q) {
     return gated([&] { generate(Edition::Of2001, outputs, xkey, xseeds, count, q); });
 }
 
-ReturnCode Pseudorand_Random_Function(_KOctetString* out, const _KOctetString* key, const _KOctetString* data) {
+ReturnCode Pseudorand_Random_Function(_KOctetString* out, const _KOctetString* key,
+                                      const _KOctetString* data) {
     return PRN_FIPS186_2_v2001(out, key, data, 1, nullptr);
 }
 
@@ -95,7 +102,8 @@ ReturnCode SymmKeyGen(_KOctetString* out, int32_t length) {
     });
 }
 
-ReturnCode PBKDF2(_KOctetString* out, const _KOctetString* passPhrase, const _KOctetString* salt, uint32_t iterations, uint32_t length) {
+ReturnCode PBKDF2(_KOctetString* out, const _KOctetString* passPhrase, const _KOctetString* salt,
+                  uint32_t iterations, uint32_t length) {
     return gated([&] {
         require(length <= kLongestDerivedKey);
         derive(required(out), inputOf(passPhrase), inputOf(salt), iterations, length);

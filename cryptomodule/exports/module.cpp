@@ -12,7 +12,8 @@ using namespace cryptomodule;
 namespace {
 
 // A constructor cannot refuse the load; after a failure the gate refuses every call instead.
-// It may run before other files' constructors, so the module has no dynamically initialised globals.
+// It may run before other files' constructors, so the module has no dynamically initialised
+// globals.
 [[gnu::constructor]] void testOnLoad() {
     runPowerUpSelfTests();
 }

@@ -15,22 +15,34 @@ struct Label {
 };
 
 constexpr Label kOperations[] = {
-    {CRYPT_OP_ENCRYPT, "Enc:"}, {CRYPT_OP_DECRYPT, "Dec:"}, {CRYPT_OP_SIGN, "Signing:"}, {CRYPT_OP_VERIFY, "Verifying:"}, {CRYPT_OP_HASH, "Hash:"},
+    {CRYPT_OP_ENCRYPT, "Enc:"},      {CRYPT_OP_DECRYPT, "Dec:"}, {CRYPT_OP_SIGN, "Signing:"},
+    {CRYPT_OP_VERIFY, "Verifying:"}, {CRYPT_OP_HASH, "Hash:"},
 };
 
 constexpr Label kAlgorithms[] = {
-    {CRYPT_HASH_MD5, "MD5:"}, {CRYPT_HASH_SHA1, "SHA1:"}, {CRYPT_HASH_HAS160, "HAS160:"},
-    {CRYPT_HASH_SHA256, "SHA256:"}, {CRYPT_HASH_SHA384, "SHA384:"}, {CRYPT_HASH_SHA512, "SHA512:"},
-    {CRYPT_CIPHER_DES, "DES:"}, {CRYPT_CIPHER_TDES, "3DES:"}, {CRYPT_CIPHER_SEED, "SEED:"},
-    {CRYPT_CIPHER_ARIA, "ARIA:"}, {CRYPT_CIPHER_ARCFOUR, "ARCFOUR:"},
-    {CRYPT_SCHEME_RSA_V15, "RSA v1.5:"}, {CRYPT_SCHEME_RSA_V21, "RSA v2.1:"}, {CRYPT_SCHEME_DSA, "DSA:"},
-    {CRYPT_SCHEME_KCDSA, "KCDSA:"}, {CRYPT_SCHEME_ECDSA, "ECDSA:"},
+    {CRYPT_HASH_MD5, "MD5:"},
+    {CRYPT_HASH_SHA1, "SHA1:"},
+    {CRYPT_HASH_HAS160, "HAS160:"},
+    {CRYPT_HASH_SHA256, "SHA256:"},
+    {CRYPT_HASH_SHA384, "SHA384:"},
+    {CRYPT_HASH_SHA512, "SHA512:"},
+    {CRYPT_CIPHER_DES, "DES:"},
+    {CRYPT_CIPHER_TDES, "3DES:"},
+    {CRYPT_CIPHER_SEED, "SEED:"},
+    {CRYPT_CIPHER_ARIA, "ARIA:"},
+    {CRYPT_CIPHER_ARCFOUR, "ARCFOUR:"},
+    {CRYPT_SCHEME_RSA_V15, "RSA v1.5:"},
+    {CRYPT_SCHEME_RSA_V21, "RSA v2.1:"},
+    {CRYPT_SCHEME_DSA, "DSA:"},
+    {CRYPT_SCHEME_KCDSA, "KCDSA:"},
+    {CRYPT_SCHEME_ECDSA, "ECDSA:"},
 };
 
 constexpr Label kModes[] = {
-    {CRYPT_MODE_ECB, "ECB:"}, {CRYPT_MODE_CBC, "CBC:"}, {CRYPT_MODE_OFB, "OFB:"}, {CRYPT_MODE_CFB, "CFB:"},
-    {CRYPT_MODE_CTR, "CTR:"}, {CRYPT_MODE_CFB1, "CFB1:"}, {CRYPT_MODE_CFB8, "CFB8:"},
-    {CRYPT_MODE_CFB16, "CFB16:"}, {CRYPT_MODE_CFB32, "CFB32:"}, {CRYPT_MODE_CFB64, "CFB64:"},
+    {CRYPT_MODE_ECB, "ECB:"},     {CRYPT_MODE_CBC, "CBC:"},     {CRYPT_MODE_OFB, "OFB:"},
+    {CRYPT_MODE_CFB, "CFB:"},     {CRYPT_MODE_CTR, "CTR:"},     {CRYPT_MODE_CFB1, "CFB1:"},
+    {CRYPT_MODE_CFB8, "CFB8:"},   {CRYPT_MODE_CFB16, "CFB16:"}, {CRYPT_MODE_CFB32, "CFB32:"},
+    {CRYPT_MODE_CFB64, "CFB64:"},
 };
 
 void printLabel(std::span<const Label> labels, AlgorithmID id) {
@@ -40,7 +52,9 @@ void printLabel(std::span<const Label> labels, AlgorithmID id) {
 
 void print(const char* label, const _KLongInteger& value) {
     require(value.length <= CRYPT_LI_WORDS);
-    const char sign = value.sign == CRYPT_LI_POSITIVE ? '+' : value.sign == CRYPT_LI_NEGATIVE ? '-' : '?';
+    const char sign = value.sign == CRYPT_LI_POSITIVE   ? '+'
+                      : value.sign == CRYPT_LI_NEGATIVE ? '-'
+                                                        : '?';
     std::printf("%s[%c%u] ", label, sign, unsigned{value.length});
     for (size_t i = value.length; i != 0; --i) {
         std::printf("%u", value.data[i - 1]);
@@ -162,7 +176,8 @@ ReturnCode ShowPubKeyPair(const void* publicKey, const void* privateKey, Algorit
             case CRYPT_SCHEME_DSA:
                 return printPair("DSA", as<_KeyDSAPub>(publicKey), as<_KeyDSAPrv>(privateKey));
             case CRYPT_SCHEME_KCDSA:
-                return printPair("KCDSA", as<_KeyKCDSAPub>(publicKey), as<_KeyKCDSAPrv>(privateKey));
+                return printPair("KCDSA", as<_KeyKCDSAPub>(publicKey),
+                                 as<_KeyKCDSAPrv>(privateKey));
             case CRYPT_SCHEME_ECDSA:
                 return printPair(as<_KeyECDSAPub>(publicKey), as<_KeyECDSAPrv>(privateKey));
             default:

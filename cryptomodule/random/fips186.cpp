@@ -19,10 +19,14 @@ constexpr size_t inWholeWords(size_t bytes) {
 
 }  // namespace
 
-Fips186Generator::Fips186Generator(Edition edition, ByteView xkey) : Fips186Generator(edition, xkey, kExampleQ) {}
+Fips186Generator::Fips186Generator(Edition edition, ByteView xkey)
+    : Fips186Generator(edition, xkey, kExampleQ) {}
 
 Fips186Generator::Fips186Generator(Edition edition, ByteView xkey, ByteView q)
-    : edition_(edition), xkey_(Natural::fromBytes(xkey)), xkeyBits_(8 * inWholeWords(xkey.size())), q_(Natural::fromBytes(q)) {
+    : edition_(edition),
+      xkey_(Natural::fromBytes(xkey)),
+      xkeyBits_(8 * inWholeWords(xkey.size())),
+      q_(Natural::fromBytes(q)) {
     // Two values of G modulo a longer q would not fit an output.
     require(edition == Edition::Of2000 || q_.bitLength() <= kBits);
 }

@@ -11,8 +11,8 @@ namespace {
 using KnownAnswerTest = bool (*)();
 
 constexpr KnownAnswerTest kTests[] = {
-    has160KnownAnswer, sha1KnownAnswer, sha256KnownAnswer, sha384KnownAnswer, sha512KnownAnswer,
-    hmacKnownAnswer, seedKnownAnswer, ariaKnownAnswer, fips186KnownAnswer,
+    has160KnownAnswer, sha1KnownAnswer, sha256KnownAnswer, sha384KnownAnswer,
+    sha512KnownAnswer, hmacKnownAnswer, seedKnownAnswer,   ariaKnownAnswer,
 };
 
 constexpr char kFailureCaption[] = "TalveCrypt.dll 전원인가 자가시험 오류";

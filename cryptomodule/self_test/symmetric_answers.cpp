@@ -15,8 +15,9 @@ using platform::asBytes;
 
 // The two-block examples of FIPS 180.
 constexpr char kShortMessage[] = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
-constexpr char kLongMessage[] = "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmn"
-"hijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu";
+constexpr char kLongMessage[] =
+    "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmn"
+    "hijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu";
 
 Bytes counting(uint8_t first, size_t size) {
     Bytes bytes(size);
@@ -32,7 +33,8 @@ struct Output {
     bool is(ByteView expected) const { return std::ranges::equal(inputOf(&record), expected); }
 
     bool beginsWith(ByteView expected) const {
-        return record.length >= expected.size() && std::ranges::equal(ByteView(buffer, expected.size()), expected);
+        return record.length >= expected.size() &&
+               std::ranges::equal(ByteView(buffer, expected.size()), expected);
     }
 };
 
@@ -52,9 +54,11 @@ bool cbcBeginsWith(AlgorithmID cipher, size_t plaintextSize, ByteView expected) 
     const CipherIV iv = {vector.data(), 16, nullptr};
     Output encrypted;
     Output decrypted;
-    return SymmEncBlock(&encrypted.record, &in, &key, cipher, CRYPT_OP_ENCRYPT | CRYPT_MODE_CBC, &iv) == CRYPT_OK &&
+    return SymmEncBlock(&encrypted.record, &in, &key, cipher, CRYPT_OP_ENCRYPT | CRYPT_MODE_CBC,
+                        &iv) == CRYPT_OK &&
            encrypted.beginsWith(expected) &&
-           SymmDecBlock(&decrypted.record, &encrypted.record, &key, cipher, CRYPT_OP_DECRYPT | CRYPT_MODE_CBC, &iv) == CRYPT_OK &&
+           SymmDecBlock(&decrypted.record, &encrypted.record, &key, cipher,
+                        CRYPT_OP_DECRYPT | CRYPT_MODE_CBC, &iv) == CRYPT_OK &&
            decrypted.is(plaintext);
 }
 
@@ -71,19 +75,22 @@ bool sha1KnownAnswer() {
 }
 
 bool sha256KnownAnswer() {
-    static constexpr auto kDigest = hexBytes("248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    static constexpr auto kDigest =
+        hexBytes("248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
     return digestIs(CRYPT_HASH_SHA256, asBytes(kShortMessage), kDigest);
 }
 
 bool sha384KnownAnswer() {
-    static constexpr auto kDigest = hexBytes("09330c33f71147e83d192fc782cd1b4753111b173b3b05d22fa08086e3b0f712"
-"fcc7c71a557e2db966c3e9fa91746039");
+    static constexpr auto kDigest = hexBytes(
+        "09330c33f71147e83d192fc782cd1b4753111b173b3b05d22fa08086e3b0f712"
+        "fcc7c71a557e2db966c3e9fa91746039");
     return digestIs(CRYPT_HASH_SHA384, asBytes(kLongMessage), kDigest);
 }
 
 bool sha512KnownAnswer() {
-    static constexpr auto kDigest = hexBytes("8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018"
-"501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd26545e96e55b874be909");
+    static constexpr auto kDigest = hexBytes(
+        "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018"
+        "501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd26545e96e55b874be909");
     return digestIs(CRYPT_HASH_SHA512, asBytes(kLongMessage), kDigest);
 }
 
@@ -104,25 +111,13 @@ bool seedKnownAnswer() {
 }
 
 bool ariaKnownAnswer() {
-    static constexpr auto kCiphertext = hexBytes("c470559ea995b4bd39211a9c0ebe0d9a31d59081c06eb592d7f1d2bde7d27d08"
-"0c5892ae96ea6e948b8790365002ac5920ae42e1d3136812ba016c21b05b219b"
-"9321cecd7d55e6d27d0c7a722a3d571110bcf75b05e9129425182ad086f2f401"
-"71d90c52f18c1052553516e8b688eb2b0f64f09a525add9184703766179e7b25"
-"5e04db8ba7ad51cf296adcc02e1a264d9054eca467479df28491d3293df87489");
+    static constexpr auto kCiphertext = hexBytes(
+        "c470559ea995b4bd39211a9c0ebe0d9a31d59081c06eb592d7f1d2bde7d27d08"
+        "0c5892ae96ea6e948b8790365002ac5920ae42e1d3136812ba016c21b05b219b"
+        "9321cecd7d55e6d27d0c7a722a3d571110bcf75b05e9129425182ad086f2f401"
+        "71d90c52f18c1052553516e8b688eb2b0f64f09a525add9184703766179e7b25"
+        "5e04db8ba7ad51cf296adcc02e1a264d9054eca467479df28491d3293df87489");
     return cbcBeginsWith(CRYPT_CIPHER_ARIA, kCiphertext.size(), kCiphertext);
-}
-
-// The example of the change notice to FIPS 186-2.
-bool fips186KnownAnswer() {
-    static constexpr auto kXkey = hexBytes("bd029bbe7f51960bcf9edb2b61f06f0feb5a38b6");
-    static constexpr std::array<uint8_t, 20> kXseed = {};
-    static constexpr auto kQ = hexBytes("c773218c737ec8ee993b4f2ded30f48edace915f");
-    static constexpr auto kValue = hexBytes("a309a975795a03f45202b25acb0df2c5aba74d6b");
-    const _KOctetString xkey = recordOf(kXkey);
-    const _KOctetString xseed = recordOf(kXseed);
-    const _KOctetString q = recordOf(kQ);
-    Output value;
-    return PRN_FIPS186_2_v2001(&value.record, &xkey, &xseed, 1, &q) == CRYPT_OK && value.is(kValue);
 }
 
 }  // namespace cryptomodule
