@@ -39,6 +39,10 @@ void copyOutput(_KOctetString* record, ByteView bytes);
 // The same, but an output whose data pointer is null receives a new buffer.
 void allocateOutput(_KOctetString* record, ByteView bytes);
 
+inline void storeVerdict(uint8_t* verdict, bool valid) {
+    required(verdict) = valid ? CRYPT_VERIFY_VALID : CRYPT_VERIFY_INVALID;
+}
+
 // An output that receives a new buffer when its data pointer is null. Unless keep() is reached,
 // such a buffer is wiped and released, and the pointer is null again.
 class AllocatedOutput {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cryptomodule/exports/state.h"
+#include "cryptomodule/self_test/public_key_answers.h"
 #include "cryptomodule/self_test/symmetric_answers.h"
 
 namespace cryptomodule {
@@ -11,8 +12,9 @@ namespace {
 using KnownAnswerTest = bool (*)();
 
 constexpr KnownAnswerTest kTests[] = {
-    has160KnownAnswer, sha1KnownAnswer, sha256KnownAnswer, sha384KnownAnswer,
-    sha512KnownAnswer, hmacKnownAnswer, seedKnownAnswer,   ariaKnownAnswer,
+    has160KnownAnswer, sha1KnownAnswer,  sha256KnownAnswer, sha384KnownAnswer,
+    sha512KnownAnswer, hmacKnownAnswer,  seedKnownAnswer,   ariaKnownAnswer,
+    rsaKnownAnswer,    ecdsaKnownAnswer, kcdsaKnownAnswer,
 };
 
 constexpr char kFailureCaption[] = "TalveCrypt.dll 전원인가 자가시험 오류";

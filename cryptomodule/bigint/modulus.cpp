@@ -1,0 +1,183 @@
+#include "cryptomodule/bigint/modulus.h"
+
+#include <algorithm>
+#include <array>
+
+#include "cryptomodule/bigint/inverse.h"
+#include "cryptomodule/core/error.h"
+
+namespace cryptomodule {
+namespace {
+
+// The widths worth unrolling: orders of up to 256 bits, and the primes of an RSA-2048 key.
+constexpr size_t kOrderWidth = 4;
+constexpr size_t kPrimeWidth = 16;
+
+constexpr size_t kWindowBits = 5;
+constexpr size_t kTableSize = size_t{1} << kWindowBits;
+
+// Reads every entry, so that the addresses do not tell which one is wanted.
+void lookUp(Natural& out, const Natural& table, Limb index) {
+    std::array<Mask, kTableSize> wanted{};
+    for (size_t entry = 0; entry < kTableSize; ++entry) {
+        wanted[entry] = maskIfEqual(entry, index);
+    }
+    for (size_t i = 0; i < out.width(); ++i) {
+        const Limb* row = table.data() + i * kTableSize;
+        Limb limb = 0;
+#pragma GCC unroll 16
+        for (size_t entry = 0; entry < kTableSize; ++entry) {
+            limb |= row[entry] & wanted[entry];
+        }
+        out.data()[i] = limb;
+    }
+}
+
+// The first powers of `base` in Montgomery form, interleaved: row i holds limb i of each.
+Natural powerTable(const Modulus& modulus, const Natural& base) {
+    const Natural factor = modulus.toMontgomery(base);
+    Natural power = modulus.toMontgomery(1);
+    Natural table = Natural::zeros(kTableSize * modulus.width());
+    for (size_t entry = 0; entry < kTableSize; ++entry) {
+        for (size_t i = 0; i < modulus.width(); ++i) {
+            table.data()[i * kTableSize + entry] = power.limb(i);
+        }
+        modulus.montgomeryMultiply(power.data(), power.data(), factor.data());
+    }
+    return table;
+}
+
+}  // namespace
+
+Modulus::Modulus(const Natural& value, size_t minimumWidth)
+    : bitLength_(value.bitLength()),
+      value_(value.resized(std::max(limbsForBits(bitLength_), minimumWidth))),
+      negatedInverse_(0 - invertLimb(value.limb(0))) {
+    require(bitLength_ > 1 && width() <= kMaxModulusWidth && reveal(value.bit(0)));
+    rSquared_ = computeRSquared();
+}
+
+// Doubles up to 2^width in Montgomery form; six squarings make that 2^(64 * width), which is R.
+Natural Modulus::computeRSquared() const {
+    Natural result = Natural::powerOfTwo(bitLength_ - 1).resized(width());
+    for (size_t exponent = bitLength_ - 1; exponent < (kLimbBits + 1) * width(); ++exponent) {
+        addModulo(result.data(), result.data(), result.data(), value_.data(), width());
+    }
+    for (size_t factor = 1; factor < kLimbBits; factor *= 2) {
+        montgomerySquare(result.data(), result.data());
+    }
+    return result;
+}
+
+void Modulus::montgomeryMultiply(Limb* out, const Limb* a, const Limb* b) const {
+    switch (width()) {
+        case kOrderWidth:
+            return Montgomery<kOrderWidth>::multiply(out, a, b, montgomery());
+        case kPrimeWidth:
+            return Montgomery<kPrimeWidth>::multiply(out, a, b, montgomery());
+        default:
+            return Montgomery<kAnyWidth>::multiply(out, a, b, montgomery());
+    }
+}
+
+void Modulus::montgomerySquare(Limb* out, const Limb* a) const {
+    switch (width()) {
+        case kOrderWidth:
+            return Montgomery<kOrderWidth>::square(out, a, montgomery());
+        case kPrimeWidth:
+            return Montgomery<kPrimeWidth>::square(out, a, montgomery());
+        default:
+            return Montgomery<kAnyWidth>::square(out, a, montgomery());
+    }
+}
+
+// Horner's rule over pieces of the modulus's width, which needs no division.
+Natural Modulus::toMontgomery(const Natural& a) const {
+    const size_t pieces = (a.width() + width() - 1) / width();
+    Natural padded = a.resized(pieces * width());
+    Natural result = Natural::zeros(width());
+    for (size_t i = pieces; i-- > 0;) {
+        Limb* piece = padded.data() + i * width();
+        montgomeryMultiply(piece, piece, rSquared_.data());
+        addModulo(result.data(), result.data(), piece, value_.data(), width());
+        if (i > 0) {
+            montgomeryMultiply(result.data(), result.data(), rSquared_.data());
+        }
+    }
+    return result;
+}
+
+Natural Modulus::fromMontgomery(Natural a) const {
+    montgomeryMultiply(a.data(), a.data(), Natural(1).resized(width()).data());
+    return a;
+}
+
+Natural Modulus::reduce(const Natural& a) const {
+    return fromMontgomery(toMontgomery(a));
+}
+
+Natural Modulus::add(const Natural& a, const Natural& b) const {
+    Natural sum = toMontgomery(a);
+    addModulo(sum.data(), sum.data(), toMontgomery(b).data(), value_.data(), width());
+    return fromMontgomery(std::move(sum));
+}
+
+Natural Modulus::subtract(const Natural& a, const Natural& b) const {
+    Natural difference = toMontgomery(a);
+    subtractModulo(difference.data(), difference.data(), toMontgomery(b).data(), value_.data(),
+                   width());
+    return fromMontgomery(std::move(difference));
+}
+
+Natural Modulus::multiply(const Natural& a, const Natural& b) const {
+    Natural product = toMontgomery(a);
+    const Natural factor = b.width() > width() ? reduce(b) : b.resized(width());
+    montgomeryMultiply(product.data(), product.data(), factor.data());
+    return product;
+}
+
+Natural Modulus::power(const Natural& base, const Natural& exponent) const {
+    const Natural table = powerTable(*this, base);
+    Natural result = Natural::zeros(width());
+    Natural factor = Natural::zeros(width());
+    size_t position = exponent.width() * kLimbBits / kWindowBits * kWindowBits;
+    lookUp(result, table, exponent.bits(position, kWindowBits));
+    while (position > 0) {
+        position -= kWindowBits;
+        for (size_t i = 0; i < kWindowBits; ++i) {
+            montgomerySquare(result.data(), result.data());
+        }
+        lookUp(factor, table, exponent.bits(position, kWindowBits));
+        montgomeryMultiply(result.data(), result.data(), factor.data());
+    }
+    result = fromMontgomery(std::move(result));
+    wipeStack();
+    return result;
+}
+
+Natural Modulus::publicPower(const Natural& base, const Natural& exponent) const {
+    const size_t length = exponent.bitLength();
+    if (length == 0) {
+        return reduce(1);
+    }
+    const Natural factor = toMontgomery(base);
+    Natural result = factor;
+    for (size_t i = length - 1; i-- > 0;) {
+        montgomerySquare(result.data(), result.data());
+        if (exponent.bit(i)) {
+            montgomeryMultiply(result.data(), result.data(), factor.data());
+        }
+    }
+    return fromMontgomery(std::move(result));
+}
+
+std::optional<Natural> Modulus::inverse(const Natural& a) const {
+    return invertModuloOdd(reduce(a), value_, bitLength_);
+}
+
+[[gnu::noinline]] void wipeStack() {
+    uint8_t area[16 * 1024];
+    wipe(area, sizeof area);
+}
+
+}  // namespace cryptomodule

@@ -1,0 +1,95 @@
+// Scalar multiplication in either kind of group: fixed signed windows, masked look-ups, and an
+// addition that is right for every pair of points without branching on them.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "cryptomodule/ec/curve.h"
+#include "cryptomodule/ec/projective.h"
+
+namespace cryptomodule::ec {
+
+template <typename Group>
+class ScalarMultiplier {
+public:
+    explicit ScalarMultiplier(const Curve& curve) : group_(curve) {}
+
+    Point sum(std::span<const Multiple> terms) const {
+        std::vector<Table> tables;
+        size_t width = 0;
+        for (const Multiple& term : terms) {
+            tables.push_back(multiplesOf(term.point));
+            width = std::max(width, term.scalar.width());
+        }
+        GroupPoint result = group_.infinity();
+        for (size_t window = width * kLimbBits / kWindowBits + 1; window-- > 0;) {
+            for (size_t i = 0; i < terms.size(); ++i) {
+                result = add(result, lookUp(tables[i], digitAt(terms[i].scalar, window)));
+            }
+            for (size_t i = 0; window > 0 && i < kWindowBits; ++i) {
+                result = group_.twice(result);
+            }
+        }
+        return group_.toAffine(result);
+    }
+
+private:
+    static constexpr size_t kWindowBits = 5;
+    static constexpr size_t kLargestDigit = size_t{1} << (kWindowBits - 1);
+
+    using GroupPoint = Projective<typename Group::Element>;
+    using Table = std::array<GroupPoint, kLargestDigit + 1>;
+
+    struct Digit {
+        Limb magnitude;
+        Mask negative;
+    };
+
+    // Booth's recoding: a window's top bit counts negatively, and the next window makes up for it.
+    static Digit digitAt(const Natural& scalar, size_t window) {
+        const size_t position = window * kWindowBits;
+        const Limb bits = scalar.bits(position, kWindowBits);
+        const Limb value = bits + (position == 0 ? 0 : scalar.bits(position - 1, 1));
+        const Mask negative = maskFromBit(bits >> (kWindowBits - 1));
+        return {select(negative, 2 * kLargestDigit - value, value), negative};
+    }
+
+    Table multiplesOf(const Point& point) const {
+        Table table;
+        table[0] = group_.infinity();
+        table[1] = point.isInfinity() ? table[0] : group_.fromAffine(point);
+        for (size_t i = 2; i < table.size(); ++i) {
+            table[i] = i % 2 == 0 ? group_.twice(table[i / 2]) : add(table[i - 1], table[1]);
+        }
+        return table;
+    }
+
+    GroupPoint lookUp(const Table& table, const Digit& digit) const {
+        GroupPoint result = table[0];
+        for (size_t i = 1; i < table.size(); ++i) {
+            copyIf(maskIfEqual(i, digit.magnitude), result, table[i]);
+        }
+        copyIf(digit.negative, result, group_.negate(result));
+        return result;
+    }
+
+    GroupPoint add(const GroupPoint& p, const GroupPoint& q) const {
+        auto [result, operandsEqual] = group_.chordSum(p, q);
+        copyIf(operandsEqual, result, group_.twice(p));
+        copyIf(maskIfAllZero(p.z.data(), group_.width()), result, q);
+        copyIf(maskIfAllZero(q.z.data(), group_.width()), result, p);
+        return result;
+    }
+
+    void copyIf(Mask mask, GroupPoint& out, const GroupPoint& in) const {
+        copyLimbsIf(mask, out.x.data(), in.x.data(), group_.width());
+        copyLimbsIf(mask, out.y.data(), in.y.data(), group_.width());
+        copyLimbsIf(mask, out.z.data(), in.z.data(), group_.width());
+    }
+
+    Group group_;
+};
+
+}  // namespace cryptomodule::ec

@@ -1,0 +1,52 @@
+#include "cryptomodule/ecdsa/ecdsa.h"
+
+#include "cryptomodule/bigint/modulus.h"
+#include "cryptomodule/bigint/nonce.h"
+#include "cryptomodule/core/error.h"
+
+namespace cryptomodule::ecdsa {
+namespace {
+
+// Nothing when s is zero.
+std::optional<Signature> trySign(const ec::Domain& domain, const Natural& privateKey,
+                                 ByteView digest, const Natural& nonce) {
+    const Modulus order(domain.order);
+    Natural r = order.reduce(ec::multiply(nonce, domain.base, domain.curve).x);
+    const std::optional<Natural> inverse = order.inverse(nonce);
+    require(inverse && !revealed(r.zeroMask()), CRYPT_ERR_SIGNATURE);
+    Natural s = order.multiply(
+        *inverse, order.add(Natural::fromBytes(digest), order.multiply(privateKey, r)));
+    wipeStack();
+    if (revealed(s.zeroMask())) {
+        return std::nullopt;
+    }
+    return Signature{std::move(r), std::move(s)};
+}
+
+}  // namespace
+
+Signature sign(const ec::Domain& domain, const Natural& privateKey, ByteView digest,
+               const std::optional<Natural>& nonce) {
+    return signWithNonce(nonce, domain.order,
+                         [&](const Natural& k) { return trySign(domain, privateKey, digest, k); });
+}
+
+bool verify(const ec::Domain& domain, const ec::Point& publicKey, ByteView digest,
+            const Signature& signature) {
+    if (!isInRange(signature.r, domain.order) || !isInRange(signature.s, domain.order) ||
+        publicKey.isInfinity() || !ec::isOnCurve(publicKey, domain.curve)) {
+        return false;
+    }
+    const Modulus order(domain.order);
+    const std::optional<Natural> w = order.inverse(signature.s);
+    if (!w) {
+        return false;
+    }
+    const Natural u1 = order.multiply(Natural::fromBytes(digest), *w);
+    const Natural u2 = order.multiply(signature.r, *w);
+    const ec::Multiple terms[] = {{u1, domain.base}, {u2, publicKey}};
+    // The point at infinity has x = 0, which no r in range equals.
+    return order.reduce(ec::sumOfMultiples(terms, domain.curve).x) == signature.r;
+}
+
+}  // namespace cryptomodule::ecdsa

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "cryptomodule/bigint/modulus.h"
+#include "cryptomodule/bigint/square_root.h"
+#include "cryptomodule/prime/primality.h"
+#include "tests/cryptomodule/public_key/support.h"
+
+namespace cryptomodule {
+namespace {
+
+using test::Bn;
+
+// Mostly the limbs at which carries and quotient estimates go wrong.
+Natural awkwardNumber(size_t width) {
+    static std::mt19937_64 random;
+    Natural value = Natural::zeros(width);
+    for (size_t i = 0; i < width; ++i) {
+        const Limb choices[] = {0, 1, ~Limb{0}, ~Limb{0}, Limb{1} << 63, random(), random()};
+        value.data()[i] = choices[random() % std::size(choices)];
+    }
+    return value;
+}
+
+Bn bn(const Natural& value) {
+    return Bn(BN_lebin2bn(reinterpret_cast<const uint8_t*>(value.data()),
+                          static_cast<int>(value.width() * kLimbBytes), nullptr));
+}
+
+bool same(const Natural& ours, const Bn& theirs) {
+    return BN_cmp(bn(ours).get(), theirs.get()) == 0;
+}
+
+TEST(Arithmetic, ProductsAndQuotientsAgreeWithOpenSsl) {
+    const Bn first(BN_new());
+    const Bn second(BN_new());
+    for (size_t round = 0; round < 5000; ++round) {
+        const Natural a = awkwardNumber(round % 13);
+        const Natural b = awkwardNumber(round % 7) + 1;
+        BN_mul(first.get(), bn(a).get(), bn(b).get(), test::bnContext());
+        ASSERT_TRUE(same(a * b, first)) << round;
+        BN_div(first.get(), second.get(), bn(a).get(), bn(b).get(), test::bnContext());
+        ASSERT_TRUE(same(a / b, first) && same(a % b, second)) << round;
+    }
+}
+
+TEST(Arithmetic, ModularResultsAgreeWithOpenSslAtEveryWidth) {
+    const Bn expected(BN_new());
+    BN_CTX* context = test::bnContext();
+    for (size_t round = 0; round < 1400; ++round) {
+        const size_t width = round < 1300 ? 1 + round % 65 : 16 * (1 + round % 2);
+        Natural odd = awkwardNumber(width) >> (round % 3 == 0 ? round % 64 : 0);
+        odd.setBit(0);
+        odd.setBit(1);
+        const Modulus modulus(odd);
+        const Natural a = awkwardNumber(round % (2 * width + 2));
+        const Natural b = awkwardNumber(width);
+        const Natural e = awkwardNumber(round % 3);
+        const Bn m = bn(odd);
+
+        BN_mod_mul(expected.get(), bn(a).get(), bn(b).get(), m.get(), context);
+        ASSERT_TRUE(same(modulus.multiply(a, b), expected)) << round;
+        BN_mod_add(expected.get(), bn(a).get(), bn(b).get(), m.get(), context);
+        ASSERT_TRUE(same(modulus.add(a, b), expected)) << round;
+        BN_mod_sub(expected.get(), bn(a).get(), bn(b).get(), m.get(), context);
+        ASSERT_TRUE(same(modulus.subtract(a, b), expected)) << round;
+        BN_mod_exp(expected.get(), bn(a).get(), bn(e).get(), m.get(), context);
+        ASSERT_TRUE(same(modulus.power(a, e), expected)) << round;
+        ASSERT_TRUE(same(modulus.publicPower(a, e), expected)) << round;
+        const std::optional<Natural> inverse = modulus.inverse(a);
+        ASSERT_EQ(inverse.has_value(),
+                  BN_mod_inverse(expected.get(), bn(a).get(), m.get(), context) != nullptr);
+        ASSERT_TRUE(!inverse || same(*inverse, expected)) << round;
+    }
+}
+
+TEST(Arithmetic, SquareRootIsFoundForEverySquareAndTheSearchAlwaysEnds) {
+    for (const Limb prime : {3, 7, 13, 17, 73, 257}) {
+        Limb squares = 0;
+        for (Limb value = 0; value < prime; ++value) {
+            if (const auto root = squareRoot(value, prime)) {
+                EXPECT_EQ(root->limb(0) * root->limb(0) % prime, value);
+                ++squares;
+            }
+        }
+        EXPECT_EQ(squares, (prime + 1) / 2) << prime;
+    }
+    for (const Limb notPrime : {0, 1, 16, 9, 561, 1729}) {
+        EXPECT_FALSE(squareRoot(3, notPrime)) << notPrime;
+    }
+}
+
+TEST(Arithmetic, PrimalityTestsAreNotFooled) {
+    EXPECT_TRUE(hasSmallFactor(17863));
+    EXPECT_TRUE(hasSmallFactor(Natural(17863) * 17881));
+    EXPECT_FALSE(hasSmallFactor(17881));
+    EXPECT_FALSE(passesMillerRabin(561));
+    // A strong pseudoprime to every prime base up to 31.
+    EXPECT_FALSE(passesMillerRabin(3825123056546413051));
+    EXPECT_TRUE(passesMillerRabin(65537));
+    EXPECT_TRUE(isProbablePrime(Natural::powerOfTwo(127) - 1));
+    EXPECT_FALSE(isProbablePrime(Natural::powerOfTwo(128) + 1));
+}
+
+}  // namespace
+}  // namespace cryptomodule

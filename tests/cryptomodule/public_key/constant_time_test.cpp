@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "tests/cryptomodule/public_key/constant_time_keys.h"
+#include "tests/cryptomodule/public_key/support.h"
+#include "tests/support/command.h"
+#include "tests/support/files.h"
+#include "tests/support/locations.h"
+
+namespace test {
+namespace {
+
+constexpr int kLeakFound = 99;
+
+CommandResult probe(const std::string& operation) {
+    const RsaKey rsa(2048);
+    const ProbeKeys keys{rsa.pub, rsa.plain, rsa.crt, EcdsaKey("prime256v1").prv,
+                         EcdsaKey("prime256v1").prv.d};
+    writeFile("keys", ByteView(reinterpret_cast<const uint8_t*>(&keys), sizeof keys));
+    return tryShell("valgrind -q --error-exitcode=" + std::to_string(kLeakFound) + " " +
+                    quote(buildDir() / "tests/constant_time_probe") + " keys " + operation);
+}
+
+TEST(ConstantTime, RsaPrivateOperationsAndUnpaddingDoNotDependOnSecrets) {
+    const CommandResult result = probe("rsa");
+    EXPECT_EQ(result.status, 0) << result.errors;
+}
+
+TEST(ConstantTime, P256SigningDoesNotDependOnKeyOrNonce) {
+    const CommandResult result = probe("ecdsa");
+    EXPECT_EQ(result.status, 0) << result.errors;
+}
+
+TEST(ConstantTime, DeliberateLeakIsFound) {
+    EXPECT_EQ(probe("leak").status, kLeakFound);
+}
+
+}  // namespace
+}  // namespace test

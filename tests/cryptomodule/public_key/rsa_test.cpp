@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include "tests/cryptomodule/public_key/support.h"
+#include "tests/support/files.h"
+
+namespace test {
+namespace {
+
+constexpr int kSize = 128;
+const Input kMessage("Pay the bearer");
+
+class Rsa : public testing::Test {
+protected:
+    Rsa() { SetModuleOperateMode_NonAPPROVED(); }
+    ~Rsa() override { TALVE_Initialize(); }
+
+    // Runs `work` with the key in both forms, blinded and not.
+    template <typename Work>
+    static void inEveryForm(RsaKey& key, Work work) {
+        for (const auto setBlinding : {SetKeyBlindingMode_ON, SetKeyBlindingMode_OFF}) {
+            setBlinding();
+            work(&key.plain, 0);
+            work(&key.crt, CRYPT_RSA_CRT);
+        }
+    }
+
+    template <typename Operation>
+    Bytes byPeer(Operation operation, ByteView input, int padding) const {
+        Bytes out(kSize);
+        const int size = static_cast<int>(input.size());
+        out.resize(std::max(0, operation(size, input.data(), out.data(), key.peer.get(), padding)));
+        return out;
+    }
+
+    int verdict(AlgorithmID scheme, ByteView signature, AlgorithmID hashId) const {
+        const Input record(signature);
+        return verdictOf(scheme, static_cast<const _KOctetString*>(record), &key.pub, kMessage,
+                         hashId);
+    }
+
+    RsaKey key{8 * kSize};
+};
+
+// The module's mask for SHA-256: SHA-1 blocks, each followed by twelve zeros.
+void unmask(std::span<uint8_t> data, ByteView seed) {
+    for (size_t i = 0; i < data.size(); ++i) {
+        Bytes input = platform::toBytes(seed);
+        input.insert(input.end(), {0, 0, 0, static_cast<uint8_t>(i / 32)});
+        data[i] ^= i % 32 < 20 ? digest(EVP_sha1(), input)[i % 32] : 0;
+    }
+}
+
+TEST_F(Rsa, SignaturesEqualOpenSsls) {
+    const std::pair<AlgorithmID, const EVP_MD*> hashes[] = {{CRYPT_HASH_MD5, EVP_md5()},
+                                                            {CRYPT_HASH_SHA1, EVP_sha1()},
+                                                            {CRYPT_HASH_SHA256, EVP_sha256()},
+                                                            {CRYPT_HASH_SHA384, EVP_sha384()},
+                                                            {CRYPT_HASH_SHA512, EVP_sha512()}};
+    for (const int bits : {1024, 2048, 3072}) {
+        key = RsaKey(bits);
+        for (const auto& hash : hashes) {
+            const Bytes value = digest(hash.second, kMessage.bytes());
+            Bytes expected(bits / 8);
+            unsigned size = 0;
+            RSA_sign(EVP_MD_type(hash.second), value.data(), value.size(), expected.data(), &size,
+                     key.peer.get());
+            inEveryForm(key, [&](void* prv, uint32_t flags) {
+                Output out;
+                ASSERT_EQ(
+                    PubSign(out, kMessage, prv, &key.pub, CRYPT_SCHEME_RSA_V15, flags, hash.first),
+                    CRYPT_OK);
+                EXPECT_EQ(out.bytes(), expected);
+            });
+            Output out;
+            ASSERT_EQ(NonHashPubSignRSACRT(out, Input(value), &key.crt, hash.first), CRYPT_OK);
+            EXPECT_EQ(out.bytes(), expected);
+            EXPECT_EQ(verdict(CRYPT_SCHEME_RSA_V15, expected, hash.first), CRYPT_VERIFY_VALID);
+        }
+    }
+}
+
+TEST_F(Rsa, Has160SignatureCarriesItsDigestInfo) {
+    Output out;
+    ASSERT_EQ(PubSignRSACRT(out, Input("abc"), &key.crt, CRYPT_HASH_HAS160), CRYPT_OK);
+    EXPECT_EQ(byPeer(RSA_public_decrypt, out.bytes(), RSA_PKCS1_PADDING),
+              hex("3024 300c 0608 2a831a8c9a440102 0500 0414"
+                  "975e810488cf2a3d49838478124afce4b1c78804"));
+}
+
+TEST_F(Rsa, PssWithSha1IsAcceptedByOpenSsl) {
+    const Bytes hash = digest(EVP_sha1(), kMessage.bytes());
+    const auto expectAccepted = [&](const Output& out) {
+        const Bytes block = byPeer(RSA_public_decrypt, out.bytes(), RSA_NO_PADDING);
+        EXPECT_EQ(RSA_verify_PKCS1_PSS(key.peer.get(), hash.data(), EVP_sha1(), block.data(), 20),
+                  1);
+    };
+    Output out;
+    inEveryForm(key, [&](void* prv, uint32_t flags) {
+        ASSERT_EQ(
+            PubSign(out, kMessage, prv, &key.pub, CRYPT_SCHEME_RSA_V21, flags, CRYPT_HASH_SHA1),
+            CRYPT_OK);
+        expectAccepted(out);
+    });
+    ASSERT_EQ(NonHashPubSignRSA_PSS(out, Input(hash), &key.plain, nullptr, CRYPT_HASH_SHA1), 0);
+    expectAccepted(out);
+    uint8_t result = 0;
+    EXPECT_EQ(NonHashPubVerifyRSA_PSS(&result, out, &key.pub, Input(hash), CRYPT_HASH_SHA1), 0);
+    EXPECT_EQ(result, CRYPT_VERIFY_VALID);
+}
+
+TEST_F(Rsa, PssAndOaepMaskWithSha1WhateverTheHash) {
+    Output out;
+    ASSERT_EQ(PubSignRSACRT_PSS(out, kMessage, &key.crt, CRYPT_HASH_SHA256), CRYPT_OK);
+    EXPECT_EQ(verdict(CRYPT_SCHEME_RSA_V21, out.bytes(), CRYPT_HASH_SHA256), CRYPT_VERIFY_VALID);
+    Bytes block = byPeer(RSA_public_decrypt, out.bytes(), RSA_NO_PADDING);
+    const Bytes saltedHash(block.begin() + 95, block.end() - 1);
+    unmask(std::span(block).first(95), saltedHash);
+    Bytes salted = digest(EVP_sha256(), kMessage.bytes());
+    salted.insert(salted.begin(), 8, 0);
+    salted.insert(salted.end(), &block[63], &block[95]);
+    EXPECT_EQ(digest(EVP_sha256(), salted), saltedHash);
+
+    const Bytes longest(kSize - 66, 7);
+    ASSERT_EQ(PubEncRSA_PKCS1_OAEP(out, Input(longest), CRYPT_HASH_SHA256, &key.pub), CRYPT_OK);
+    block = byPeer(RSA_private_decrypt, out.bytes(), RSA_NO_PADDING);
+    unmask(std::span(block).subspan(1, 32), std::span(block).subspan(33));
+    unmask(std::span(block).subspan(33), std::span(block).subspan(1, 32));
+    Bytes expected = digest(EVP_sha256(), {});
+    expected.push_back(1);
+    expected.insert(expected.end(), longest.begin(), longest.end());
+    EXPECT_EQ(Bytes(block.begin() + 33, block.end()), expected);
+    Output plain;
+    EXPECT_EQ(PubdecryptRSACRT_PKCS1_OAEP(plain, out, CRYPT_HASH_SHA1, &key.crt),
+              CRYPT_VERIFY_INVALID);
+    EXPECT_EQ(PubdecryptRSACRT_PKCS1_OAEP(plain, out, CRYPT_HASH_SHA256, &key.crt), CRYPT_OK);
+    EXPECT_EQ(plain.bytes(), longest);
+}
+
+TEST_F(Rsa, EncryptionInteroperatesUpToTheLongestMessage) {
+    struct Case {
+        AlgorithmID scheme;
+        int padding;
+        size_t longest;
+    };
+    for (const Case& c : {Case{CRYPT_SCHEME_RSA_V15, RSA_PKCS1_PADDING, kSize - 11},
+                          Case{CRYPT_SCHEME_RSA_V21, RSA_PKCS1_OAEP_PADDING, kSize - 42}}) {
+        Output out;
+        for (const Bytes& message : {Bytes{0, 1, 0}, Bytes(c.longest, 1)}) {
+            ASSERT_EQ(PubEnc(out, Input(message), &key.pub, c.scheme, CRYPT_HASH_SHA1), CRYPT_OK);
+            EXPECT_EQ(byPeer(RSA_private_decrypt, out.bytes(), c.padding), message);
+            const Input ciphertext(byPeer(RSA_public_encrypt, message, c.padding));
+            inEveryForm(key, [&](void* prv, uint32_t flags) {
+                // OAEP takes the identifier of MD5 to mean SHA-1.
+                _KOctetString plain{};
+                ASSERT_EQ(
+                    PubDec(&plain, ciphertext, prv, &key.pub, c.scheme, flags, CRYPT_HASH_MD5),
+                    CRYPT_OK);
+                EXPECT_EQ(Bytes(plain.data, plain.data + plain.length), message);
+                cryptFree(plain.data);
+            });
+        }
+        EXPECT_EQ(PubEnc(out, Input(Bytes(c.longest + 1)), &key.pub, c.scheme, CRYPT_HASH_SHA1),
+                  CRYPT_ERR_PLAINTEXT_LENGTH);
+    }
+}
+
+TEST_F(Rsa, SignatureCountsByValueAndMustBeBelowTheModulus) {
+    Output out;
+    ASSERT_EQ(PubSignRSACRT(out, kMessage, &key.crt, CRYPT_HASH_SHA1), CRYPT_OK);
+    const _KLongInteger s = number(platform::toHex(out.bytes()));
+    EXPECT_EQ(verdict(CRYPT_SCHEME_RSA_V15, bytesOf(s, kSize + 1), CRYPT_HASH_SHA1),
+              CRYPT_VERIFY_VALID);
+    EXPECT_EQ(verdict(CRYPT_SCHEME_RSA_V15, bytesOf(sum(s, key.pub.n), kSize + 1), CRYPT_HASH_SHA1),
+              CRYPT_VERIFY_INVALID);
+    EXPECT_EQ(verdict(CRYPT_SCHEME_RSA_V21, bytesOf(key.pub.n, kSize), CRYPT_HASH_SHA1),
+              CRYPT_VERIFY_INVALID);
+    // No PSS encoding at all: a code, and no verdict.
+    EXPECT_EQ(verdict(CRYPT_SCHEME_RSA_V21, Bytes{1}, CRYPT_HASH_SHA1), -CRYPT_VERIFY_INVALID);
+}
+
+TEST_F(Rsa, WrongCrtResultIsWithheld) {
+    key.crt.dP.data[3] ^= 1;
+    _KOctetString out{};
+    EXPECT_EQ(PubSignRSACRT(&out, kMessage, &key.crt, CRYPT_HASH_SHA1), CRYPT_ERR_SIGNATURE);
+    EXPECT_EQ(out.data, nullptr);
+}
+
+TEST_F(Rsa, BadArgumentsGetTheirCodes) {
+    Output out;
+    const AlgorithmID sha1 = CRYPT_HASH_SHA1;
+    EXPECT_EQ(NonHashPubSignRSACRT(out, Input(Bytes(kSize - 26)), &key.crt, sha1), CRYPT_OK);
+    EXPECT_EQ(NonHashPubSignRSACRT(out, Input(Bytes(kSize - 25)), &key.crt, sha1), 123);
+    EXPECT_EQ(NonHashPubSignRSACRT_PSS(out, Input(Bytes(19)), &key.crt, sha1), 122);
+    EXPECT_EQ(PubSignRSACRT_PSS(out, kMessage, &key.crt, CRYPT_HASH_SHA512), 122);
+    EXPECT_EQ(PubSignRSACRT_PSS(out, kMessage, &key.crt, CRYPT_HASH_HAS160), 120);
+    EXPECT_EQ(PubSignRSA(out, kMessage, &key.plain, nullptr, sha1), 122);
+    EXPECT_EQ(PubdecryptRSACRT_PKCS1_V15(out, Input(Bytes(kSize - 1)), &key.crt), 124);
+    EXPECT_EQ(PubdecryptRSACRT_PKCS1_V15(out, Input(Bytes(kSize, 0xFF)), &key.crt), 19);
+    EXPECT_EQ(PubEnc(out, kMessage, &key.pub, CRYPT_SCHEME_ECDSA, sha1), 120);
+    EXPECT_EQ(PubSign(out, kMessage, &key.plain, &key.pub, 0x6000030, 0, sha1), 120);
+
+    // A modulus that leaves its block's top bytes empty would lose part of the message.
+    _KeyRSAPub padded = key.pub;
+    ++padded.n.length;
+    EXPECT_EQ(PubEncRSA_PKCS1_V15(out, kMessage, &padded), 122);
+    --key.crt.qInv.length;
+    EXPECT_EQ(PubSignRSACRT(out, kMessage, &key.crt, sha1), 122);
+
+    SetModuleOperateMode_APPROVED();
+    EXPECT_EQ(PubEncRSA_PKCS1_V15(out, kMessage, &key.pub), 203);
+    EXPECT_EQ(PubdecryptRSA_PKCS1_V15(out, kMessage, &key.plain, &key.pub), 203);
+    EXPECT_EQ(PubSignRSA(out, kMessage, &key.plain, &key.pub, CRYPT_HASH_MD5), 203);
+}
+
+TEST_F(Rsa, GeneratedKeysPassOpenSslsCheck) {
+    constexpr AlgorithmID kId = CRYPT_SCHEME_RSA_V21 | CRYPT_OP_KEYGEN;
+    for (const uint32_t mode :
+         {CRYPT_RSA_RANDOM_PRIMES, CRYPT_RSA_STRONG_PRIMES, CRYPT_RSA_X931_PRIMES}) {
+        // About once in 33,000 the exponent does not suit the primes.
+        ReturnCode code = CRYPT_ERR_PRIME_GENERATION;
+        for (int attempt = 0; attempt < 3 && code == CRYPT_ERR_PRIME_GENERATION; ++attempt) {
+            code = PubKeyGenPair(&key.pub, &key.crt, 2048, kId, mode | CRYPT_RSA_CRT, 1);
+        }
+        ASSERT_EQ(code, CRYPT_OK);
+        RSA* peer = key.peer.get();
+        const _kstKeyRSAPrvCRT& crt = key.crt;
+        RSA_set0_key(peer, bn(key.pub.n).release(), bn(key.pub.e).release(), bn(crt.d).release());
+        RSA_set0_factors(peer, bn(crt.p).release(), bn(crt.q).release());
+        RSA_set0_crt_params(peer, bn(crt.dP).release(), bn(crt.dQ).release(),
+                            bn(crt.qInv).release());
+        EXPECT_EQ(RSA_check_key(peer), 1);
+        EXPECT_EQ(RSA_bits(peer), 2048);
+        EXPECT_EQ(hexOf(key.pub.e), "010001");
+    }
+    ASSERT_EQ(PubKeyGenPair(&key.pub, &key.plain, 1024, kId, CRYPT_RSA_RANDOM_PRIMES, 1), CRYPT_OK);
+    EXPECT_EQ(key.plain.p.data[15] & 0xAA000000, 0xAA000000);
+    EXPECT_EQ(key.plain.q.data[15] & 0xEA000000, 0xEA000000);
+}
+
+TEST_F(Rsa, KeyGenerationRefusesWhatItCannotMake) {
+    EXPECT_EQ(PubkKeyGenRSA(&key.pub, &key.plain, 0x2000021, 1024), CRYPT_ERR_KEYGEN_MODE);
+    EXPECT_EQ(PubkKeyGenRSACRT(&key.pub, &key.crt, 0x21, 1024), CRYPT_ERR_KEYGEN_MODE);
+    for (const uint32_t bits : {0, 64, 1000, 8192}) {
+        EXPECT_EQ(PubkKeyGenRSA(&key.pub, &key.plain, 0x22, bits), CRYPT_ERR_INVALID_PARAMETER);
+    }
+    // The message of the pairwise test does not fit such a key.
+    EXPECT_EQ(PubkKeyGenRSA(&key.pub, &key.plain, 0x21, 512), CRYPT_ERR_KEYPAIR_TEST);
+    EXPECT_EQ(GetPowerUpSelfTestStatus(), SELFTEST_ERROR);
+}
+
+}  // namespace
+}  // namespace test
