@@ -1,9 +1,8 @@
 // The rounds of ARIA on AES-NI, without table look-ups in memory.
 //
 // The last round of AES gives SB1 and that of its inverse SB3. SB2 is an affine map after SB1, and
-// SB4 one before SB3. Those instructions also shift the rows, but byte i stays in row i mod 4,
-// which is all that the choice of box depends on; the shuffles of the diffusion layer undo the
-// shift.
+// SB4 one before SB3. The whole state goes through all four boxes; the shuffles of the diffusion
+// layer then pick the right results, from where those instructions' row shifts have put them.
 #if defined(__x86_64__)
 
 #include "cryptomodule/cipher/aria_boxes.h"
@@ -42,67 +41,84 @@ consteval AffineMap composition(const SBox& first, const SBox& second) {
 constexpr AffineMap kAfterFirstBox = composition(kAriaBoxes[2], kAriaBoxes[1]);
 constexpr AffineMap kBeforeThirdBox = composition(kAriaBoxes[3], kAriaBoxes[0]);
 
+// For each box, shuffles that fetch its results and give zero elsewhere.
 struct LayerShuffles {
-    Shuffle takesBox[4];  // 0xFF for the bytes that take the box.
-    Shuffle unshift;
-    Shuffle diffusion[7];
+    Shuffle inPlace[4];
+    Shuffle diffused[4][2];  // Of the seven bytes in a sum, at most two come from one box.
 };
 
 template <AriaLayer Layer>
 constexpr LayerShuffles kShuffles = [] {
+    constexpr uint8_t kZero = 0x80;
+    const auto boxOf = [](unsigned i) { return (i + Layer) % 4; };
+    const auto shifted = [&](unsigned i) {
+        const unsigned distance = 4 * (i % 4);
+        return static_cast<uint8_t>((boxOf(i) < 2 ? i - distance : i + distance) % 16);
+    };
     LayerShuffles shuffles{};
     for (unsigned i = 0; i < 16; ++i) {
-        const unsigned box = (i + Layer) % 4;
-        const unsigned distance = 4 * (i % 4);
-        shuffles.takesBox[box][i] = 0xFF;
-        shuffles.unshift[i] = (box < 2 ? i - distance : i + distance) % 16;
-    }
-    for (unsigned i = 0; i < 16; ++i) {
-        for (unsigned term = 0; term < 7; ++term) {
-            shuffles.diffusion[term][i] = shuffles.unshift[kDiffusion[i][term]];
+        for (unsigned box = 0; box < 4; ++box) {
+            shuffles.inPlace[box][i] = box == boxOf(i) ? shifted(i) : kZero;
+            shuffles.diffused[box][0][i] = shuffles.diffused[box][1][i] = kZero;
+        }
+        unsigned taken[4] = {};
+        for (const uint8_t source : kDiffusion[i]) {
+            shuffles.diffused[boxOf(source)][taken[boxOf(source)]++][i] = shifted(source);
         }
     }
     return shuffles;
 }();
 
+// An XOR that the compiler may not regroup: it would turn a shallow tree into one long chain.
+__m128i add(__m128i a, __m128i b) {
+    __m128i sum = a ^ b;
+    asm("" : "+x"(sum));
+    return sum;
+}
+
 [[CRYPT_AES_TARGET]] __m128i shuffle(__m128i bytes, const Shuffle& order) {
     return _mm_shuffle_epi8(bytes, load128(&order));
 }
 
+// Right in the odd bytes only, which are those that take SB2 or SB4.
 [[CRYPT_AES_TARGET]] __m128i apply(const AffineMap& map, __m128i x) {
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    return _mm_shuffle_epi8(load128(&map.low), x & nibble) ^
-           _mm_shuffle_epi8(load128(&map.high), _mm_srli_epi16(x, 4) & nibble);
+    return _mm_shuffle_epi8(load128(&map.low), x & _mm_set1_epi8(0x0F)) ^
+           _mm_shuffle_epi8(load128(&map.high), _mm_srli_epi16(x, 4));
 }
 
-// Leaves the rows shifted.
-template <AriaLayer Layer>
-[[CRYPT_AES_TARGET]] __m128i substitute(__m128i x) {
+struct Substituted {
+    __m128i byBox[4];
+};
+
+[[CRYPT_AES_TARGET]] Substituted substitute(__m128i x) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i first = _mm_aesenclast_si128(x, zero);
-    const __m128i second = apply(kAfterFirstBox, first);
-    const __m128i third = _mm_aesdeclast_si128(x, zero);
-    const __m128i fourth = _mm_aesdeclast_si128(apply(kBeforeThirdBox, x), zero);
-    const auto& takes = kShuffles<Layer>.takesBox;
-    return ((first & load128(&takes[0])) | (third & load128(&takes[2]))) ^
-           ((second & load128(&takes[1])) | (fourth & load128(&takes[3])));
+    return {{first, apply(kAfterFirstBox, first), _mm_aesdeclast_si128(x, zero),
+             _mm_aesdeclast_si128(apply(kBeforeThirdBox, x), zero)}};
 }
 
-// Substitution, diffusion and the next round's key.
+template <AriaLayer Layer, size_t Box>
+[[CRYPT_AES_TARGET]] __m128i diffusedShare(const Substituted& s) {
+    const auto& orders = kShuffles<Layer>.diffused[Box];
+    return add(shuffle(s.byBox[Box], orders[0]), shuffle(s.byBox[Box], orders[1]));
+}
+
+// Substitution, diffusion and the next round's key. What is ready first is summed first.
 template <AriaLayer Layer, size_t N>
 [[CRYPT_AES_TARGET]] void round(__m128i (&state)[N], const Words& nextKey) {
-    const auto& terms = kShuffles<Layer>.diffusion;
 #pragma GCC unroll 8
     for (__m128i& block : state) {
-        block = substitute<Layer>(block);
+        const Substituted s = substitute(block);
+        const __m128i early = add(add(diffusedShare<Layer, 0>(s), load128(&nextKey)), diffusedShare<Layer, 2>(s));
+        block = add(add(early, diffusedShare<Layer, 1>(s)), diffusedShare<Layer, 3>(s));
     }
-#pragma GCC unroll 8
-    for (__m128i& x : state) {
-        x = ((shuffle(x, terms[0]) ^ load128(&nextKey)) ^
-             (shuffle(x, terms[1]) ^ shuffle(x, terms[2]))) ^
-            ((shuffle(x, terms[3]) ^ shuffle(x, terms[4])) ^
-             (shuffle(x, terms[5]) ^ shuffle(x, terms[6])));
-    }
+}
+
+[[CRYPT_AES_TARGET]] __m128i lastRound(__m128i block, const Words& lastKey) {
+    const Substituted s = substitute(block);
+    const auto& orders = kShuffles<kEvenLayer>.inPlace;
+    const __m128i early = load128(&lastKey) ^ shuffle(s.byBox[0], orders[0]) ^ shuffle(s.byBox[2], orders[2]);
+    return add(early, add(shuffle(s.byBox[1], orders[1]), shuffle(s.byBox[3], orders[3])));
 }
 
 struct AriaRounds {
@@ -121,8 +137,7 @@ struct AriaRounds {
         }
 #pragma GCC unroll 8
         for (__m128i& block : state) {
-            block = shuffle(substitute<kEvenLayer>(block), kShuffles<kEvenLayer>.unshift) ^
-                    load128(&schedule.keys[schedule.rounds]);
+            block = lastRound(block, schedule.keys[schedule.rounds]);
         }
     }
 
