@@ -14,7 +14,7 @@ using KnownAnswerTest = bool (*)();
 constexpr KnownAnswerTest kTests[] = {
     has160KnownAnswer, sha1KnownAnswer,  sha256KnownAnswer, sha384KnownAnswer,
     sha512KnownAnswer, hmacKnownAnswer,  seedKnownAnswer,   ariaKnownAnswer,
-    rsaKnownAnswer,    ecdsaKnownAnswer, kcdsaKnownAnswer,
+    rsaKnownAnswer,    ecdsaKnownAnswer, fips186KnownAnswer, kcdsaKnownAnswer,
 };
 
 constexpr char kFailureCaption[] = "TalveCrypt.dll 전원인가 자가시험 오류";

@@ -120,4 +120,17 @@ bool ariaKnownAnswer() {
     return cbcBeginsWith(CRYPT_CIPHER_ARIA, kCiphertext.size(), kCiphertext);
 }
 
+// The example of the change notice to FIPS 186-2.
+bool fips186KnownAnswer() {
+    static constexpr auto kXkey = hexBytes("bd029bbe7f51960bcf9edb2b61f06f0feb5a38b6");
+    static constexpr std::array<uint8_t, 20> kXseed = {};
+    static constexpr auto kQ = hexBytes("b5afd2f93246b1efcd1f3a7c240c1e9e21a3630b");
+    static constexpr auto kValue = hexBytes("47c27eb616dba41391e5165be9c5e3977e39a15d");
+    const _KOctetString xkey = recordOf(kXkey);
+    const _KOctetString xseed = recordOf(kXseed);
+    const _KOctetString q = recordOf(kQ);
+    Output value;
+    return PRN_FIPS186_2_v2001(&value.record, &xkey, &xseed, 1, &q) == CRYPT_OK && value.is(kValue);
+}
+
 }  // namespace cryptomodule
