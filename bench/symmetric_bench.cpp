@@ -21,7 +21,8 @@ namespace {
 constexpr uint32_t kMessageSize = 256 * 1024;
 constexpr uint32_t kBlockSize = 16;
 
-using Dispatcher = ReturnCode(_KOctetString*, const _KOctetString*, const _KOctetString*, AlgorithmID, uint32_t, const CipherIV*);
+using Dispatcher = ReturnCode(_KOctetString*, const _KOctetString*, const _KOctetString*,
+                              AlgorithmID, uint32_t, const CipherIV*);
 using Hash = ReturnCode(_KOctetString*, const _KOctetString*, AlgorithmID);
 
 struct Cipher {
@@ -40,7 +41,8 @@ void check(bool succeeded) {
 void* loadModule() {
     const auto start = std::chrono::steady_clock::now();
     void* module = dlopen(MODULE_FILE, RTLD_NOW);
-    const std::chrono::duration<double, std::milli> taken = std::chrono::steady_clock::now() - start;
+    const std::chrono::duration<double, std::milli> taken =
+        std::chrono::steady_clock::now() - start;
     check(module != nullptr);
     bench::report("Module load with self-tests", taken.count(), "ms", bench::atMost(10));
     return module;
@@ -54,7 +56,8 @@ Function* find(void* module, const char* name) {
 }
 
 // Takes turns, so that a busy spell of the machine does not fall on one side alone.
-void compare(const std::string& figure, const std::function<void()>& ours, const std::function<void()>& theirs, double target) {
+void compare(const std::string& figure, const std::function<void()>& ours,
+             const std::function<void()>& theirs, double target) {
     double ourSeconds = std::numeric_limits<double>::max();
     double theirSeconds = ourSeconds;
     for (int turn = 0; turn < 10; ++turn) {
@@ -62,13 +65,16 @@ void compare(const std::string& figure, const std::function<void()>& ours, const
         theirSeconds = std::min(theirSeconds, bench::secondsPerCall(theirs, 1));
     }
     constexpr double kMegabytes = kMessageSize / 1e6;
-    bench::report(figure, kMegabytes / ourSeconds, "OpenSSL", kMegabytes / theirSeconds, "MB/s", bench::atLeast(target));
+    bench::report(figure, kMegabytes / ourSeconds, "OpenSSL", kMegabytes / theirSeconds, "MB/s",
+                  bench::atLeast(target));
 }
 
 // Each call sets up its key and pads, on both sides.
 void compareCipher(void* module, const Cipher& cipher) {
-    const std::unique_ptr<EVP_CIPHER, decltype(&EVP_CIPHER_free)> peer(EVP_CIPHER_fetch(nullptr, cipher.name.c_str(), nullptr), EVP_CIPHER_free);
-    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    const std::unique_ptr<EVP_CIPHER, decltype(&EVP_CIPHER_free)> peer(
+        EVP_CIPHER_fetch(nullptr, cipher.name.c_str(), nullptr), EVP_CIPHER_free);
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(
+        EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     uint8_t keyBytes[kBlockSize] = {1, 2, 3};
     const _KOctetString key = {kBlockSize, keyBytes};
     const CipherIV iv = {keyBytes, kBlockSize, nullptr};
@@ -82,14 +88,18 @@ void compareCipher(void* module, const Cipher& cipher) {
         const uint32_t operation = (encrypt ? CRYPT_OP_ENCRYPT : CRYPT_OP_DECRYPT) | CRYPT_MODE_CBC;
         const _KOctetString& in = encrypt ? plainRecord : encryptedRecord;
         _KOctetString& out = encrypt ? encryptedRecord : plainRecord;
-        const auto ours = [&] { check(dispatch(&out, &in, &key, cipher.id, operation, &iv) == CRYPT_OK); };
+        const auto ours = [&] {
+            check(dispatch(&out, &in, &key, cipher.id, operation, &iv) == CRYPT_OK);
+        };
         const auto theirs = [&] {
             int written = 0;
             check(EVP_CipherInit(context.get(), peer.get(), key.data, iv.data, encrypt) == 1);
-            check(EVP_CipherUpdate(context.get(), out.data, &written, in.data, static_cast<int>(in.length)) == 1);
+            check(EVP_CipherUpdate(context.get(), out.data, &written, in.data,
+                                   static_cast<int>(in.length)) == 1);
             check(EVP_CipherFinal_ex(context.get(), out.data + written, &written) == 1);
         };
-        compare(cipher.name + (encrypt ? " encryption" : " decryption"), ours, theirs, encrypt ? cipher.encryptionTarget : cipher.decryptionTarget);
+        compare(cipher.name + (encrypt ? " encryption" : " decryption"), ours, theirs,
+                encrypt ? cipher.encryptionTarget : cipher.decryptionTarget);
     }
 }
 
@@ -100,7 +110,9 @@ void compareSha256(void* module) {
     const _KOctetString in = {kMessageSize, message.data()};
     _KOctetString out = {0, digest};
     const auto ours = [&] { check(hash(&out, &in, CRYPT_HASH_SHA256) == CRYPT_OK); };
-    const auto theirs = [&] { check(EVP_Digest(in.data, in.length, digest, nullptr, EVP_sha256(), nullptr) == 1); };
+    const auto theirs = [&] {
+        check(EVP_Digest(in.data, in.length, digest, nullptr, EVP_sha256(), nullptr) == 1);
+    };
     compare("SHA-256", ours, theirs, 0.9);
 }
 

@@ -109,7 +109,8 @@ template <AriaLayer Layer, size_t N>
 #pragma GCC unroll 8
     for (__m128i& block : state) {
         const Substituted s = substitute(block);
-        const __m128i early = add(add(diffusedShare<Layer, 0>(s), load128(&nextKey)), diffusedShare<Layer, 2>(s));
+        const __m128i early =
+            add(add(diffusedShare<Layer, 0>(s), load128(&nextKey)), diffusedShare<Layer, 2>(s));
         block = add(add(early, diffusedShare<Layer, 1>(s)), diffusedShare<Layer, 3>(s));
     }
 }
@@ -117,7 +118,8 @@ template <AriaLayer Layer, size_t N>
 [[CRYPT_AES_TARGET]] __m128i lastRound(__m128i block, const Words& lastKey) {
     const Substituted s = substitute(block);
     const auto& orders = kShuffles<kEvenLayer>.inPlace;
-    const __m128i early = load128(&lastKey) ^ shuffle(s.byBox[0], orders[0]) ^ shuffle(s.byBox[2], orders[2]);
+    const __m128i early =
+        load128(&lastKey) ^ shuffle(s.byBox[0], orders[0]) ^ shuffle(s.byBox[2], orders[2]);
     return add(early, add(shuffle(s.byBox[1], orders[1]), shuffle(s.byBox[3], orders[3])));
 }
 

@@ -12,8 +12,8 @@ namespace {
 using KnownAnswerTest = bool (*)();
 
 constexpr KnownAnswerTest kTests[] = {
-    has160KnownAnswer, sha1KnownAnswer,  sha256KnownAnswer, sha384KnownAnswer,
-    sha512KnownAnswer, hmacKnownAnswer,  seedKnownAnswer,   ariaKnownAnswer,
+    has160KnownAnswer, sha1KnownAnswer,  sha256KnownAnswer,  sha384KnownAnswer,
+    sha512KnownAnswer, hmacKnownAnswer,  seedKnownAnswer,    ariaKnownAnswer,
     rsaKnownAnswer,    ecdsaKnownAnswer, fips186KnownAnswer, kcdsaKnownAnswer,
 };
 

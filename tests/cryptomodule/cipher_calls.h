@@ -17,12 +17,14 @@ struct Keying {
 
     CipherIV iv() { return {vector.data(), static_cast<uint32_t>(vector.size()), option}; }
 
-    ReturnCode call(BlockFunction function, _KOctetString* out, const Bytes& in, uint32_t operation) {
+    ReturnCode call(BlockFunction function, _KOctetString* out, const Bytes& in,
+                    uint32_t operation) {
         const CipherIV record = iv();
         return function(out, Input(in), Input(key), operation, &record);
     }
 
-    ReturnCode dispatch(AlgorithmID cipher, _KOctetString* out, const Bytes& in, uint32_t operation) {
+    ReturnCode dispatch(AlgorithmID cipher, _KOctetString* out, const Bytes& in,
+                        uint32_t operation) {
         const CipherIV record = iv();
         const auto function = (operation & CRYPT_OP_MASK) == kDecrypt ? SymmDecBlock : SymmEncBlock;
         return function(out, Input(in), Input(key), cipher, operation, &record);

@@ -29,7 +29,8 @@ TEST_F(CipherRules, EachCipherStepsItsCounterItsOwnWay) {
         const Bytes next = hex(row.nextCounter);
         const Bytes counters = join(slice(keying.vector, 0, next.size()), next);
         EXPECT_EQ(keying.raw(row.function, Bytes(counters.size()), kEncrypt | CRYPT_MODE_CTR),
-                  keying.raw(row.function, counters, kEncrypt | CRYPT_MODE_ECB)) << row.vector;
+                  keying.raw(row.function, counters, kEncrypt | CRYPT_MODE_ECB))
+            << row.vector;
         EXPECT_EQ(keying.vector, hex(row.vector));
     }
 }
@@ -49,7 +50,8 @@ TEST_F(CipherRules, UnpaddingIsLenient) {
         ReturnCode code;
         uint32_t length;
     } rows[] = {
-        {"0501", 0, 31}, {"050202", 0, 30}, {"0507", 0, 32}, {"0000", 0, 32}, {"050303", 127, 29}, {"2121", 127, 32},
+        {"0501", 0, 31}, {"050202", 0, 30},   {"0507", 0, 32},
+        {"0000", 0, 32}, {"050303", 127, 29}, {"2121", 127, 32},
     };
     Keying keying = {noise(16)};
     for (const auto& row : rows) {
@@ -59,7 +61,9 @@ TEST_F(CipherRules, UnpaddingIsLenient) {
         EXPECT_EQ(direct->length, row.length) << row.ending;
 
         Output out;
-        EXPECT_EQ(keying.dispatch(CRYPT_CIPHER_SEED, out, keying.raw(SEED, blocks, kEncrypt), kDecrypt), row.code);
+        EXPECT_EQ(
+            keying.dispatch(CRYPT_CIPHER_SEED, out, keying.raw(SEED, blocks, kEncrypt), kDecrypt),
+            row.code);
         EXPECT_EQ(out.bytes(), slice(blocks, 0, row.length)) << row.ending;
     }
     EXPECT_EQ(Unpadding128(Input("x"), 0), 127);
@@ -80,7 +84,11 @@ TEST_F(CipherRules, TripleDesOptionsChooseTheKeys) {
     EXPECT_EQ(encrypt(slice(key, 0, 16), CRYPT_TDES_TWO_KEYS),
               Keying{join(slice(key, 0, 16), slice(key, 0, 8))}.raw(TDES, noise(16), kEncrypt));
 
-    for (const auto& [option, size, code] : {std::tuple<TDESKeyOption, size_t, int>(0, 7, 125), {1, 0, 125}, {1, 8, 126}, {2, 16, 126}, {3, 32, 126}}) {
+    for (const auto& [option, size, code] : {std::tuple<TDESKeyOption, size_t, int>(0, 7, 125),
+                                             {1, 0, 125},
+                                             {1, 8, 126},
+                                             {2, 16, 126},
+                                             {3, 32, 126}}) {
         Keying keying = {noise(size), {}, &option};
         EXPECT_EQ(keying.call(TDES, Output(8), noise(8), kEncrypt), code) << int{option};
     }
@@ -88,7 +96,8 @@ TEST_F(CipherRules, TripleDesOptionsChooseTheKeys) {
 
 TEST_F(CipherRules, AriaCutsALongKey) {
     const Bytes key = noise(40);
-    EXPECT_EQ(Keying{key}.raw(ARIA, noise(16), kEncrypt), Keying{slice(key, 0, 32)}.raw(ARIA, noise(16), kEncrypt));
+    EXPECT_EQ(Keying{key}.raw(ARIA, noise(16), kEncrypt),
+              Keying{slice(key, 0, 32)}.raw(ARIA, noise(16), kEncrypt));
 }
 
 TEST_F(CipherRules, BlowfishPadsWithZerosInCbcAndNotAtAllElsewhere) {
@@ -113,12 +122,13 @@ TEST_F(CipherRules, PartialBlocksGiveEachCiphersOutputLength) {
         size_t inSize;
         size_t outSize;
     } rows[] = {
-        {SEED, 0x11, 5, 16}, {SEED, 0x11, 40, 32}, {SEED, 0x22, 40, 32}, {SEED, 0x21, 40, 40},
-        {AES, 0x11, 5, 0},   {AES, 0x21, 40, 32},  {AES, 0x24, 40, 40},  {ARIA, 0x11, 40, 40},
+        {SEED, 0x11, 5, 16}, {SEED, 0x11, 40, 32}, {SEED, 0x22, 40, 32},     {SEED, 0x21, 40, 40},
+        {AES, 0x11, 5, 0},   {AES, 0x21, 40, 32},  {AES, 0x24, 40, 40},      {ARIA, 0x11, 40, 40},
         {ARIA, 0x19, 5, 5},  {DES, 0x10, 12, 12},  {BLOWFISH, 0x11, 12, 12},
     };
     for (const auto& row : rows) {
-        const Bytes out = Keying{noise(16), noise(16)}.raw(row.function, noise(row.inSize), row.operation);
+        const Bytes out =
+            Keying{noise(16), noise(16)}.raw(row.function, noise(row.inSize), row.operation);
         EXPECT_EQ(out.size(), row.outSize) << &row - rows;
         EXPECT_LT(std::ranges::count(out, Output::kUnwritten), 3) << &row - rows;
     }
@@ -133,18 +143,22 @@ TEST_F(CipherRules, BlockCiphersReportTheFirstFaultAndWriteNothing) {
         size_t inSize;
         ReturnCode code;
     } rows[] = {
-        {SEED, 15, 15, 0x1A, 16, 125}, {SEED, 16, 15, 0x1A, 16, 128}, {SEED, 16, 0, 0x11, 16, 128},
-        {SEED, 16, 16, 0x1A, 16, 121}, {SEED, 16, 16, 0x31, 16, 121}, {SEED, 16, 16, 0x111, 16, 121},
-        {SEED, 16, 16, 0x21, 15, 124}, {AES, 16, 16, 0x21, 15, 124},  {AES, 17, 16, 0x11, 16, 125},
-        {AES, 16, 16, 0x16, 16, 121},  {ARIA, 15, 15, 0x11, 16, 128}, {ARIA, 31, 16, 0x11, 16, 125},
-        {ARIA, 16, 16, 0x15, 16, 121}, {DES, 7, 8, 0x11, 8, 125},     {DES, 8, 16, 0x11, 8, 128},
-        {TDES, 16, 8, 0x11, 8, 125},   {BLOWFISH, 0, 16, 0x11, 8, 125}, {BLOWFISH, 8, 8, 0x11, 8, 128},
+        {SEED, 15, 15, 0x1A, 16, 125},   {SEED, 16, 15, 0x1A, 16, 128},
+        {SEED, 16, 0, 0x11, 16, 128},    {SEED, 16, 16, 0x1A, 16, 121},
+        {SEED, 16, 16, 0x31, 16, 121},   {SEED, 16, 16, 0x111, 16, 121},
+        {SEED, 16, 16, 0x21, 15, 124},   {AES, 16, 16, 0x21, 15, 124},
+        {AES, 17, 16, 0x11, 16, 125},    {AES, 16, 16, 0x16, 16, 121},
+        {ARIA, 15, 15, 0x11, 16, 128},   {ARIA, 31, 16, 0x11, 16, 125},
+        {ARIA, 16, 16, 0x15, 16, 121},   {DES, 7, 8, 0x11, 8, 125},
+        {DES, 8, 16, 0x11, 8, 128},      {TDES, 16, 8, 0x11, 8, 125},
+        {BLOWFISH, 0, 16, 0x11, 8, 125}, {BLOWFISH, 8, 8, 0x11, 8, 128},
     };
     for (const auto& row : rows) {
         Keying keying = {noise(row.keySize), noise(row.vectorSize)};
         Output out(16);
         out->length = 16;
-        EXPECT_EQ(keying.call(row.function, out, noise(row.inSize), row.operation), row.code) << &row - rows;
+        EXPECT_EQ(keying.call(row.function, out, noise(row.inSize), row.operation), row.code)
+            << &row - rows;
         EXPECT_EQ(out.bytes(), Bytes(16, Output::kUnwritten)) << &row - rows;
     }
     const _KOctetString missing = {16, nullptr};
@@ -161,16 +175,17 @@ TEST_F(CipherRules, FailingDispatchersLeaveNoBuffer) {
         size_t inSize;
         ReturnCode code;
     } rows[] = {
-        {CRYPT_CIPHER_SEED, 0, 0x10, 0, 123},      {CRYPT_CIPHER_SEED, 0, 0x20, 0, 124},
-        {CRYPT_CIPHER_TDES, 16, 0x10, 8, 125},     {CRYPT_CIPHER_AES, 20, 0x10, 1, 125},
-        {CRYPT_CIPHER_ARCFOUR, 16, 0x20, 8, 120},  {0x30011, 16, 0x10, 8, 120},
-        {CRYPT_CIPHER_ARIA, 16, 0x21, 16, 128},    {CRYPT_CIPHER_BLOWFISH, 16, 0x10, 13, 123},
+        {CRYPT_CIPHER_SEED, 0, 0x10, 0, 123},     {CRYPT_CIPHER_SEED, 0, 0x20, 0, 124},
+        {CRYPT_CIPHER_TDES, 16, 0x10, 8, 125},    {CRYPT_CIPHER_AES, 20, 0x10, 1, 125},
+        {CRYPT_CIPHER_ARCFOUR, 16, 0x20, 8, 120}, {0x30011, 16, 0x10, 8, 120},
+        {CRYPT_CIPHER_ARIA, 16, 0x21, 16, 128},   {CRYPT_CIPHER_BLOWFISH, 16, 0x10, 13, 123},
     };
     const TDESKeyOption twoKeys = CRYPT_TDES_TWO_KEYS;
     Output out;
     for (const auto& row : rows) {
         Keying keying = {noise(row.keySize), {}, &twoKeys};
-        EXPECT_EQ(keying.dispatch(row.cipher, out, noise(row.inSize), row.operation), row.code) << &row - rows;
+        EXPECT_EQ(keying.dispatch(row.cipher, out, noise(row.inSize), row.operation), row.code)
+            << &row - rows;
     }
     const uint8_t key = 1;
     EXPECT_EQ(SymmEncStream(out, Input(""), Input(""), 0), 123);
@@ -187,11 +202,12 @@ TEST_F(CipherRules, ThreadsShareNoKeySchedule) {
     std::vector<std::jthread> threads;
     for (uint64_t i = 0; i < 4; ++i) {
         Keying keying = {noise(16, i)};
-        threads.emplace_back([&plaintext, keying, expected = keying.raw(BLOWFISH, plaintext, kEncrypt)]() mutable {
-            for (int repeat = 0; repeat < 100; ++repeat) {
-                ASSERT_EQ(keying.raw(BLOWFISH, plaintext, kEncrypt), expected);
-            }
-        });
+        threads.emplace_back(
+            [&plaintext, keying, expected = keying.raw(BLOWFISH, plaintext, kEncrypt)]() mutable {
+                for (int repeat = 0; repeat < 100; ++repeat) {
+                    ASSERT_EQ(keying.raw(BLOWFISH, plaintext, kEncrypt), expected);
+                }
+            });
     }
 }
 

@@ -10,13 +10,16 @@ namespace {
 
 using CipherVectors = NonApprovedTest;
 
-Bytes opensslEncrypt(const std::string& cipher, const Bytes& key, const Bytes& vector, const Bytes& plaintext) {
+Bytes opensslEncrypt(const std::string& cipher, const Bytes& key, const Bytes& vector,
+                     const Bytes& plaintext) {
     writeFile("plain", plaintext);
     const std::string iv = vector.empty() ? "" : " -iv " + platform::toHex(vector);
-    return platform::toBytes(openssl("enc -in plain -" + cipher + " -K " + platform::toHex(key) + iv));
+    return platform::toBytes(
+        openssl("enc -in plain -" + cipher + " -K " + platform::toHex(key) + iv));
 }
 
-void expectBothWays(Keying keying, BlockFunction function, uint32_t mode, const Bytes& plaintext, const Bytes& ciphertext) {
+void expectBothWays(Keying keying, BlockFunction function, uint32_t mode, const Bytes& plaintext,
+                    const Bytes& ciphertext) {
     EXPECT_EQ(keying.raw(function, plaintext, kEncrypt | mode), ciphertext);
     EXPECT_EQ(keying.raw(function, ciphertext, kDecrypt | mode), plaintext);
 }
@@ -55,7 +58,8 @@ TEST_F(CipherVectors, BlockCiphersMatchPublishedVectors) {
             if (function == BLOWFISH) {
                 vector.resize(16, 0x55);
             }
-            expectBothWays({keyOf(item), vector}, function, mode, item.bytes("PLAINTEXT"), item.bytes("CIPHERTEXT"));
+            expectBothWays({keyOf(item), vector}, function, mode, item.bytes("PLAINTEXT"),
+                           item.bytes("CIPHERTEXT"));
         }
     }
 }
@@ -65,7 +69,8 @@ TEST_F(CipherVectors, SeedAndAriaMatchTheValidationVectors) {
     for (const std::string name : {"seed-128", "aria-128", "aria-192", "aria-256"}) {
         SCOPED_TRACE(name);
         for (const auto& row : tableRows("korean-ciphers/" + name + "-ecb.txt")) {
-            expectBothWays({hex(row[0])}, name == "seed-128" ? SEED : ARIA, CRYPT_MODE_ECB, hex(row[1]), hex(row[2]));
+            expectBothWays({hex(row[0])}, name == "seed-128" ? SEED : ARIA, CRYPT_MODE_ECB,
+                           hex(row[1]), hex(row[2]));
         }
     }
 }
@@ -95,19 +100,23 @@ TEST_F(CipherVectors, DispatchersAgreeWithOpenSslAndWorkInPlace) {
     for (const auto& row : rows) {
         for (const size_t size : {1, 32, 1205}) {
             SCOPED_TRACE(row.name + (' ' + std::to_string(size)));
-            const Keying keying = {noise(row.keySize), noise(row.mode == CRYPT_MODE_ECB ? 0 : row.blockSize, 1)};
+            const Keying keying = {noise(row.keySize),
+                                   noise(row.mode == CRYPT_MODE_ECB ? 0 : row.blockSize, 1)};
             const Bytes plaintext = noise(size);
             // The module pads in the stream modes too, where OpenSSL does not.
             const size_t padding = row.blockSize - size % row.blockSize;
-            const Bytes expected = opensslEncrypt(row.name + std::string(" -nopad"), keying.key, keying.vector,
-                                                  join(plaintext, Bytes(padding, static_cast<uint8_t>(padding))));
+            const Bytes expected =
+                opensslEncrypt(row.name + std::string(" -nopad"), keying.key, keying.vector,
+                               join(plaintext, Bytes(padding, static_cast<uint8_t>(padding))));
             EXPECT_EQ(Keying(keying).padded(row.cipher, plaintext, kEncrypt | row.mode), expected);
             EXPECT_EQ(Keying(keying).padded(row.cipher, expected, kDecrypt | row.mode), plaintext);
 
             Keying again = keying;
             const CipherIV iv = again.iv();
             Input buffer(expected);
-            EXPECT_EQ(SymmDecBlock(buffer, buffer, Input(again.key), row.cipher, kDecrypt | row.mode, &iv), CRYPT_OK);
+            EXPECT_EQ(SymmDecBlock(buffer, buffer, Input(again.key), row.cipher,
+                                   kDecrypt | row.mode, &iv),
+                      CRYPT_OK);
             EXPECT_EQ(buffer.bytes(), plaintext);
         }
     }
@@ -115,13 +124,15 @@ TEST_F(CipherVectors, DispatchersAgreeWithOpenSslAndWorkInPlace) {
 
 TEST_F(CipherVectors, CbcGivesWycheproofVerdictsButForTheLenientUnpadding) {
     SKIP_WITHOUT_SHARED_DATA();
-    for (const auto& [cipher, file] : {std::pair(CRYPT_CIPHER_AES, "aes_cbc_pkcs5"), {CRYPT_CIPHER_ARIA, "aria_cbc_pkcs5"}}) {
+    for (const auto& [cipher, file] :
+         {std::pair(CRYPT_CIPHER_AES, "aes_cbc_pkcs5"), {CRYPT_CIPHER_ARIA, "aria_cbc_pkcs5"}}) {
         for (const Json::Value& item : wycheproofCases(file)) {
             SCOPED_TRACE(file + (' ' + item["tcId"].asString()));
             Keying keying = {hex(item["key"].asString()), hex(item["iv"].asString())};
             const Bytes ciphertext = hex(item["ct"].asString());
             Output out;
-            const ReturnCode code = keying.dispatch(cipher, out, ciphertext, kDecrypt | CRYPT_MODE_CBC);
+            const ReturnCode code =
+                keying.dispatch(cipher, out, ciphertext, kDecrypt | CRYPT_MODE_CBC);
             if (item["result"] == "valid") {
                 EXPECT_EQ(code, CRYPT_OK);
                 EXPECT_EQ(out.bytes(), hex(item["msg"].asString()));
@@ -140,7 +151,9 @@ TEST_F(CipherVectors, CbcGivesWycheproofVerdictsButForTheLenientUnpadding) {
 TEST_F(CipherVectors, SeedFeedbackWithShortSegmentsFollowsTheStandard) {
     Keying keying = {noise(16), noise(16, 1)};
     const Bytes plaintext = noise(37);
-    const auto bitOf = [](const Bytes& bytes, size_t i) { return (bytes[i / 8] >> (7 - i % 8)) & 1; };
+    const auto bitOf = [](const Bytes& bytes, size_t i) {
+        return (bytes[i / 8] >> (7 - i % 8)) & 1;
+    };
     for (const auto& [mode, segment] : {std::pair(5U, 1U), {6, 8}, {7, 16}, {8, 32}, {9, 64}}) {
         Bytes stream = join(keying.vector, Bytes(plaintext.size()));
         for (size_t bit = 0; bit < 8 * plaintext.size(); ++bit) {
@@ -149,7 +162,8 @@ TEST_F(CipherVectors, SeedFeedbackWithShortSegmentsFollowsTheStandard) {
                 window[i / 8] |= bitOf(stream, bit - bit % segment + i) << (7 - i % 8);
             }
             const Bytes keystream = keying.raw(SEED, window, kEncrypt | CRYPT_MODE_ECB);
-            stream[16 + bit / 8] |= (bitOf(plaintext, bit) ^ bitOf(keystream, bit % segment)) << (7 - bit % 8);
+            stream[16 + bit / 8] |= (bitOf(plaintext, bit) ^ bitOf(keystream, bit % segment))
+                                    << (7 - bit % 8);
         }
         SCOPED_TRACE(segment);
         expectBothWays(keying, SEED, mode, plaintext, slice(stream, 16, plaintext.size()));
@@ -162,7 +176,9 @@ TEST_F(CipherVectors, Rc4MatchesRfc6229) {
             const size_t offset = std::stoul(item.fields.at("OFFSET"));
             Input zeros(Bytes(offset + 16));
             Output allocated;
-            ASSERT_EQ(SymmEncStream(allocated, zeros, Input(item.bytes("KEY")), CRYPT_CIPHER_ARCFOUR), CRYPT_OK);
+            ASSERT_EQ(
+                SymmEncStream(allocated, zeros, Input(item.bytes("KEY")), CRYPT_CIPHER_ARCFOUR),
+                CRYPT_OK);
             EXPECT_EQ(slice(allocated.bytes(), offset, 16), item.bytes("CIPHERTEXT"));
             ASSERT_EQ(ARCFOUR(allocated, allocated, Input(item.bytes("KEY"))), CRYPT_OK);
             EXPECT_EQ(allocated.bytes(), zeros.bytes());
@@ -172,12 +188,14 @@ TEST_F(CipherVectors, Rc4MatchesRfc6229) {
 
 TEST_F(CipherVectors, Rc2AgreesWithOpenSsl) {
     const Bytes plaintext = noise(1001);
-    for (const auto& [name, size] : {std::pair("rc2-40-cbc", 5), {"rc2-64-cbc", 8}, {"rc2-cbc", 16}}) {
+    for (const auto& [name, size] :
+         {std::pair("rc2-40-cbc", 5), {"rc2-64-cbc", 8}, {"rc2-cbc", 16}}) {
         const Bytes key = noise(size);
         Input iv(noise(8, 1));
         Output encrypted;
         Output decrypted;
-        ASSERT_EQ(SymmEncARCTWO(encrypted, Input(plaintext), key.data(), size, 8 * size, iv), CRYPT_OK);
+        ASSERT_EQ(SymmEncARCTWO(encrypted, Input(plaintext), key.data(), size, 8 * size, iv),
+                  CRYPT_OK);
         EXPECT_EQ(encrypted.bytes(), opensslEncrypt(name, key, iv.bytes(), plaintext)) << name;
         ASSERT_EQ(SymmDecARCTWO(decrypted, encrypted, key.data(), size, 8 * size, iv), CRYPT_OK);
         EXPECT_EQ(decrypted.bytes(), plaintext) << name;
@@ -187,7 +205,9 @@ TEST_F(CipherVectors, Rc2AgreesWithOpenSsl) {
 TEST_F(CipherVectors, Rc2TakesEffectiveBitsAsRfc2268Does) {
     const auto encryptZeros = [](const Bytes& key, int32_t bits) {
         Output out(8);
-        EXPECT_EQ(ARCTWO_CBC(out, key.data(), static_cast<int32_t>(key.size()), bits, Input(Bytes(8)), Input(Bytes(8)), 1), CRYPT_OK);
+        EXPECT_EQ(ARCTWO_CBC(out, key.data(), static_cast<int32_t>(key.size()), bits,
+                             Input(Bytes(8)), Input(Bytes(8)), 1),
+                  CRYPT_OK);
         return out.bytes();
     };
     EXPECT_EQ(encryptZeros(Bytes(8), 63), hex("ebb773f993278eff"));

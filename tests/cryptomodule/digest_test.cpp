@@ -156,7 +156,9 @@ TEST_F(Digests, HmacHashesOnlyKeysLongerThanABlock) {
     for (const Algorithm& algorithm : {kAlgorithms[3], kAlgorithms[4]}) {
         for (const size_t keySize : {64, 65, 128, 129}) {
             const Bytes key = noise(keySize);
-            const std::string expected = openssl(std::string("dgst -binary -") + algorithm.name + " -mac HMAC -macopt hexkey:" + platform::toHex(key) + " message");
+            const std::string expected =
+                openssl(std::string("dgst -binary -") + algorithm.name +
+                        " -mac HMAC -macopt hexkey:" + platform::toHex(key) + " message");
             EXPECT_EQ(macOf(algorithm.id, key, noise(50)), platform::toBytes(expected)) << keySize;
         }
     }
@@ -164,11 +166,13 @@ TEST_F(Digests, HmacHashesOnlyKeysLongerThanABlock) {
 
 TEST_F(Digests, HmacGivesWycheproofVerdicts) {
     SKIP_WITHOUT_SHARED_DATA();
-    for (const auto& [id, file] : {std::pair(CRYPT_HASH_SHA1, "hmac_sha1"), {CRYPT_HASH_SHA256, "hmac_sha256"}}) {
+    for (const auto& [id, file] :
+         {std::pair(CRYPT_HASH_SHA1, "hmac_sha1"), {CRYPT_HASH_SHA256, "hmac_sha256"}}) {
         for (const Json::Value& item : wycheproofCases(file)) {
             Bytes mac = macOf(id, hex(item["key"].asString()), hex(item["msg"].asString()));
             mac.resize(item["group"]["tagSize"].asUInt() / 8);
-            EXPECT_EQ(mac == hex(item["tag"].asString()), item["result"] == "valid") << file << ' ' << item["tcId"].asInt();
+            EXPECT_EQ(mac == hex(item["tag"].asString()), item["result"] == "valid")
+                << file << ' ' << item["tcId"].asInt();
         }
     }
 }

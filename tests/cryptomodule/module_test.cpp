@@ -25,7 +25,8 @@ _KLongInteger number(uint32_t value) {
 }
 
 TEST_F(Module, GateRefusesOnlyInTheApprovedModeUntilTheTestsPassAgain) {
-    for (const auto& [stop, status] : {std::pair(&TALVE_Finalize, SELFTEST_NONE), {SimulatePowerUpSelfTestFailure, SELFTEST_ERROR}}) {
+    for (const auto& [stop, status] : {std::pair(&TALVE_Finalize, SELFTEST_NONE),
+                                       {SimulatePowerUpSelfTestFailure, SELFTEST_ERROR}}) {
         ASSERT_EQ(stop(), CRYPT_OK);
         EXPECT_EQ(GetPowerUpSelfTestStatus(), status);
         uint8_t secret = 1;
@@ -95,15 +96,18 @@ TEST_F(Module, MessagesGoByTheLowSixteenBits) {
     EXPECT_STREQ(ReturnMessage(0x10000), "Success ");
     EXPECT_STREQ(ReturnMessage(123), "Length of PlainText is  wrong Error");
     EXPECT_STREQ(ReturnMessage(29), "Unspecified Error ");
-    EXPECT_EQ(printedBy([] { return showReturnMessage(29, "%s"); }), "KCMVP Unspecified Error :%s\n");
+    EXPECT_EQ(printedBy([] { return showReturnMessage(29, "%s"); }),
+              "KCMVP Unspecified Error :%s\n");
     EXPECT_EQ(printedBy([] { return showReturnMessage(128, "x"); }), "Wrong Key Length Error :x\n");
 }
 
 TEST_F(Module, AlgorithmsArePrintedFieldByField) {
     const std::pair<AlgorithmID, const char*> rows[] = {
-        {0x30011, "Enc:SEED:CBC:"},       {0x60029, "Dec:ARIA:CFB64:"}, {0x3001A, "Enc:SEED:Unknown:"},
-        {0x50011, "Enc:Unknown:"},        {0x20021, "Dec:3DES:"},       {0x3F0, "Hash:HAS160:"},
-        {0x2000030, "Signing:RSA v2.1:"}, {0x5000060, "Unknown:ECDSA:"}, {0x300F0, "Hash:Unknown:"},
+        {0x30011, "Enc:SEED:CBC:"},       {0x60029, "Dec:ARIA:CFB64:"},
+        {0x3001A, "Enc:SEED:Unknown:"},   {0x50011, "Enc:Unknown:"},
+        {0x20021, "Dec:3DES:"},           {0x3F0, "Hash:HAS160:"},
+        {0x2000030, "Signing:RSA v2.1:"}, {0x5000060, "Unknown:ECDSA:"},
+        {0x300F0, "Hash:Unknown:"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(printedBy([&] { return ShowAlgorithm(row.first); }), row.second);
@@ -112,8 +116,10 @@ TEST_F(Module, AlgorithmsArePrintedFieldByField) {
 
 TEST_F(Module, RecordsArePrinted) {
     const _PointEC point = {{CRYPT_LI_NEGATIVE, 2, {7, 4000000000}}, {1, 0, {}}};
-    EXPECT_EQ(printedBy([&] { return showPointEC(&point, "P"); }), "P.x : [-2] 40000000007\nP.y : [?0] 00000000\n");
-    EXPECT_EQ(printedBy([] { return ShowOctetString(Input(hex("0aff"))); }), "size:2, cont: 0a:ff\n");
+    EXPECT_EQ(printedBy([&] { return showPointEC(&point, "P"); }),
+              "P.x : [-2] 40000000007\nP.y : [?0] 00000000\n");
+    EXPECT_EQ(printedBy([] { return ShowOctetString(Input(hex("0aff"))); }),
+              "size:2, cont: 0a:ff\n");
     EXPECT_EQ(printedBy([] { return ShowOctetString(Input("")); }), "NULL\n");
     const _KLongInteger overlong = {0, CRYPT_LI_WORDS + 1, {}};
     EXPECT_EQ(printedBy([&] { return ShowLI(&overlong); }, 122), "");

@@ -14,7 +14,8 @@ enum class Kernel { Working, Failing, Stuttering } kernel = Kernel::Working;
 }  // namespace
 
 // Takes the place of the C library's, for the module too.
-extern "C" __attribute__((visibility("default"))) ssize_t getrandom(void* buffer, size_t size, unsigned flags) {
+extern "C" __attribute__((visibility("default"))) ssize_t getrandom(void* buffer, size_t size,
+                                                                    unsigned flags) {
     static bool interrupt = false;
     if (kernel == Kernel::Failing || (kernel == Kernel::Stuttering && (interrupt = !interrupt))) {
         errno = kernel == Kernel::Failing ? ENOSYS : EINTR;
@@ -48,7 +49,11 @@ struct Outputs {
 const char kExampleXkey[] = "bd029bbe7f51960bcf9edb2b61f06f0feb5a38b6";
 
 TEST_F(Random, IntegersHaveExactlyTheBitsAskedFor) {
-    for (const auto& [bits, code, words, topBit] : {std::tuple(64, 0, 2, 31), {40, 122, 2, 7}, {1, 122, 1, 0}, {8192, 0, 256, 31}, {8224, 122, 256, 31}}) {
+    for (const auto& [bits, code, words, topBit] : {std::tuple(64, 0, 2, 31),
+                                                    {40, 122, 2, 7},
+                                                    {1, 122, 1, 0},
+                                                    {8192, 0, 256, 31},
+                                                    {8224, 122, 256, 31}}) {
         for (int repeat = 0; repeat < 20; ++repeat) {
             _KLongInteger value = {CRYPT_LI_NEGATIVE, 9, {}};
             ASSERT_EQ(generateRandomLIBits(&value, bits), code) << bits;
@@ -113,7 +118,8 @@ TEST_F(Random, SelfSeedingGeneratorsNeverRepeat) {
             EXPECT_EQ(generate(outputs.records, 0), 122);
             EXPECT_EQ(generate(outputs.records, 11), 122);
         }
-        for (const auto& [generate, size] : {std::pair(&RNG_Init, 32U), {RNG_ANSI_X931_64, 8}, {RNG_ANSI_X931_128, 16}}) {
+        for (const auto& [generate, size] :
+             {std::pair(&RNG_Init, 32U), {RNG_ANSI_X931_64, 8}, {RNG_ANSI_X931_128, 16}}) {
             Bytes buffer(size);
             ASSERT_EQ(generate({size, buffer.data()}), CRYPT_OK);
             EXPECT_TRUE(seen.insert(platform::toHex(buffer)).second);
@@ -132,7 +138,8 @@ TEST_F(Random, SelfSeedingGeneratorsNeverRepeat) {
 TEST_F(Random, Fips186CarriesXkeyFromOutputToOutput) {
     Bytes zeros(20);
     Bytes longSeed = hex("0102030405060708090a0b0c0d0e0f101112131415161718");
-    const _KOctetString seeds[] = {{20, zeros.data()}, {24, longSeed.data()}, {24, longSeed.data()}};
+    const _KOctetString seeds[] = {
+        {20, zeros.data()}, {24, longSeed.data()}, {24, longSeed.data()}};
     Input xkey(hex(kExampleXkey));
     Outputs outputs;
     ASSERT_EQ(PRN_FIPS186_2_v2000(outputs.records, xkey, seeds, 3, nullptr), CRYPT_OK);
@@ -142,7 +149,9 @@ TEST_F(Random, Fips186CarriesXkeyFromOutputToOutput) {
     EXPECT_EQ(outputs.hexOf(0), "a309a975795a03f45202b25acb0df2c5aba74d6b");
     EXPECT_EQ(outputs.hexOf(2), "67f1a98f828b11e3c995d9435eee5d31a9539c5b");
 
-    ASSERT_EQ(PRN_FIPS186_2_v2001(outputs.records, xkey, seeds, 1, Input(hex("fffffffffffffffffffd"))), CRYPT_OK);
+    ASSERT_EQ(
+        PRN_FIPS186_2_v2001(outputs.records, xkey, seeds, 1, Input(hex("fffffffffffffffffffd"))),
+        CRYPT_OK);
     EXPECT_EQ(outputs.records[0].length, 12U);
     EXPECT_EQ(platform::toHex(outputs.buffers[0]), "0000c480118dd09f9e8b24fb0000000000000000");
 }
@@ -210,7 +219,9 @@ TEST_F(Derivation, GivesTheKeysThatStoredDataDependsOn) {
         const Bytes expected = hex(row.key);
         Output out(expected.size());
         out->length = 99;
-        ASSERT_EQ(PBKDF2(out, Input(row.passPhrase), Input(row.salt), row.iterations, static_cast<uint32_t>(expected.size())), CRYPT_OK);
+        ASSERT_EQ(PBKDF2(out, Input(row.passPhrase), Input(row.salt), row.iterations,
+                         static_cast<uint32_t>(expected.size())),
+                  CRYPT_OK);
         EXPECT_EQ(out.bytes(), expected);
     }
     EXPECT_EQ(PBKDF2(Output(61), Input("p"), Input("s"), 1, 61), 122);
@@ -225,10 +236,14 @@ TEST_F(Derivation, FailureInALaterBlockKeepsTheEarlierOnes) {
 TEST_F(Derivation, MasterKeyComesFromThePassPhraseAlone) {
     Output allocated;
     ASSERT_EQ(PassPhrase2MasterKey(allocated, Input("correct horse battery staple")), CRYPT_OK);
-    EXPECT_EQ(allocated.bytes(), hex("c5a095780c6b885ed03664481c649a15788b0b1d 47a9d9ae88c4fa5659fb856087450f47cd18ca73"));
+    EXPECT_EQ(
+        allocated.bytes(),
+        hex("c5a095780c6b885ed03664481c649a15788b0b1d 47a9d9ae88c4fa5659fb856087450f47cd18ca73"));
     Output supplied(40);
     ASSERT_EQ(PassPhrase2MasterKey(supplied, Input("")), CRYPT_OK);
-    EXPECT_EQ(supplied.bytes(), hex("a8b8ac630925bb8b86a9c2874db185c07fb55e12 bf10ef5aacdd1e4507edb40f8ba697fb350c65b4"));
+    EXPECT_EQ(
+        supplied.bytes(),
+        hex("a8b8ac630925bb8b86a9c2874db185c07fb55e12 bf10ef5aacdd1e4507edb40f8ba697fb350c65b4"));
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ std::vector<std::vector<std::string>> wordsByLine(const std::filesystem::path& f
     for (std::string line; std::getline(text, line);) {
         if (!line.starts_with('#')) {
             std::istringstream words(line);
-            lines.emplace_back(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
+            lines.emplace_back(std::istream_iterator<std::string>(words),
+                               std::istream_iterator<std::string>());
         }
     }
     return lines;
