@@ -4,7 +4,7 @@ import os
 
 import pytest
 
-from support import SHARED_DATA, virtual_display
+from support import SHARED_DATA, devices, virtual_display
 
 
 @pytest.fixture(autouse=True)
@@ -34,6 +34,19 @@ def authority(tmp_path_factory):
 
     with Authority(tmp_path_factory.mktemp("authority")) as running:
         yield running
+
+
+@pytest.fixture
+def card(monkeypatch):
+    """The practice card in the reader of a private pcscd."""
+    with devices.practice_card(monkeypatch.setenv) as inserted:
+        yield inserted
+
+
+@pytest.fixture
+def token(tmp_path_factory, monkeypatch):
+    """An empty SoftHSM2 token of the test's own."""
+    return devices.SoftToken(tmp_path_factory.mktemp("token"), monkeypatch.setenv)
 
 
 @pytest.fixture

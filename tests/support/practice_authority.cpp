@@ -2,36 +2,11 @@
 
 #include <json/reader.h>
 #include <json/writer.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
 #include <sstream>
 #include <stdexcept>
 
-#include "tests/support/locations.h"
-
 namespace test {
-namespace {
-
-/// The channel becomes the authority's standard input and output.
-pid_t startAuthority(const std::filesystem::path& folder, int channel) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, channel, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, channel, STDOUT_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, sourceDir().c_str());
-    const char* arguments[] = {PYTHON, "-B", "-m", "practice.authority", folder.c_str(), nullptr};
-    pid_t process = -1;
-    const int failure =
-        posix_spawn(&process, PYTHON, &actions, nullptr, const_cast<char**>(arguments), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failure == 0 ? process : -1;
-}
-
-}  // namespace
 
 Json::Value toJson(platform::ByteView bytes) {
     Json::Value value;
@@ -51,47 +26,12 @@ Json::Value jsonList(std::initializer_list<Json::Value> items) {
     return list;
 }
 
-PracticeAuthority::PracticeAuthority() {
-    std::array<int, 2> ends{};
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) {
-        throw std::runtime_error("no channel to the practice authority");
-    }
-    channel_ = ends[0];
-    process_ = startAuthority(folder_.path(), ends[1]);
-    close(ends[1]);
-    try {
-        description_ = readLine();
-    } catch (...) {
-        stop();
-        throw;
-    }
-}
-
-PracticeAuthority::~PracticeAuthority() {
-    stop();
-}
-
-void PracticeAuthority::stop() {
-    shutdown(channel_, SHUT_RDWR);  // Forked children of the test may hold the descriptor too.
-    close(channel_);
-    if (process_ > 0) {
-        waitpid(process_, nullptr, 0);
-    }
-}
+PracticeAuthority::PracticeAuthority()
+    : process_("practice.authority", folder_.path()), description_(readLine()) {}
 
 Json::Value PracticeAuthority::readLine() {
-    std::string line;
-    std::array<char, 4096> buffer{};
-    while (!line.ends_with('\n')) {
-        const ssize_t count = read(channel_, buffer.data(), buffer.size());
-        if (count > 0) {
-            line.append(buffer.data(), static_cast<size_t>(count));
-        } else if (count == 0 || errno != EINTR) {
-            throw std::runtime_error("the practice authority has ended");
-        }
-    }
     Json::Value value;
-    std::istringstream(line) >> value;
+    std::istringstream(process_.readLine()) >> value;
     return value;
 }
 
@@ -101,10 +41,9 @@ Json::Value PracticeAuthority::call(const std::string& command, const Arguments&
     for (const auto& [name, value] : arguments) {
         request[name] = value;
     }
-    const std::string line = Json::FastWriter().write(request);
-    if (send(channel_, line.data(), line.size(), MSG_NOSIGNAL) != std::ssize(line)) {
-        throw std::runtime_error("the practice authority has ended");
-    }
+    Json::FastWriter writer;
+    writer.omitEndingLineFeed();
+    process_.writeLine(writer.write(request));
     const Json::Value answer = readLine();
     if (answer.isMember("error")) {
         throw std::runtime_error(answer["error"].asString());

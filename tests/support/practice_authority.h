@@ -1,7 +1,6 @@
 #pragma once
 
 #include <json/value.h>
-#include <sys/types.h>
 
 #include <filesystem>
 #include <initializer_list>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/bytes.h"
+#include "tests/support/practice_process.h"
 #include "tests/support/temp_home.h"
 
 namespace test {
@@ -46,9 +46,6 @@ public:
     };
 
     PracticeAuthority();
-    ~PracticeAuthority();
-    PracticeAuthority(const PracticeAuthority&) = delete;
-    PracticeAuthority& operator=(const PracticeAuthority&) = delete;
 
     /// Calls any method of the class Authority in practice/authority/authority.py.
     Json::Value call(const std::string& command, const Arguments& arguments = {});
@@ -75,11 +72,9 @@ public:
 
 private:
     Json::Value readLine();
-    void stop();
 
     TempFolder folder_;
-    pid_t process_ = -1;
-    int channel_ = -1;
+    PracticeProcess process_;
     Json::Value description_;
 };
 

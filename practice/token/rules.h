@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+// The misbehaviour asked of the practice token. The rules lie in the file that
+// PRACTICE_TOKEN_RULES names, one a line, and are read at every call:
+//
+//   fail FUNCTION AFTER VALUE   lets AFTER calls pass, then answers one with VALUE
+//   memory PUBLIC PRIVATE       the free bytes that every token reports
+//   slots COUNT                 the slot list repeats its first slot COUNT times
+//
+// The FUNCTION "write" stands for every call that changes a token's objects. A "fail" rule is
+// counted down in the file and removed once it has struck, so it outlives an unloaded module.
+namespace practice {
+
+struct FreeMemory {
+    unsigned long publicBytes = 0;
+    unsigned long privateBytes = 0;
+};
+
+/// Counts a call of `function` and gives the return value it is to fail with, if any.
+std::optional<unsigned long> injectedFailure(std::string_view function);
+
+std::optional<FreeMemory> freeMemory();
+std::optional<unsigned long> slotCount();
+
+}  // namespace practice
