@@ -94,11 +94,13 @@ CK_RV C_InitPIN(CK_SESSION_HANDLE session, CK_BYTE* pin, CK_ULONG pinSize) {
     return forward(__func__, target().C_InitPIN, session, pin, pinSize);
 }
 
-CK_RV C_SetPIN(CK_SESSION_HANDLE session, CK_BYTE* oldPin, CK_ULONG oldSize, CK_BYTE* newPin, CK_ULONG newSize) {
+CK_RV C_SetPIN(CK_SESSION_HANDLE session, CK_BYTE* oldPin, CK_ULONG oldSize, CK_BYTE* newPin,
+               CK_ULONG newSize) {
     return forward(__func__, target().C_SetPIN, session, oldPin, oldSize, newPin, newSize);
 }
 
-CK_RV C_OpenSession(CK_SLOT_ID slot, CK_FLAGS flags, void* application, CK_NOTIFY notify, CK_SESSION_HANDLE* session) {
+CK_RV C_OpenSession(CK_SLOT_ID slot, CK_FLAGS flags, void* application, CK_NOTIFY notify,
+                    CK_SESSION_HANDLE* session) {
     return forward(__func__, target().C_OpenSession, slot, flags, application, notify, session);
 }
 
@@ -114,7 +116,8 @@ CK_RV C_Logout(CK_SESSION_HANDLE session) {
     return forward(__func__, target().C_Logout, session);
 }
 
-CK_RV C_CreateObject(CK_SESSION_HANDLE session, CK_ATTRIBUTE* attributes, CK_ULONG count, CK_OBJECT_HANDLE* object) {
+CK_RV C_CreateObject(CK_SESSION_HANDLE session, CK_ATTRIBUTE* attributes, CK_ULONG count,
+                     CK_OBJECT_HANDLE* object) {
     return forward(__func__, target().C_CreateObject, session, attributes, count, object);
 }
 
@@ -122,11 +125,13 @@ CK_RV C_DestroyObject(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object) {
     return forward(__func__, target().C_DestroyObject, session, object);
 }
 
-CK_RV C_GetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object, CK_ATTRIBUTE* attributes, CK_ULONG count) {
+CK_RV C_GetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object,
+                          CK_ATTRIBUTE* attributes, CK_ULONG count) {
     return forward(__func__, target().C_GetAttributeValue, session, object, attributes, count);
 }
 
-CK_RV C_SetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object, CK_ATTRIBUTE* attributes, CK_ULONG count) {
+CK_RV C_SetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object,
+                          CK_ATTRIBUTE* attributes, CK_ULONG count) {
     return forward(__func__, target().C_SetAttributeValue, session, object, attributes, count);
 }
 
@@ -134,7 +139,8 @@ CK_RV C_FindObjectsInit(CK_SESSION_HANDLE session, CK_ATTRIBUTE* attributes, CK_
     return forward(__func__, target().C_FindObjectsInit, session, attributes, count);
 }
 
-CK_RV C_FindObjects(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE* objects, CK_ULONG capacity, CK_ULONG* count) {
+CK_RV C_FindObjects(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE* objects, CK_ULONG capacity,
+                    CK_ULONG* count) {
     return forward(__func__, target().C_FindObjects, session, objects, capacity, count);
 }
 
@@ -146,7 +152,8 @@ CK_RV C_EncryptInit(CK_SESSION_HANDLE session, CK_MECHANISM* mechanism, CK_OBJEC
     return forward(__func__, target().C_EncryptInit, session, mechanism, key);
 }
 
-CK_RV C_Encrypt(CK_SESSION_HANDLE session, CK_BYTE* in, CK_ULONG inSize, CK_BYTE* out, CK_ULONG* outSize) {
+CK_RV C_Encrypt(CK_SESSION_HANDLE session, CK_BYTE* in, CK_ULONG inSize, CK_BYTE* out,
+                CK_ULONG* outSize) {
     return forward(__func__, target().C_Encrypt, session, in, inSize, out, outSize);
 }
 
@@ -154,7 +161,8 @@ CK_RV C_DecryptInit(CK_SESSION_HANDLE session, CK_MECHANISM* mechanism, CK_OBJEC
     return forward(__func__, target().C_DecryptInit, session, mechanism, key);
 }
 
-CK_RV C_Decrypt(CK_SESSION_HANDLE session, CK_BYTE* in, CK_ULONG inSize, CK_BYTE* out, CK_ULONG* outSize) {
+CK_RV C_Decrypt(CK_SESSION_HANDLE session, CK_BYTE* in, CK_ULONG inSize, CK_BYTE* out,
+                CK_ULONG* outSize) {
     return forward(__func__, target().C_Decrypt, session, in, inSize, out, outSize);
 }
 
@@ -162,7 +170,8 @@ CK_RV C_SignInit(CK_SESSION_HANDLE session, CK_MECHANISM* mechanism, CK_OBJECT_H
     return forward(__func__, target().C_SignInit, session, mechanism, key);
 }
 
-CK_RV C_Sign(CK_SESSION_HANDLE session, CK_BYTE* in, CK_ULONG inSize, CK_BYTE* out, CK_ULONG* outSize) {
+CK_RV C_Sign(CK_SESSION_HANDLE session, CK_BYTE* in, CK_ULONG inSize, CK_BYTE* out,
+             CK_ULONG* outSize) {
     return forward(__func__, target().C_Sign, session, in, inSize, out, outSize);
 }
 
@@ -170,12 +179,17 @@ CK_RV C_VerifyInit(CK_SESSION_HANDLE session, CK_MECHANISM* mechanism, CK_OBJECT
     return forward(__func__, target().C_VerifyInit, session, mechanism, key);
 }
 
-CK_RV C_Verify(CK_SESSION_HANDLE session, CK_BYTE* data, CK_ULONG dataSize, CK_BYTE* signature, CK_ULONG signatureSize) {
+CK_RV C_Verify(CK_SESSION_HANDLE session, CK_BYTE* data, CK_ULONG dataSize, CK_BYTE* signature,
+               CK_ULONG signatureSize) {
     return forward(__func__, target().C_Verify, session, data, dataSize, signature, signatureSize);
 }
 
-CK_RV C_GenerateKeyPair(CK_SESSION_HANDLE session, CK_MECHANISM* mechanism, CK_ATTRIBUTE* publicTemplate, CK_ULONG publicCount, CK_ATTRIBUTE* privateTemplate, CK_ULONG privateCount, CK_OBJECT_HANDLE* publicKey, CK_OBJECT_HANDLE* privateKey) {
-    return forward(__func__, target().C_GenerateKeyPair, session, mechanism, publicTemplate, publicCount, privateTemplate, privateCount, publicKey, privateKey);
+CK_RV C_GenerateKeyPair(CK_SESSION_HANDLE session, CK_MECHANISM* mechanism,
+                        CK_ATTRIBUTE* publicTemplate, CK_ULONG publicCount,
+                        CK_ATTRIBUTE* privateTemplate, CK_ULONG privateCount,
+                        CK_OBJECT_HANDLE* publicKey, CK_OBJECT_HANDLE* privateKey) {
+    return forward(__func__, target().C_GenerateKeyPair, session, mechanism, publicTemplate,
+                   publicCount, privateTemplate, privateCount, publicKey, privateKey);
 }
 
 CK_RV C_GetFunctionList(CK_FUNCTION_LIST** out) {
