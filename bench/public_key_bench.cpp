@@ -1,0 +1,81 @@
+// RSA-2048 and P-256 through the module's exports, against OpenSSL with the same keys.
+#include <algorithm>
+#include <stdexcept>
+
+#include "bench/report.h"
+#include "tests/cryptomodule/public_key/support.h"
+
+namespace {
+
+constexpr AlgorithmID kHash = CRYPT_HASH_SHA256;
+const test::Input kMessage("Pay the bearer");
+
+void check(bool succeeded) {
+    if (!succeeded) {
+        throw std::runtime_error("an operation failed");
+    }
+}
+
+test::Bytes messageDigest() {
+    return test::digest(EVP_sha256(), kMessage.bytes());
+}
+
+// Takes turns, so that a spell of other load does not fall on one side only.
+void compare(std::string_view figure, double target, const std::function<bool()>& ours,
+             const std::function<bool()>& theirs) {
+    double ourRate = 0;
+    double theirRate = 0;
+    for (int turn = 0; turn < 4; ++turn) {
+        ourRate = std::max(ourRate, 1 / bench::secondsPerCall([&] { check(ours()); }, 2));
+        theirRate = std::max(theirRate, 1 / bench::secondsPerCall([&] { check(theirs()); }, 2));
+    }
+    bench::report(figure, ourRate, "OpenSSL", theirRate, "op/s", bench::atLeast(target));
+}
+
+void measureRsa() {
+    const test::RsaKey key(2048);
+    RSA* peer = key.peer.get();
+    test::Output ours;
+    uint8_t theirs[256];
+    unsigned size = 0;
+    compare(
+        "RSA-2048 CRT signing", 0.5,
+        [&] { return PubSignRSACRT(ours, kMessage, &key.crt, kHash) == CRYPT_OK; },
+        [&] { return RSA_sign(NID_sha256, messageDigest().data(), 32, theirs, &size, peer) == 1; });
+    const _KOctetString* signature = ours;
+    compare(
+        "RSA-2048 verifying", 0.5,
+        [&] {
+            return test::verdictOf(CRYPT_SCHEME_RSA_V15, signature, &key.pub, kMessage, kHash) ==
+                   CRYPT_VERIFY_VALID;
+        },
+        [&] { return RSA_verify(NID_sha256, messageDigest().data(), 32, theirs, size, peer) == 1; });
+}
+
+void measureEcdsa() {
+    const test::EcdsaKey key("prime256v1");
+    EC_KEY* peer = key.peer.get();
+    _SigECDSA ours;
+    platform::CHandle<ECDSA_SIG, ECDSA_SIG_free> theirs;
+    compare(
+        "P-256 signing", 0.2,
+        [&] { return PubSignECDSA(&ours, kMessage, &key.prv, kHash) == CRYPT_OK; },
+        [&] {
+            theirs.reset(ECDSA_do_sign(messageDigest().data(), 32, peer));
+            return theirs != nullptr;
+        });
+    compare(
+        "P-256 verifying", 0.25,
+        [&] {
+            return test::verdictOf(CRYPT_SCHEME_ECDSA, &ours, &key.pub, kMessage, kHash) ==
+                   CRYPT_VERIFY_VALID;
+        },
+        [&] { return ECDSA_do_verify(messageDigest().data(), 32, theirs.get(), peer) == 1; });
+}
+
+}  // namespace
+
+int main() {
+    measureRsa();
+    measureEcdsa();
+}
