@@ -41,14 +41,11 @@ Digits toDigits(const Natural& value, size_t count) {
 }
 
 Natural fromDigits(const Digits& digits, size_t width) {
-    Natural value = Natural::zeros(digits.size() + 1);
+    Natural value = Natural::zeros(width);
     for (size_t i = 0; i < digits.size(); ++i) {
-        const size_t position = i * kDigitBits;
-        const DoubleLimb shifted = DoubleLimb{static_cast<Limb>(digits[i])} << position % kLimbBits;
-        value.data()[position / kLimbBits] |= static_cast<Limb>(shifted);
-        value.data()[position / kLimbBits + 1] |= static_cast<Limb>(shifted >> kLimbBits);
+        value.xorBits(i * kDigitBits, static_cast<Limb>(digits[i]));
     }
-    return value.resized(width);
+    return value;
 }
 
 Transition divisionSteps(Limb& delta, Limb f, Limb g) {

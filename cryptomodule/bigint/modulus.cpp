@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "cryptomodule/bigint/ifma_modulus.h"
 #include "cryptomodule/bigint/inverse.h"
 #include "cryptomodule/core/error.h"
 
@@ -34,7 +35,8 @@ void lookUp(Natural& out, const Natural& table, Limb index) {
 }
 
 // The first powers of `base` in Montgomery form, interleaved: row i holds limb i of each.
-Natural powerTable(const Modulus& modulus, const Natural& base) {
+template <typename Ring>
+Natural powerTable(const Ring& modulus, const Natural& base) {
     const Natural factor = modulus.toMontgomery(base);
     Natural power = modulus.toMontgomery(1);
     Natural table = Natural::zeros(kTableSize * modulus.width());
@@ -45,6 +47,26 @@ Natural powerTable(const Modulus& modulus, const Natural& base) {
         modulus.montgomeryMultiply(power.data(), power.data(), factor.data());
     }
     return table;
+}
+
+template <typename Ring>
+Natural fixedWindowPower(const Ring& modulus, const Natural& base, const Natural& exponent) {
+    const Natural table = powerTable(modulus, base);
+    Natural result = Natural::zeros(modulus.width());
+    Natural factor = Natural::zeros(modulus.width());
+    size_t position = exponent.width() * kLimbBits / kWindowBits * kWindowBits;
+    lookUp(result, table, exponent.bits(position, kWindowBits));
+    while (position > 0) {
+        position -= kWindowBits;
+        lookUp(factor, table, exponent.bits(position, kWindowBits));
+        for (size_t i = 0; i < kWindowBits; ++i) {
+            modulus.montgomerySquare(result.data(), result.data());
+        }
+        modulus.montgomeryMultiply(result.data(), result.data(), factor.data());
+    }
+    result = modulus.fromMontgomery(std::move(result));
+    wipeStack();
+    return result;
 }
 
 }  // namespace
@@ -137,22 +159,12 @@ Natural Modulus::multiply(const Natural& a, const Natural& b) const {
 }
 
 Natural Modulus::power(const Natural& base, const Natural& exponent) const {
-    const Natural table = powerTable(*this, base);
-    Natural result = Natural::zeros(width());
-    Natural factor = Natural::zeros(width());
-    size_t position = exponent.width() * kLimbBits / kWindowBits * kWindowBits;
-    lookUp(result, table, exponent.bits(position, kWindowBits));
-    while (position > 0) {
-        position -= kWindowBits;
-        for (size_t i = 0; i < kWindowBits; ++i) {
-            montgomerySquare(result.data(), result.data());
-        }
-        lookUp(factor, table, exponent.bits(position, kWindowBits));
-        montgomeryMultiply(result.data(), result.data(), factor.data());
+#if defined(__x86_64__)
+    if (IfmaModulus::suits(*this)) {
+        return fixedWindowPower(IfmaModulus(*this), base, exponent);
     }
-    result = fromMontgomery(std::move(result));
-    wipeStack();
-    return result;
+#endif
+    return fixedWindowPower(*this, base, exponent);
 }
 
 Natural Modulus::publicPower(const Natural& base, const Natural& exponent) const {

@@ -113,6 +113,14 @@ void Natural::setBit(size_t index) {
     limbs_[index / kLimbBits] |= Limb{1} << (index % kLimbBits);
 }
 
+void Natural::xorBits(size_t first, Limb bits) {
+    DoubleLimb shifted = DoubleLimb{bits} << first % kLimbBits;
+    for (size_t i = first / kLimbBits; i < std::min(first / kLimbBits + 2, width()); ++i) {
+        limbs_[i] ^= static_cast<Limb>(shifted);
+        shifted >>= kLimbBits;
+    }
+}
+
 Natural Natural::lowBits(size_t count) const {
     Natural result = resized(limbsForBits(count));
     if (count % kLimbBits != 0) {

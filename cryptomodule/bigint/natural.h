@@ -41,6 +41,10 @@ public:
     Limb bits(size_t first, size_t count) const;
     bool bit(size_t index) const { return bits(index, 1) != 0; }
     void setBit(size_t index);
+
+    // XORs `bits` in from bit `first` upwards, as far as the width goes.
+    void xorBits(size_t first, Limb bits);
+
     Natural lowBits(size_t count) const;
     Natural resized(size_t width) const;
 

@@ -30,6 +30,7 @@ CpuFeatures detect() {
     features.pclmul = __builtin_cpu_supports("pclmul");
     features.adx = (extended & bit_ADX) != 0 && __builtin_cpu_supports("bmi2");
     features.avx2 = __builtin_cpu_supports("avx2");
+    features.ifma = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512ifma");
 #endif
     return features;
 }

@@ -10,6 +10,7 @@ struct CpuFeatures {
     bool pclmul = false;  // PCLMULQDQ.
     bool adx = false;     // ADX with BMI2.
     bool avx2 = false;
+    bool ifma = false;    // AVX-512 with its 52-bit multiplication.
 };
 
 const CpuFeatures& cpu();

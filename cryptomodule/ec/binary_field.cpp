@@ -52,15 +52,6 @@ auto addMultipleRoutine() {
     return &addMultiplePortably;
 }
 
-void addShifted(Natural& value, Limb bits, size_t position) {
-    const DoubleLimb shifted = DoubleLimb{bits} << position % kLimbBits;
-    const size_t index = position / kLimbBits;
-    value.data()[index] ^= static_cast<Limb>(shifted);
-    if (index + 1 < value.width()) {
-        value.data()[index + 1] ^= static_cast<Limb>(shifted >> kLimbBits);
-    }
-}
-
 }  // namespace
 
 BinaryField::BinaryField(const Natural& polynomial) {
@@ -89,7 +80,7 @@ Natural BinaryField::reduce(Natural a) const {
         top -= count;
         const Limb piece = a.bits(top, count);
         for (const size_t exponent : exponents_) {
-            addShifted(a, piece, top - degree() + exponent);
+            a.xorBits(top - degree() + exponent, piece);
         }
     }
     return a.resized(width());

@@ -2,18 +2,55 @@
 
 #include "cryptomodule/core/error.h"
 #include "cryptomodule/ec/binary_group.h"
+#include "cryptomodule/ec/named_curves.h"
 #include "cryptomodule/ec/prime_group.h"
 #include "cryptomodule/ec/scalar_multiplier.h"
 
 namespace cryptomodule::ec {
 namespace {
 
-template <typename Group>
-Point sumIn(std::span<const Multiple> terms, const Curve& curve) {
-    Point sum = ScalarMultiplier<Group>(curve).sum(terms);
-    wipeStack();
-    return sum;
+using NarrowMultiplier = ScalarMultiplier<PrimeGroup<NarrowPrimeField>>;
+
+template <typename Work>
+Point withMultiplier(const Curve& curve, Work work) {
+    const size_t bits = curve.fieldBits();
+    require(bits <= kMaxFieldBits);
+    if (curve.kind == FieldKind::Binary) {
+        return work(ScalarMultiplier<BinaryGroup>(curve));
+    }
+    if (limbsForBits(bits) <= NarrowPrimeField::kWidth) {
+        return work(NarrowMultiplier(curve));
+    }
+    return work(ScalarMultiplier<PrimeGroup<WidePrimeField>>(curve));
 }
+
+// Multiplies the base point of P-256 with a table for each limb of the scalar, which saves three
+// quarters of the doublings.
+class P256Base {
+public:
+    P256Base() {
+        Point point = domain_.base;
+        for (NarrowMultiplier::Table& table : tables_) {
+            table = multiplier_.multiplesOf(point);
+            const Natural limbWeight[] = {Natural::powerOfTwo(kLimbBits)};
+            point = multiplier_.sum(limbWeight, {&table, 1}, Scalars::Public);
+        }
+    }
+
+    bool serves(const Natural& scalar, const Point& point, const Curve& curve) const {
+        return scalar.width() <= tables_.size() && curve == domain_.curve && point == domain_.base;
+    }
+
+    Point multiply(const Natural& scalar) const {
+        const Natural limbs[] = {scalar.limb(0), scalar.limb(1), scalar.limb(2), scalar.limb(3)};
+        return multiplier_.sum(limbs, tables_, Scalars::Secret);
+    }
+
+private:
+    Domain domain_ = namedCurves(FieldKind::Prime)[kP256Index].domain();
+    NarrowMultiplier multiplier_{domain_.curve};
+    std::array<NarrowMultiplier::Table, NarrowPrimeField::kWidth> tables_;
+};
 
 }  // namespace
 
@@ -40,21 +77,24 @@ Point negate(const Point& point, const Curve& curve) {
     return {point.x, (curve.modulus - point.y % curve.modulus) % curve.modulus};
 }
 
-Point sumOfMultiples(std::span<const Multiple> terms, const Curve& curve) {
-    const size_t bits = curve.fieldBits();
-    require(bits <= kMaxFieldBits);
-    if (curve.kind == FieldKind::Binary) {
-        return sumIn<BinaryGroup>(terms, curve);
-    }
-    if (limbsForBits(bits) <= NarrowPrimeField::kWidth) {
-        return sumIn<PrimeGroup<NarrowPrimeField>>(terms, curve);
-    }
-    return sumIn<PrimeGroup<WidePrimeField>>(terms, curve);
+Point multiply(const Natural& scalar, const Point& point, const Curve& curve) {
+    static const P256Base p256;
+    const auto anyPoint = [&](const auto& multiplier) {
+        const auto table = multiplier.multiplesOf(point);
+        return multiplier.sum({&scalar, 1}, {&table, 1}, Scalars::Secret);
+    };
+    Point product =
+        p256.serves(scalar, point, curve) ? p256.multiply(scalar) : withMultiplier(curve, anyPoint);
+    wipeStack();
+    return product;
 }
 
-Point multiply(const Natural& scalar, const Point& point, const Curve& curve) {
-    const Multiple term{scalar, point};
-    return sumOfMultiples({&term, 1}, curve);
+Point sumOfMultiples(const Natural& k, const Point& p, const Natural& l, const Point& q,
+                     const Curve& curve) {
+    return withMultiplier(curve, [&](const auto& multiplier) {
+        const std::array tables{multiplier.multiplesOf(p), multiplier.multiplesOf(q)};
+        return multiplier.sum(std::array{k, l}, tables, Scalars::Public);
+    });
 }
 
 }  // namespace cryptomodule::ec

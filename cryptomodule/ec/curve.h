@@ -2,8 +2,6 @@
 // caller's own; one whose field cannot be computed in throws the invalid-parameter error.
 #pragma once
 
-#include <span>
-
 #include "cryptomodule/bigint/natural.h"
 
 namespace cryptomodule::ec {
@@ -21,6 +19,7 @@ struct Curve {
 
     size_t fieldBits() const;
     size_t fieldBytes() const { return (fieldBits() + 7) / 8; }
+    bool operator==(const Curve&) const = default;
 };
 
 // Affine; (0, 0) stands for the point at infinity.
@@ -29,6 +28,7 @@ struct Point {
     Natural y;
 
     bool isInfinity() const { return revealed(x.zeroMask() & y.zeroMask()); }
+    bool operator==(const Point&) const = default;
 };
 
 struct Domain {
@@ -37,17 +37,14 @@ struct Domain {
     Natural order;
 };
 
-struct Multiple {
-    const Natural& scalar;
-    const Point& point;
-};
-
 bool isOnCurve(const Point& point, const Curve& curve);
 Point negate(const Point& point, const Curve& curve);
 
-// The sum of scalar * point over the terms. The scalars may have any size; time and memory
-// accesses depend only on their widths.
-Point sumOfMultiples(std::span<const Multiple> terms, const Curve& curve);
+// The scalar may have any size; time and memory accesses depend only on its width.
 Point multiply(const Natural& scalar, const Point& point, const Curve& curve);
+
+// k * p + l * q, for public scalars.
+Point sumOfMultiples(const Natural& k, const Point& p, const Natural& l, const Point& q,
+                     const Curve& curve);
 
 }  // namespace cryptomodule::ec

@@ -4,29 +4,46 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 #include "cryptomodule/ec/curve.h"
 #include "cryptomodule/ec/projective.h"
 
 namespace cryptomodule::ec {
 
+enum class Scalars : uint8_t { Secret, Public };
+
 template <typename Group>
 class ScalarMultiplier {
+    static constexpr size_t kWindowBits = 5;
+    static constexpr size_t kLargestDigit = size_t{1} << (kWindowBits - 1);
+
 public:
+    using GroupPoint = Projective<typename Group::Element>;
+    using Table = std::array<GroupPoint, kLargestDigit + 1>;
+
     explicit ScalarMultiplier(const Curve& curve) : group_(curve) {}
 
-    Point sum(std::span<const Multiple> terms) const {
-        std::vector<Table> tables;
+    Table multiplesOf(const Point& point) const {
+        Table table;
+        table[0] = group_.infinity();
+        table[1] = point.isInfinity() ? table[0] : group_.fromAffine(point);
+        for (size_t i = 2; i < table.size(); ++i) {
+            table[i] = i % 2 == 0 ? group_.twice(table[i / 2])
+                                  : add(table[i - 1], table[1], Scalars::Public);
+        }
+        return table;
+    }
+
+    // The sum of scalars[i] times the point of tables[i].
+    Point sum(std::span<const Natural> scalars, std::span<const Table> tables, Scalars kind) const {
         size_t width = 0;
-        for (const Multiple& term : terms) {
-            tables.push_back(multiplesOf(term.point));
-            width = std::max(width, term.scalar.width());
+        for (const Natural& scalar : scalars) {
+            width = std::max(width, scalar.width());
         }
         GroupPoint result = group_.infinity();
         for (size_t window = width * kLimbBits / kWindowBits + 1; window-- > 0;) {
-            for (size_t i = 0; i < terms.size(); ++i) {
-                result = add(result, lookUp(tables[i], digitAt(terms[i].scalar, window)));
+            for (size_t i = 0; i < scalars.size(); ++i) {
+                result = add(result, lookUp(tables[i], digitAt(scalars[i], window)), kind);
             }
             for (size_t i = 0; window > 0 && i < kWindowBits; ++i) {
                 result = group_.twice(result);
@@ -36,12 +53,6 @@ public:
     }
 
 private:
-    static constexpr size_t kWindowBits = 5;
-    static constexpr size_t kLargestDigit = size_t{1} << (kWindowBits - 1);
-
-    using GroupPoint = Projective<typename Group::Element>;
-    using Table = std::array<GroupPoint, kLargestDigit + 1>;
-
     struct Digit {
         Limb magnitude;
         Mask negative;
@@ -56,16 +67,6 @@ private:
         return {select(negative, 2 * kLargestDigit - value, value), negative};
     }
 
-    Table multiplesOf(const Point& point) const {
-        Table table;
-        table[0] = group_.infinity();
-        table[1] = point.isInfinity() ? table[0] : group_.fromAffine(point);
-        for (size_t i = 2; i < table.size(); ++i) {
-            table[i] = i % 2 == 0 ? group_.twice(table[i / 2]) : add(table[i - 1], table[1]);
-        }
-        return table;
-    }
-
     GroupPoint lookUp(const Table& table, const Digit& digit) const {
         GroupPoint result = table[0];
         for (size_t i = 1; i < table.size(); ++i) {
@@ -75,9 +76,11 @@ private:
         return result;
     }
 
-    GroupPoint add(const GroupPoint& p, const GroupPoint& q) const {
+    GroupPoint add(const GroupPoint& p, const GroupPoint& q, Scalars kind) const {
         auto [result, operandsEqual] = group_.chordSum(p, q);
-        copyIf(operandsEqual, result, group_.twice(p));
+        if (kind == Scalars::Secret || operandsEqual != 0) {
+            copyIf(operandsEqual, result, group_.twice(p));
+        }
         copyIf(maskIfAllZero(p.z.data(), group_.width()), result, q);
         copyIf(maskIfAllZero(q.z.data(), group_.width()), result, p);
         return result;

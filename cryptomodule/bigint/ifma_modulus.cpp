@@ -1,0 +1,155 @@
+#include "cryptomodule/bigint/ifma_modulus.h"
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include "cryptomodule/core/cpu.h"
+
+namespace cryptomodule {
+namespace {
+
+constexpr size_t kDigitBits = 52;
+constexpr Limb kDigitMask = (Limb{1} << kDigitBits) - 1;
+constexpr size_t kLanes = 8;
+constexpr __mmask8 kAllLanes = 0xFF;
+
+// Enough for moduli of 1024 and of 2048 bits.
+constexpr size_t kFewVectors = 3;
+constexpr size_t kManyVectors = 5;
+
+// Two spare bits let products stay below twice the modulus without a final subtraction.
+size_t digitsFor(const Modulus& modulus) {
+    return (modulus.bitLength() + 2 + kDigitBits - 1) / kDigitBits;
+}
+
+[[gnu::target("avx512f")]] __m512i excess(__m512i digits) {
+    return _mm512_maskz_srli_epi64(kAllLanes, digits, kDigitBits);
+}
+
+// Eight lanes of the pair, from lane `First` of the lower one.
+template <int First>
+[[gnu::target("avx512f")]] __m512i lanesFrom(__m512i upper, __m512i lower) {
+    return _mm512_maskz_alignr_epi64(kAllLanes, upper, lower, First);
+}
+
+// Moves each digit's excess up once. The single-bit carries that remain ripple through an
+// ordinary addition of lane masks.
+template <size_t Vectors>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void storeNormalised(Limb* out, __m512i* sum) {
+    const __m512i mask = _mm512_set1_epi64(kDigitMask);
+    __m512i below = _mm512_setzero_si512();
+    Limb generates = 0;
+    Limb propagates = 0;
+#pragma GCC unroll 8
+    for (size_t v = 0; v < Vectors; ++v) {
+        const __m512i own = excess(sum[v]);
+        sum[v] = (sum[v] & mask) + lanesFrom<kLanes - 1>(own, below);
+        below = own;
+        generates |= Limb{_mm512_cmpgt_epu64_mask(sum[v], mask)} << kLanes * v;
+        propagates |= Limb{_mm512_cmpeq_epu64_mask(sum[v], mask)} << kLanes * v;
+    }
+    const Limb carries = ((generates << 1) + propagates) ^ propagates;
+#pragma GCC unroll 8
+    for (size_t v = 0; v < Vectors; ++v) {
+        const auto lanes = static_cast<__mmask8>(carries >> kLanes * v);
+        _mm512_storeu_si512(out + kLanes * v, (sum[v] + _mm512_maskz_set1_epi64(lanes, 1)) & mask);
+    }
+}
+
+[[gnu::target("avx512f")]] __m512i broadcast(Limb value) {
+    return _mm512_set1_epi64(static_cast<long long>(value));
+}
+
+[[gnu::target("avx512f")]] __m512i broadcastLane(__m512i lanes, Limb lane) {
+    return _mm512_maskz_permutexvar_epi64(kAllLanes, broadcast(lane), lanes);
+}
+
+// For each digit of b: add its multiple of a, clear the lowest digit with a multiple of the
+// modulus, and move down one lane. `next` collects what belongs to the sum after the move. Each
+// round waits for the lowest digit, so `lowest` has it sooner, in every lane and with its carry.
+template <size_t Vectors>
+[[gnu::target("avx512f,avx512ifma")]] void multiply(Limb* out, const Limb* a, const Limb* b,
+                                                    const MontgomeryModulus& modulus) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i inverse = broadcast(modulus.negatedInverse);
+    __m512i digit = broadcast(b[0]);
+    __m512i sum[Vectors + 1];
+    sum[Vectors] = zero;
+#pragma GCC unroll 8
+    for (size_t v = 0; v < Vectors; ++v) {
+        sum[v] = _mm512_madd52lo_epu64(zero, _mm512_loadu_si512(a + kLanes * v), digit);
+    }
+    __m512i lowest = broadcastLane(sum[0], 0);
+    for (size_t i = 1; i <= modulus.width; ++i) {
+        const __m512i nextDigit = broadcast(i < modulus.width ? b[i] : 0);
+        const __m512i quotient = _mm512_madd52lo_epu64(zero, lowest, inverse);
+        __m512i next[Vectors];
+#pragma GCC unroll 8
+        for (size_t v = 0; v < Vectors; ++v) {
+            const __m512i ofA = _mm512_loadu_si512(a + kLanes * v);
+            const __m512i ofModulus = _mm512_loadu_si512(modulus.limbs + kLanes * v);
+            next[v] = _mm512_madd52lo_epu64(_mm512_madd52hi_epu64(zero, ofA, digit), ofA, nextDigit);
+            next[v] = _mm512_madd52hi_epu64(next[v], ofModulus, quotient);
+            sum[v] = _mm512_madd52lo_epu64(sum[v], ofModulus, quotient);
+        }
+        lowest = excess(lowest + broadcast(kDigitMask)) + broadcastLane(sum[0], 1) +
+                 broadcastLane(next[0], 0);
+#pragma GCC unroll 8
+        for (size_t v = 0; v < Vectors; ++v) {
+            sum[v] = lanesFrom<1>(sum[v + 1], sum[v]) + next[v];
+        }
+        digit = nextDigit;
+    }
+    sum[0] = _mm512_mask_mov_epi64(sum[0], 1, lowest);
+    storeNormalised<Vectors>(out, sum);
+}
+
+}  // namespace
+
+bool IfmaModulus::suits(const Modulus& modulus) {
+    const size_t digits = digitsFor(modulus);
+    return cpu().ifma && digits > (kFewVectors - 1) * kLanes && digits <= kManyVectors * kLanes;
+}
+
+IfmaModulus::IfmaModulus(const Modulus& modulus)
+    : modulus_(modulus),
+      digitCount_(digitsFor(modulus)),
+      width_(kLanes * (digitCount_ <= kFewVectors * kLanes ? kFewVectors : kManyVectors)),
+      digits_(toDigits(modulus.value())) {}
+
+Natural IfmaModulus::toDigits(const Natural& a) const {
+    Natural digits = Natural::zeros(width_);
+    for (size_t i = 0; i < digitCount_; ++i) {
+        digits.data()[i] = a.bits(i * kDigitBits, kDigitBits);
+    }
+    return digits;
+}
+
+Natural IfmaModulus::toMontgomery(const Natural& a) const {
+    return toDigits(modulus_.multiply(a, Natural::powerOfTwo(digitCount_ * kDigitBits)));
+}
+
+Natural IfmaModulus::fromMontgomery(Natural a) const {
+    montgomeryMultiply(a.data(), a.data(), toDigits(1).data());
+    Natural value = Natural::zeros(modulus_.width());
+    for (size_t i = 0; i < digitCount_; ++i) {
+        value.xorBits(i * kDigitBits, a.limb(i));
+    }
+    reduceOnce(value.data(), 0, modulus_.value().data(), value.width());
+    return value;
+}
+
+void IfmaModulus::montgomeryMultiply(Limb* out, const Limb* a, const Limb* b) const {
+    const MontgomeryModulus modulus{digits_.data(), digitCount_,
+                                    modulus_.montgomery().negatedInverse};
+    if (width_ == kFewVectors * kLanes) {
+        multiply<kFewVectors>(out, a, b, modulus);
+    } else {
+        multiply<kManyVectors>(out, a, b, modulus);
+    }
+}
+
+}  // namespace cryptomodule
+
+#endif

@@ -1,0 +1,37 @@
+// Montgomery multiplication with AVX-512 IFMA, for the long chains of an exponentiation. Numbers
+// are held as 52-bit digits, one to a limb, and stay below twice the modulus. Like the scalar
+// code it has no branch or address that depends on a value.
+#pragma once
+
+#include "cryptomodule/bigint/modulus.h"
+
+#if defined(__x86_64__)
+
+namespace cryptomodule {
+
+// Has the Montgomery interface of the `Modulus` that it refers to, which must outlive it.
+class IfmaModulus {
+public:
+    // Whether the processor can, and the modulus is of a size that gains from it.
+    static bool suits(const Modulus& modulus);
+
+    explicit IfmaModulus(const Modulus& modulus);
+
+    size_t width() const { return width_; }
+    Natural toMontgomery(const Natural& a) const;
+    Natural fromMontgomery(Natural a) const;
+    void montgomeryMultiply(Limb* out, const Limb* a, const Limb* b) const;
+    void montgomerySquare(Limb* out, const Limb* a) const { montgomeryMultiply(out, a, a); }
+
+private:
+    Natural toDigits(const Natural& a) const;
+
+    const Modulus& modulus_;
+    size_t digitCount_;
+    size_t width_;  // The digits, rounded up to whole vectors.
+    Natural digits_;
+};
+
+}  // namespace cryptomodule
+
+#endif
