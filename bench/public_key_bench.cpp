@@ -35,7 +35,7 @@ void compare(std::string_view figure, double target, const std::function<bool()>
 void measureRsa() {
     const test::RsaKey key(2048);
     RSA* peer = key.peer.get();
-    test::Output ours;
+    test::Output ours(256);
     uint8_t theirs[256];
     unsigned size = 0;
     compare(
@@ -49,7 +49,9 @@ void measureRsa() {
             return test::verdictOf(CRYPT_SCHEME_RSA_V15, signature, &key.pub, kMessage, kHash) ==
                    CRYPT_VERIFY_VALID;
         },
-        [&] { return RSA_verify(NID_sha256, messageDigest().data(), 32, theirs, size, peer) == 1; });
+        [&] {
+            return RSA_verify(NID_sha256, messageDigest().data(), 32, theirs, size, peer) == 1;
+        });
 }
 
 void measureEcdsa() {

@@ -36,7 +36,8 @@ template <int First>
 // Moves each digit's excess up once. The single-bit carries that remain ripple through an
 // ordinary addition of lane masks.
 template <size_t Vectors>
-[[gnu::target("avx512f"), gnu::always_inline]] inline void storeNormalised(Limb* out, __m512i* sum) {
+[[gnu::target("avx512f"), gnu::always_inline]] inline void storeNormalised(Limb* out,
+                                                                           __m512i* sum) {
     const __m512i mask = _mm512_set1_epi64(kDigitMask);
     __m512i below = _mm512_setzero_si512();
     Limb generates = 0;
@@ -89,7 +90,8 @@ template <size_t Vectors>
         for (size_t v = 0; v < Vectors; ++v) {
             const __m512i ofA = _mm512_loadu_si512(a + kLanes * v);
             const __m512i ofModulus = _mm512_loadu_si512(modulus.limbs + kLanes * v);
-            next[v] = _mm512_madd52lo_epu64(_mm512_madd52hi_epu64(zero, ofA, digit), ofA, nextDigit);
+            next[v] =
+                _mm512_madd52lo_epu64(_mm512_madd52hi_epu64(zero, ofA, digit), ofA, nextDigit);
             next[v] = _mm512_madd52hi_epu64(next[v], ofModulus, quotient);
             sum[v] = _mm512_madd52lo_epu64(sum[v], ofModulus, quotient);
         }

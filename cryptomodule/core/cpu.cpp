@@ -28,7 +28,6 @@ CpuFeatures detect() {
     features.aes = __builtin_cpu_supports("aes") && __builtin_cpu_supports("ssse3");
     features.sha = (extended & bit_SHA) != 0 && __builtin_cpu_supports("sse4.1");
     features.pclmul = __builtin_cpu_supports("pclmul");
-    features.adx = (extended & bit_ADX) != 0 && __builtin_cpu_supports("bmi2");
     features.avx2 = __builtin_cpu_supports("avx2");
     features.ifma = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512ifma");
 #endif

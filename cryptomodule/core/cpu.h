@@ -8,9 +8,8 @@ struct CpuFeatures {
     bool aes = false;     // AES-NI with SSSE3.
     bool sha = false;     // SHA-NI with SSE4.1.
     bool pclmul = false;  // PCLMULQDQ.
-    bool adx = false;     // ADX with BMI2.
     bool avx2 = false;
-    bool ifma = false;    // AVX-512 with its 52-bit multiplication.
+    bool ifma = false;  // AVX-512 with its 52-bit multiplication.
 };
 
 const CpuFeatures& cpu();

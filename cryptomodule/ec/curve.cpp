@@ -33,7 +33,7 @@ public:
         for (NarrowMultiplier::Table& table : tables_) {
             table = multiplier_.multiplesOf(point);
             const Natural limbWeight[] = {Natural::powerOfTwo(kLimbBits)};
-            point = multiplier_.sum(limbWeight, {&table, 1}, Scalars::Public);
+            point = multiplier_.sum<Scalars::Public>(limbWeight, {&table, 1});
         }
     }
 
@@ -43,7 +43,7 @@ public:
 
     Point multiply(const Natural& scalar) const {
         const Natural limbs[] = {scalar.limb(0), scalar.limb(1), scalar.limb(2), scalar.limb(3)};
-        return multiplier_.sum(limbs, tables_, Scalars::Secret);
+        return multiplier_.sum<Scalars::Secret>(limbs, tables_);
     }
 
 private:
@@ -81,7 +81,7 @@ Point multiply(const Natural& scalar, const Point& point, const Curve& curve) {
     static const P256Base p256;
     const auto anyPoint = [&](const auto& multiplier) {
         const auto table = multiplier.multiplesOf(point);
-        return multiplier.sum({&scalar, 1}, {&table, 1}, Scalars::Secret);
+        return multiplier.template sum<Scalars::Secret>({&scalar, 1}, {&table, 1});
     };
     Point product =
         p256.serves(scalar, point, curve) ? p256.multiply(scalar) : withMultiplier(curve, anyPoint);
@@ -93,7 +93,7 @@ Point sumOfMultiples(const Natural& k, const Point& p, const Natural& l, const P
                      const Curve& curve) {
     return withMultiplier(curve, [&](const auto& multiplier) {
         const std::array tables{multiplier.multiplesOf(p), multiplier.multiplesOf(q)};
-        return multiplier.sum(std::array{k, l}, tables, Scalars::Public);
+        return multiplier.template sum<Scalars::Public>(std::array{k, l}, tables);
     });
 }
 

@@ -10,6 +10,7 @@
 
 namespace cryptomodule::ec {
 
+// Public scalars allow one short cut: doubling only when an addition calls for it.
 enum class Scalars : uint8_t { Secret, Public };
 
 template <typename Group>
@@ -29,13 +30,14 @@ public:
         table[1] = point.isInfinity() ? table[0] : group_.fromAffine(point);
         for (size_t i = 2; i < table.size(); ++i) {
             table[i] = i % 2 == 0 ? group_.twice(table[i / 2])
-                                  : add(table[i - 1], table[1], Scalars::Public);
+                                  : add<Scalars::Public>(table[i - 1], table[1]);
         }
         return table;
     }
 
     // The sum of scalars[i] times the point of tables[i].
-    Point sum(std::span<const Natural> scalars, std::span<const Table> tables, Scalars kind) const {
+    template <Scalars Kind>
+    Point sum(std::span<const Natural> scalars, std::span<const Table> tables) const {
         size_t width = 0;
         for (const Natural& scalar : scalars) {
             width = std::max(width, scalar.width());
@@ -43,7 +45,7 @@ public:
         GroupPoint result = group_.infinity();
         for (size_t window = width * kLimbBits / kWindowBits + 1; window-- > 0;) {
             for (size_t i = 0; i < scalars.size(); ++i) {
-                result = add(result, lookUp(tables[i], digitAt(scalars[i], window)), kind);
+                result = add<Kind>(result, lookUp(tables[i], digitAt(scalars[i], window)));
             }
             for (size_t i = 0; window > 0 && i < kWindowBits; ++i) {
                 result = group_.twice(result);
@@ -76,9 +78,10 @@ private:
         return result;
     }
 
-    GroupPoint add(const GroupPoint& p, const GroupPoint& q, Scalars kind) const {
+    template <Scalars Kind>
+    GroupPoint add(const GroupPoint& p, const GroupPoint& q) const {
         auto [result, operandsEqual] = group_.chordSum(p, q);
-        if (kind == Scalars::Secret || operandsEqual != 0) {
+        if (Kind == Scalars::Secret || operandsEqual != 0) {
             copyIf(operandsEqual, result, group_.twice(p));
         }
         copyIf(maskIfAllZero(p.z.data(), group_.width()), result, q);

@@ -27,6 +27,7 @@ public:
     Input& operator=(const Input&) = delete;
 
     operator _KOctetString*() { return &record_; }
+    operator const _KOctetString*() const { return &record_; }
     _KOctetString* operator->() { return &record_; }
     Bytes bytes() const { return {record_.data, record_.data + record_.length}; }
 

@@ -33,8 +33,8 @@ Bytes peerEncoding(const EcdsaKey& key, point_conversion_form_t form) {
 }
 
 void expectEncodingsAgree(const EcdsaKey& key) {
-    Output compressed;
-    Output hybrid;
+    Output compressed(256);
+    Output hybrid(256);
     ASSERT_EQ(kPointtoCompressedOS(compressed, &key.pub.Q, &key.pub.curve), CRYPT_OK);
     ASSERT_EQ(kPointtoHybridOS(hybrid, &key.pub.Q, &key.pub.curve), CRYPT_OK);
     EXPECT_EQ(compressed.bytes(), peerEncoding(key, POINT_CONVERSION_COMPRESSED));
@@ -103,7 +103,7 @@ TEST(Curves, MultiplesAndEncodingsAgreeWithOpenSsl) {
         for (int round = 0; round < 4; ++round) {
             const EcdsaKey key(entry.name);
             expectEncodingsAgree(key);
-            Output uncompressed;
+            Output uncompressed(256);
             ASSERT_EQ(kPointtoUnCompressedOS(uncompressed, &key.pub.Q), CRYPT_OK);
             EXPECT_EQ(uncompressed.bytes(), peerEncoding(key, POINT_CONVERSION_UNCOMPRESSED));
         }
@@ -149,7 +149,7 @@ TEST(Curves, BinaryPointWithZeroXDoublesToInfinity) {
     ASSERT_EQ(kECMul(&product, &two, &point, &curve), CRYPT_OK);
     ASSERT_EQ(kECMul(&product, &two, &product, &curve), CRYPT_OK);
     EXPECT_EQ(kECIsPointAtInfinity(&product), CRYPT_TRUE);
-    Output out;
+    Output out(256);
     ASSERT_EQ(kPointtoCompressedOS(out, &product, &curve), CRYPT_OK);
     EXPECT_EQ(out.bytes(), Bytes{0});
 }

@@ -13,11 +13,8 @@ using PeerSignature = platform::CHandle<DSA_SIG, DSA_SIG_free>;
 
 const Input kMessage("abc");
 
-class Dsa : public testing::Test {
+class Dsa : public NonApprovedTest {
 protected:
-    Dsa() { SetModuleOperateMode_NonAPPROVED(); }
-    ~Dsa() override { SetModuleOperateMode_APPROVED(); }
-
     ReturnCode sign(AlgorithmID hashId = CRYPT_HASH_SHA1) {
         return PubSign(&signature, kMessage, &prv, nullptr, CRYPT_SCHEME_DSA, 0, hashId);
     }

@@ -31,7 +31,7 @@ TEST(Integers, AdditionAndModularSubtractionHonourSigns) {
 TEST(Integers, ConversionsKeepZeroTopWordsUntilTheBitsAreCounted) {
     _KLongInteger value;
     ASSERT_EQ(OctetString2IP(&value, Input(Bytes{0, 1, 2, 3, 4})), CRYPT_OK);
-    Output out;
+    Output out(256);
     ASSERT_EQ(I2OctetStringP(out, &value), CRYPT_OK);
     EXPECT_EQ(out.bytes(), (Bytes{0, 0, 0, 0, 1, 2, 3, 4}));
 

@@ -3,7 +3,6 @@
 #include <map>
 #include <sstream>
 
-#include "cryptomodule/api/random.h"
 #include "tests/cryptomodule/public_key/support.h"
 #include "tests/support/files.h"
 #include "tests/support/locations.h"
@@ -33,7 +32,7 @@ std::vector<Vector> workedExamples() {
     return readVectors("ttak-ko-12.0001-r4.txt");
 }
 
-class Kcdsa : public testing::Test {
+class Kcdsa : public ApprovedTest {
 protected:
     void setR(const Bytes& r) {
         signature.rLength = static_cast<uint32_t>(r.size());
@@ -157,7 +156,6 @@ TEST_F(Kcdsa, RepeatedPrivateValueFailsTheContinuousTest) {
     prv.q = number("1");
     EXPECT_EQ(PubkeyGenKCDSA_x_gen(&prv, kMessage, kMessage, 160, 2), CRYPT_ERR_RANDOM_TEST);
     EXPECT_EQ(GetPowerUpSelfTestStatus(), SELFTEST_ERROR);
-    TALVE_Initialize();
 }
 
 TEST_F(Kcdsa, GeneratorGivesDistinctValuesOfFiveWords) {

@@ -9,11 +9,8 @@ namespace {
 constexpr int kSize = 128;
 const Input kMessage("Pay the bearer");
 
-class Rsa : public testing::Test {
+class Rsa : public NonApprovedTest {
 protected:
-    Rsa() { SetModuleOperateMode_NonAPPROVED(); }
-    ~Rsa() override { TALVE_Initialize(); }
-
     // Runs `work` with the key in both forms, blinded and not.
     template <typename Work>
     static void inEveryForm(RsaKey& key, Work work) {
@@ -80,7 +77,7 @@ TEST_F(Rsa, SignaturesEqualOpenSsls) {
 }
 
 TEST_F(Rsa, Has160SignatureCarriesItsDigestInfo) {
-    Output out;
+    Output out(kSize);
     ASSERT_EQ(PubSignRSACRT(out, Input("abc"), &key.crt, CRYPT_HASH_HAS160), CRYPT_OK);
     EXPECT_EQ(byPeer(RSA_public_decrypt, out.bytes(), RSA_PKCS1_PADDING),
               hex("3024 300c 0608 2a831a8c9a440102 0500 0414"
@@ -94,7 +91,7 @@ TEST_F(Rsa, PssWithSha1IsAcceptedByOpenSsl) {
         EXPECT_EQ(RSA_verify_PKCS1_PSS(key.peer.get(), hash.data(), EVP_sha1(), block.data(), 20),
                   1);
     };
-    Output out;
+    Output out(kSize);
     inEveryForm(key, [&](void* prv, uint32_t flags) {
         ASSERT_EQ(
             PubSign(out, kMessage, prv, &key.pub, CRYPT_SCHEME_RSA_V21, flags, CRYPT_HASH_SHA1),
@@ -109,7 +106,7 @@ TEST_F(Rsa, PssWithSha1IsAcceptedByOpenSsl) {
 }
 
 TEST_F(Rsa, PssAndOaepMaskWithSha1WhateverTheHash) {
-    Output out;
+    Output out(kSize);
     ASSERT_EQ(PubSignRSACRT_PSS(out, kMessage, &key.crt, CRYPT_HASH_SHA256), CRYPT_OK);
     EXPECT_EQ(verdict(CRYPT_SCHEME_RSA_V21, out.bytes(), CRYPT_HASH_SHA256), CRYPT_VERIFY_VALID);
     Bytes block = byPeer(RSA_public_decrypt, out.bytes(), RSA_NO_PADDING);
@@ -129,7 +126,7 @@ TEST_F(Rsa, PssAndOaepMaskWithSha1WhateverTheHash) {
     expected.push_back(1);
     expected.insert(expected.end(), longest.begin(), longest.end());
     EXPECT_EQ(Bytes(block.begin() + 33, block.end()), expected);
-    Output plain;
+    Output plain(kSize);
     EXPECT_EQ(PubdecryptRSACRT_PKCS1_OAEP(plain, out, CRYPT_HASH_SHA1, &key.crt),
               CRYPT_VERIFY_INVALID);
     EXPECT_EQ(PubdecryptRSACRT_PKCS1_OAEP(plain, out, CRYPT_HASH_SHA256, &key.crt), CRYPT_OK);
@@ -144,19 +141,17 @@ TEST_F(Rsa, EncryptionInteroperatesUpToTheLongestMessage) {
     };
     for (const Case& c : {Case{CRYPT_SCHEME_RSA_V15, RSA_PKCS1_PADDING, kSize - 11},
                           Case{CRYPT_SCHEME_RSA_V21, RSA_PKCS1_OAEP_PADDING, kSize - 42}}) {
-        Output out;
+        Output out(kSize);
         for (const Bytes& message : {Bytes{0, 1, 0}, Bytes(c.longest, 1)}) {
             ASSERT_EQ(PubEnc(out, Input(message), &key.pub, c.scheme, CRYPT_HASH_SHA1), CRYPT_OK);
             EXPECT_EQ(byPeer(RSA_private_decrypt, out.bytes(), c.padding), message);
             const Input ciphertext(byPeer(RSA_public_encrypt, message, c.padding));
             inEveryForm(key, [&](void* prv, uint32_t flags) {
                 // OAEP takes the identifier of MD5 to mean SHA-1.
-                _KOctetString plain{};
-                ASSERT_EQ(
-                    PubDec(&plain, ciphertext, prv, &key.pub, c.scheme, flags, CRYPT_HASH_MD5),
-                    CRYPT_OK);
-                EXPECT_EQ(Bytes(plain.data, plain.data + plain.length), message);
-                cryptFree(plain.data);
+                Output plain;
+                ASSERT_EQ(PubDec(plain, ciphertext, prv, &key.pub, c.scheme, flags, CRYPT_HASH_MD5),
+                          CRYPT_OK);
+                EXPECT_EQ(plain.bytes(), message);
             });
         }
         EXPECT_EQ(PubEnc(out, Input(Bytes(c.longest + 1)), &key.pub, c.scheme, CRYPT_HASH_SHA1),
@@ -165,7 +160,7 @@ TEST_F(Rsa, EncryptionInteroperatesUpToTheLongestMessage) {
 }
 
 TEST_F(Rsa, SignatureCountsByValueAndMustBeBelowTheModulus) {
-    Output out;
+    Output out(kSize);
     ASSERT_EQ(PubSignRSACRT(out, kMessage, &key.crt, CRYPT_HASH_SHA1), CRYPT_OK);
     const _KLongInteger s = number(platform::toHex(out.bytes()));
     EXPECT_EQ(verdict(CRYPT_SCHEME_RSA_V15, bytesOf(s, kSize + 1), CRYPT_HASH_SHA1),
@@ -186,7 +181,7 @@ TEST_F(Rsa, WrongCrtResultIsWithheld) {
 }
 
 TEST_F(Rsa, BadArgumentsGetTheirCodes) {
-    Output out;
+    Output out(kSize);
     const AlgorithmID sha1 = CRYPT_HASH_SHA1;
     EXPECT_EQ(NonHashPubSignRSACRT(out, Input(Bytes(kSize - 26)), &key.crt, sha1), CRYPT_OK);
     EXPECT_EQ(NonHashPubSignRSACRT(out, Input(Bytes(kSize - 25)), &key.crt, sha1), 123);

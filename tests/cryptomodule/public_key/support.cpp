@@ -2,7 +2,6 @@
 
 #include <openssl/objects.h>
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace test {
@@ -89,12 +88,6 @@ Bytes digest(const EVP_MD* hash, ByteView message) {
     Bytes value(EVP_MD_size(hash));
     check(EVP_Digest(message.data(), message.size(), value.data(), nullptr, hash, nullptr));
     return value;
-}
-
-Input::Input(ByteView bytes)
-    : bytes_(new uint8_t[bytes.size()]),
-      record_{static_cast<uint32_t>(bytes.size()), bytes_.get()} {
-    std::ranges::copy(bytes, bytes_.get());
 }
 
 int verdictOf(AlgorithmID scheme, const void* signature, const void* pub,

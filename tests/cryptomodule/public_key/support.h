@@ -6,20 +6,14 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
-#include <array>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "cryptomodule/api/arithmetic.h"
-#include "cryptomodule/api/module.h"
-#include "cryptomodule/api/public_key.h"
-#include "platform/bytes.h"
 #include "platform/c_handle.h"
+#include "tests/cryptomodule/records.h"
 
 namespace test {
 
-using platform::Bytes;
-using platform::ByteView;
 using Bn = platform::CHandle<BIGNUM, BN_free>;
 using EcKey = platform::CHandle<EC_KEY, EC_KEY_free>;
 using EcPoint = platform::CHandle<EC_POINT, EC_POINT_free>;
@@ -35,35 +29,6 @@ std::string hexOf(const _KLongInteger& record);
 Bytes bytesOf(const _KLongInteger& record, size_t size);
 
 Bytes digest(const EVP_MD* hash, ByteView message);
-
-/// An input record with its bytes.
-class Input {
-public:
-    explicit Input(ByteView bytes);
-    explicit Input(std::string_view text) : Input(platform::asBytes(text)) {}
-    Input(const Input&) = delete;
-
-    operator const _KOctetString*() const { return &record_; }
-    ByteView bytes() const { return {record_.data, record_.length}; }
-
-private:
-    std::unique_ptr<uint8_t[]> bytes_;
-    _KOctetString record_;
-};
-
-/// An output record with room for any result.
-class Output {
-public:
-    Output() = default;
-    Output(const Output&) = delete;
-
-    operator _KOctetString*() { return &record_; }
-    Bytes bytes() const { return {record_.data, record_.data + record_.length}; }
-
-private:
-    std::array<uint8_t, 4096> buffer_{};
-    _KOctetString record_{0, buffer_.data()};
-};
 
 /// What PubVerify makes of a signature: the verdict, or the negated code when it gives none.
 int verdictOf(AlgorithmID scheme, const void* signature, const void* pub,

@@ -21,14 +21,9 @@ _KLongInteger integer(Case value) {
     return number(value.asString());
 }
 
-class Wycheproof : public testing::Test {
+class Wycheproof : public NonApprovedTest {
 protected:
-    void SetUp() override {
-        SKIP_WITHOUT_SHARED_DATA();
-        SetModuleOperateMode_NonAPPROVED();
-    }
-
-    ~Wycheproof() override { SetModuleOperateMode_APPROVED(); }
+    void SetUp() override { SKIP_WITHOUT_SHARED_DATA(); }
 
     // `accepts` gets a group and a case, and gives no answer for a case that does not apply.
     static void run(const std::string& name,
@@ -68,7 +63,7 @@ protected:
                                        field("modulus"),         field("exponent1"),
                                        field("exponent2"),       field("coefficient"),
                                        field("privateExponent"), field("publicExponent")};
-            Output out;
+            Output out(256);
             const ReturnCode code = PubDec(out, Input(bytes(test["ct"])), &key, nullptr, scheme,
                                            CRYPT_RSA_CRT, CRYPT_HASH_SHA1);
             EXPECT_TRUE(code == CRYPT_OK ? out.bytes() == bytes(test["msg"])
