@@ -41,6 +41,13 @@ function(_zevra_set_up name)
     set_property(GLOBAL APPEND PROPERTY ZEVRA_TARGETS ${name})
 endfunction()
 
+function(_zevra_count_as_product name)
+    get_target_property(layer ${name} ZEVRA_LAYER)
+    if(layer GREATER_EQUAL 0)
+        add_dependencies(products ${name})
+    endif()
+endfunction()
+
 # A static library, or with OBJECT a set of objects that a shared library takes whole.
 function(zevra_library name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "OBJECT" "" "SOURCES;LINK;PUBLIC")
@@ -57,6 +64,7 @@ function(zevra_shared_library name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPORTS" "SOURCES;LINK;PUBLIC")
     add_library(${name} SHARED)
     _zevra_set_up(${name})
+    _zevra_count_as_product(${name})
     cmake_path(ABSOLUTE_PATH arg_EXPORTS)
     target_link_options(${name} PRIVATE "LINKER:--version-script=${arg_EXPORTS}")
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${arg_EXPORTS}")
@@ -70,6 +78,13 @@ function(zevra_program name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINK")
     add_executable(${name})
     _zevra_set_up(${name})
+    _zevra_count_as_product(${name})
+endfunction()
+
+# Stamps a program or shared library with a version such as 1,0,1,5 (platform/version_note.h).
+function(zevra_file_version name version)
+    target_sources(${name} PRIVATE "${PROJECT_SOURCE_DIR}/platform/version_stamp.cpp")
+    target_compile_definitions(${name} PRIVATE "ZEVRA_FILE_VERSION=${version}")
 endfunction()
 
 # Copies files to share/zevra/, where platform::sharedFolder() finds them, built or installed.
@@ -157,6 +172,8 @@ function(zevra_fuzzer name)
     endif()
 endfunction()
 
+# The programs and the libraries that they load, without the tests.
+add_custom_target(products)
 add_custom_target(benchmarks)
 add_custom_target(fuzzers)
 
