@@ -1,0 +1,89 @@
+#include "common/crypto.h"
+
+#include <openssl/rand.h>
+
+#include <climits>
+
+#include "common/base64.h"
+#include "common/openssl.h"
+
+namespace crypto {
+
+using platform::ByteView;
+using platform::SecretBytes;
+
+Cipher::Cipher(ByteView key, ByteView iv, const std::string& algorithm)
+    : algorithm_(EVP_CIPHER_fetch(libraryContext(), algorithm.c_str(), nullptr), EVP_CIPHER_free),
+      key_(platform::toSecret(key)),
+      iv_(platform::toSecret(iv)) {
+    require(algorithm_ != nullptr, ("UnsupportedAlgorithmException:" + algorithm).c_str());
+    require(std::ssize(key) >= EVP_CIPHER_get_key_length(algorithm_.get()) &&
+                std::ssize(iv) >= EVP_CIPHER_get_iv_length(algorithm_.get()),
+            "key or IV too short");
+}
+
+SecretBytes Cipher::encrypt(ByteView plain) const {
+    return run(plain, true);
+}
+
+SecretBytes Cipher::decrypt(ByteView cipherText) const {
+    return run(cipherText, false);
+}
+
+std::string Cipher::encryptToBase64(ByteView plain) const {
+    return Util::Base64::EncodeBytes(encrypt(plain));
+}
+
+SecretBytes Cipher::decryptFromBase64(std::string_view text) const {
+    return decrypt(Util::Base64::DecodeBytes(text));
+}
+
+SecretBytes Cipher::run(ByteView input, bool encrypting) const {
+    if (input.empty()) {
+        return {};
+    }
+    const platform::CHandle<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free> context(EVP_CIPHER_CTX_new());
+    SecretBytes output(input.size() + EVP_MAX_BLOCK_LENGTH);
+    int size = 0;
+    int lastSize = 0;
+    require(context && output.size() <= INT_MAX &&
+                EVP_CipherInit_ex2(context.get(), algorithm_.get(), key_.data(), iv_.data(),
+                                   encrypting ? 1 : 0, nullptr) == 1 &&
+                EVP_CipherUpdate(context.get(), output.data(), &size, input.data(),
+                                 static_cast<int>(input.size())) == 1,
+            encrypting ? "EncryptUpdate fail" : "DecryptUpdate fail");
+    require(EVP_CipherFinal_ex(context.get(), output.data() + size, &lastSize) == 1,
+            encrypting ? "EncryptFinal fail" : "DecryptFinal fail");
+    output.resize(size + lastSize);
+    return output;
+}
+
+Digest::Digest() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+    require(context_ && EVP_DigestInit_ex2(context_.get(), EVP_sha256(), nullptr) == 1,
+            "EVP_DigestInit_ex");
+}
+
+Digest& Digest::update(ByteView bytes) {
+    require(EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) == 1, "EVP_DigestUpdate");
+    return *this;
+}
+
+SecretBytes Digest::final() {
+    SecretBytes value(EVP_MAX_MD_SIZE);
+    unsigned size = 0;
+    require(EVP_DigestFinal_ex(context_.get(), value.data(), &size) == 1, "EVP_DigestFinal_ex");
+    value.resize(size);
+    return value;
+}
+
+SecretBytes Digest::digest(ByteView bytes) {
+    return Digest().update(bytes).final();
+}
+
+SecretBytes randomBytes32() {
+    SecretBytes bytes(32);
+    require(RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) == 1, "RAND_bytes");
+    return bytes;
+}
+
+}  // namespace crypto

@@ -1,0 +1,27 @@
+#include "common/hash.h"
+
+#include "common/crypto.h"
+
+namespace Util::Hash {
+
+std::string Sha256Hex(std::string_view text) {
+    return text.empty() ? "" : platform::toHex(crypto::Digest::digest(platform::asBytes(text)));
+}
+
+std::string Sha256HexRounds(std::string text, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+        text = Sha256Hex(text);
+    }
+    return text;
+}
+
+std::string MakeClientKey(const std::string& browser, const std::string& referrer) {
+    constexpr int kRounds = 5;
+    return Sha256HexRounds(browser + ":" + referrer, kRounds);
+}
+
+std::string MakeModuleKey(const std::string& moduleName, const std::string& clientId) {
+    return Sha256Hex(moduleName + ":" + clientId);
+}
+
+}  // namespace Util::Hash
