@@ -1,0 +1,35 @@
+// HTTP messages as the endpoint sees them, free of the web server's own types.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace agent {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method;
+    std::string target;  ///< Path and query, as sent.
+    HttpHeaders headers;
+    std::string body;
+
+    /// The decoded path without the query.
+    [[nodiscard]] std::string uri() const;
+    /// Empty when absent.
+    [[nodiscard]] std::string getHeader(std::string_view name) const;
+    /// A decoded form variable of the query, else of the body. Empty when absent.
+    [[nodiscard]] std::string getVar(std::string_view name) const;
+};
+
+struct HttpReply {
+    std::string_view status = "200 OK";
+    HttpHeaders headers{};
+    std::string body{};
+    std::chrono::seconds delay{0};  ///< Holds back this reply only.
+};
+
+}  // namespace agent

@@ -1,0 +1,327 @@
+#include "agent/core/https_server.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <optional>
+
+#include "agent/core/log.h"
+#include "common/strings.h"
+#include "platform/format.h"
+
+namespace agent {
+namespace {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using asio::ip::tcp;
+using boost::system::error_code;
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kMaxHeaderSize = 2U << 20;  // JSONP carries the whole request in its URL.
+constexpr std::uint64_t kMaxBodySize = 128U << 20;
+constexpr std::size_t kMaxConnections = 256;
+constexpr std::size_t kTlsRecordSize = 16384;
+constexpr auto kPatience = 60s;  // For each of handshake, headers, body and reply.
+constexpr auto kAcceptRetryPause = 100ms;
+constexpr int kHttp11 = 11;
+
+struct Framing {
+    bool chunked = true;  // HTTP/1.0 knows no chunks: there the closing ends the body.
+    bool withBody = true;
+    bool keepAlive = false;
+};
+
+// One buffer, so that a small reply is one TLS record.
+std::string serialize(const HttpReply& reply, const Framing& framing) {
+    std::string text = "HTTP/1.1 " + std::string(reply.status) + "\r\n";
+    text.reserve(reply.body.size() + 512);
+    for (const auto& [name, value] : reply.headers) {
+        text.append(name).append(": ").append(value).append("\r\n");
+    }
+    text += framing.chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "\r\n";
+    if (!framing.withBody) {
+        return text;
+    }
+    if (!framing.chunked) {
+        return text += reply.body;
+    }
+    if (!reply.body.empty()) {
+        text.append(platform::format("%zx\r\n", reply.body.size())).append(reply.body) += "\r\n";
+    }
+    text += "0\r\n\r\n";
+    return text;
+}
+
+HttpRequest toRequest(http::request<http::string_body> message) {
+    HttpRequest request{std::string(message.method_string()),
+                        std::string(message.target()),
+                        {},
+                        std::move(message.body())};
+    for (const auto& field : message) {
+        request.headers.emplace_back(field.name_string(), field.value());
+    }
+    return request;
+}
+
+// Lives as long as one of its operations is pending.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(tcp::socket socket, asio::ssl::context& tls, const HttpsServer::Handler& handler)
+        : stream_(std::move(socket), tls), timer_(stream_.get_executor()), handler_(handler) {
+        buffer_.reserve(kTlsRecordSize);
+    }
+
+    void start() {
+        renewDeadline();
+        stream_.async_handshake(asio::ssl::stream_base::server, then(&Connection::readHeader));
+    }
+
+    void close() {
+        error_code ignored;
+        stream_.lowest_layer().close(ignored);
+        timer_.cancel();
+    }
+
+    [[nodiscard]] bool isOpen() const { return stream_.lowest_layer().is_open(); }
+    [[nodiscard]] auto lastProgress() const { return lastProgress_; }
+
+private:
+    using Step = void (Connection::*)();
+
+    // One handler type for all steps keeps the library's templates to one instance each.
+    struct Continuation {
+        std::shared_ptr<Connection> connection;
+        Step next;
+
+        void operator()(const error_code& error, std::size_t /*transferred*/ = 0) const {
+            if (error) {
+                connection->fail(error);
+            } else {
+                ((*connection).*next)();
+            }
+        }
+    };
+
+    Continuation then(Step next) { return {shared_from_this(), next}; }
+
+    void renewDeadline() {
+        lastProgress_ = std::chrono::steady_clock::now();
+        timer_.expires_after(kPatience);
+        timer_.async_wait([weak = weak_from_this()](const error_code& error) {
+            const auto self = weak.lock();
+            // A timer that expired behind a slow command may have been renewed since.
+            if (!error && self &&
+                self->lastProgress_ + kPatience <= std::chrono::steady_clock::now()) {
+                self->close();
+            }
+        });
+    }
+
+    void readHeader() {
+        parser_.emplace();
+        parser_->header_limit(kMaxHeaderSize);
+        parser_->body_limit(kMaxBodySize);
+        renewDeadline();
+        http::async_read_header(stream_, buffer_, *parser_, then(&Connection::inviteBody));
+    }
+
+    void inviteBody() {
+        if (parser_->content_length().value_or(0) > kMaxBodySize) {
+            fail(http::error::body_limit);
+        } else if (Util::String::EqualsNoCase(std::string(parser_->get()[http::field::expect]),
+                                              "100-continue")) {
+            output_ = "HTTP/1.1 100 Continue\r\n\r\n";
+            write(&Connection::readBody);
+        } else {
+            readBody();
+        }
+    }
+
+    void readBody() {
+        if (parser_->is_done()) {
+            answer();
+            return;
+        }
+        renewDeadline();
+        http::async_read(stream_, buffer_, *parser_, then(&Connection::answer));
+    }
+
+    void answer() {
+        auto message = parser_->release();
+        framing_.chunked = message.version() >= kHttp11;
+        framing_.withBody = message.method() != http::verb::head;
+        framing_.keepAlive = framing_.chunked && message.keep_alive();
+
+        const HttpReply reply = handler_(toRequest(std::move(message)));
+        output_ = serialize(reply, framing_);
+        if (reply.delay == 0s) {
+            sendReply();
+            return;
+        }
+        timer_.expires_after(reply.delay);
+        timer_.async_wait(then(&Connection::sendReply));
+    }
+
+    void sendReply() { write(framing_.keepAlive ? &Connection::finishReply : &Connection::hangUp); }
+
+    void finishReply() {
+        std::string().swap(output_);  // An idle connection holds no large buffer.
+        readHeader();
+    }
+
+    void write(Step next) {
+        renewDeadline();
+        asio::async_write(stream_, asio::buffer(output_), then(next));
+    }
+
+    void hangUp() { stream_.async_shutdown(then(&Connection::close)); }
+
+    void fail(const error_code& error) {
+        const bool malformed = error.category() == error_code(http::error::bad_method).category() &&
+                               error != http::error::end_of_stream;
+        if (!malformed) {
+            close();
+            return;
+        }
+        const bool tooLarge =
+            error == http::error::body_limit || error == http::error::header_limit;
+        output_ = serialize({.status = tooLarge ? "413 Payload Too Large" : "400 Bad Request",
+                             .headers = {{"Connection", "close"}}},
+                            {});
+        write(&Connection::hangUp);
+    }
+
+    asio::ssl::stream<tcp::socket> stream_;
+    asio::steady_timer timer_;
+    const HttpsServer::Handler& handler_;
+    std::chrono::steady_clock::time_point lastProgress_;
+    boost::beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    Framing framing_;
+    std::string output_;
+};
+
+}  // namespace
+
+// Sockets are made by hand because Asio's are not close-on-exec: a program that the agent starts
+// would inherit the port.
+class HttpsServer::Listener {
+public:
+    explicit Listener(Handler handler) : handler_(std::move(handler)) {
+        SSL_CTX_set_min_proto_version(&tlsContext(), TLS1_2_VERSION);
+    }
+
+    SSL_CTX& tlsContext() { return *tls_.native_handle(); }
+    [[nodiscard]] std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
+    void stop() { io_.stop(); }
+
+    std::error_code listen(std::uint16_t port) {
+        try {
+            tcp::acceptor acceptor(io_, tcp::v4(), socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            acceptor.set_option(tcp::acceptor::reuse_address(true));
+            acceptor.non_blocking(true);
+            acceptor.bind({asio::ip::address_v4::loopback(), port});
+            acceptor.listen();
+            acceptor_ = std::move(acceptor);
+            return {};
+        } catch (const boost::system::system_error& error) {
+            return {error.code().value(), std::generic_category()};
+        }
+    }
+
+    void run() {
+        awaitClients();
+        while (!io_.stopped()) {
+            try {
+                io_.run();
+            } catch (const std::exception& error) {
+                // Unwinding has dropped the connection that caused it.
+                LogRecord(LogLevel::Error, "HttpsServer::run") << error.what();
+            }
+        }
+        acceptor_.close();
+    }
+
+private:
+    void awaitClients() {
+        acceptor_.async_wait(tcp::acceptor::wait_read, [this](const error_code& error) {
+            if (!error) {
+                acceptClient();
+            }
+        });
+    }
+
+    void acceptClient() {
+        const int client = accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+        if (client >= 0) {
+            asio::post(io_, [this] { acceptClient(); });
+            serve(tcp::socket(io_, tcp::v4(), client));
+        } else if (errno == EAGAIN) {
+            awaitClients();
+        } else {
+            retryTimer_.expires_after(kAcceptRetryPause);
+            retryTimer_.async_wait([this](const error_code&) { acceptClient(); });
+        }
+    }
+
+    void serve(tcp::socket socket) {
+        socket.set_option(tcp::no_delay(true));
+        makeRoom();
+        const auto connection = std::make_shared<Connection>(std::move(socket), tls_, handler_);
+        connections_.push_back(connection);
+        connection->start();
+    }
+
+    // The longest stalled client gives way, so that stalling locks nobody out.
+    void makeRoom() {
+        std::erase_if(connections_,
+                      [](const auto& weak) { return weak.expired() || !weak.lock()->isOpen(); });
+        if (connections_.size() >= kMaxConnections) {
+            const auto lastProgress = [](const auto& weak) { return weak.lock()->lastProgress(); };
+            std::ranges::min_element(connections_, {}, lastProgress)->lock()->close();
+        }
+    }
+
+    Handler handler_;
+    asio::ssl::context tls_{asio::ssl::context::tls_server};
+    asio::io_context io_{1};
+    tcp::acceptor acceptor_{io_};
+    asio::steady_timer retryTimer_{io_};
+    std::vector<std::weak_ptr<Connection>> connections_;
+};
+
+HttpsServer::HttpsServer(Handler handler)
+    : listener_(std::make_unique<Listener>(std::move(handler))) {}
+
+HttpsServer::~HttpsServer() = default;
+
+SSL_CTX& HttpsServer::tlsContext() {
+    return listener_->tlsContext();
+}
+
+std::error_code HttpsServer::listen(std::uint16_t port) {
+    return listener_->listen(port);
+}
+
+std::uint16_t HttpsServer::port() const {
+    return listener_->port();
+}
+
+void HttpsServer::run() {
+    listener_->run();
+}
+
+void HttpsServer::stop() {
+    listener_->stop();
+}
+
+}  // namespace agent

@@ -1,0 +1,58 @@
+#include "agent/core/main_frame.h"
+
+#include <QCoreApplication>
+
+#include "common/sc_manager.h"
+#include "platform/gui_thread.h"
+#include "platform/process.h"
+
+namespace agent {
+namespace {
+
+// Together less than the five seconds for which a successor waits.
+constexpr std::chrono::seconds kWebServerPatience{1};
+constexpr std::chrono::seconds kCommandPatience{3};
+
+bool startSuccessor() {
+    return !platform::startDetached(
+        {.arguments = {platform::programFile(), "/ppid", std::to_string(getpid())}});
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(jxmodule::ModuleCatalog modules, std::chrono::milliseconds idleCheckPeriod)
+    : closeSignals_([this] { quit(); }), modules_(std::move(modules)) {
+    QObject::connect(&idleTimer_, &QTimer::timeout, [this] { OnTimer(); });
+    idleTimer_.start(idleCheckPeriod);
+}
+
+bool CMainFrame::OnClose() {
+    platform::stopGuiWork();
+    if (!webServer_.stop(kWebServerPatience) || !modules_.clear(kCommandPatience)) {
+        return false;
+    }
+    channels_.clear();
+    return true;
+}
+
+// An idle agent gives way to a fresh one, which the service starts or else the agent itself.
+void CMainFrame::OnTimer() {
+    if (!idleClock_.check()) {
+        return;
+    }
+    if (SCManager().IsServiceRunning() || startSuccessor()) {
+        quit();
+    } else {
+        idleClock_.noteRequest();
+        idleClock_.noteResponse();
+    }
+}
+
+// This may run inside a dialog's own event loop, so the rest waits until that has unwound.
+void CMainFrame::quit() {
+    idleTimer_.stop();
+    platform::stopGuiWork();
+    QCoreApplication::exit(0);
+}
+
+}  // namespace agent

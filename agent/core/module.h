@@ -1,0 +1,74 @@
+// The base of the command modules. It runs a command at once on the web-server thread or queues it
+// for the instance's own worker thread, and keeps queued results until the page fetches them.
+//
+// A command run at once can overlap a queued one. Whatever a command throws becomes its response.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent/core/request.h"
+#include "agent/core/response.h"
+
+namespace jxmodule {
+
+/// The finished work of one queued command.
+struct ModuleResult {
+    std::string sid;
+    int rid = 0;
+    handler::Response response;
+};
+
+class Module {
+public:
+    /// Queued, running and unfetched commands of one instance together.
+    static constexpr std::size_t kMaxOutstanding = 4096;
+
+    Module() = default;
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+    /// The owner calls clearProcessThread() first: by now the derived part is gone.
+    virtual ~Module();
+
+    /// Creates the module's component, or creates it again.
+    virtual bool create() = 0;
+    [[nodiscard]] virtual bool isExistCmd(const std::string& cmd) const;
+    /// Whether the component exists, after one more try to create it.
+    virtual bool isCreated() = 0;
+    [[nodiscard]] virtual bool isAsyncCmd(const std::string& cmd) const;
+    /// Runs the command on the calling thread.
+    virtual handler::Response execCmd(const handler::Request& request) = 0;
+    virtual handler::Response execCmdAsync(handler::Request request);
+
+    handler::Response exec(handler::Request request);
+
+    /// The body of every module's command "getResult": takes the results of the request's sid.
+    handler::Response getResult(const handler::Request& request);
+
+    /// Whether a command is queued or running.
+    [[nodiscard]] bool isBusy() const;
+    /// Drops the queue for good, without waiting for a running command.
+    void stop();
+    /// Stops, and waits for a running command.
+    void clearProcessThread();
+
+private:
+    void processRequests();
+    handler::Response runRequest(const handler::Request& request, const char* comErrorPrefix);
+    std::vector<ModuleResult> takeResultsBySid(const std::string& sid);
+
+    mutable std::mutex mutex_;  // Guards the four members below. Never held while a command runs.
+    std::deque<handler::Request> queue_;
+    std::vector<ModuleResult> results_;
+    bool running_ = false;
+    bool stopped_ = false;
+    std::condition_variable wakeWorker_;
+    std::thread worker_;
+};
+
+}  // namespace jxmodule

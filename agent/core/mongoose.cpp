@@ -1,0 +1,111 @@
+#include "agent/core/mongoose.h"
+
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+#include "agent/core/log.h"
+#include "agent/core/reply_forms.h"
+#include "common/json.h"
+#include "common/strings.h"
+
+namespace agent {
+namespace {
+
+using Util::String::EqualsNoCase;
+
+constexpr std::chrono::seconds kWaitDelay{10};
+
+HttpReply handlePreflight(const HttpRequest& request) {
+    HttpReply reply{.headers = commonHeaders(request, "json")};
+    reply.headers.emplace_back("Allow", "GET,POST");
+    reply.headers.emplace_back("Server", std::string("JXQMServer-") + handler::kAgentVersion);
+    return reply;
+}
+
+HttpReply handleWait() {
+    return {.body = "haha", .delay = kWaitDelay};
+}
+
+std::optional<HttpReply> handleRedirect(const HttpRequest& request) {
+    const std::string url = request.getVar("url");
+    // A line break would let the caller write headers and a body of its own.
+    const auto isControl = [](unsigned char c) { return c < ' ' || c == '\x7F'; };
+    if (url.empty() || std::ranges::any_of(url, isControl)) {
+        return std::nullopt;
+    }
+    return HttpReply{.status = "302 Found", .headers = {{"Location", url}}};
+}
+
+}  // namespace
+
+Mongoose::Mongoose(handler::RequestHandler& dispatcher, IdleTimeChecker& idleClock)
+    : dispatcher_(dispatcher),
+      idleClock_(idleClock),
+      server_([this](const HttpRequest& request) { return processRequest(request); }) {}
+
+void Mongoose::useServerCertificate(const common::TlsCredentials& credentials) {
+    if (SSL_CTX_use_cert_and_key(&server_.tlsContext(), credentials.certificate.get(),
+                                 credentials.key.get(), credentials.authorities.get(), 1) != 1) {
+        throw std::runtime_error("the TLS certificate and its key are not usable");
+    }
+    caCertificate_ = credentials.rootPem();
+}
+
+bool Mongoose::create(std::uint16_t port) {
+    const std::error_code error = server_.listen(port);
+    LogRecord record(LogLevel::Debug, "Mongoose::create");
+    if (error) {
+        record << "Mongoose Start Listen Fail Port  : " << port << "Cannot bind to port";
+        return false;
+    }
+    record << server_.port();
+    return true;
+}
+
+HttpReply Mongoose::processRequest(const HttpRequest& request) {
+    if (EqualsNoCase(request.method, "OPTIONS")) {
+        return handlePreflight(request);
+    }
+    idleClock_.noteRequest();
+
+    const std::string uri = request.uri();
+    if (EqualsNoCase(uri, "/wait")) {
+        return handleWait();
+    }
+    if (EqualsNoCase(uri, "/cacert") || EqualsNoCase(uri, "/cacert.cer")) {
+        return handleCaCert();
+    }
+    if (EqualsNoCase(uri, "/redirect")) {
+        if (auto reply = handleRedirect(request)) {
+            return std::move(*reply);
+        }
+    }
+    HttpReply reply = handleJson(request, EqualsNoCase(uri, "/sc"));
+    idleClock_.noteResponse();
+    return reply;
+}
+
+HttpReply Mongoose::handleCaCert() const {
+    return {.headers = {{"Access-Control-Allow-Origin", "*"},
+                        {"Content-Type", "application/x-x509-ca-cert"}},
+            .body = caCertificate_};
+}
+
+HttpReply Mongoose::handleJson(const HttpRequest& http, bool secureChannelPath) {
+    handler::Request request(http.getVar("data"), http.getHeader("Referer"),
+                             http.getHeader("User-Agent"));
+    const int rid = request.getRid();
+    const std::string replyType = Util::Json::GetString(request.getRoot(), "rtype");
+
+    handler::Response response =
+        secureChannelPath ? dispatcher_.exec_sc(request) : dispatcher_.exec(std::move(request));
+    response.set(JsonKey::rid(), rid);
+    return {.headers = commonHeaders(http, replyType),
+            .body = makeReplyText(replyType, http.getVar("callback"),
+                                  Util::String::AnsiToUtf8(response.toString()))};
+}
+
+}  // namespace agent

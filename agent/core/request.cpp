@@ -1,0 +1,90 @@
+#include "agent/core/request.h"
+
+#include "agent/core/response.h"
+#include "common/hash.h"
+#include "common/json.h"
+#include "common/strings.h"
+
+std::string QMUtil::getBrowserNameFromUserAgent(std::string_view userAgent) {
+    // The order decides, since browsers name their ancestors too.
+    static constexpr std::pair<const char*, const char*> kBrowsers[] = {
+        {"msie", "ie"},
+        {"trident", "ie"},
+        {"edge", "edge"},
+        {"navigator", "navigator"},
+        {"opr", "opera"},
+        {"firefox", "firefox"},
+        {"chromeplus", "chromeplus"},
+        {"chrome", "chrome"},
+        {"safari", "safari"},
+        {"opera", "opera"},
+    };
+    const std::string text = Util::String::ToLower(userAgent);
+    for (const auto& [token, name] : kBrowsers) {
+        if (text.find(token) != std::string::npos) {
+            return name;
+        }
+    }
+    return "unknown";
+}
+
+namespace handler {
+namespace {
+
+const Json::Value& memberOrEmptyObject(const Json::Value& source, std::string_view key) {
+    static const Json::Value kEmptyObject(Json::objectValue);
+    const Json::Value* member = Util::Json::Find(source, key);
+    return member != nullptr ? *member : kEmptyObject;
+}
+
+}  // namespace
+
+Request::Request(std::string_view utf8Text, std::string referrer, std::string userAgent)
+    : referrer_(std::move(referrer)), userAgent_(std::move(userAgent)) {
+    if (!Util::Json::ParseUtf8(utf8Text, root_)) {
+        root_ = Json::objectValue;
+    }
+}
+
+int Request::getRid() const {
+    return Util::Json::GetInt(root_, JsonKey::rid());
+}
+
+std::string Request::getSid() const {
+    return Util::Json::GetString(root_, "sid");
+}
+
+std::string Request::getCmd() const {
+    std::string cmd = Util::Json::GetString(root_, "cmd");
+    const auto parts = Util::String::Split(cmd, '.');
+    if (parts.size() == 1) {
+        return cmd;
+    }
+    return parts.empty() ? std::string() : parts[1];
+}
+
+std::string Request::getModule() const {
+    if (std::string name = Util::Json::GetString(root_, "module"); !name.empty()) {
+        return name;
+    }
+    const auto parts = Util::String::Split(Util::Json::GetString(root_, "cmd"), '.');
+    return parts.size() == 2 ? parts[0] : std::string();
+}
+
+std::string Request::getClientId() const {
+    return Util::Hash::MakeClientKey(QMUtil::getBrowserNameFromUserAgent(userAgent_), referrer_);
+}
+
+const Json::Value& Request::getData() const {
+    return memberOrEmptyObject(root_, JsonKey::data());
+}
+
+const Json::Value& Request::getOptions() const {
+    return memberOrEmptyObject(getData(), JsonKey::options());
+}
+
+void Request::setData(Json::Value data) {
+    root_[JsonKey::data()] = std::move(data);
+}
+
+}  // namespace handler

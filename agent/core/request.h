@@ -1,0 +1,50 @@
+// One request of a page: its parsed JSON and the two headers that tell pages apart. Nothing here
+// fails: a member that is absent or of the wrong type reads as empty. All texts are CP949.
+#pragma once
+
+#include <json/value.h>
+
+#include <string>
+#include <string_view>
+
+namespace QMUtil {
+
+std::string getBrowserNameFromUserAgent(std::string_view userAgent);
+
+}  // namespace QMUtil
+
+namespace handler {
+
+class Request {
+public:
+    /// `utf8Text` is the JSON as the page sent it. Text that is no JSON counts as "{}".
+    Request(std::string_view utf8Text, std::string referrer, std::string userAgent);
+
+    [[nodiscard]] int getRid() const;
+    [[nodiscard]] std::string getSid() const;
+
+    /// "cmd" may name both, as "module.command".
+    [[nodiscard]] std::string getCmd() const;
+    [[nodiscard]] std::string getModule() const;
+
+    [[nodiscard]] const std::string& getReferrer() const { return referrer_; }
+    [[nodiscard]] const std::string& getUserAgent() const { return userAgent_; }
+    /// Shared by all pages of one kind of browser and one referring URL.
+    [[nodiscard]] std::string getClientId() const;
+
+    [[nodiscard]] const Json::Value& getRoot() const { return root_; }
+    [[nodiscard]] const Json::Value& getData() const;
+    /// The command's parameters, once the dispatcher has deciphered them.
+    [[nodiscard]] const Json::Value& getParam() const { return getData(); }
+    [[nodiscard]] const Json::Value& getOptions() const;
+
+    /// Replaces "data" of a request whose root is an object.
+    void setData(Json::Value data);
+
+private:
+    std::string referrer_;
+    std::string userAgent_;
+    Json::Value root_;
+};
+
+}  // namespace handler

@@ -1,0 +1,72 @@
+// The agent's JSON answer, its result codes, and the plain results that commands put inside it.
+#pragma once
+
+#include <json/value.h>
+
+#include <string>
+
+namespace JsonKey {
+
+constexpr const char* code() {
+    return "code";
+}
+constexpr const char* errorMessage() {
+    return "errorMessage";
+}
+constexpr const char* data() {
+    return "data";
+}
+constexpr const char* rid() {
+    return "rid";
+}
+constexpr const char* options() {
+    return "options";
+}
+
+}  // namespace JsonKey
+
+namespace handler {
+
+enum ResultCode : int {
+    kSuccess = 0,
+    kNoHandler = 1,
+    kQueued = 2,
+    kInvalidParameter = 3,
+    kHandlerException = 4,
+    kModuleFailure = 5,
+    kChannelFailure = 7,
+};
+
+class Response {
+public:
+    /// With an empty message and "" as "data".
+    explicit Response(int code = kSuccess);
+    /// Without "data".
+    Response(int code, const std::string& message);
+
+    void setData(Json::Value data);
+    void set(const char* name, Json::Value value);
+
+    [[nodiscard]] const Json::Value& getValue() const { return value_; }
+    [[nodiscard]] const Json::Value& getDataValue() const;
+
+    [[nodiscard]] bool isSuccess() const;
+    /// False when "data" is null or an object whose own "code" is not 0.
+    [[nodiscard]] bool isDataSuccess() const;
+
+    /// Compact JSON in CP949.
+    [[nodiscard]] std::string toString() const;
+
+private:
+    Json::Value value_;
+};
+
+Response makeErrorResponse(const std::string& message, int code);
+Response makeSuccessResponse(Json::Value data);
+
+/// {"code": code, "errorMessage": message}
+Json::Value makeErrorValue(const std::string& message, int code);
+/// {"code": 0, "data": data}
+Json::Value makeSuccessValue(Json::Value data);
+
+}  // namespace handler

@@ -1,0 +1,79 @@
+// The layer of encryption above TLS that each page opens under its session id ("sid").
+// docs/page-guide.md describes the protocol. A channel is used by one thread at a time.
+#pragma once
+
+#include <json/value.h>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "agent/core/agent_key.h"
+#include "common/crypto.h"
+
+namespace sc {
+
+class QMSecureChannelException : public std::runtime_error {
+public:
+    enum Code : int { kNotInited = 1, kBadNonce = 2, kCryptoFailure = 4 };
+
+    QMSecureChannelException(Code code, const std::string& message)
+        : std::runtime_error(message), code_(code) {}
+
+    [[nodiscard]] int getCode() const { return code_; }
+    [[nodiscard]] std::string getMessage() const { return what(); }
+
+private:
+    Code code_;
+};
+
+class QMSecureChannel {
+public:
+    QMSecureChannel(std::string sid, AgentKey& agentKey)
+        : sid_(std::move(sid)), agentKey_(agentKey) {}
+
+    /// Derives new keys from the page's enciphered nonce and answers {"nonce", "mac"}.
+    /// Throws QMSecureChannelException, and then earlier keys stay.
+    Json::Value init(std::string_view nonceBase64);
+
+    /// Enciphers a text for the page, as {"data", "sid"}. Throws QMSecureChannelException.
+    [[nodiscard]] Json::Value invoke(std::string_view text) const;
+
+    /// Deciphers a text from the page. Empty before init() and for a text that does not decipher.
+    [[nodiscard]] platform::SecretBytes decrypt(std::string_view base64) const;
+
+    [[nodiscard]] const std::string& getSid() const { return sid_; }
+
+private:
+    struct Ciphers {
+        crypto::Cipher fromPage;
+        crypto::Cipher toPage;
+    };
+
+    std::string sid_;
+    AgentKey& agentKey_;
+    std::optional<Ciphers> ciphers_;
+};
+
+/// The channels of all pages. Pages never close one, so the oldest go when there are too many.
+/// A channel must not outlive its store.
+class SCStore {
+public:
+    /// Never empty: an unknown sid gets a new channel.
+    std::shared_ptr<QMSecureChannel> getSecureChannel(const std::string& sid);
+    void clear();
+
+private:
+    std::shared_ptr<QMSecureChannel> findSecureChannel(const std::string& sid);
+    void clearOldSecureChannel();
+
+    AgentKey agentKey_;
+    std::mutex mutex_;
+    std::deque<std::shared_ptr<QMSecureChannel>> channels_;  // Oldest first.
+};
+
+}  // namespace sc
