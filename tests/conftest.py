@@ -5,6 +5,7 @@ import os
 import pytest
 
 from support import SHARED_DATA, devices, virtual_display
+from support.agent import Agent, make_credentials
 
 
 @pytest.fixture(autouse=True)
@@ -54,6 +55,22 @@ def shared_data():
     if not SHARED_DATA.exists():
         pytest.skip(f"{SHARED_DATA} is absent")
     return SHARED_DATA
+
+
+@pytest.fixture(scope="session")
+def credentials(tmp_path_factory):
+    """A folder with the agent's credentials."""
+    folder = tmp_path_factory.mktemp("credentials")
+    with pytest.MonkeyPatch.context() as patch:
+        patch.setenv("ZEVRA_HOME", str(folder))
+        return make_credentials(folder)
+
+
+@pytest.fixture
+def agent(home, credentials):
+    """A running jxQM on a free port. Ask for `display` first if it is to show dialogs."""
+    with Agent(credentials) as running:
+        yield running
 
 
 @pytest.hookimpl(hookwrapper=True)

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "agent/core/idle_time_checker.h"
+#include "agent/core/module_store.h"
+#include "common/json.h"
+#include "platform/code_page.h"
+#include "tests/agent/probe_module.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using handler::Request;
+using jxmodule::ModuleStore;
+using test::ProbeModule;
+
+Request request(const std::string& cmd, const std::string& sid = "A", int rid = 0) {
+    return {R"({"module":"Probe","cmd":")" + cmd + R"(","sid":")" + sid + R"(","rid":)" +
+                std::to_string(rid) + "}",
+            "", ""};
+}
+
+void awaitIdle(const jxmodule::Module& module) {
+    while (module.isBusy()) {
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+std::string results(jxmodule::Module& module, const std::string& sid) {
+    awaitIdle(module);
+    return Util::Json::ToString(module.exec(request("getResult", sid)).getDataValue());
+}
+
+/// Keeps workers inside a command until it opens.
+class Gate {
+public:
+    void hold(jxmodule::Module& module) {
+        auto entered = std::make_shared<std::promise<void>>();
+        dynamic_cast<ProbeModule&>(module).commands["queuedHold"] = [=, this](const Request&) {
+            entered->set_value();
+            opened_.wait();
+            return handler::Response();
+        };
+        module.exec(request("queuedHold"));
+        entered->get_future().wait();
+    }
+
+    void open() { opening_.set_value(); }
+
+private:
+    std::promise<void> opening_;
+    std::shared_future<void> opened_ = opening_.get_future();
+};
+
+TEST(Module, HandsOutQueuedResultsOnceInOrderAndOnlyToTheirSid) {
+    ProbeModule module;
+    EXPECT_EQ(module.exec(request("queuedEcho", "A", 1)).toString(),
+              R"({"code":2,"data":"","errorMessage":""})");
+    module.exec(request("queuedEcho", "a", 2));
+    module.exec(request("queuedRefuse", "A", 3));
+
+    EXPECT_EQ(results(module, "A"),
+              R"([{"code":0,"data":{},"rid":1},)"
+              R"({"code":3,"data":{"code":3,"errorMessage":"refused"},"rid":3}])");
+    EXPECT_EQ(results(module, "A"), "[]");
+    EXPECT_EQ(results(module, "a"), R"([{"code":0,"data":{},"rid":2}])");
+}
+
+TEST(Module, AsyncMemberQueuesButCannotPreventQueuing) {
+    ProbeModule module;
+    for (const auto& [json, code] : std::map<std::string, int>{
+             {R"({"cmd":"echo","async":"TRUE"})", 2},
+             {R"({"cmd":"echo","async":0})", 0},
+             {R"({"cmd":"queuedEcho","async":false})", 2},
+         }) {
+        EXPECT_EQ(module.exec({json, "", ""}).getValue()["code"], code) << json;
+    }
+}
+
+TEST(Module, TurnsEveryFailureIntoAResponse) {
+    ProbeModule module;
+    const auto reply = [&](const char* cmd) {
+        return platform::toUtf8(module.exec(request(cmd)).toString());
+    };
+    EXPECT_EQ(reply("Echo"), R"({"code":5,"errorMessage":"알수 없는 Cmd : Echo"})");
+    EXPECT_EQ(reply("comError"), R"({"code":5,"errorMessage":"Unspecified error"})");
+    EXPECT_EQ(reply("exception"), R"({"code":4,"errorMessage":"thrown"})");
+
+    reply("queuedComError");
+    EXPECT_EQ(results(module, "A"), R"([{"code":5,"data":{"code":5,"errorMessage":)"
+                                    R"("COM Exception : Unspecified error"},"rid":0}])");
+
+    module.hasComponent = false;
+    EXPECT_EQ(reply("echo"), R"({"code":5,"errorMessage":"모듈을 생성 실패 : Probe"})");
+}
+
+TEST(Module, RefusesMoreThan4096OutstandingCommandsUntilResultsAreFetched) {
+    ProbeModule module;
+    for (int i = 0; i < 4096; ++i) {
+        ASSERT_EQ(module.exec(request("queuedEcho")).getValue()["code"], 2);
+    }
+    EXPECT_EQ(module.exec(request("queuedEcho")).getValue()["code"], 5);
+    results(module, "A");
+    EXPECT_EQ(module.exec(request("queuedEcho")).getValue()["code"], 2);
+}
+
+struct Store : testing::Test {
+    std::weak_ptr<jxmodule::ModuleInfo> find(const std::string& client) {
+        return store.findModuleInfo("Probe", client);
+    }
+
+    platform::ManualClock clock;
+    Gate gate;
+    ModuleStore store{{jxmodule::moduleClass<ProbeModule>("Probe")}};
+};
+
+TEST_F(Store, DropsAnInstanceAfter1500SecondsWithoutAccess) {
+    store.clearOldModule();
+    const auto left = find("left");
+    const auto used = find("used");
+    clock.advance(1500s);
+    store.clearOldModule();
+    EXPECT_FALSE(left.expired());
+
+    used.lock()->touch();
+    clock.advance(1s);
+    store.clearOldModule();
+    EXPECT_TRUE(left.expired());
+    EXPECT_FALSE(used.expired());
+}
+
+TEST_F(Store, ExpiryLetsTheRunningCommandEndAndDropsTheQueuedOnes) {
+    store.clearOldModule();
+    const auto info = find("page");
+    auto& module = dynamic_cast<ProbeModule&>(info.lock()->instance());
+    module.commands["queuedNever"] = [](const Request&) {
+        ADD_FAILURE() << "a dropped command ran";
+        return handler::Response();
+    };
+    gate.hold(module);
+    module.exec(request("queuedNever"));
+
+    clock.advance(1501s);
+    store.clearOldModule();
+    EXPECT_FALSE(info.expired());
+    EXPECT_NE(find("page").lock(), info.lock());
+    EXPECT_FALSE(store.clear(1ms));
+
+    gate.open();
+    EXPECT_TRUE(store.clear(60s));
+    EXPECT_TRUE(info.expired());
+}
+
+TEST_F(Store, WhenFullDropsTheLongestIdleInstanceButNeverABusyOne) {
+    std::vector<std::weak_ptr<jxmodule::ModuleInfo>> infos;
+    for (int i = 0; i < 256; ++i) {
+        infos.push_back(find(std::to_string(i)));
+        clock.advance(1s);
+    }
+    gate.hold(infos[0].lock()->instance());
+    const auto newcomer = find("newcomer");
+    EXPECT_FALSE(infos[0].expired());
+    EXPECT_TRUE(infos[1].expired());
+
+    infos[1] = newcomer;
+    for (const auto& info : std::span(infos).subspan(1)) {
+        gate.hold(info.lock()->instance());
+    }
+    EXPECT_THROW(find("one too many"), std::length_error);
+    gate.open();
+}
+
+TEST(IdleTimeChecker, IsIdleThirtyMinutesAfterTheLastAnswerOnly) {
+    platform::ManualClock clock;
+    agent::IdleTimeChecker checker;
+    checker.noteRequest();
+    clock.advance(24h);
+    EXPECT_FALSE(checker.check());
+
+    checker.noteResponse();
+    clock.advance(29min + 59s);
+    checker.noteRequest();
+    EXPECT_FALSE(checker.check());
+    clock.advance(1s);
+    EXPECT_TRUE(checker.check());
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+"""HTTP and TLS, as curl and as ill-behaved clients see them."""
+
+import contextlib
+import json
+import socket
+import ssl
+import subprocess
+import time
+
+import pytest
+
+from support.agent import Page, data_folder
+
+VERSION_QUERY = '{"cmd":"x.jxGetVersion"}'
+NO_COMMAND = '{"code":3,"errorMessage":"Module 또는 Cmd 파라미터가 없음.","rid":%d}'
+CORS = ["Access-Control-Allow-Origin: *",
+        "Access-Control-Allow-Headers: origin, x-requested-with, content-type, accept"]
+CHUNKED = "Transfer-Encoding: chunked"
+JSON_HEAD = ["HTTP/1.1 200 OK", *CORS, "Content-Type: application/json", CHUNKED]
+
+
+def curl(agent, path, *options, trust=None):
+    """The lines of the reply's head, and its body."""
+    output = subprocess.check_output(["curl", "-sSi", "--cacert", trust or agent.root, *options,
+                                      agent.url + path])
+    head, body = output.decode().split("\r\n\r\n", 1)
+    return head.split("\r\n"), body
+
+
+def tls_socket(agent):
+    plain = socket.create_connection(("127.0.0.1", agent.port), timeout=50)
+    return agent.tls.wrap_socket(plain, server_hostname="localhost")
+
+
+def exchange(agent, request):
+    """All that the agent sends until it closes the connection."""
+    reply = b""
+    with tls_socket(agent) as connection, contextlib.suppress(ConnectionError, ssl.SSLError):
+        connection.sendall(request)
+        while part := connection.recv(65536):
+            reply += part
+    return reply
+
+
+def serves(agent):
+    return Page(agent).post(VERSION_QUERY)["code"] == 0
+
+
+def test_the_root_from_cacert_is_all_that_a_client_must_trust(agent, home):
+    head, root = curl(agent, "/CACERT", "--insecure")
+    assert head == ["HTTP/1.1 200 OK", CORS[0], "Content-Type: application/x-x509-ca-cert", CHUNKED]
+    assert curl(agent, "/cacert.cer")[1] == root == agent.root.read_text()
+    (home / "root.pem").write_text(root)
+
+    head, body = curl(agent, "/", "--data-urlencode", "data=" + VERSION_QUERY, trust="root.pem")
+    reply = json.loads(body)
+    assert head == JSON_HEAD
+    assert list(reply) == ["code", "data", "errorMessage", "rid"]
+    assert list(reply["data"]) == ["axqmclientx", "jx", "qmtoolkit", "qmxmltoolkit", "tarnhop"]
+    assert (reply["data"]["jx"], reply["data"]["tarnhop"]) == ("1,0,1,5", "0,0,0,0")
+
+
+def test_the_version_record_names_the_version_of_a_registered_server(agent):
+    (data_folder() / "registry.ini").write_text(
+        "[Software\\Classes\\CLSID\\{4143CA92-4C48-431B-A583-782128987B53}\\LocalServer32]\n"
+        f"@={agent.process.args[0]}\n")
+    assert Page(agent).post(VERSION_QUERY)["data"]["tarnhop"] == "1,0,1,5"
+
+
+def test_reply_forms(agent):
+    assert curl(agent, "/cacert.pem") == (JSON_HEAD, NO_COMMAND % 0)
+    assert curl(agent, "/?callback=a.b", "-d", 'data={"rid":"17"}') == (
+        JSON_HEAD, f"a.b({NO_COMMAND % 17})")
+
+    head, body = curl(agent, "/?callback=ignored", "-d", 'data={"rtype":"IFRAME"}')
+    assert head[1:] == [*CORS, "X-XSS-Protection: 0", "Content-Type: text/html; charset=UTF-8",
+                        CHUNKED]
+    message = json.dumps(NO_COMMAND % 0, ensure_ascii=False)
+    assert body == f'<script>window.parent.postMessage({message},"*");</script>'
+
+
+def test_an_echoed_text_cannot_end_the_iframe_script(agent):
+    page = Page(agent)
+    page.sid = '</script>"\\'
+    request = {"sid": page.open().sid, "cmd": "invoke", "rtype": "iframe"}
+    body = curl(agent, "/sc", "--data-urlencode", "data=" + json.dumps(request))[1]
+    assert body.count("</script>") == 1
+    message = json.loads(body[body.index("(") + 1:body.rindex(',"*"')])
+    assert json.loads(message)["data"] == {"data": "", "sid": page.sid}
+
+
+def test_preflight(agent):
+    asked = "Access-Control-Request-Headers: X-Custom , Content-Type"
+    assert curl(agent, "/wait", "-X", "options", "-H", asked) == ([
+        "HTTP/1.1 200 OK", CORS[0], CORS[1] + ", X-Custom", "Content-Type: application/json",
+        "Allow: GET,POST", "Server: JXQMServer-1,0,1,5", CHUNKED], "")
+
+
+def test_redirect_goes_anywhere_but_writes_no_headers_for_the_caller(agent):
+    assert curl(agent, "/Redirect?url=https%3A//a.example/%3Fq%3D1") == (
+        ["HTTP/1.1 302 Found", "Location: https://a.example/?q=1", CHUNKED], "")
+    for url in ("", "x%0D%0ASet-Cookie:a=b", "x%00"):
+        assert curl(agent, "/redirect?url=" + url) == (JSON_HEAD, NO_COMMAND % 0)
+
+
+def test_wait_answers_after_ten_seconds_and_holds_up_nobody(agent):
+    waiting = agent.connect()
+    start = time.monotonic()
+    waiting.request("GET", "/wait")
+    assert serves(agent)
+    assert waiting.getresponse().read() == b"haha"
+    assert time.monotonic() - start >= 10
+
+
+def test_tls_below_1_2_is_refused(agent):
+    def connects(version):
+        command = ["openssl", "s_client", "-connect", f"127.0.0.1:{agent.port}", version,
+                   "-cipher", "ALL:@SECLEVEL=0"]
+        return subprocess.run(command, input=b"", capture_output=True).returncode == 0
+
+    assert [connects(v) for v in ("-tls1_1", "-tls1_2", "-tls1_3")] == [False, True, True]
+
+
+@pytest.mark.parametrize("request_bytes, status", [
+    (b"\x00\xff nonsense\r\n\r\n", b"400"),
+    (b"POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", b"400"),
+    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", b"400"),
+    (b"POST / HTTP/1.1\r\nContent-Length: 134217729\r\n\r\n", b"413"),
+    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n8000001\r\n", b"413"),
+    (b"GET / HTTP/1.1\r\nReferer: " + b"x" * 70_000 + b"\r\n\r\n", b""),
+    (b"GET /" + b"x" * 3_000_000, b""),
+], ids=["garbage", "length", "chunk", "large", "large chunk", "long header", "endless line"])
+def test_broken_http_costs_only_its_own_connection(agent, request_bytes, status):
+    reply = exchange(agent, request_bytes)
+    assert reply[9:].startswith(status) and b" 200 " not in reply
+    assert serves(agent)
+
+
+def test_old_and_pipelining_clients_get_whole_replies(agent):
+    assert exchange(agent, b"GET / HTTP/1.0\r\n\r\n").endswith(
+        b"json\r\n\r\n" + (NO_COMMAND % 0).encode())
+    both = exchange(agent, b"HEAD / HTTP/1.1\r\n\r\nGET / HTTP/1.1\r\nConnection: close\r\n\r\n")
+    assert (both.count(b" 200 OK"), both.count(b'"code"')) == (2, 1)
+
+
+def test_json_nested_100000_deep_is_no_request(agent):
+    for opening in ("[", '{"a":'):
+        assert Page(agent).post('{"cmd":"x.jxGetVersion","a":' + opening * 100_000)["code"] == 3
+
+
+def test_a_body_of_64_mib_is_served(agent, home):
+    (home / "body").write_text('data={"cmd":"x.jxGetVersion","a":"%s"}' % ("x" * 2**26))
+    head, rest = curl(agent, "/", "--data-binary", "@body", "-H", "Expect: 100-continue")
+    assert head == ["HTTP/1.1 100 Continue"] and '"jx":"1,0,1,5"' in rest
+
+
+def test_stalled_clients_lock_nobody_out(agent):
+    with contextlib.ExitStack() as stack:
+        first = stack.enter_context(tls_socket(agent))
+        first.sendall(b"POST / HTTP/1.1\r\nContent-Length: 9\r\n\r\nda")
+        assert serves(agent)
+        for _ in range(300):
+            stack.enter_context(socket.create_connection(("127.0.0.1", agent.port)))
+        assert serves(agent)
+        assert first.recv(1) == b""

@@ -1,0 +1,51 @@
+"""Chromium with TLS verification on, and a web server for the pages that it is to open."""
+
+import contextlib
+import functools
+import http.server
+import os
+import subprocess
+import threading
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *_):
+        pass
+
+
+@contextlib.contextmanager
+def serve_folder(folder):
+    """Gives the folder's address on localhost, which browsers count as a secure context."""
+    handler = functools.partial(QuietHandler, directory=folder)
+    with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
+        threading.Thread(target=server.serve_forever, args=(0.05,), daemon=True).start()
+        try:
+            yield f"http://localhost:{server.server_port}"
+        finally:
+            server.shutdown()
+
+
+@contextlib.contextmanager
+def chromium(home, root_certificate, headless=True):
+    """A Selenium driver whose throwaway profile below `home` trusts that root."""
+    database = home / ".pki/nssdb"
+    database.mkdir(parents=True)
+    certutil = ["certutil", "-d", f"sql:{database}"]
+    subprocess.run([*certutil, "-N", "--empty-password"], check=True)
+    subprocess.run([*certutil, "-A", "-n", "root", "-t", "C,,", "-i", root_certificate], check=True)
+
+    options = webdriver.ChromeOptions()
+    for argument in ("--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                     "--no-proxy-server", f"--user-data-dir={home / 'profile'}"):
+        options.add_argument(argument)
+    if headless:
+        options.add_argument("--headless=new")
+    environment = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+    service = Service("/usr/bin/chromedriver", env=dict(environment, HOME=str(home)),
+                      log_path=os.devnull)
+    with webdriver.Chrome(service=service, options=options) as driver:
+        driver.set_script_timeout(120)
+        yield driver
