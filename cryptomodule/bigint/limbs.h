@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #if defined(__x86_64__)
-#include <x86gprintrin.h>
+#include <immintrin.h>
 #endif
 
 #if __has_include(<valgrind/memcheck.h>)
