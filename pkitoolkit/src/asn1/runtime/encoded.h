@@ -32,6 +32,11 @@ public:
     EncodedBuffer(size_t length, const void* bytes) { set_buffer(length, bytes); }
 
     void set_buffer(size_t length, const void* bytes);
+    /// Keeps a copy of the bytes.
+    void assign(platform::ByteView bytes) {
+        owned_ = platform::toSecret(bytes);
+        borrowed_ = {};
+    }
 
     platform::ByteView bytes() const { return owned_.empty() ? borrowed_ : owned_; }
     const uint8_t* get_data() const { return bytes().data(); }

@@ -1,0 +1,164 @@
+#include "pkitoolkit/src/toolkit_main.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "cryptomodule/zevra_crypt.h"
+#include "pkitoolkit/src/asn1/runtime/errors.h"
+#include "pkitoolkit/src/log/log_wrapper.h"
+#include "pkitoolkit/src/util/der.h"
+#include "pkitoolkit/src/util/exceptions.h"
+#include "platform/code_page.h"
+
+using namespace pkitoolkit;
+
+namespace {
+
+constinit const Logger kLog{"PKIToolKitMain"};
+
+struct State {
+    std::recursive_mutex lock;
+    std::atomic<bool> arlValidation = true;
+    std::atomic<bool> anyPolicyAllowed = false;
+    std::atomic<int> utcOffsetHours = 9;
+    std::string cacheFolder;
+
+    // Under the lock.
+    bool initialized = false;
+    std::map<std::string, std::set<std::string>> policiesByRoot;
+};
+
+// Never destroyed, since the toolkit is stopped while the library's statics are being destroyed.
+State& state() {
+    static auto* const instance = new State;
+    return *instance;
+}
+
+void configureLog(int level, const std::string& file, int maxFileSize, int backupCount) {
+    LogWrapper& wrapper = *LogWrapper::instance();
+    wrapper.setLogLevel(level);
+    if (!file.empty()) {
+        wrapper.setRollingFile(file, maxFileSize, backupCount);
+    }
+    wrapper.disableAll();
+}
+
+void startCryptoModule() {
+    // The non-approved mode has no gate, so a module that failed its self-tests must not reach it.
+    if (TALVE_Initialize() != CRYPT_OK) {
+        kLog.fail<QMPKI::PKIException>(kToolkitNotStarted, "툴킷 초기화에 실패하였습니다."_ko);
+    }
+    SetModuleOperateMode_NonAPPROVED();
+}
+
+std::vector<std::string> nonEmptyParts(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find(separator, start), text.size());
+        if (end > start) {
+            parts.emplace_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+int PKIToolKitMain::Initialize(bool force, int logLevel, const std::string& logFile,
+                               int maxLogFileSize, int logBackupCount) {
+    configureLog(logLevel, logFile, maxLogFileSize, logBackupCount);
+    const ToolkitLock lock(kLog);
+    if (state().initialized && !force) {
+        kLog.debug("\t이미 초기화 되어있습니다 : return TRUE"_ko);
+        return 1;
+    }
+    startCryptoModule();
+    state().policiesByRoot.clear();
+    asn1_set_error_handling(QMPKI::throw_error, true);
+    state().initialized = true;
+    return 1;
+}
+
+int PKIToolKitMain::Finalize() {
+    const ToolkitLock lock(kLog);
+    state().policiesByRoot.clear();
+    state().initialized = false;
+    return 1;
+}
+
+void PKIToolKitMain::setARLValidation(bool on) {
+    state().arlValidation = on;
+}
+
+bool PKIToolKitMain::isARLValidation() {
+    return state().arlValidation;
+}
+
+void PKIToolKitMain::setAllowAnyPolcies(bool on) {
+    state().anyPolicyAllowed = on;
+}
+
+void PKIToolKitMain::setCacheDir(const char* folder) {
+    if (folder != nullptr) {
+        state().cacheFolder = folder;
+    }
+}
+
+const char* PKIToolKitMain::getCacheDir() {
+    return state().cacheFolder.empty() ? nullptr : state().cacheFolder.c_str();
+}
+
+void PKIToolKitMain::setUTCTimeDiff(int hours) {
+    state().utcOffsetHours = hours;
+}
+
+int PKIToolKitMain::getUTCTimeDiff() {
+    return state().utcOffsetHours;
+}
+
+void PKIToolKitMain::setInitialPolicies(const char* rootDn, const char* policies,
+                                        char fieldSeparator, char entrySeparator) {
+    if (rootDn == nullptr) {
+        return;
+    }
+    // The names take part in no decision, so only the identifiers are kept.
+    std::set<std::string> identifiers;
+    for (const auto& entry : nonEmptyParts(policies != nullptr ? policies : "", entrySeparator)) {
+        auto fields = nonEmptyParts(entry, fieldSeparator);
+        if (!fields.empty()) {
+            std::ranges::replace(fields.front(), ' ', '.');
+            identifiers.insert(fields.front());
+        }
+    }
+    const ToolkitLock lock(kLog);
+    state().policiesByRoot[rootDn] = std::move(identifiers);
+}
+
+void PKIToolKitMain::MutexLock() {
+    state().lock.lock();
+}
+
+void PKIToolKitMain::MutexUnLock() {
+    state().lock.unlock();
+}
+
+void PKIToolKitMain::Sleep(long milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+ToolkitLock::ToolkitLock(const Logger& log, Site site) : log_(log), site_(site) {
+    log_.info("BEGIN_CRITICAL_SECTION", site_);
+    PKIToolKitMain::MutexLock();
+}
+
+ToolkitLock::~ToolkitLock() {
+    PKIToolKitMain::MutexUnLock();
+    log_.info("END_CRITICAL_SECTION", site_);
+}
