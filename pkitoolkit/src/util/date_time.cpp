@@ -55,8 +55,7 @@ QDateTime parse(std::string_view text, std::string_view given, Site site = Site:
         }
     }
     kLog.fail<InvalidParameterException>({kInvalidArgument, site},
-                                         "DateTime 문자열(%s)이 형식에 맞지 않습니다."_ko,
-                                         given);
+                                         "DateTime 문자열(%s)이 형식에 맞지 않습니다."_ko, given);
 }
 
 void requireRange(int value, int lowest, int highest, const std::string& format,

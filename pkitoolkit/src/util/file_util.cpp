@@ -40,8 +40,9 @@ void requireOutput(const void* out, Site site = Site::current()) {
 
 Path existingFile(const char* path, Site site = Site::current()) {
     if (!FileUtil::isExist(path)) {
-        kLog.fail<QMPKI::FileNotFoundException>(
-            {kFileMissing, site}, "파일('%s')이 존재하지 않습니다."_ko, path != nullptr ? path : "");
+        kLog.fail<QMPKI::FileNotFoundException>({kFileMissing, site},
+                                                "파일('%s')이 존재하지 않습니다."_ko,
+                                                path != nullptr ? path : "");
     }
     return fileAt(path);
 }

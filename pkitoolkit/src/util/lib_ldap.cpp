@@ -62,8 +62,7 @@ int CLibLdap::connect(const char* host, int port, const char* bindDn, const char
     disconnect();
     connection_ = openConnection(host, port);
     if (!connection_) {
-        kLog.fail<QMPKI::LDAPException>(kDirectoryNotInitialized,
-                                        "ldap_init에 실패하였습니다."_ko);
+        kLog.fail<QMPKI::LDAPException>(kDirectoryNotInitialized, "ldap_init에 실패하였습니다."_ko);
     }
     lastResult_ = ldap_simple_bind_s(connection_.get(), utf8OrEmpty(bindDn).c_str(), password);
     if (lastResult_ != LDAP_SUCCESS) {
@@ -129,9 +128,9 @@ int CLibLdap::readEntry(const char* dn, std::vector<Values>& attributes) {
     LDAP* connection = connection_.get();
     char* wanted[] = {attribute_.empty() ? nullptr : attribute_.data(), nullptr};
     LDAPMessage* received = nullptr;
-    lastResult_ = ldap_search_ext_s(connection, utf8OrEmpty(dn).c_str(), LDAP_SCOPE_BASE,
-                                    "objectclass=*", wanted, 0, nullptr, nullptr, nullptr,
-                                    LDAP_NO_LIMIT, &received);
+    lastResult_ =
+        ldap_search_ext_s(connection, utf8OrEmpty(dn).c_str(), LDAP_SCOPE_BASE, "objectclass=*",
+                          wanted, 0, nullptr, nullptr, nullptr, LDAP_NO_LIMIT, &received);
     const Message answer(received);
     if (lastResult_ != LDAP_SUCCESS) {
         return lastResult_;

@@ -48,7 +48,8 @@ void Util::set_oss_control_flags(OssControl* control, int automatic) {
         return;
     }
     const bool debug = debugMode;
-    const auto flags = asn1::kRelaxed | (automatic ? asn1::kAutomatic : 0) | (debug ? asn1::kDebugPdu : 0);
+    const auto flags =
+        asn1::kRelaxed | (automatic ? asn1::kAutomatic : 0) | (debug ? asn1::kDebugPdu : 0);
     control->setEncodingFlags(flags);
     control->setDecodingFlags(flags);
     control->setDebugFlags(debug ? kAllDebugFlags : 0);

@@ -84,7 +84,8 @@ void prependDirectoryStrings(QMPKI::RDNSequence& rdns, const char* oid, const QS
     }
 }
 
-void requireAtMostOne(const QStringList& values, const std::string& message, Site site = Site::current()) {
+void requireAtMostOne(const QStringList& values, const std::string& message,
+                      Site site = Site::current()) {
     if (values.size() > 1) {
         kLog.fail<QMPKI::InvalidParameterException>({kInvalidArgument, site}, message);
     }

@@ -61,7 +61,7 @@ TEST(ByteArray, DecodesBase64) {
         bool accepted;
         const char* left;
     } cases[] = {
-        {"Zg==", true, "f"},    {"Zm\r\n8 =", true, "fo"}, {"Zm9vYmFy", true, "foobar"},
+        {"Zg==", true, "f"},     {"Zm\r\n8 =", true, "fo"}, {"Zm9vYmFy", true, "foobar"},
         {"Zm9vY", false, "old"}, {"Zm9*", false, ""},       {"Z===", false, ""},
     };
     for (const auto& [text, accepted, left] : cases) {

@@ -35,7 +35,8 @@ TEST(FileUtil, ShortWriteLeavesTheOldFileAndNothingElse) {
     std::signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &fourBytes);
     const auto refused = test::failsWith<QMPKI::FileWrittingSizeException>(
-        1013, "총길이 : 7, 쓴길이 : 4", [] { FileUtil::save("keys/signPri.key", "new key", true); });
+        1013, "총길이 : 7, 쓴길이 : 4",
+        [] { FileUtil::save("keys/signPri.key", "new key", true); });
     setrlimit(RLIMIT_FSIZE, &before);
 
     EXPECT_TRUE(refused);

@@ -151,8 +151,8 @@ TEST(Ldap, ReadsValuesFromADirectory) {
 TEST(Ldap, SplitsUrls) {
     QString scheme, host, dn, query;
     int port = 0;
-    Util::parsingLDAPUrl("ldap://ds.example.kr/ou=dp%201,o=기관?crl;binary?base"_ko.c_str(), &scheme,
-                         &host, &port, &dn, &query);
+    Util::parsingLDAPUrl("ldap://ds.example.kr/ou=dp%201,o=기관?crl;binary?base"_ko.c_str(),
+                         &scheme, &host, &port, &dn, &query);
     EXPECT_EQ((scheme + " " + host + " " + dn + " " + query).toStdString(),
               "ldap ds.example.kr ou=dp 1,o=기관 crl;binary?base");
     EXPECT_EQ(port, 389);
