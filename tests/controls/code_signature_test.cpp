@@ -1,0 +1,76 @@
+#include "controls/installer/code_signature.h"
+
+#include <gmock/gmock.h>
+
+#include <cstring>
+
+#include "platform/code_page.h"
+#include "tests/controls/signed_program.h"
+
+namespace controls {
+namespace {
+
+int codeFor(const std::string& image) {
+    return static_cast<int>(verifyImage(platform::asBytes(image), "root.pem").code);
+}
+
+uint32_t numberAt(const std::string& image, size_t offset) {
+    uint32_t number = 0;
+    std::memcpy(&number, &image[offset], sizeof number);
+    return number;
+}
+
+std::string flipped(std::string image, size_t offset) {
+    image.at(offset) ^= 0x40;
+    return image;
+}
+
+TEST(CodeSignature, EachKindOfFileGetsItsCode) {
+    test::prepareProgram();
+    test::makeRoot("stranger");
+    const auto good = test::signedProgram();
+    const size_t optionalHeader = numberAt(good, 60) + 24;
+    const size_t table = numberAt(good, optionalHeader + 128);
+
+    const std::tuple<const char*, std::string, int> rows[] = {
+        {"signed", good, 0},
+        {"other checksum", flipped(good, optionalHeader + 64), 0},
+        {"text", std::string(200, 'x'), 601},
+        {"unsigned", test::readText("plain.exe"), 602},
+        {"table outside the file", flipped(good, optionalHeader + 131), 602},
+        {"no SignedData", flipped(good, table + 8), 700},
+        {"changed signature", flipped(good, good.size() - 20), 700},
+        {"changed code", flipped(good, good.find("PAYLOAD")), 704},
+        {"appended to", good + "more", 704},
+        {"SHA-256", test::signedProgram("root", "codeSigning", "sha256"), 704},
+        {"foreign signer", test::signedProgram("stranger"), 705},
+        {"web server as signer", test::signedProgram("root", "serverAuth"), 705},
+    };
+    for (const auto& [what, image, code] : rows) {
+        EXPECT_EQ(codeFor(image), code) << what;
+    }
+}
+
+TEST(CodeSignature, NoChangedOrMissingByteOfTheProgramPasses) {
+    test::prepareProgram();
+    const auto good = test::signedProgram();
+    const size_t optionalHeader = numberAt(good, 60) + 24;
+    const size_t table = numberAt(good, optionalHeader + 128);
+
+    for (size_t offset = 0; offset < table; offset += offset < 512 ? 1 : 61) {
+        if (offset - (optionalHeader + 64) >= 4) {
+            EXPECT_NE(codeFor(flipped(good, offset)), 0) << offset;
+        }
+        EXPECT_NE(codeFor(good.substr(0, offset)), 0) << offset;
+    }
+}
+
+TEST(CodeSignature, MissingFileIsExplained) {
+    const auto result = VerifyCodeSign("absent.exe");
+    EXPECT_EQ(static_cast<int>(result.code), 600);
+    EXPECT_EQ(platform::toUtf8(result.errorText),
+              "[Codesign 서명 데이터 분리 실패]\n코드사인 모듈을 OPEN 할 수 없습니다.");
+}
+
+}  // namespace
+}  // namespace controls
