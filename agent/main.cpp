@@ -1,7 +1,9 @@
 #include "agent/core/server_app.h"
+#include "agent/modules/issuance/issuance_module.h"
 
 int main(int argc, char** argv) {
-    // One entry for each command module: jxmodule::moduleClass<Class>("name that pages use").
-    jxmodule::ModuleCatalog modules = {};
+    jxmodule::ModuleCatalog modules = {
+        jxmodule::moduleClass<jxmodule::AxQMClientXModule>("AxQMClientX"),
+    };
     return agent::CJXQMServerApp(std::move(modules)).run({argv, argv + argc});
 }

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <algorithm>
+#include <span>
+#include <string>
+
+#include "agent/core/module.h"
+#include "common/strings.h"
+#include "common/trace_log.h"
+#include "platform/code_page.h"
+
+namespace jxmodule {
+
+enum class Run { AtOnce, Queued };
+
+/// One row of a module's command table.
+template <typename Object>
+struct Command {
+    std::string_view name;
+    Run run;
+    handler::Response (*handle)(Object& object, const handler::Request& request);
+};
+
+/// A module that is a table of commands over one command object. "getResult" is always there.
+template <typename Object>
+class CommandModule : public Module {
+public:
+    bool create() override { return object_.recreate(); }
+    bool isCreated() override { return object_.isCreated(true); }
+
+    bool isExistCmd(const std::string& cmd) const override {
+        if (cmd == kGetResult || find(cmd)) {
+            return true;
+        }
+        TraceLog("jxmodule::CommandModule::isExistCmd") << "Not support cmd : " << cmd;
+        return false;
+    }
+
+    bool isAsyncCmd(const std::string& cmd) const override {
+        return std::ranges::any_of(commands_, [&](const Command<Object>& command) {
+            return command.run == Run::Queued && Util::String::EqualsNoCase(command.name, cmd);
+        });
+    }
+
+    handler::Response execCmd(const handler::Request& request) override {
+        const std::string cmd = request.getCmd();
+        if (cmd == kGetResult) {
+            return getResult(request);
+        }
+        const auto* command = find(cmd);
+        return command ? run(*command, request)
+                       : handler::Response(handler::kNoHandler, "함수 포인터가 없음 : "_ko + cmd);
+    }
+
+protected:
+    /// A component that cannot be created now is tried again before each command.
+    explicit CommandModule(std::span<const Command<Object>> commands) : commands_(commands) {
+        object_.recreate();
+    }
+
+    /// The place for what a module does around every command but "getResult".
+    virtual handler::Response run(const Command<Object>& command, const handler::Request& request) {
+        return command.handle(object_, request);
+    }
+
+private:
+    static constexpr std::string_view kGetResult = "getResult";
+
+    const Command<Object>* find(std::string_view name) const {
+        const auto found = std::ranges::find(commands_, name, &Command<Object>::name);
+        return found != commands_.end() ? &*found : nullptr;
+    }
+
+    std::span<const Command<Object>> commands_;
+    Object object_;
+};
+
+}  // namespace jxmodule
