@@ -23,15 +23,24 @@ std::atomic<bool> stopped = false;
 std::atomic<bool> applicationIsBorrowed = false;
 thread_local bool holdsTurn = false;
 
-/// Qt aborts the process when it cannot reach the display that the environment names.
-bool displayAnswers() {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-        !qgetenv("QT_QPA_PLATFORM").contains("xcb")) {
-        return true;
+/// Qt aborts the process when it cannot reach the display that the environment names, so ask first.
+/// Keep the probe until Qt has connected: an X server resets when its last client leaves.
+class DisplayProbe {
+public:
+    DisplayProbe() {
+        const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+        if (chosen.isEmpty() || chosen.contains("xcb")) {
+            connection_.reset(xcb_connect(nullptr, nullptr));
+        }
     }
-    const CHandle<xcb_connection_t, xcb_disconnect> connection(xcb_connect(nullptr, nullptr));
-    return xcb_connection_has_error(connection.get()) == 0;
-}
+
+    bool answers() const {
+        return !connection_ || xcb_connection_has_error(connection_.get()) == 0;
+    }
+
+private:
+    CHandle<xcb_connection_t, xcb_disconnect> connection_;
+};
 
 class Turn {
 public:
@@ -67,7 +76,8 @@ void runWithBorrowedApplication(const std::function<void()>& work) {
         Borrowing() { applicationIsBorrowed = true; }
         ~Borrowing() { applicationIsBorrowed = false; }
     } const borrowing;
-    const auto application = displayAnswers() ? createApplication() : nullptr;
+    const DisplayProbe display;
+    const auto application = display.answers() ? createApplication() : nullptr;
     work();
 }
 
@@ -116,7 +126,7 @@ std::unique_ptr<QCoreApplication> createApplication() {
     // Qt adopts the user's locale, which would change how the C library formats and compares.
     const std::string locale = std::setlocale(LC_ALL, nullptr);
     std::unique_ptr<QCoreApplication> application;
-    if (displayAnswers()) {
+    if (const DisplayProbe display; display.answers()) {
         application = std::make_unique<QApplication>(count, arguments);
         QApplication::setQuitOnLastWindowClosed(false);
     } else {
