@@ -1,0 +1,99 @@
+#include "keystead/kit/asn1.h"
+
+#include <ctime>
+
+#include <openssl/asn1t.h>
+#include <openssl/objects.h>
+
+#include "keystead/kit/der.h"
+#include "platform/code_page.h"
+
+namespace keystead::kit::asn1 {
+namespace {
+
+void freeText(unsigned char* text) { OPENSSL_free(text); }
+
+std::string toCodePage(const ASN1_STRING* string) {
+    const int type = ASN1_STRING_type(string);
+    if (type != V_ASN1_UTF8STRING && type != V_ASN1_BMPSTRING && type != V_ASN1_UNIVERSALSTRING) {
+        // Korean authorities have put CP949 into the byte-wide string types.
+        return std::string(platform::asText(view(string)));
+    }
+    unsigned char* utf8 = nullptr;
+    const int size = ASN1_STRING_to_UTF8(&utf8, string);
+    const Handle<unsigned char, freeText> owner(utf8);
+    check(size >= 0, "cannot read a string");
+    return platform::fromUtf8(platform::asText(ByteView(utf8, static_cast<size_t>(size))));
+}
+
+}  // namespace
+
+Value<void> decodeUntyped(const ASN1_ITEM* item, ByteView encoding) {
+    require(!encoding.empty(), "no data to decode");
+    const uint8_t* next = encoding.data();
+    Value<void> value(
+        ASN1_item_d2i_ex(nullptr, &next, intSize(encoding.size()), item, libraryContext(), nullptr),
+        Deleter{item});
+    if (!value) {
+        throwOpenSslError(std::string("cannot decode ") + item->sname);
+    }
+    require(next == encoding.data() + encoding.size(), "bytes follow the encoded value");
+    return value;
+}
+
+ByteString encode(const ASN1_ITEM* item, const void* value) {
+    const auto* untyped = static_cast<const ASN1_VALUE*>(value);
+    const int size = ASN1_item_i2d(untyped, nullptr, item);
+    check(size, "cannot encode a value");
+    auto encoding = ByteString::zeros(static_cast<size_t>(size));
+    uint8_t* next = encoding.data();
+    check(ASN1_item_i2d(untyped, &next, item), "cannot encode a value");
+    return encoding;
+}
+
+ByteString encode(const ASN1_TYPE* value) { return encode(ASN1_ITEM_rptr(ASN1_ANY), value); }
+
+std::vector<ByteString> encodeEach(const STACK_OF(ASN1_TYPE) * values) {
+    std::vector<ByteString> encodings;
+    for (const ASN1_TYPE* value : elements<ASN1_TYPE>(values)) {
+        encodings.push_back(encode(value));
+    }
+    return encodings;
+}
+
+ByteView view(const ASN1_STRING* string) {
+    return {ASN1_STRING_get0_data(string), static_cast<size_t>(ASN1_STRING_length(string))};
+}
+
+ByteString contents(const ASN1_INTEGER* integer) {
+    return ByteString(der::contents(encode(ASN1_ITEM_rptr(ASN1_INTEGER), integer)));
+}
+
+int64_t numberOf(const ASN1_INTEGER* integer) {
+    int64_t number = 0;
+    check(ASN1_INTEGER_get_int64(&number, integer), "cannot read an integer");
+    return number;
+}
+
+std::string oidOf(const ASN1_OBJECT* object) {
+    const int size = OBJ_obj2txt(nullptr, 0, object, 1);
+    check(size, "cannot read an object identifier");
+    std::string text(static_cast<size_t>(size), '\0');
+    OBJ_obj2txt(text.data(), size + 1, object, 1);
+    return text;
+}
+
+int64_t secondsOf(const ASN1_TIME* time) {
+    std::tm fields{};
+    check(time && ASN1_TIME_to_tm(time, &fields), "cannot read a time");
+    return timegm(&fields);
+}
+
+std::string textOf(const ASN1_STRING* string) {
+    std::string text = toCodePage(string);
+    // Callers read C strings: a zero byte would hide the rest of a name from them.
+    std::ranges::replace(text, '\0', '?');
+    return text;
+}
+
+}  // namespace keystead::kit::asn1

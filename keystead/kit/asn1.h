@@ -1,0 +1,66 @@
+// Decoding and encoding by OpenSSL's ASN.1 templates, its own or the kit's. Decoding takes exactly
+// one value: anything else, trailing bytes included, is a kit::Error.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <openssl/asn1.h>
+
+#include "keystead/kit/byte_string.h"
+#include "keystead/kit/openssl.h"
+
+namespace keystead::kit::asn1 {
+
+struct Deleter {
+    const ASN1_ITEM* item = nullptr;
+    void operator()(void* value) const { ASN1_item_free(static_cast<ASN1_VALUE*>(value), item); }
+};
+
+// A value of the template whose C type is T.
+template <class T>
+using Value = std::unique_ptr<T, Deleter>;
+
+Value<void> decodeUntyped(const ASN1_ITEM* item, ByteView encoding);
+
+template <class T>
+Value<T> decode(const ASN1_ITEM* item, ByteView encoding) {
+    return Value<T>(static_cast<T*>(decodeUntyped(item, encoding).release()), Deleter{item});
+}
+
+template <class T>
+Value<T> create(const ASN1_ITEM* item) {
+    void* value = check(ASN1_item_new_ex(item, libraryContext(), nullptr), "out of memory");
+    return Value<T>(static_cast<T*>(value), Deleter{item});
+}
+
+ByteString encode(const ASN1_ITEM* item, const void* value);
+ByteString encode(const ASN1_TYPE* value);
+// Each element's encoding; none for a null stack.
+std::vector<ByteString> encodeEach(const STACK_OF(ASN1_TYPE) * values);
+
+// The content bytes of any string type, valid as long as the string.
+ByteView view(const ASN1_STRING* string);
+// The content bytes of an INTEGER as encoded, a leading zero byte included.
+ByteString contents(const ASN1_INTEGER* integer);
+int64_t numberOf(const ASN1_INTEGER* integer);
+// Dotted decimal.
+std::string oidOf(const ASN1_OBJECT* object);
+// Seconds since 1970.
+int64_t secondsOf(const ASN1_TIME* time);
+// Any string type as CP949 text.
+std::string textOf(const ASN1_STRING* string);
+
+// The elements of a STACK_OF(T), which keeps owning them; none for a null stack.
+template <class T>
+std::vector<T*> elements(const void* stack) {
+    const auto* untyped = static_cast<const OPENSSL_STACK*>(stack);
+    std::vector<T*> result;
+    for (int i = 0; i < OPENSSL_sk_num(untyped); ++i) {
+        result.push_back(static_cast<T*>(OPENSSL_sk_value(untyped, i)));
+    }
+    return result;
+}
+
+}  // namespace keystead::kit::asn1

@@ -1,0 +1,170 @@
+#include "keystead/kit/cms_parts.h"
+
+#include "keystead/kit/cms_syntax.h"
+#include "keystead/kit/error.h"
+
+namespace keystead::kit {
+namespace {
+
+const Certificate& findSignerCertificate(ByteView identifier,
+                                         std::span<const Certificate> candidates) {
+    const auto found = std::ranges::find_if(candidates, [&](const Certificate& candidate) {
+        return cms::identifies(identifier, candidate);
+    });
+    require(found != candidates.end(), "the signer's certificate is missing",
+            Reason::NoSignerCertificate);
+    return *found;
+}
+
+const ByteString& onlyValue(std::span<const der::Attribute> attributes, Oid type) {
+    const auto found = std::ranges::find(attributes, type, &der::Attribute::oid);
+    require(std::ranges::count(attributes, type, &der::Attribute::oid) == 1 &&
+                found->values.size() == 1,
+            "a required signed attribute is missing or repeated");
+    return found->values.front();
+}
+
+// RFC 5652, 5.6.
+void checkAttributes(const Signer& signer, Oid contentType, ByteView content) {
+    const auto& attributes = signer.signedAttributes;
+    require(der::readOid(onlyValue(attributes, oids::kContentType)) == contentType,
+            "the content type is not the signed one");
+    require(der::readOctetString(onlyValue(attributes, oids::kMessageDigest)) ==
+                digest(signer.digest, content),
+            "the content is not the signed one");
+}
+
+// Some writers put the signature algorithm where the digest algorithm belongs.
+Digest digestOf(const cms::SignerInfo& info) {
+    const auto named = digestOfSignature(info.digestAlgorithm);
+    return named ? *named : digestByOid(info.digestAlgorithm);
+}
+
+// The signature algorithm is either the key's own or one that names the signer's digest.
+void verifySignature(const Signer& signer, Oid algorithm, ByteView data, ByteView signature) {
+    const PublicKey key = signer.certificate.publicKey();
+    if (algorithm == key.algorithm().oid) {
+        key.verify(signer.digest, data, signature);
+        return;
+    }
+    require(digestOfSignature(algorithm) == signer.digest,
+            "the signature algorithm does not fit the digest");
+    key.verify(algorithm, data, signature);
+}
+
+}  // namespace
+
+PendingSigner::PendingSigner(Certificate certificate, Digest digest, Oid contentType,
+                             ByteView content, std::optional<std::vector<ByteString>> attributes)
+    : certificate_(std::move(certificate)), digest_(digest), content_(content) {
+    // RFC 5652, 5.3: any other content type than data must be signed as an attribute.
+    if (attributes || contentType != oids::kData) {
+        auto all = std::move(attributes).value_or(std::vector<ByteString>());
+        all.push_back(der::attribute(oids::kContentType, der::oid(contentType)));
+        all.push_back(
+            der::attribute(oids::kMessageDigest, der::octetString(kit::digest(digest, content))));
+        attributes_ = der::setOf(std::move(all));
+    }
+}
+
+ByteString PendingSigner::signWith(const PrivateKey& key) const {
+    key.checkPair(certificate_.publicKey());
+    return key.sign(digest_, bytesToSign());
+}
+
+ByteString PendingSigner::compose(ByteView signature) const {
+    const ByteString attributes =
+        attributes_.empty() ? ByteString()
+                            : der::value(der::constructedTag(0), der::contents(attributes_));
+    return der::sequence({der::integer(1), certificate_.issuerAndSerialNumber(),
+                          digestAlgorithm(digest_), attributes,
+                          signatureAlgorithm(certificate_.publicKey(), digest_),
+                          der::octetString(signature)});
+}
+
+std::optional<ByteView> Signer::attribute(Oid type) const {
+    const auto found = std::ranges::find(signedAttributes, type, &der::Attribute::oid);
+    if (found == signedAttributes.end() || found->values.empty()) {
+        return std::nullopt;
+    }
+    return found->values.front().view();
+}
+
+std::optional<int64_t> Signer::signingTime() const {
+    const auto value = attribute(oids::kSigningTime);
+    return value ? std::optional(der::readTime(*value)) : std::nullopt;
+}
+
+Signer verifySigner(ByteView signerInfo, std::span<const Certificate> candidates, Oid contentType,
+                    ByteView content, const CipherKey* signatureKey) {
+    const cms::SignerInfo info = cms::readSignerInfo(signerInfo);
+    Signer signer{findSignerCertificate(info.identifier, candidates), digestOf(info), {}};
+    const ByteString signature =
+        signatureKey ? decrypt(*signatureKey, info.signature) : info.signature;
+    if (!info.signedAttributes) {
+        require(contentType == oids::kData, "the content type is not signed");
+        verifySignature(signer, info.signatureAlgorithm, content, signature);
+        return signer;
+    }
+    for (const ByteString& attribute : *info.signedAttributes) {
+        signer.signedAttributes.push_back(der::readAttribute(attribute));
+    }
+    checkAttributes(signer, contentType, content);
+    verifySignature(signer, info.signatureAlgorithm,
+                    der::value(der::kSet, der::join(*info.signedAttributes)), signature);
+    return signer;
+}
+
+std::vector<Certificate> certificatesAmong(std::span<const ByteString> elements) {
+    std::vector<Certificate> certificates;
+    for (const ByteString& element : elements) {
+        if (der::hasTag(element, der::kSequence)) {
+            certificates.emplace_back(element);
+        }
+    }
+    return certificates;
+}
+
+ByteString makeRecipientInfo(const Certificate& recipient, ByteView key) {
+    return failingAs(Reason::BadRecipientCertificate, [&] {
+        return der::sequence({der::integer(0), recipient.issuerAndSerialNumber(),
+                              der::algorithm(oids::kRsa, der::null()),
+                              der::octetString(recipient.publicKey().encrypt(key))});
+    });
+}
+
+ByteString SealedContent::encryptedKey(const Certificate& recipient) const {
+    for (const ByteString& info : recipientInfos) {
+        // The other kinds of RecipientInfo are tagged.
+        if (!der::hasTag(info, der::kSequence)) {
+            continue;
+        }
+        const auto fields = der::readFields(info, 4, 4);
+        if (cms::identifies(fields[1], recipient)) {
+            require(der::readAlgorithm(fields[2]).oid == oids::kRsa, "unsupported key transport");
+            return der::readOctetString(fields[3]);
+        }
+    }
+    throw Error("the message is not addressed to this certificate", Reason::NotARecipient);
+}
+
+CipherKey SealedContent::contentKey(ByteView decryptedKey) const {
+    require(parameters.keySize == 0 || decryptedKey.size() == parameters.keySize,
+            "cannot recover the content key", Reason::KeyNotRecovered);
+    return {parameters.cipher, ByteString(decryptedKey), parameters.iv};
+}
+
+CipherKey SealedContent::recoverKey(const Certificate& recipient, ByteView privateKey) const {
+    const ByteString encrypted = encryptedKey(recipient);
+    try {
+        return contentKey(PrivateKey(privateKey).decrypt(encrypted));
+    } catch (const Error& error) {
+        if (error.reason() == Reason::BadPrivateKey) {
+            throw;
+        }
+        // One text for every cause: which padding check failed would help an attacker.
+        throw Error("cannot recover the content key", Reason::KeyNotRecovered);
+    }
+}
+
+}  // namespace keystead::kit

@@ -1,0 +1,256 @@
+#include "keystead/kit/keys.h"
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include "keystead/kit/asn1.h"
+#include "keystead/kit/national_algorithms.h"
+
+namespace keystead::kit {
+namespace {
+
+using EvpKey = Handle<EVP_PKEY, EVP_PKEY_free>;
+using EvpOperation = Handle<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
+
+struct SignatureRow {
+    Oid oid;
+    Oid keyAlgorithm;
+    Digest digest;
+};
+
+constexpr SignatureRow kSignatures[] = {
+    {oids::kRsaWithMd5, oids::kRsa, Digest::Md5},
+    {oids::kRsaWithSha1, oids::kRsa, Digest::Sha1},
+    {oids::kRsaWithSha224, oids::kRsa, Digest::Sha224},
+    {oids::kRsaWithSha256, oids::kRsa, Digest::Sha256},
+    {oids::kRsaWithSha384, oids::kRsa, Digest::Sha384},
+    {oids::kRsaWithSha512, oids::kRsa, Digest::Sha512},
+    {oids::kRsaWithHas160, oids::kRsa, Digest::Has160},
+    {oids::kDsaWithSha1, oids::kDsa, Digest::Sha1},
+    {oids::kDsaWithSha256, oids::kDsa, Digest::Sha256},
+    {oids::kEcdsaWithSha1, oids::kEc, Digest::Sha1},
+    {oids::kEcdsaWithSha256, oids::kEc, Digest::Sha256},
+    {oids::kEcdsaWithSha384, oids::kEc, Digest::Sha384},
+    {oids::kEcdsaWithSha512, oids::kEc, Digest::Sha512},
+    {oids::kKcdsaWithHas160, oids::kKcdsa, Digest::Has160},
+    {oids::kKcdsaWithSha1, oids::kKcdsa, Digest::Sha1},
+    {oids::kKcdsa1WithHas160, oids::kKcdsa1, Digest::Has160},
+    {oids::kKcdsa1WithSha1, oids::kKcdsa1, Digest::Sha1},
+    {oids::kKcdsa1WithSha256, oids::kKcdsa1, Digest::Sha256},
+};
+
+KeyKind kindOf(Oid oid) {
+    constexpr std::pair<Oid, KeyKind> kKinds[] = {
+        {oids::kRsa, KeyKind::Rsa},     {oids::kDsa, KeyKind::Dsa},
+        {oids::kEc, KeyKind::Ec},       {oids::kKisaEc, KeyKind::Ec},
+        {oids::kKcdsa, KeyKind::Kcdsa}, {oids::kKcdsa1, KeyKind::Kcdsa},
+    };
+    for (const auto& [known, kind] : kKinds) {
+        if (oid == known) {
+            return kind;
+        }
+    }
+    return KeyKind::Other;
+}
+
+der::Algorithm algorithmOf(const X509_ALGOR* algorithm) {
+    return der::readAlgorithm(asn1::encode(ASN1_ITEM_rptr(X509_ALGOR), algorithm));
+}
+
+EvpKey toEvp(const PublicKey& key) {
+    const uint8_t* next = key.encoding().data();
+    return EvpKey(check(d2i_PUBKEY_ex(nullptr, &next, intSize(key.encoding().size()),
+                                      libraryContext(), nullptr),
+                        "cannot read the public key"));
+}
+
+asn1::Value<PKCS8_PRIV_KEY_INFO> decodePrivateKeyInfo(ByteView encoding) {
+    return asn1::decode<PKCS8_PRIV_KEY_INFO>(ASN1_ITEM_rptr(PKCS8_PRIV_KEY_INFO), encoding);
+}
+
+EvpKey toEvp(const PrivateKey& key) {
+    return failingAs(Reason::BadPrivateKey, [&] {
+        const auto info = decodePrivateKeyInfo(key.encoding());
+        return EvpKey(check(EVP_PKCS82PKEY_ex(info.get(), libraryContext(), nullptr),
+                            "cannot read the private key"));
+    });
+}
+
+EvpOperation begin(const EvpKey& key, int (*initialise)(EVP_PKEY_CTX*)) {
+    EvpOperation operation(
+        check(EVP_PKEY_CTX_new_from_pkey(libraryContext(), key.get(), nullptr), "out of memory"));
+    check(initialise(operation.get()), "the key does not serve this operation");
+    return operation;
+}
+
+using EvpStep = int (*)(EVP_PKEY_CTX*, unsigned char*, size_t*, const unsigned char*, size_t);
+
+// For RSA keys OpenSSL pads as PKCS #1 v1.5 unless told otherwise.
+ByteString run(const EvpKey& key, int (*initialise)(EVP_PKEY_CTX*), EvpStep step, ByteView input) {
+    const EvpOperation operation = begin(key, initialise);
+    size_t size = 0;
+    check(step(operation.get(), nullptr, &size, input.data(), input.size()),
+          "the key operation failed");
+    auto output = ByteString::zeros(size);
+    check(step(operation.get(), output.data(), &size, input.data(), input.size()),
+          "the key operation failed");
+    output.resize(size);
+    return output;
+}
+
+// The digest is made here rather than in OpenSSL, which lacks HAS-160.
+ByteString signatureInput(const Key& key, Digest kind, ByteView data) {
+    require(key.kind() != KeyKind::Other, "unsupported key algorithm");
+    return key.kind() == KeyKind::Rsa ? digestInfo(kind, data) : digest(kind, data);
+}
+
+void requireRsa(const Key& key) { require(key.kind() == KeyKind::Rsa, "not an RSA key"); }
+
+PrivateKey privateKeyOf(const EvpKey& key) {
+    const Handle<PKCS8_PRIV_KEY_INFO, PKCS8_PRIV_KEY_INFO_free> info(
+        check(EVP_PKEY2PKCS8(key.get()), "cannot encode the private key"));
+    return PrivateKey(asn1::encode(ASN1_ITEM_rptr(PKCS8_PRIV_KEY_INFO), info.get()));
+}
+
+}  // namespace
+
+KeyKind Key::kind() const { return kindOf(algorithm_.oid); }
+
+size_t Key::primeBytes() const {
+    return der::readUnsignedInteger(der::readFields(algorithm_.parameters, 3, 5)[0]).size();
+}
+
+PublicKey::PublicKey(ByteView encoding) : Key(encoding) {
+    const auto fields = der::readFields(encoding, 2, 2);
+    algorithm_ = der::readAlgorithm(fields[0]);
+    bits_ = der::readBitString(fields[1]);
+}
+
+size_t PublicKey::rsaModulusBytes() const {
+    const auto fields = der::readFields(bits_, 2, 2);
+    require(der::hasTag(fields[1], der::kInteger), "cannot read the public exponent");
+    // Some old certificates lack the sign byte, so the modulus is not read as a signed number.
+    require(der::hasTag(fields[0], der::kInteger), "cannot read the modulus");
+    const ByteView modulus = der::contents(fields[0]);
+    return modulus.size() - (!modulus.empty() && modulus.front() == 0 ? 1 : 0);
+}
+
+void PublicKey::verify(Digest digest, ByteView data, ByteView signature) const {
+    if (kind() == KeyKind::Kcdsa) {
+        require(verifyKcdsa(*this, digest, data, signature), "wrong signature");
+        return;
+    }
+    require(!signature.empty(), "wrong signature");
+    // RFC 8017, 8.2.2: OpenSSL would also take a signature without its leading zeros.
+    require(kind() != KeyKind::Rsa || signature.size() == modulusBytes(), "wrong signature");
+    const ByteString input = signatureInput(*this, digest, data);
+    const EvpOperation operation = begin(toEvp(*this), EVP_PKEY_verify_init);
+    check(EVP_PKEY_verify(operation.get(), signature.data(), signature.size(), input.data(),
+                          input.size()),
+          "wrong signature");
+}
+
+void PublicKey::verify(Oid signatureAlgorithm, ByteView data, ByteView signature) const {
+    const auto* row = std::ranges::find(kSignatures, signatureAlgorithm, &SignatureRow::oid);
+    require(row != std::end(kSignatures), "unsupported signature algorithm");
+    require(kindOf(row->keyAlgorithm) == kind(), "the signature algorithm does not fit the key");
+    verify(row->digest, data, signature);
+}
+
+ByteString PublicKey::encrypt(ByteView data) const {
+    requireRsa(*this);
+    return run(toEvp(*this), EVP_PKEY_encrypt_init, EVP_PKEY_encrypt, data);
+}
+
+ByteString PublicKey::decrypt(ByteView data) const {
+    requireRsa(*this);
+    return run(toEvp(*this), EVP_PKEY_verify_recover_init, EVP_PKEY_verify_recover, data);
+}
+
+PrivateKey::PrivateKey(ByteView encoding) : Key(encoding) {
+    failingAs(Reason::BadPrivateKey, [&] {
+        const auto info = decodePrivateKeyInfo(encoding);
+        const uint8_t* octets = nullptr;
+        int size = 0;
+        const X509_ALGOR* algorithm = nullptr;
+        PKCS8_pkey_get0(nullptr, &octets, &size, &algorithm, info.get());
+        algorithm_ = algorithmOf(algorithm);
+        octets_ = ByteString(ByteView(octets, static_cast<size_t>(size)));
+        for (auto* attribute : asn1::elements<X509_ATTRIBUTE>(PKCS8_pkey_get0_attrs(info.get()))) {
+            attributes_.push_back(
+                der::readAttribute(asn1::encode(ASN1_ITEM_rptr(X509_ATTRIBUTE), attribute)));
+        }
+    });
+}
+
+PrivateKey PrivateKey::withAttribute(Oid type, ByteView encodedValue) const {
+    std::vector<ByteString> attributes = {der::attribute(type, encodedValue)};
+    for (const der::Attribute& attribute : attributes_) {
+        attributes.push_back(der::attribute(attribute.oid, der::join(attribute.values)));
+    }
+    const ByteString set = der::setOf(std::move(attributes));
+    return PrivateKey(der::sequence(
+        {der::integer(0), der::algorithm(algorithm_.oid, algorithm_.parameters),
+         der::octetString(octets_), der::value(der::constructedTag(0), der::contents(set))}));
+}
+
+size_t PrivateKey::rsaModulusBytes() const {
+    return static_cast<size_t>(EVP_PKEY_get_size(toEvp(*this).get()));
+}
+
+PublicKey PrivateKey::publicKey() const {
+    if (kind() == KeyKind::Kcdsa) {
+        return kcdsaPublicKey(*this);
+    }
+    const EvpKey key = toEvp(*this);
+    const int size = i2d_PUBKEY(key.get(), nullptr);
+    check(size, "cannot encode the public key");
+    auto encoding = ByteString::zeros(static_cast<size_t>(size));
+    uint8_t* next = encoding.data();
+    check(i2d_PUBKEY(key.get(), &next), "cannot encode the public key");
+    return PublicKey(encoding);
+}
+
+ByteString PrivateKey::sign(Digest digest, ByteView data) const {
+    if (kind() == KeyKind::Kcdsa) {
+        return signKcdsa(*this, digest, data);
+    }
+    return run(toEvp(*this), EVP_PKEY_sign_init, EVP_PKEY_sign,
+               signatureInput(*this, digest, data));
+}
+
+void PrivateKey::checkPair(const PublicKey& publicKey) const {
+    const ByteString sample = "key pair check";
+    publicKey.verify(Digest::Sha1, sample, sign(Digest::Sha1, sample));
+}
+
+ByteString PrivateKey::decrypt(ByteView data) const {
+    requireRsa(*this);
+    return run(toEvp(*this), EVP_PKEY_decrypt_init, EVP_PKEY_decrypt, data);
+}
+
+ByteString PrivateKey::encrypt(ByteView data) const {
+    requireRsa(*this);
+    return run(toEvp(*this), EVP_PKEY_sign_init, EVP_PKEY_sign, data);
+}
+
+PrivateKey generateRsaKey(size_t bits) {
+    return privateKeyOf(EvpKey(
+        check(EVP_PKEY_Q_keygen(libraryContext(), nullptr, "RSA", bits), "cannot generate a key")));
+}
+
+ByteString signatureAlgorithm(const Key& key, Digest digest) {
+    for (const SignatureRow& row : kSignatures) {
+        if (row.keyAlgorithm == key.algorithm().oid && row.digest == digest) {
+            return der::algorithm(row.oid, key.kind() == KeyKind::Rsa ? der::null() : ByteString());
+        }
+    }
+    throw Error("no signature algorithm for this key and digest");
+}
+
+std::optional<Digest> digestOfSignature(Oid signatureAlgorithm) {
+    const auto* row = std::ranges::find(kSignatures, signatureAlgorithm, &SignatureRow::oid);
+    return row == std::end(kSignatures) ? std::nullopt : std::optional(row->digest);
+}
+
+}  // namespace keystead::kit

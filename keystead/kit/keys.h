@@ -1,0 +1,100 @@
+// Public and private keys (RSA, DSA, ECDSA, KCDSA) and what is done with them. Keys are values that
+// own their encoding; constructing one checks the outer structure, and the key material is read on
+// use. Failures are kit::Errors.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "keystead/kit/byte_string.h"
+#include "keystead/kit/der.h"
+#include "keystead/kit/digest.h"
+
+namespace keystead::kit {
+
+enum class KeyKind { Rsa, Dsa, Ec, Kcdsa, Other };
+
+// What public and private keys have in common.
+class Key {
+public:
+    const ByteString& encoding() const { return encoding_; }
+    const der::Algorithm& algorithm() const { return algorithm_; }
+    KeyKind kind() const;
+    // The identifier of an elliptic-curve key's named curve.
+    std::string curve() const { return der::readOid(algorithm_.parameters); }
+    // The length of the RSA modulus, or of the prime p of DSA, KCDSA and Diffie-Hellman.
+    size_t modulusBytes() const { return kind() == KeyKind::Rsa ? rsaModulusBytes() : primeBytes(); }
+
+    virtual ~Key() = default;
+
+protected:
+    explicit Key(ByteView encoding) : encoding_(encoding) {}
+    virtual size_t rsaModulusBytes() const = 0;
+    size_t primeBytes() const;
+
+    ByteString encoding_;
+    der::Algorithm algorithm_;
+};
+
+class PublicKey final : public Key {
+public:
+    // From a DER SubjectPublicKeyInfo.
+    explicit PublicKey(ByteView encoding);
+
+    // The subjectPublicKey; for RSA the DER RSAPublicKey.
+    const ByteString& bits() const { return bits_; }
+
+    // Throws unless the signature is right.
+    void verify(Digest digest, ByteView data, ByteView signature) const;
+    // As above, with the digest that a signature algorithm names; the algorithm must fit the key.
+    void verify(Oid signatureAlgorithm, ByteView data, ByteView signature) const;
+    // RSA with PKCS #1 v1.5 padding.
+    ByteString encrypt(ByteView data) const;
+    // Undoes PrivateKey::encrypt.
+    ByteString decrypt(ByteView data) const;
+
+private:
+    size_t rsaModulusBytes() const override;
+
+    ByteString bits_;
+};
+
+class PrivateKey final : public Key {
+public:
+    // From a DER PrivateKeyInfo. This, and unreadable key material, fail with BadPrivateKey.
+    explicit PrivateKey(ByteView encoding);
+
+    // The privateKey octets; for RSA the DER RSAPrivateKey.
+    const ByteString& octets() const { return octets_; }
+    const std::vector<der::Attribute>& attributes() const { return attributes_; }
+    // The same key with one more attribute.
+    PrivateKey withAttribute(Oid type, ByteView encodedValue) const;
+    PublicKey publicKey() const;
+
+    ByteString sign(Digest digest, ByteView data) const;
+    // Throws unless a signature of this key verifies under `publicKey`.
+    void checkPair(const PublicKey& publicKey) const;
+    // Undoes PublicKey::encrypt.
+    ByteString decrypt(ByteView data) const;
+    // The RSA private operation on data padded as for a signature.
+    ByteString encrypt(ByteView data) const;
+
+private:
+    size_t rsaModulusBytes() const override;
+
+    ByteString octets_;
+    std::vector<der::Attribute> attributes_;
+};
+
+// With the public exponent 65537.
+PrivateKey generateRsaKey(size_t bits);
+// With fresh domain parameters and a prime of 1024 bits.
+PrivateKey generateKcdsaKey();
+
+// The DER AlgorithmIdentifier of a signature by `key` (public or private) with `digest`.
+ByteString signatureAlgorithm(const Key& key, Digest digest);
+// The digest that a signature algorithm names; none for an unknown identifier.
+std::optional<Digest> digestOfSignature(Oid signatureAlgorithm);
+
+}  // namespace keystead::kit

@@ -1,0 +1,301 @@
+#include "keystead/kit/pkcs12.h"
+
+#include <openssl/pkcs12.h>
+
+#include "keystead/kit/asn1.h"
+#include "keystead/kit/cipher.h"
+#include "keystead/kit/key_derivation.h"
+#include "platform/code_page.h"
+
+namespace keystead::kit {
+namespace {
+
+constexpr Oid kPbeTripleDes = "1.2.840.113549.1.12.1.3";
+constexpr Oid kPbeRc2With40Bits = "1.2.840.113549.1.12.1.6";
+constexpr Oid kKeyBag = "1.2.840.113549.1.12.10.1.1";
+constexpr Oid kShroudedKeyBag = "1.2.840.113549.1.12.10.1.2";
+constexpr Oid kCertBag = "1.2.840.113549.1.12.10.1.3";
+constexpr Oid kX509Certificate = "1.2.840.113549.1.9.22.1";
+constexpr Oid kLocalKeyId = "1.2.840.113549.1.9.21";
+
+constexpr int64_t kVersion = 3;
+constexpr size_t kSaltSize = 8;
+constexpr int64_t kIterations = 2000;
+constexpr int64_t kMacIterations = 1024;
+
+struct Scheme {
+    Oid oid;
+    Cipher cipher;
+    size_t keySize;
+};
+
+constexpr Scheme kSchemes[] = {
+    {"1.2.840.113549.1.12.1.1", Cipher::Rc4, 16},
+    {"1.2.840.113549.1.12.1.2", Cipher::Rc4, 5},
+    {kPbeTripleDes, Cipher::TripleDes, 24},
+    {"1.2.840.113549.1.12.1.4", Cipher::TwoKeyTripleDes, 16},
+    {"1.2.840.113549.1.12.1.5", Cipher::Rc2, 16},
+    {kPbeRc2With40Bits, Cipher::Rc2, 5},
+};
+
+const Scheme& schemeOf(Oid oid) {
+    const auto* scheme = std::ranges::find(kSchemes, oid, &Scheme::oid);
+    require(scheme != std::end(kSchemes), "unsupported encryption scheme");
+    return *scheme;
+}
+
+CipherKey deriveKey(const Scheme& scheme, ByteView password, const Stretching& stretching) {
+    CipherKey key{scheme.cipher,
+                  pkcs12Key(Digest::Sha1, Pkcs12Purpose::Key, password, stretching, scheme.keySize), {}};
+    if (const size_t size = ivSize(scheme.cipher); size != 0) {
+        key.iv = pkcs12Key(Digest::Sha1, Pkcs12Purpose::Iv, password, stretching, size);
+    }
+    return key;
+}
+
+ByteString macOf(Digest kind, ByteView data, ByteView password, const Stretching& stretching) {
+    const size_t keySize = digest(kind, {}).size();
+    return hmac(kind, pkcs12Key(kind, Pkcs12Purpose::Mac, password, stretching, keySize), data);
+}
+
+ByteString widened(std::string_view password) {
+    auto wide = ByteString::zeros(2 * password.size() + 2);
+    for (size_t i = 0; i < password.size(); ++i) {
+        wide[2 * i + 1] = static_cast<uint8_t>(password[i]);
+    }
+    return wide;
+}
+
+ByteString asUtf16(std::string_view password) {
+    std::string utf8 = platform::toUtf8(password);
+    unsigned char* wide = nullptr;
+    int size = 0;
+    OPENSSL_utf82uni(utf8.data(), intSize(utf8.size()), &wide, &size);
+    OPENSSL_cleanse(utf8.data(), utf8.size());
+    ByteString result(
+        ByteView(check(wide, "cannot convert the password"), static_cast<size_t>(size)));
+    OPENSSL_clear_free(wide, static_cast<size_t>(size));
+    return result;
+}
+
+struct Encrypted {
+    ByteString algorithm;
+    ByteString cipherText;
+};
+
+Encrypted protect(Oid scheme, ByteView password, ByteView data) {
+    const Stretching stretching{ByteString(digest(Digest::Sha1, data).view().first(kSaltSize)),
+                                kIterations};
+    return {der::algorithm(scheme, stretching.encoding()),
+            encrypt(deriveKey(schemeOf(scheme), password, stretching), data)};
+}
+
+ByteString typed(Oid type, ByteView value, ByteView attributes = {}) {
+    return der::sequence({der::oid(type), der::explicitTag(0, value), attributes});
+}
+
+ByteString keyIdAttributes(size_t position) {
+    const uint8_t littleEndian[] = {static_cast<uint8_t>(position), 0, 0, 0};
+    return der::value(der::kSet, der::attribute(kLocalKeyId, der::octetString(littleEndian)));
+}
+
+ByteString certificateBag(const Certificate& certificate, ByteView attributes = {}) {
+    return typed(kCertBag, typed(kX509Certificate, der::octetString(certificate.encoding())),
+                 attributes);
+}
+
+ByteString keySafe(const PfxContents& contents, ByteView password) {
+    std::vector<ByteString> bags;
+    for (const PfxPair& pair : contents.pairs) {
+        const Encrypted key = protect(kPbeTripleDes, password, pair.key.encoding());
+        bags.push_back(typed(kShroudedKeyBag,
+                             der::sequence({key.algorithm, der::octetString(key.cipherText)}),
+                             keyIdAttributes(bags.size() + 1)));
+    }
+    return typed(oids::kData, der::octetString(der::sequenceOf(bags)));
+}
+
+ByteString certificateSafe(const PfxContents& contents, ByteView password) {
+    std::vector<ByteString> bags;
+    for (const PfxPair& pair : contents.pairs) {
+        bags.push_back(certificateBag(pair.certificate, keyIdAttributes(bags.size() + 1)));
+    }
+    for (const Certificate& certificate : contents.caCertificates) {
+        bags.push_back(certificateBag(certificate));
+    }
+    const Encrypted safe = protect(kPbeRc2With40Bits, password, der::sequenceOf(bags));
+    const ByteString info = der::sequence(
+        {der::oid(oids::kData), safe.algorithm, der::value(der::primitiveTag(0), safe.cipherText)});
+    return typed(oids::kEncryptedData, der::sequence({der::integer(0), info}));
+}
+
+struct KeyBag {
+    ByteString id;
+    PrivateKey key;
+};
+
+struct CertificateBag {
+    ByteString id;
+    Certificate certificate;
+};
+
+bool belongTogether(const KeyBag& key, const CertificateBag& bag) {
+    if (!key.id.empty()) {
+        return key.id == bag.id;
+    }
+    return succeeds([&] { key.key.checkPair(bag.certificate.publicKey()); });
+}
+
+// Collects the bags of an AuthenticatedSafe under one form of the password.
+class SafeReader {
+public:
+    explicit SafeReader(ByteView password) : password_(password) {}
+
+    void readAuthenticatedSafe(ByteView encoding) {
+        for (const ByteString& element : der::readSequence(encoding)) {
+            readBags(safeContents(element));
+        }
+    }
+
+    PfxContents pairUp() {
+        PfxContents contents;
+        for (const KeyBag& key : keys_) {
+            const auto found = std::ranges::find_if(
+                certificates_, [&](const CertificateBag& bag) { return belongTogether(key, bag); });
+            require(found != certificates_.end(), "a key has no certificate");
+            contents.pairs.push_back({found->certificate, key.key});
+            certificates_.erase(found);
+        }
+        for (const CertificateBag& bag : certificates_) {
+            contents.caCertificates.push_back(bag.certificate);
+        }
+        return contents;
+    }
+
+private:
+    // Decrypts, and takes a result that `parse` refuses for the sign of a wrong password.
+    template <class Parse>
+    auto decryptAs(ByteView encodedAlgorithm, ByteView cipherText, Parse parse) {
+        const auto algorithm = der::readAlgorithm(encodedAlgorithm);
+        const Scheme& scheme = schemeOf(algorithm.oid);
+        const auto stretching = Stretching::read(algorithm.parameters);
+        iterations_ += stretching.iterations;
+        require(iterations_ <= kMostIterationsOfFile, "unreasonable iteration count");
+        const CipherKey key = deriveKey(scheme, password_, stretching);
+        return failingAs(Reason::WrongPfxPassword, [&] { return parse(decrypt(key, cipherText)); });
+    }
+
+    std::vector<ByteString> safeContents(ByteView contentInfo) {
+        const auto info = asn1::decode<PKCS7>(ASN1_ITEM_rptr(PKCS7), contentInfo);
+        require(info->d.ptr != nullptr, "a safe has no content");
+        if (PKCS7_type_is_data(info.get())) {
+            return der::readSequence(asn1::view(info->d.data));
+        }
+        require(PKCS7_type_is_encrypted(info.get()), "unsupported kind of safe");
+        const PKCS7_ENC_CONTENT* content = info->d.encrypted->enc_data;
+        require(content->enc_data != nullptr, "a safe has no content");
+        return decryptAs(asn1::encode(ASN1_ITEM_rptr(X509_ALGOR), content->algorithm),
+                         asn1::view(content->enc_data), der::readSequence);
+    }
+
+    void readBags(std::span<const ByteString> encodings) {
+        for (const ByteString& encoding : encodings) {
+            const auto bag = asn1::decode<PKCS12_SAFEBAG>(ASN1_ITEM_rptr(PKCS12_SAFEBAG), encoding);
+            const std::string type = asn1::oidOf(PKCS12_SAFEBAG_get0_type(bag.get()));
+            if (type == kShroudedKeyBag || type == kKeyBag) {
+                require(keys_.size() < kMostPfxPairs, "too many keys");
+                keys_.push_back({keyIdOf(bag.get()), keyOf(bag.get())});
+            } else if (type == kCertBag &&
+                       PKCS12_SAFEBAG_get_bag_nid(bag.get()) == NID_x509Certificate) {
+                certificates_.push_back({keyIdOf(bag.get()), certificateOf(encoding)});
+            }
+        }
+    }
+
+    PrivateKey keyOf(const PKCS12_SAFEBAG* bag) {
+        if (const PKCS8_PRIV_KEY_INFO* plain = PKCS12_SAFEBAG_get0_p8inf(bag)) {
+            return PrivateKey(asn1::encode(ASN1_ITEM_rptr(PKCS8_PRIV_KEY_INFO), plain));
+        }
+        const X509_ALGOR* algorithm = nullptr;
+        const ASN1_OCTET_STRING* cipherText = nullptr;
+        X509_SIG_get0(PKCS12_SAFEBAG_get0_pkcs8(bag), &algorithm, &cipherText);
+        return decryptAs(asn1::encode(ASN1_ITEM_rptr(X509_ALGOR), algorithm),
+                         asn1::view(cipherText), [](ByteView key) { return PrivateKey(key); });
+    }
+
+    // Taken from the encoding: OpenSSL's accessor would hand out a re-encoded certificate.
+    static Certificate certificateOf(ByteView bag) {
+        const auto fields = der::readFields(bag, 2, 3);
+        const auto certBag = der::readFields(der::readExplicit(0, fields[1]), 2, 2);
+        return Certificate(der::readOctetString(der::readExplicit(0, certBag[1])));
+    }
+
+    static ByteString keyIdOf(const PKCS12_SAFEBAG* bag) {
+        const ASN1_TYPE* id = PKCS12_SAFEBAG_get0_attr(bag, NID_localKeyID);
+        return id ? der::readOctetString(asn1::encode(id)) : ByteString();
+    }
+
+    static constexpr int64_t kMostIterationsOfFile = 4 * kMostIterations;
+
+    ByteView password_;
+    int64_t iterations_ = 0;
+    std::vector<KeyBag> keys_;
+    std::vector<CertificateBag> certificates_;
+};
+
+// MacData ::= SEQUENCE { mac DigestInfo, macSalt OCTET STRING, iterations INTEGER DEFAULT 1 }
+void checkMac(ByteView macData, ByteView safe, ByteView password) {
+    const auto fields = der::readFields(macData, 2, 3);
+    const auto mac = der::readFields(fields[0], 2, 2);
+    const Digest digest = digestByOid(der::readAlgorithm(mac[0]).oid);
+    const auto stretching =
+        Stretching::read(fields[1], fields.size() == 3 ? fields[2] : der::integer(1));
+    require(platform::equalInConstantTime(der::readOctetString(mac[1]), macOf(digest, safe, password, stretching)),
+            "wrong MAC");
+}
+
+// The MAC comes last: only a failed decryption tells a wrong password from a damaged file.
+PfxContents open(ByteView safe, ByteView macData, ByteView password) {
+    SafeReader reader(password);
+    reader.readAuthenticatedSafe(safe);
+    checkMac(macData, safe, password);
+    return reader.pairUp();
+}
+
+}  // namespace
+
+ByteString makePfx(const PfxContents& contents, std::string_view password) {
+    require(!contents.pairs.empty() && contents.pairs.size() <= kMostPfxPairs,
+            "wrong number of key pairs");
+    const ByteString wide = widened(password);
+    const ByteString safe =
+        der::sequence({keySafe(contents, wide), certificateSafe(contents, wide)});
+    const Stretching stretching{digest(Digest::Sha1, safe), kMacIterations};
+    const ByteString mac =
+        der::sequence({digestAlgorithm(Digest::Sha1),
+                       der::octetString(macOf(Digest::Sha1, safe, wide, stretching))});
+    return der::sequence(
+        {der::integer(kVersion), typed(oids::kData, der::octetString(safe)),
+         der::sequence({mac, der::octetString(stretching.salt), der::integer(kMacIterations)})});
+}
+
+PfxContents readPfx(ByteView file, std::string_view password) {
+    const auto fields = der::readFields(file, 3, 3);
+    require(der::readInteger(fields[0]) == kVersion, "unsupported PFX version");
+    const auto info = asn1::decode<PKCS7>(ASN1_ITEM_rptr(PKCS7), fields[1]);
+    require(PKCS7_type_is_data(info.get()) && info->d.data, "the PFX holds no data");
+    const ByteView safe = asn1::view(info->d.data);
+
+    const ByteString wide = widened(password);
+    try {
+        return open(safe, fields[2], wide);
+    } catch (const Error& error) {
+        const ByteString utf16 = asUtf16(password);
+        if (error.reason() != Reason::WrongPfxPassword || utf16 == wide) {
+            throw;
+        }
+        return open(safe, fields[2], utf16);
+    }
+}
+
+}  // namespace keystead::kit
