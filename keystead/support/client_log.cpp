@@ -1,0 +1,45 @@
+#include "keystead/support/client_log.h"
+
+#include "keystead/kit/text.h"
+#include "keystead/support/setup.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/format.h"
+#include "platform/paths.h"
+
+namespace keystead {
+namespace {
+
+enum class Precision { Seconds, Milliseconds };
+
+std::string timeText(Precision precision) {
+    const auto now = platform::clock().now().time_since_epoch();
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+    const std::string text = kit::localTimeText(milliseconds / 1000, "%Y-%m-%d %H:%M:%S");
+    return precision == Precision::Seconds ? text : text + "." + std::to_string(milliseconds % 1000);
+}
+
+void append(std::string_view folder, Precision precision, std::string_view text) {
+    const platform::Path file = platform::nativePath(std::string(folder) + "\\Client_log.log");
+    if (!file.empty()) {
+        platform::appendToLog(file, platform::format("\r\n%s %s", timeText(precision), text));
+    }
+}
+
+std::string logFolder() { return ProgramFolder + "\\log"; }
+
+}  // namespace
+
+void WriteClientLog(std::string_view text) { append(logFolder(), Precision::Seconds, text); }
+
+void WriteClientLogPair(std::string_view name, std::string_view value) {
+    WriteClientLog(platform::format("%s : %s", name, value));
+}
+
+void WriteClientLogMs(std::string_view text) { append(logFolder(), Precision::Milliseconds, text); }
+
+void WriteClientLogTo(std::string_view folder, std::string_view text) {
+    append(folder, Precision::Seconds, text);
+}
+
+}  // namespace keystead

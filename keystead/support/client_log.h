@@ -1,0 +1,21 @@
+// The client log, "log\Client_log.log" in the program folder. Texts are CP949. Nothing is written
+// before the set-up has named that folder, and no failure is reported.
+#pragma once
+
+#include <string_view>
+
+#include "keystead/kit/byte_string.h"
+
+namespace keystead {
+
+void WriteClientLog(std::string_view text);
+void WriteClientLogPair(std::string_view name, std::string_view value);
+// With milliseconds in the time.
+void WriteClientLogMs(std::string_view text);
+// Into the file of that name in another folder.
+void WriteClientLogTo(std::string_view folder, std::string_view text);
+
+// Writes nothing on purpose: protocol messages carry subscribers' secrets.
+inline void DumpByteString(std::string_view /*label*/, ByteView /*bytes*/) {}
+
+}  // namespace keystead
