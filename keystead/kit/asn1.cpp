@@ -11,7 +11,9 @@
 namespace keystead::kit::asn1 {
 namespace {
 
-void freeText(unsigned char* text) { OPENSSL_free(text); }
+void freeText(unsigned char* text) {
+    OPENSSL_free(text);
+}
 
 std::string toCodePage(const ASN1_STRING* string) {
     const int type = ASN1_STRING_type(string);
@@ -51,7 +53,9 @@ ByteString encode(const ASN1_ITEM* item, const void* value) {
     return encoding;
 }
 
-ByteString encode(const ASN1_TYPE* value) { return encode(ASN1_ITEM_rptr(ASN1_ANY), value); }
+ByteString encode(const ASN1_TYPE* value) {
+    return encode(ASN1_ITEM_rptr(ASN1_ANY), value);
+}
 
 std::vector<ByteString> encodeEach(const STACK_OF(ASN1_TYPE) * values) {
     std::vector<ByteString> encodings;

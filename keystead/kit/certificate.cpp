@@ -51,17 +51,25 @@ ByteString Certificate::subjectName() const {
     return asn1::encode(ASN1_ITEM_rptr(X509_NAME), X509_get_subject_name(native()));
 }
 
-std::string Certificate::issuerText() const { return dnText(X509_get_issuer_name(native())); }
+std::string Certificate::issuerText() const {
+    return dnText(X509_get_issuer_name(native()));
+}
 
-std::string Certificate::subjectText() const { return dnText(X509_get_subject_name(native())); }
+std::string Certificate::subjectText() const {
+    return dnText(X509_get_subject_name(native()));
+}
 
 ByteString Certificate::issuerAndSerialNumber() const {
     return der::sequence({issuerName(), der::value(der::kInteger, serialNumber())});
 }
 
-int64_t Certificate::notBefore() const { return asn1::secondsOf(X509_get0_notBefore(native())); }
+int64_t Certificate::notBefore() const {
+    return asn1::secondsOf(X509_get0_notBefore(native()));
+}
 
-int64_t Certificate::notAfter() const { return asn1::secondsOf(X509_get0_notAfter(native())); }
+int64_t Certificate::notAfter() const {
+    return asn1::secondsOf(X509_get0_notAfter(native()));
+}
 
 PublicKey Certificate::publicKey() const {
     return PublicKey(asn1::encode(ASN1_ITEM_rptr(X509_PUBKEY), X509_get_X509_PUBKEY(native())));

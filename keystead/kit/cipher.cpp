@@ -53,9 +53,9 @@ void transform(const CipherKey& key, Direction direction, ByteString& data) {
             "the data is not a whole number of blocks");
 
     size_t bits = size * 8;
-    const OSSL_PARAM lengths[] = {
-        OSSL_PARAM_construct_size_t(OSSL_CIPHER_PARAM_KEYLEN, &size),
-        OSSL_PARAM_construct_size_t(OSSL_CIPHER_PARAM_RC2_KEYBITS, &bits), OSSL_PARAM_END};
+    const OSSL_PARAM lengths[] = {OSSL_PARAM_construct_size_t(OSSL_CIPHER_PARAM_KEYLEN, &size),
+                                  OSSL_PARAM_construct_size_t(OSSL_CIPHER_PARAM_RC2_KEYBITS, &bits),
+                                  OSSL_PARAM_END};
     const Handle<EVP_CIPHER, EVP_CIPHER_free> cipher(
         check(EVP_CIPHER_fetch(libraryContext(), row.name, nullptr), "unsupported cipher"));
     const Handle<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free> context(
@@ -72,7 +72,9 @@ void transform(const CipherKey& key, Direction direction, ByteString& data) {
           "the cipher failed");
 }
 
-size_t paddingBias(Padding padding) { return padding == Padding::CountLessOne ? 1 : 0; }
+size_t paddingBias(Padding padding) {
+    return padding == Padding::CountLessOne ? 1 : 0;
+}
 
 ByteString padded(ByteView data, size_t blockSize, Padding padding) {
     if (blockSize == 0 || padding == Padding::None) {
@@ -159,9 +161,13 @@ CipherParameters readIvParameters(const der::Algorithm& algorithm) {
 
 }  // namespace
 
-size_t keySize(Cipher cipher) { return rowOf(cipher).keySize; }
+size_t keySize(Cipher cipher) {
+    return rowOf(cipher).keySize;
+}
 
-size_t ivSize(Cipher cipher) { return rowOf(cipher).blockSize; }
+size_t ivSize(Cipher cipher) {
+    return rowOf(cipher).blockSize;
+}
 
 CipherKey randomKey(Cipher cipher) {
     return {cipher, randomBytes(keySize(cipher)), randomBytes(ivSize(cipher))};

@@ -182,7 +182,9 @@ void Signatures::addSigner(const PendingSigner& signer, ByteView signature) {
     addCertificate(signer.certificate());
 }
 
-ByteString Signatures::encodeDigestAlgorithms() const { return der::setOf(digestAlgorithms); }
+ByteString Signatures::encodeDigestAlgorithms() const {
+    return der::setOf(digestAlgorithms);
+}
 
 // These sets keep the order of addition, by which callers tell the signers apart.
 ByteString Signatures::encodeTail() const {
@@ -233,8 +235,8 @@ bool identifies(ByteView identifier, const Certificate& certificate) {
     if (der::hasTag(identifier, der::primitiveTag(0))) {
         return certificate.subjectKeyId() == ByteString(der::contents(identifier));
     }
-    const auto named = asn1::decode<PKCS7_ISSUER_AND_SERIAL>(
-        ASN1_ITEM_rptr(PKCS7_ISSUER_AND_SERIAL), identifier);
+    const auto named =
+        asn1::decode<PKCS7_ISSUER_AND_SERIAL>(ASN1_ITEM_rptr(PKCS7_ISSUER_AND_SERIAL), identifier);
     return ASN1_INTEGER_cmp(named->serial, X509_get0_serialNumber(certificate.native())) == 0 &&
            X509_NAME_cmp(named->issuer, X509_get_issuer_name(certificate.native())) == 0;
 }

@@ -42,9 +42,13 @@ std::vector<ByteString> readElements(const ASN1_ITEM* item, ByteView encoding) {
 
 }  // namespace
 
-ByteString concat(std::initializer_list<ByteView> parts) { return concatenate(parts); }
+ByteString concat(std::initializer_list<ByteView> parts) {
+    return concatenate(parts);
+}
 
-ByteString join(std::span<const ByteString> parts) { return concatenate(parts); }
+ByteString join(std::span<const ByteString> parts) {
+    return concatenate(parts);
+}
 
 ByteString value(uint8_t tag, ByteView contents) {
     return concat({header(tag, contents.size()), contents});
@@ -81,13 +85,17 @@ ByteString unsignedInteger(ByteView bigEndian) {
     return value(kInteger, concat({ByteString::zeros(needsSignByte ? 1 : 0), bigEndian}));
 }
 
-ByteString octetString(ByteView bytes) { return value(kOctetString, bytes); }
+ByteString octetString(ByteView bytes) {
+    return value(kOctetString, bytes);
+}
 
 ByteString bitString(ByteView bytes) {
     return value(kBitString, concat({ByteString::zeros(1), bytes}));
 }
 
-ByteString null() { return value(kNull, {}); }
+ByteString null() {
+    return value(kNull, {});
+}
 
 ByteString oid(std::string_view dotted) {
     const Handle<ASN1_OBJECT, ASN1_OBJECT_free> object(

@@ -23,8 +23,12 @@ inline constexpr uint8_t kUtf8String = 0x0C;
 inline constexpr uint8_t kPrintableString = 0x13;
 inline constexpr uint8_t kSequence = 0x30;
 inline constexpr uint8_t kSet = 0x31;
-constexpr uint8_t primitiveTag(uint8_t number) { return 0x80 | number; }
-constexpr uint8_t constructedTag(uint8_t number) { return 0xA0 | number; }
+constexpr uint8_t primitiveTag(uint8_t number) {
+    return 0x80 | number;
+}
+constexpr uint8_t constructedTag(uint8_t number) {
+    return 0xA0 | number;
+}
 
 ByteString concat(std::initializer_list<ByteView> parts);
 ByteString join(std::span<const ByteString> parts);

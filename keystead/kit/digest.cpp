@@ -18,17 +18,21 @@ struct DigestRow {
 };
 
 constexpr DigestRow kDigests[] = {
-    {Digest::Md5, oids::kMd5, "MD5"},           {Digest::Sha1, oids::kSha1, "SHA1"},
-    {Digest::Sha224, oids::kSha224, "SHA224"},  {Digest::Sha256, oids::kSha256, "SHA256"},
-    {Digest::Sha384, oids::kSha384, "SHA384"},  {Digest::Sha512, oids::kSha512, "SHA512"},
+    {Digest::Md5, oids::kMd5, "MD5"},          {Digest::Sha1, oids::kSha1, "SHA1"},
+    {Digest::Sha224, oids::kSha224, "SHA224"}, {Digest::Sha256, oids::kSha256, "SHA256"},
+    {Digest::Sha384, oids::kSha384, "SHA384"}, {Digest::Sha512, oids::kSha512, "SHA512"},
     {Digest::Has160, oids::kHas160, "HAS160"},
 };
 
-const DigestRow& rowOf(Digest kind) { return *std::ranges::find(kDigests, kind, &DigestRow::kind); }
+const DigestRow& rowOf(Digest kind) {
+    return *std::ranges::find(kDigests, kind, &DigestRow::kind);
+}
 
 }  // namespace
 
-Oid digestOid(Digest kind) { return rowOf(kind).oid; }
+Oid digestOid(Digest kind) {
+    return rowOf(kind).oid;
+}
 
 Digest digestByOid(Oid oid) {
     const auto* row = std::ranges::find(kDigests, oid, &DigestRow::oid);
@@ -36,7 +40,9 @@ Digest digestByOid(Oid oid) {
     return row->kind;
 }
 
-ByteString digestAlgorithm(Digest kind) { return der::algorithm(digestOid(kind), der::null()); }
+ByteString digestAlgorithm(Digest kind) {
+    return der::algorithm(digestOid(kind), der::null());
+}
 
 ByteString digest(Digest kind, ByteView data) {
     if (kind == Digest::Has160) {

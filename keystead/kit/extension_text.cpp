@@ -82,9 +82,9 @@ std::string subtreesText(const char* heading, const STACK_OF(GENERAL_SUBTREE) * 
 
 std::string reasonsText(const ASN1_BIT_STRING* reasons) {
     constexpr std::string_view kReasons[] = {
-        " unused,",          " keyCompromise,",      " cACompromise,",
-        " affiliationChanged,", " superseded,",      " cessationOfOperation,",
-        " certificateHold,", " privilegeWithdrawn,", " aACompromise,"};
+        " unused,",      " keyCompromise,",        " cACompromise,",    " affiliationChanged,",
+        " superseded,",  " cessationOfOperation,", " certificateHold,", " privilegeWithdrawn,",
+        " aACompromise,"};
     return joined(namesOfSetBits(asn1::view(reasons), kReasons), "");
 }
 
@@ -125,21 +125,26 @@ std::string infoAccessText(const std::string& label, ByteView value) {
         asn1::decode<AUTHORITY_INFO_ACCESS>(ASN1_ITEM_rptr(AUTHORITY_INFO_ACCESS), value);
     std::vector<std::string> blocks;
     for (const ACCESS_DESCRIPTION* access : asn1::elements<ACCESS_DESCRIPTION>(list.get())) {
-        blocks.push_back(format("[%zu]%s :\r\n\tAccess Method = %s\r\n\tAlternative Name:\r\n\t\t%s",
-                                blocks.size() + 1, label,
-                                accessMethodText(asn1::oidOf(access->method)),
-                                generalNameText(access->location)));
+        blocks.push_back(
+            format("[%zu]%s :\r\n\tAccess Method = %s\r\n\tAlternative Name:\r\n\t\t%s",
+                   blocks.size() + 1, label, accessMethodText(asn1::oidOf(access->method)),
+                   generalNameText(access->location)));
     }
     return blocks.empty() ? label + " :empty" : joined(blocks, "\r\n");
 }
 
 std::string purposeText(const std::string& oid) {
     constexpr std::pair<Oid, const char*> kPurposes[] = {
-        {"1.3.6.1.5.5.7.3.1", "id-kp-serverAuth"},     {"1.3.6.1.5.5.7.3.2", "id-kp-clientAuth"},
-        {"1.3.6.1.5.5.7.3.3", "id-kp-codeSigning"},    {"1.3.6.1.5.5.7.3.4", "id-kp-emailProtection"},
-        {"1.3.6.1.5.5.7.3.5", "id-kp-ipsecEndSystem"}, {"1.3.6.1.5.5.7.3.6", "id-kp-ipsecTunnel"},
-        {"1.3.6.1.5.5.7.3.7", "id-kp-ipsecUser"},      {"1.3.6.1.5.5.7.3.8", "id-kp-timeStamping"},
-        {"1.3.6.1.5.5.7.3.9", "id-kp-OCSPSigning"},    {"1.2.410.200004.10.1.2", "id-kisa-HSM"},
+        {"1.3.6.1.5.5.7.3.1", "id-kp-serverAuth"},
+        {"1.3.6.1.5.5.7.3.2", "id-kp-clientAuth"},
+        {"1.3.6.1.5.5.7.3.3", "id-kp-codeSigning"},
+        {"1.3.6.1.5.5.7.3.4", "id-kp-emailProtection"},
+        {"1.3.6.1.5.5.7.3.5", "id-kp-ipsecEndSystem"},
+        {"1.3.6.1.5.5.7.3.6", "id-kp-ipsecTunnel"},
+        {"1.3.6.1.5.5.7.3.7", "id-kp-ipsecUser"},
+        {"1.3.6.1.5.5.7.3.8", "id-kp-timeStamping"},
+        {"1.3.6.1.5.5.7.3.9", "id-kp-OCSPSigning"},
+        {"1.2.410.200004.10.1.2", "id-kisa-HSM"},
     };
     for (const auto& [known, name] : kPurposes) {
         if (oid == known) {
@@ -180,13 +185,15 @@ std::string authorityKeyIdText(ByteView value) {
     return joined(parts, "\r\n");
 }
 
-std::string subjectKeyIdText(ByteView value) { return toHex(der::readOctetString(value)); }
+std::string subjectKeyIdText(ByteView value) {
+    return toHex(der::readOctetString(value));
+}
 
 std::string keyUsageText(ByteView value) {
     constexpr std::string_view kUsages[] = {
-        "Digital Signature", "Non Repudiation", "Key Encipherment", "Data Encipherment",
-        "Key Agreement",     "Key Cert Sign",   "CRL Sign",         "Encipher Only",
-        "Decipherment Only"};
+        "Digital Signature", "Non Repudiation", "Key Encipherment",
+        "Data Encipherment", "Key Agreement",   "Key Cert Sign",
+        "CRL Sign",          "Encipher Only",   "Decipherment Only"};
     const ByteString bits = der::readBitString(value);
     return joined(namesOfSetBits(bits, kUsages), ", ") + " (" + toHex(bits) + ")";
 }

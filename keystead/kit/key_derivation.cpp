@@ -18,7 +18,7 @@ OSSL_PARAM bytesParameter(const char* name, ByteView bytes) {
 }
 
 ByteString derive(const char* function, Digest kind, OSSL_PARAM variant, ByteView password,
-                          const Stretching& stretching, size_t size) {
+                  const Stretching& stretching, size_t size) {
     const Handle<EVP_KDF, EVP_KDF_free> kdf(
         check(EVP_KDF_fetch(libraryContext(), function, nullptr), "unsupported key derivation"));
     const Handle<EVP_KDF_CTX, EVP_KDF_CTX_free> context(
@@ -66,15 +66,15 @@ ByteString pbkdf1(Digest kind, ByteView password, const Stretching& stretching) 
 ByteString pbkdf2(ByteView password, const Stretching& stretching, size_t size) {
     int withoutLowerBounds = 1;
     return derive(OSSL_KDF_NAME_PBKDF2, Digest::Sha1,
-                          OSSL_PARAM_construct_int(OSSL_KDF_PARAM_PKCS5, &withoutLowerBounds),
-                          password, stretching, size);
+                  OSSL_PARAM_construct_int(OSSL_KDF_PARAM_PKCS5, &withoutLowerBounds), password,
+                  stretching, size);
 }
 
-ByteString pkcs12Key(Digest kind, Pkcs12Purpose purpose, ByteView password, const Stretching& stretching,
-                     size_t size) {
+ByteString pkcs12Key(Digest kind, Pkcs12Purpose purpose, ByteView password,
+                     const Stretching& stretching, size_t size) {
     int id = static_cast<int>(purpose);
     return derive("PKCS12KDF", kind, OSSL_PARAM_construct_int(OSSL_KDF_PARAM_PKCS12_ID, &id),
-                          password, stretching, size);
+                  password, stretching, size);
 }
 
 }  // namespace keystead::kit

@@ -28,7 +28,7 @@ ByteString pbkdf2(ByteView password, const Stretching& stretching, size_t size);
 
 // RFC 7292, appendix B; the password is a BMPString with its terminator.
 enum class Pkcs12Purpose { Key = 1, Iv = 2, Mac = 3 };
-ByteString pkcs12Key(Digest kind, Pkcs12Purpose purpose, ByteView password, const Stretching& stretching,
-                     size_t size);
+ByteString pkcs12Key(Digest kind, Pkcs12Purpose purpose, ByteView password,
+                     const Stretching& stretching, size_t size);
 
 }  // namespace keystead::kit

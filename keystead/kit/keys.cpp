@@ -59,9 +59,9 @@ der::Algorithm algorithmOf(const X509_ALGOR* algorithm) {
 
 EvpKey toEvp(const PublicKey& key) {
     const uint8_t* next = key.encoding().data();
-    return EvpKey(check(d2i_PUBKEY_ex(nullptr, &next, intSize(key.encoding().size()),
-                                      libraryContext(), nullptr),
-                        "cannot read the public key"));
+    return EvpKey(check(
+        d2i_PUBKEY_ex(nullptr, &next, intSize(key.encoding().size()), libraryContext(), nullptr),
+        "cannot read the public key"));
 }
 
 asn1::Value<PKCS8_PRIV_KEY_INFO> decodePrivateKeyInfo(ByteView encoding) {
@@ -104,7 +104,9 @@ ByteString signatureInput(const Key& key, Digest kind, ByteView data) {
     return key.kind() == KeyKind::Rsa ? digestInfo(kind, data) : digest(kind, data);
 }
 
-void requireRsa(const Key& key) { require(key.kind() == KeyKind::Rsa, "not an RSA key"); }
+void requireRsa(const Key& key) {
+    require(key.kind() == KeyKind::Rsa, "not an RSA key");
+}
 
 PrivateKey privateKeyOf(const EvpKey& key) {
     const Handle<PKCS8_PRIV_KEY_INFO, PKCS8_PRIV_KEY_INFO_free> info(
@@ -114,7 +116,9 @@ PrivateKey privateKeyOf(const EvpKey& key) {
 
 }  // namespace
 
-KeyKind Key::kind() const { return kindOf(algorithm_.oid); }
+KeyKind Key::kind() const {
+    return kindOf(algorithm_.oid);
+}
 
 size_t Key::primeBytes() const {
     return der::readUnsignedInteger(der::readFields(algorithm_.parameters, 3, 5)[0]).size();

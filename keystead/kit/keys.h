@@ -24,7 +24,9 @@ public:
     // The identifier of an elliptic-curve key's named curve.
     std::string curve() const { return der::readOid(algorithm_.parameters); }
     // The length of the RSA modulus, or of the prime p of DSA, KCDSA and Diffie-Hellman.
-    size_t modulusBytes() const { return kind() == KeyKind::Rsa ? rsaModulusBytes() : primeBytes(); }
+    size_t modulusBytes() const {
+        return kind() == KeyKind::Rsa ? rsaModulusBytes() : primeBytes();
+    }
 
     virtual ~Key() = default;
 

@@ -46,7 +46,8 @@ const Scheme& schemeOf(Oid oid) {
 
 CipherKey deriveKey(const Scheme& scheme, ByteView password, const Stretching& stretching) {
     CipherKey key{scheme.cipher,
-                  pkcs12Key(Digest::Sha1, Pkcs12Purpose::Key, password, stretching, scheme.keySize), {}};
+                  pkcs12Key(Digest::Sha1, Pkcs12Purpose::Key, password, stretching, scheme.keySize),
+                  {}};
     if (const size_t size = ivSize(scheme.cipher); size != 0) {
         key.iv = pkcs12Key(Digest::Sha1, Pkcs12Purpose::Iv, password, stretching, size);
     }
@@ -250,7 +251,8 @@ void checkMac(ByteView macData, ByteView safe, ByteView password) {
     const Digest digest = digestByOid(der::readAlgorithm(mac[0]).oid);
     const auto stretching =
         Stretching::read(fields[1], fields.size() == 3 ? fields[2] : der::integer(1));
-    require(platform::equalInConstantTime(der::readOctetString(mac[1]), macOf(digest, safe, password, stretching)),
+    require(platform::equalInConstantTime(der::readOctetString(mac[1]),
+                                          macOf(digest, safe, password, stretching)),
             "wrong MAC");
 }
 

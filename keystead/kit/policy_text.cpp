@@ -86,7 +86,8 @@ std::vector<std::string> policyOids(ByteView value) {
 }
 
 std::string policyConstraintsText(ByteView value) {
-    const auto decoded = asn1::decode<POLICY_CONSTRAINTS>(ASN1_ITEM_rptr(POLICY_CONSTRAINTS), value);
+    const auto decoded =
+        asn1::decode<POLICY_CONSTRAINTS>(ASN1_ITEM_rptr(POLICY_CONSTRAINTS), value);
     return skipCountLine("허용되지 않는 정책이 허용되는 인증경로 길이 : "_ko,
                          decoded->requireExplicitPolicy) +
            skipCountLine("PolicyMapping이 허용되는 인증경로 길이 : "_ko,
@@ -98,12 +99,15 @@ std::string policyMappingsText(ByteView value) {
     int number = 0;
     for (const ByteString& mapping : der::readSequence(value)) {
         const auto policies = der::readFields(mapping, 2, 2);
-        text += format("\t[%d]\r\n\t\t발급자 인증정책 %s\r\n\t\t호환될 인증정책 %s\r\n"_ko, ++number,
-                       oidText(der::readOid(policies[0])), oidText(der::readOid(policies[1])));
+        text +=
+            format("\t[%d]\r\n\t\t발급자 인증정책 %s\r\n\t\t호환될 인증정책 %s\r\n"_ko, ++number,
+                   oidText(der::readOid(policies[0])), oidText(der::readOid(policies[1])));
     }
     return text;
 }
 
-std::string inhibitAnyPolicyText(ByteView value) { return std::to_string(der::readInteger(value)); }
+std::string inhibitAnyPolicyText(ByteView value) {
+    return std::to_string(der::readInteger(value));
+}
 
 }  // namespace keystead::kit

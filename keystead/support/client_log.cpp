@@ -16,7 +16,8 @@ std::string timeText(Precision precision) {
     const auto now = platform::clock().now().time_since_epoch();
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
     const std::string text = kit::localTimeText(milliseconds / 1000, "%Y-%m-%d %H:%M:%S");
-    return precision == Precision::Seconds ? text : text + "." + std::to_string(milliseconds % 1000);
+    return precision == Precision::Seconds ? text
+                                           : text + "." + std::to_string(milliseconds % 1000);
 }
 
 void append(std::string_view folder, Precision precision, std::string_view text) {
@@ -26,17 +27,23 @@ void append(std::string_view folder, Precision precision, std::string_view text)
     }
 }
 
-std::string logFolder() { return ProgramFolder + "\\log"; }
+std::string logFolder() {
+    return ProgramFolder + "\\log";
+}
 
 }  // namespace
 
-void WriteClientLog(std::string_view text) { append(logFolder(), Precision::Seconds, text); }
+void WriteClientLog(std::string_view text) {
+    append(logFolder(), Precision::Seconds, text);
+}
 
 void WriteClientLogPair(std::string_view name, std::string_view value) {
     WriteClientLog(platform::format("%s : %s", name, value));
 }
 
-void WriteClientLogMs(std::string_view text) { append(logFolder(), Precision::Milliseconds, text); }
+void WriteClientLogMs(std::string_view text) {
+    append(logFolder(), Precision::Milliseconds, text);
+}
 
 void WriteClientLogTo(std::string_view folder, std::string_view text) {
     append(folder, Precision::Seconds, text);

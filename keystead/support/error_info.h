@@ -21,6 +21,8 @@ struct ErrorInfo {
     void setDetail(int value);
 };
 
-inline void InitErrorInfo(ErrorInfo& info) { info = ErrorInfo(); }
+inline void InitErrorInfo(ErrorInfo& info) {
+    info = ErrorInfo();
+}
 
 }  // namespace keystead

@@ -29,11 +29,15 @@ struct Search {
     }
 };
 
-std::string nameOf(const platform::Path& entry) { return platform::pathText(entry.filename()); }
+std::string nameOf(const platform::Path& entry) {
+    return platform::pathText(entry.filename());
+}
 
 }  // namespace
 
-bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
+bool IsDotEntry(std::string_view name) {
+    return name == "." || name == "..";
+}
 
 int ListFiles(std::string_view folder, std::string_view pattern, CStrArray& names) {
     constexpr size_t kShortestName = 4;
@@ -59,7 +63,8 @@ int ListSubFolders(std::string_view folder, std::string_view pattern, CStrArray&
     for (const platform::Path& entry : platform::listFolders(search.folder)) {
         if (const std::string name = nameOf(entry); search.matches(name)) {
             WriteClientLog("bResult is true");
-            WriteClientLog(platform::format("wfd.dwFileAttributes = %x, %s", kFolderAttribute, name));
+            WriteClientLog(
+                platform::format("wfd.dwFileAttributes = %x, %s", kFolderAttribute, name));
             names.Add(name);
         }
     }

@@ -36,7 +36,9 @@ std::vector<std::string> hardDiskBases() {
     return bases;
 }
 
-int GetWindowsVersionCode() { return kWorkstation64; }
+int GetWindowsVersionCode() {
+    return kWorkstation64;
+}
 
 bool IsWindows64Code(int code) {
     constexpr int kFirst64 = 9;
@@ -44,7 +46,8 @@ bool IsWindows64Code(int code) {
 }
 
 std::string caFolderName(std::string_view caName) {
-    for (const char* folder : {"KICA", "crosscert", "ncasign", "signkorea", "yessign", "Quillmark"}) {
+    for (const char* folder :
+         {"KICA", "crosscert", "ncasign", "signkorea", "yessign", "Quillmark"}) {
         if (platform::equalsIgnoringCase(caName, folder)) {
             return folder;
         }

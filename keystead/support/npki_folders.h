@@ -33,7 +33,8 @@ bool IsWindows64Code(int code);
 std::string caFolderName(std::string_view caName);
 
 // The folder of both of a subject's pairs, ending with "\". The DN stays one folder name, whatever
-// it holds. For a token, a card or a missing drive root the result is for reports and names no file.
+// it holds. For a token, a card or a missing drive root the result is for reports and names no
+// file.
 std::string MakeNPKIPath(std::string_view caName, std::string_view subjectDn, int medium,
                          std::string_view driveRoot = {});
 std::string MakeNPKIPathForDigest(std::string_view caName, std::string_view subjectDn, int medium,

@@ -29,7 +29,9 @@ public:
     void RemoveAll() { strings_.clear(); }
 
     int size() const { return static_cast<int>(strings_.size()); }
-    const std::string& operator[](int index) const { return strings_.at(static_cast<size_t>(index)); }
+    const std::string& operator[](int index) const {
+        return strings_.at(static_cast<size_t>(index));
+    }
     auto begin() const { return strings_.begin(); }
     auto end() const { return strings_.end(); }
 

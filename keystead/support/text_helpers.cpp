@@ -42,7 +42,9 @@ int StrToUpper(std::string& text) {
     return static_cast<int>(text.size());
 }
 
-std::string LeftString(std::string_view source, int count) { return MidString(source, 0, count); }
+std::string LeftString(std::string_view source, int count) {
+    return MidString(source, 0, count);
+}
 
 std::string MidString(std::string_view source, int position, int count) {
     return std::string(source.substr(within(source, position), within(source, count)));
@@ -85,9 +87,13 @@ std::string URLEncode(std::string_view bytes) {
     return encoded;
 }
 
-void URLEncodeInPlace(ByteString& text) { URLEncodeTo(text, text); }
+void URLEncodeInPlace(ByteString& text) {
+    URLEncodeTo(text, text);
+}
 
-void URLEncodeTo(const ByteString& source, ByteString& result) { result = URLEncode(source.text()); }
+void URLEncodeTo(const ByteString& source, ByteString& result) {
+    result = URLEncode(source.text());
+}
 
 std::string GetUrlValue(std::string_view source, std::string_view key) {
     if (!key.starts_with("site=")) {
@@ -124,16 +130,21 @@ std::string RemoveCharString(std::string_view source, char character) {
     return source.starts_with(character) ? character + result : result;
 }
 
-void WipeCString(std::string& text) { platform::wipe(text.data(), text.size()); }
+void WipeCString(std::string& text) {
+    platform::wipe(text.data(), text.size());
+}
 
 int GetCNFromDN(std::string_view dn, std::string& value) {
     return fieldOfDn(dn, {"cn=", "ou="}, value);
 }
 
-int GetOFromDN(std::string_view dn, std::string& value) { return fieldOfDn(dn, {"o="}, value); }
+int GetOFromDN(std::string_view dn, std::string& value) {
+    return fieldOfDn(dn, {"o="}, value);
+}
 
 int GetHSMDriverType(std::string_view driverPath) {
-    const std::string name = platform::toLower(driverPath.substr(driverPath.find_last_of("/\\") + 1));
+    const std::string name =
+        platform::toLower(driverPath.substr(driverPath.find_last_of("/\\") + 1));
     return name.starts_with("ellipk") || name.starts_with("xecurehsm") ? 2 : 1;
 }
 

@@ -28,8 +28,8 @@ std::string URLEncode(std::string_view bytes);
 void URLEncodeInPlace(ByteString& text);
 void URLEncodeTo(const ByteString& source, ByteString& result);
 
-// What follows `key` up to ";" or `endMark`; the text "NULL" when the key is missing. For a key that
-// begins with "site=", GetUrlValue gives what precedes the "?".
+// What follows `key` up to ";" or `endMark`; the text "NULL" when the key is missing. For a key
+// that begins with "site=", GetUrlValue gives what precedes the "?".
 std::string GetUrlValue(std::string_view source, std::string_view key);
 std::string GetUrlValueTo(std::string_view source, std::string_view key, std::string_view endMark);
 
@@ -38,8 +38,8 @@ void RemoveChar(std::string& text, char character);
 std::string RemoveCharString(std::string_view source, char character);
 void WipeCString(std::string& text);
 
-// 0 when found. 1, with `value` unchanged, when the field is missing or is the DN's last; the choice
-// of storage folders relies on that. GetCNFromDN falls back to "ou=".
+// 0 when found. 1, with `value` unchanged, when the field is missing or is the DN's last; the
+// choice of storage folders relies on that. GetCNFromDN falls back to "ou=".
 int GetCNFromDN(std::string_view dn, std::string& value);
 int GetOFromDN(std::string_view dn, std::string& value);
 

@@ -1,0 +1,300 @@
+#include "keystead/cltk/cert.h"
+
+#include <functional>
+
+#include "keystead/cltk/api_call.h"
+#include "keystead/cltk/certificate_text.h"
+#include "keystead/kit/extension_text.h"
+#include "keystead/kit/text.h"
+
+using namespace keystead;
+using namespace keystead::cltk;
+using kit::Certificate;
+using platform::toHex;
+namespace oids = kit::oids;
+
+namespace {
+
+constexpr size_t kAlgorithmField = 50;
+constexpr size_t kKeySizeField = 20;
+constexpr size_t kTimeField = 20;
+
+template <class Body>
+int withLoaded(CLTK_API_CTX* ctx, const char* operation, Body body) {
+    return apiCall(ctx, operation, [&] {
+        if (!ctx->pLoadedCert) {
+            throw ApiError(kErrNoCertificateLoaded);
+        }
+        kitStep(kErrBadCertificate, [&] { body(*ctx->pLoadedCert); });
+    });
+}
+
+struct Buffer {
+    char* text;
+    int size;
+    const char* name;
+};
+
+template <class Read>
+int getText(CLTK_API_CTX* ctx, const char* operation, Buffer buffer, Read read) {
+    return withLoaded(ctx, operation, [&](const Certificate& certificate) {
+        requireOutput(buffer.text, buffer.name);
+        copyText(std::invoke(read, certificate), buffer.text, buffer.size, buffer.name);
+    });
+}
+
+ByteView requireExtension(const Certificate& certificate, kit::Oid oid) {
+    constexpr std::pair<kit::Oid, const char*> kAbsent[] = {
+        {oids::kKeyUsage, "키 용도 필드가 없습니다."},
+        {oids::kBasicConstraints, "기본 제한 필드가 없습니다."},
+        {oids::kPolicyConstraints, "정책 제한 필드가 없습니다."},
+        {oids::kCertificatePolicies, "인증서 정책 필드가 없습니다."},
+        {oids::kExtendedKeyUsage, "확장 키 용도 필드가 없습니다."},
+        {oids::kSubjectAltName, "주체 대체 이름 필드가 없습니다."},
+        {oids::kIssuerAltName, "발급자 대체 이름 필드가 없습니다."},
+        {oids::kAuthorityKeyId, "기관키 식별자 필드가 없습니다."},
+        {oids::kSubjectKeyId, "주체키 식별자 필드가 없습니다."},
+        {oids::kCrlDistributionPoints, "CRL 배포 지점 필드가 없습니다."},
+        {oids::kAuthorityInfoAccess, "기관 정보 액세스(AIA) 필드가 없습니다."},
+    };
+    if (const auto value = certificate.extension(oid)) {
+        return *value;
+    }
+    const auto* row = std::ranges::find(kAbsent, oid, &std::pair<kit::Oid, const char*>::first);
+    throw ApiError(kErrNoSuchExtension, platform::fromUtf8(row->second));
+}
+
+template <class Render>
+int getExtension(CLTK_API_CTX* ctx, const char* operation, Buffer buffer, kit::Oid oid,
+                 Render render) {
+    return getText(ctx, operation, buffer, [&](const Certificate& certificate) {
+        return render(requireExtension(certificate, oid));
+    });
+}
+
+std::string keyUsageNames(ByteView value) {
+    constexpr std::string_view kUsages[] = {"digitalSignature", "nonRepudiation", "keyEncipherment",
+                                            "dataEncipherment", "keyAgreement",   "keyCertSign",
+                                            "crlSign",          "encipherOnly",   "decipherOnly"};
+    const ByteString bits = kit::der::readBitString(value);
+    const ByteView named = bits.size() > 2 ? bits.view().first(1) : bits.view();
+    return kit::joined(kit::namesOfSetBits(named, kUsages), ", ");
+}
+
+std::string basicConstraintsSummary(const Certificate& certificate) {
+    requireExtension(certificate, oids::kBasicConstraints);
+    const auto constraints = certificate.basicConstraints().value_or(kit::BasicConstraints());
+    std::string text = constraints.ca ? "CA : TRUE" : "CA : FALSE";
+    if (constraints.pathLength) {
+        text += ", PathLenConstraint : " + std::to_string(*constraints.pathLength);
+    }
+    return text;
+}
+
+std::string policyIds(ByteView value) {
+    std::vector<std::string> ids = kit::policyOids(value);
+    for (std::string& id : ids) {
+        id = kit::oidText(id);
+    }
+    return kit::joined(ids, ", ");
+}
+
+}  // namespace
+
+int CLTK_CERT_Load(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCert) {
+    return apiCall(ctx, __func__, [&] {
+        const ByteView encoding = requireCertificate(pCert);
+        ctx->pLoadedCert.reset();
+        kitStep(kErrBadCertificate, [&] { ctx->pLoadedCert.emplace(encoding); });
+    });
+}
+
+int CLTK_CERT_Unload(CLTK_API_CTX* ctx) {
+    return apiCall(ctx, __func__, [&] { ctx->pLoadedCert.reset(); });
+}
+
+int CLTK_CERT_GetVersion(CLTK_API_CTX* ctx, int* pVersion) {
+    return withLoaded(ctx, __func__, [&](const Certificate& certificate) {
+        requireOutput(pVersion, "pVersion");
+        *pVersion = certificate.version();
+    });
+}
+
+int CLTK_CERT_GetSerialNum_Bin(CLTK_API_CTX* ctx, CLTK_BINSTR* pSerialNum) {
+    return withLoaded(ctx, "CLTK_CERT_GetSerialNum", [&](const Certificate& certificate) {
+        requireOutput(pSerialNum, "pSerialNum");
+        setOutput(pSerialNum, certificate.serialNumber(), "serialNum");
+    });
+}
+
+int CLTK_CERT_GetSerialNum(CLTK_API_CTX* ctx, int nSize, char* pszSerialNum) {
+    return getText(
+        ctx, __func__, {pszSerialNum, nSize, "pszSerialNum"},
+        [](const Certificate& certificate) { return toHex(certificate.serialNumber()); });
+}
+
+int CLTK_CERT_GetSignatureAlgorithm(CLTK_API_CTX* ctx, int nSize, char* pszSignAlg) {
+    return getText(ctx, __func__, {pszSignAlg, nSize, "pszSignAlg"}, signatureAlgorithmName);
+}
+
+int CLTK_CERT_GetIssuerName(CLTK_API_CTX* ctx, int nSize, char* pszIssuerName) {
+    return getText(ctx, __func__, {pszIssuerName, nSize, "pszIssuerName"},
+                   &Certificate::issuerText);
+}
+
+int CLTK_CERT_GetSubjectName(CLTK_API_CTX* ctx, int nSize, char* pszSubjectName) {
+    return getText(ctx, __func__, {pszSubjectName, nSize, "pszSubjectName"},
+                   &Certificate::subjectText);
+}
+
+int CLTK_CERT_GetSubjectName_DERFormat(CLTK_API_CTX* ctx, CLTK_BINSTR* pSubjectName) {
+    return withLoaded(ctx, __func__, [&](const Certificate& certificate) {
+        requireOutput(pSubjectName, "pSubjectName");
+        setOutput(pSubjectName, certificate.subjectName(), "pSubjectName");
+    });
+}
+
+int CLTK_CERT_GetValidity_Time(CLTK_API_CTX* ctx, int* pNotBefore, int* pNotAfter) {
+    return withLoaded(ctx, "CLTK_CERT_GetValidity", [&](const Certificate& certificate) {
+        requireOutput(pNotBefore, "pNotBefore");
+        requireOutput(pNotAfter, "pNotAfter");
+        const int64_t notAfter = certificate.notAfter();
+        *pNotBefore = clampedSeconds(certificate.notBefore());
+        *pNotAfter = clampedSeconds(notAfter);
+    });
+}
+
+int CLTK_CERT_GetValidity(CLTK_API_CTX* ctx, char pszNotBefore[20], char pszNotAfter[20]) {
+    return withLoaded(ctx, __func__, [&](const Certificate& certificate) {
+        requireOutput(pszNotBefore, "pszNotBefore");
+        requireOutput(pszNotAfter, "pszNotAfter");
+        const std::string pattern = "%Y-%m-%d %H:%M:%S";
+        const std::string notAfter = kit::localTimeText(certificate.notAfter(), pattern);
+        fillField(kit::localTimeText(certificate.notBefore(), pattern), pszNotBefore, kTimeField);
+        fillField(notAfter, pszNotAfter, kTimeField);
+    });
+}
+
+int CLTK_CERT_GetPubKey(CLTK_API_CTX* ctx, char pszAlg[50], int nSize, char* pszPubKey) {
+    return withLoaded(ctx, __func__, [&](const Certificate& certificate) {
+        requireOutput(pszAlg, "pszAlg");
+        requireOutput(pszPubKey, "pszPubKey");
+        const kit::PublicKey key = certificate.publicKey();
+        copyText(toHex(key.bits()), pszPubKey, nSize, "pszPubKey");
+        fillField(keyAlgorithmName(key), pszAlg, kAlgorithmField);
+    });
+}
+
+int CLTK_CERT_GetPubKey_Info(CLTK_API_CTX* ctx, char pszAlg[50], char pszKeySize[20],
+                             CLTK_BINSTR* pPubKeyInfo) {
+    return withLoaded(ctx, "CLTK_CERT_GetPubKey", [&](const Certificate& certificate) {
+        requireOutput(pszAlg, "pszAlg");
+        requireOutput(pszKeySize, "pszKeySize");
+        requireOutput(pPubKeyInfo, "pPubKeyInfo");
+        const kit::PublicKey key = certificate.publicKey();
+        const KeySummary summary = summarise(key);
+        fillField(summary.algorithm, pszAlg, kAlgorithmField);
+        fillField(summary.size, pszKeySize, kKeySizeField);
+        setOutput(pPubKeyInfo, key.encoding(), "PubKeyInfo");
+    });
+}
+
+int CLTK_CERT_GetSignature_Bin(CLTK_API_CTX* ctx, CLTK_BINSTR* pSignature) {
+    return withLoaded(ctx, "CLTK_CERT_GetSignature", [&](const Certificate& certificate) {
+        requireOutput(pSignature, "pSignature");
+        setOutput(pSignature, certificate.signature(), "Signature");
+    });
+}
+
+int CLTK_CERT_GetSignature(CLTK_API_CTX* ctx, int nSize, char* pszSignature) {
+    return getText(ctx, __func__, {pszSignature, nSize, "pszSignature"},
+                   [](const Certificate& certificate) { return toHex(certificate.signature()); });
+}
+
+int CLTK_CERT_GetKeyUsage(CLTK_API_CTX* ctx, int nSize, char* pszKeyUsage) {
+    return withLoaded(ctx, __func__, [&](const Certificate& certificate) {
+        requireOutput(pszKeyUsage, "pszKeyUsage");
+        const std::string names = keyUsageNames(requireExtension(certificate, oids::kKeyUsage));
+        // The size that is asked for counts a ", " behind the last name too.
+        copyText(names, pszKeyUsage, nSize, "pszKeyUsage", names.empty() ? 0 : 2);
+    });
+}
+
+int CLTK_CERT_GetExtKeyUsage(CLTK_API_CTX* ctx, int nSize, char* pszExtKeyUsage) {
+    return getExtension(ctx, __func__, {pszExtKeyUsage, nSize, "pszExtKeyUsage"},
+                        oids::kExtendedKeyUsage, kit::extendedKeyUsageText);
+}
+
+int CLTK_CERT_GetBasicConstraints(CLTK_API_CTX* ctx, int nSize, char* pszBasicConstraints) {
+    return getText(ctx, __func__, {pszBasicConstraints, nSize, "pszBasicConstraints"},
+                   basicConstraintsSummary);
+}
+
+int CLTK_CERT_GetPolicyConstraints(CLTK_API_CTX* ctx, int nSize, char* pszPolicyConstraints) {
+    return getExtension(ctx, __func__, {pszPolicyConstraints, nSize, "pszPolicyConstraints"},
+                        oids::kPolicyConstraints, kit::policyConstraintsText);
+}
+
+int CLTK_CERT_GetCertPolicy(CLTK_API_CTX* ctx, int nSize, char* pszCertPolicy) {
+    const auto render = [&](ByteView value) {
+        const bool chosen = nSize >= 2 && pszCertPolicy[0] != '\0' && pszCertPolicy[1] == '\0';
+        return kit::policiesText(value, chosen ? pszCertPolicy[0] : '.');
+    };
+    return getExtension(ctx, __func__, {pszCertPolicy, nSize, "pszCertPolicy"},
+                        oids::kCertificatePolicies, render);
+}
+
+int CLTK_CERT_GetCertPolicy_PolicyID(CLTK_API_CTX* ctx, int nSize, char* pszPolicyID) {
+    return withLoaded(ctx, __func__, [&](const Certificate& certificate) {
+        requireOutput(pszPolicyID, "pszCertPolicyID");
+        copyText(policyIds(requireExtension(certificate, oids::kCertificatePolicies)), pszPolicyID,
+                 nSize, "pszPolicyID");
+    });
+}
+
+int CLTK_CERT_GetIssuerAltName(CLTK_API_CTX* ctx, int nSize, char* pszIssAltName) {
+    return getExtension(ctx, __func__, {pszIssAltName, nSize, "pszIssAltName"},
+                        oids::kIssuerAltName, kit::alternativeNamesText);
+}
+
+int CLTK_CERT_GetSubjectAltName(CLTK_API_CTX* ctx, int nSize, char* pszSubAltName) {
+    return getExtension(ctx, __func__, {pszSubAltName, nSize, "pszSubAltName"},
+                        oids::kSubjectAltName, kit::alternativeNamesText);
+}
+
+int CLTK_CERT_GetAuthKeyID(CLTK_API_CTX* ctx, int nSize, char* pszAKI) {
+    return getExtension(ctx, __func__, {pszAKI, nSize, "pszAKI"}, oids::kAuthorityKeyId,
+                        kit::authorityKeyIdText);
+}
+
+int CLTK_CERT_GetSubKeyID(CLTK_API_CTX* ctx, int nSize, char* pszSKI) {
+    return getExtension(ctx, __func__, {pszSKI, nSize, "pszSKI"}, oids::kSubjectKeyId,
+                        kit::subjectKeyIdText);
+}
+
+int CLTK_CERT_GetCRLDP(CLTK_API_CTX* ctx, int nSize, char* pszCRLDP) {
+    return getExtension(ctx, __func__, {pszCRLDP, nSize, "pszCRLDP"}, oids::kCrlDistributionPoints,
+                        kit::distributionPointsText);
+}
+
+int CLTK_CERT_GetCRLDP_URL(CLTK_API_CTX* ctx, int nSize, char* pszCRLDPUrl) {
+    return getExtension(
+        ctx, __func__, {pszCRLDPUrl, nSize, "pszCRLDPUrl"}, oids::kCrlDistributionPoints,
+        [](ByteView value) { return kit::joined(kit::distributionPointUrls(value), "|"); });
+}
+
+int CLTK_CERT_GetAIA(CLTK_API_CTX* ctx, int nSize, char* pszAIA) {
+    return getExtension(ctx, __func__, {pszAIA, nSize, "pszAIA"}, oids::kAuthorityInfoAccess,
+                        kit::authorityInfoAccessText);
+}
+
+int CLTK_UNI_ViewCert(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCert, int nSize, char* pszDisplay) {
+    return apiCall(ctx, __func__, [&] {
+        const ByteView encoding = requireCertificate(pCert);
+        requireOutput(pszDisplay, "pszDisplay");
+        ensure(kit::der::hasTag(encoding, kit::der::kSequence), kErrUnknownCertificateType);
+        const std::string text = kitStep(
+            kErrBadCertificate, [&] { return renderCertificateText(Certificate(encoding)); });
+        copyText(text, pszDisplay, nSize, "pszDisplay");
+    });
+}

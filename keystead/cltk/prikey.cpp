@@ -1,0 +1,95 @@
+#include "keystead/cltk/prikey.h"
+
+#include "keystead/cltk/api_call.h"
+#include "keystead/cltk/certificate_text.h"
+#include "keystead/kit/key_file.h"
+
+using namespace keystead;
+using namespace keystead::cltk;
+using platform::asBytes;
+
+namespace {
+
+kit::PrivateKey decodeKey(ByteView encoding) {
+    return plainStep(kErrBadPrivateKey, [&] { return kit::PrivateKey(encoding); });
+}
+
+kit::OpenedKeyFile openKey(ByteView file, std::string_view password) {
+    try {
+        return kit::openKeyFile(file, asBytes(password));
+    } catch (const kit::Error& error) {
+        ensure(error.reason() != kit::Reason::WrongKeyPassword, kErrWrongKeyPassword);
+        throw ApiError::fromKit(kErrBadEncryptedKey, error);
+    }
+}
+
+template <class Protection>
+ByteString protectKey(const kit::PrivateKey& key, std::string_view password,
+                      const Protection& protection) {
+    return kitStep(kErrKeyNotEncrypted,
+                   [&] { return kit::makeKeyFile(key, asBytes(password), protection); });
+}
+
+}  // namespace
+
+int CLTK_PRIKEY_Encrypt(CLTK_API_CTX* ctx, int nSymAlg, const char* pszPasswd,
+                        const CLTK_BINSTR* pPriKey, CLTK_BINSTR* pEncPriKey) {
+    return apiCall(ctx, __func__, [&] {
+        const auto password = requirePassword(pszPasswd);
+        const ByteView key = requireInput(pPriKey, "암호화할 개인키를 지정해 주세요."_ko);
+        requireOutput(pEncPriKey, "pEncPriKey");
+        ensure(nSymAlg != kRc4, kErrUnsupportedCipher);
+        const kit::Cipher cipher = cipherByNumber(nSymAlg).cipher;
+        setOutput(pEncPriKey, protectKey(decodeKey(key), password, cipher), "pEncPriKey");
+    });
+}
+
+int CLTK_PRIKEY_Decrypt(CLTK_API_CTX* ctx, const char* pszPasswd, const CLTK_BINSTR* pEncPriKey,
+                        CLTK_BINSTR* pPriKey) {
+    return apiCall(ctx, __func__, [&] {
+        const auto password = requirePassword(pszPasswd);
+        const ByteView file = requireInput(pEncPriKey, "복호화할 개인키를 지정해 주세요."_ko);
+        requireOutput(pPriKey, "pPriKey");
+        setOutput(pPriKey, openKey(file, password).key.encoding(), "pPriKey");
+    });
+}
+
+int CLTK_PRIKEY_ChangePasswd(CLTK_API_CTX* ctx, const char* pszOldPasswd, const char* pszNewPasswd,
+                             const CLTK_BINSTR* pEncPriKey, CLTK_BINSTR* pNewPriKey) {
+    return apiCall(ctx, __func__, [&] {
+        const auto oldPassword =
+            requireText(pszOldPasswd, "기존 개인키 비밀번호를 지정해 주세요."_ko);
+        const auto newPassword =
+            requireText(pszNewPasswd, "새 개인키 비밀번호를 지정해 주세요."_ko);
+        const ByteView file =
+            requireInput(pEncPriKey, "비밀번호를 변경할 개인키를 지정해 주세요."_ko);
+        requireOutput(pNewPriKey, "pNewPriKey");
+        const kit::OpenedKeyFile opened = openKey(file, oldPassword);
+        setOutput(pNewPriKey, protectKey(opened.key, newPassword, opened.protection), "priKey");
+    });
+}
+
+int CLTK_PRIKEY_CheckKeyPair(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCert,
+                             const CLTK_BINSTR* pPriKey) {
+    return apiCall(ctx, __func__, [&] {
+        const ByteView certificate = requireCertificate(pCert);
+        const ByteView key = requirePrivateKey(pPriKey);
+        kitStep(kErrKeyPairMismatch,
+                [&] { kit::PrivateKey(key).checkPair(kit::Certificate(certificate).publicKey()); });
+    });
+}
+
+int CLTK_PRIKEY_GetPriKeyInfo(CLTK_API_CTX* ctx, const CLTK_BINSTR* pPriKey, char pszAlg[128],
+                              char pszKeySize[20]) {
+    constexpr size_t kAlgorithmField = 128;
+    constexpr size_t kKeySizeField = 20;
+    return apiCall(ctx, __func__, [&] {
+        const ByteView encoding = requirePrivateKey(pPriKey);
+        requireOutput(pszAlg, "pszAlg");
+        requireOutput(pszKeySize, "pszKeySize");
+        const kit::PrivateKey key = decodeKey(encoding);
+        const KeySummary summary = kitStep(kErrBadCertificate, [&] { return summarise(key); });
+        fillField(summary.algorithm, pszAlg, kAlgorithmField);
+        fillField(summary.size, pszKeySize, kKeySizeField);
+    });
+}
