@@ -1,0 +1,39 @@
+// A toolkit context that lives as long as this object. When it could not be made it is null, and
+// every toolkit call on it gives kErrNoContext.
+#pragma once
+
+#include <string>
+
+#include "keystead/cltk/context.h"
+
+namespace keystead {
+
+class ToolkitContext {
+public:
+    explicit ToolkitContext(const std::string& homeFolder) { init(homeFolder); }
+    ~ToolkitContext() { release(); }
+    ToolkitContext(const ToolkitContext&) = delete;
+    ToolkitContext& operator=(const ToolkitContext&) = delete;
+
+    int init(const std::string& homeFolder) { return CLTK_API_Init(&context_, homeFolder.c_str()); }
+    int release() { return CLTK_API_Final(&context_); }
+
+    operator CLTK_API_CTX*() const { return context_; }
+
+    // The text of the last call's failure, as a buffer of that size takes it; empty after a
+    // success.
+    std::string errorText(int bufferSize = 1024) const;
+
+    // Loads a card library or a token driver, in place of one that is still loaded.
+    int loadLibrary(const std::string& path) const;
+
+    // Calls a CLTK_CERT_Get... function with a buffer of that size; a failure leaves `text` alone.
+    using TextGetter = int(CLTK_API_CTX*, int, char*);
+    int readText(TextGetter* getter, int bufferSize, std::string& text) const;
+    int readValidity(std::string& notBefore, std::string& notAfter) const;
+
+private:
+    CLTK_API_CTX* context_ = nullptr;
+};
+
+}  // namespace keystead
