@@ -1,10 +1,12 @@
 // The byte string in which the certificate manager passes bytes and CP949 texts. It owns its
 // bytes, keeps a zero byte behind them, and wipes them on release, so it may hold keys and
-// passwords.
+// passwords. Header-only, because hosts of the library make their inputs with it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -69,6 +71,41 @@ public:
 private:
     platform::SecretBytes bytes_;
 };
+
+inline ByteString ByteString::zeros(size_t size) {
+    ByteString result;
+    result.resize(size);
+    return result;
+}
+
+inline ByteString& ByteString::append(ByteView bytes) {
+    if (bytes.empty()) {
+        return *this;
+    }
+    const size_t oldSize = size();
+    const size_t needed = oldSize + bytes.size() + 1;
+    // The old block outlives the copy, since `bytes` may point into it.
+    platform::SecretBytes old;
+    if (needed > bytes_.capacity()) {
+        old.swap(bytes_);
+        bytes_.reserve(std::max(needed, 2 * oldSize));
+    }
+    bytes_.resize(needed);
+    if (!old.empty()) {
+        std::memcpy(data(), old.data(), oldSize);
+    }
+    std::memmove(data() + oldSize, bytes.data(), bytes.size());
+    return *this;
+}
+
+inline void ByteString::resize(size_t size) {
+    if (size < this->size()) {
+        std::fill(begin() + size, end(), uint8_t{0});
+    }
+    if (size > 0 || !bytes_.empty()) {
+        bytes_.resize(size + 1);
+    }
+}
 
 }  // namespace keystead::kit
 
