@@ -23,6 +23,9 @@ public:
 
     explicit operator bool() const { return handle_ != nullptr; }
 
+    /// The same for all objects that hold one loaded library.
+    const void* identity() const { return handle_; }
+
     /// The loader's reason for a failed load.
     const std::string& error() const { return error_; }
 

@@ -5,8 +5,6 @@
 #include <utility>
 
 namespace keystead::cltk {
-namespace {
-
 using platform::format;
 
 ApiError currentError() {
@@ -22,8 +20,6 @@ ApiError currentError() {
         return {static_cast<int>(kit::Reason::Failed), error.what()};
     }
 }
-
-}  // namespace
 
 ApiError ApiError::fromKit(int code, const std::string& message, std::string_view kitMessage) {
     return {code, format("%s <kitlib> %s", message, kitMessage)};

@@ -47,6 +47,8 @@ private:
 void setApiError(CLTK_API_CTX& ctx, const char* operation, const ApiError& error);
 void clearApiError(CLTK_API_CTX& ctx);
 
+// The exception that is being handled, as an ApiError.
+ApiError currentError();
 // Stores the exception that is being handled, and returns its code.
 int storeCurrentException(CLTK_API_CTX& ctx, const char* operation);
 

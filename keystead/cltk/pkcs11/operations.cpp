@@ -1,0 +1,171 @@
+#include "keystead/cltk/pkcs11/operations.h"
+
+#include <algorithm>
+
+#include "keystead/cltk/algorithms.h"
+#include "keystead/cltk/api_call.h"
+
+namespace keystead::cltk::pkcs11 {
+namespace {
+
+constexpr int kGeneratedKeyBits = 1024;
+
+// The functions that take a slot have a code of their own for a missing wrapper.
+CCryptoki& listed(const Token& token) {
+    ensure(token != nullptr, kErrNoSession);
+    return *token;
+}
+
+void requirePins(const char* soPin, const char* userPin) {
+    requireText(soPin, "Input Security Officer's PIN(pszSoPIN).");
+    requireText(userPin, "Input user's PIN(pszUserPIN).");
+}
+
+void open(CCryptoki& token, uint32_t slot, const char* pin, int driverKind) {
+    if (driverKind != 0) {
+        token.SetDriverType(driverKind);
+    }
+    token.OpenSession(slot);
+    loginIfGiven(token, pin);
+}
+
+}  // namespace
+
+ByteView requireKeyId(const CLTK_BINSTR* keyId) {
+    return requireInput(keyId, "Input certificate ID (pKeyID).");
+}
+
+void requirePointer(const void* pointer, const char* name) {
+    if (!pointer) {
+        throw ApiError(kErrBadArgument, platform::format("pointer of %s is NULL.", name));
+    }
+}
+
+CCryptoki& inSession(const Token& token) {
+    ensure(token != nullptr, kErrSessionClosed);
+    return *token;
+}
+
+CCryptoki& loggedIn(const Token& token) {
+    ensure(inSession(token).IsLoggedIn(), kErrNotLoggedIn);
+    return *token;
+}
+
+void initToken(const Token& token, const char* soPin, const char* userPin) {
+    requirePins(soPin, userPin);
+    CCryptoki& driver = listed(token);
+    driver.InitToken(driver.GetSlotList().front(), soPin, userPin);
+}
+
+void initToken(const Token& token, uint32_t slot, const char* soPin, const char* userPin,
+               const char* label) {
+    requirePins(soPin, userPin);
+    listed(token).InitToken(slot, soPin, userPin, label ? label : "");
+}
+
+void getSlotList(CCryptoki& token, uint32_t* slots, int* count) {
+    requirePointer(slots, "pSlotList");
+    requirePointer(count, "pCount");
+    std::fill_n(slots, kMaxTokenSlots, 0);
+    const auto found = token.GetSlotList();
+    std::ranges::copy(found, slots);
+    *count = static_cast<int>(found.size());
+}
+
+void getTokenInfo(const Token& token, uint32_t slot, TokenInfo* info) {
+    requirePointer(info, "pTokenInfo");
+    *info = listed(token).GetTokenInfo(slot);
+}
+
+void openSession(const Token& token, uint32_t slot, const char* pin, int driverKind) {
+    open(listed(token), slot, pin, driverKind);
+}
+
+void openFirstSlot(CCryptoki& token, const char* pin, int driverKind) {
+    open(token, token.GetSlotList().front(), pin, driverKind);
+}
+
+void requireDriverKind(int driverKind) {
+    if (driverKind != 1 && driverKind != CCryptoki::kFixedUsageDriver) {
+        throw ApiError(kErrBadArgument, "Input TokenName (TokenName).");
+    }
+}
+
+void loginIfGiven(CCryptoki& token, const char* pin) {
+    if (pin && *pin != '\0') {
+        token.Login(pin);
+    }
+}
+
+void login(const Token& token, const char* pin) {
+    requireText(pin, "Input user's PIN (pszUserPIN).");
+    inSession(token).Login(pin);
+}
+
+void logOut(const Token& token) {
+    if (token) {
+        token->Logout();
+    }
+}
+
+void closeSession(Token& token) {
+    if (token) {
+        token->CloseSession();
+        token.reset();
+    }
+}
+
+void changePin(const Token& token, const char* oldPin, const char* newPin) {
+    requireText(oldPin, "Input old PIN (pszOldPIN).");
+    requireText(newPin, "Input new PIN (pszNewPIN).");
+    loggedIn(token).SetPIN(oldPin, newPin);
+}
+
+void getCertCount(const Token& token, int* count) {
+    requirePointer(count, "pCount");
+    *count = inSession(token).GetCertCnt();
+}
+
+void getCertInfo(const Token& token, int index, int* kind, CLTK_BINSTR* dn, CLTK_BINSTR* keyId) {
+    requirePointer(kind, "pKind");
+    const auto info = inSession(token).GetCertInfo(index);
+    *kind = info.kind == CCryptoki::Kind::Km ? kTokenKmKind : kTokenSignKind;
+    setOutput(dn, platform::asBytes(info.subject), "pCertDN");
+    setOutput(keyId, info.keyId, "pKeyID");
+}
+
+void readCert(const Token& token, const CLTK_BINSTR* keyId, CLTK_BINSTR* certificate) {
+    const ByteView id = requireInput(keyId, "Input Certificate ID (pKeyID).");
+    requirePointer(certificate, "pCert");
+    setOutput(certificate, inSession(token).ReadCert(id), "pCert");
+}
+
+void readRandom(const Token& token, const CLTK_BINSTR* keyId, CLTK_BINSTR* random) {
+    const ByteView id = requireKeyId(keyId);
+    requirePointer(random, "pRandom");
+    setOutput(random, loggedIn(token).ReadRandomForVID(id), "pRandom");
+}
+
+void writePair(const Token& token, const CLTK_BINSTR* certificate, const CLTK_BINSTR* key) {
+    const ByteView encoding = requireInput(certificate, "Input certificate (pCert).");
+    const ByteView keyInfo = requireInput(key, "Input private key (pPriKey).");
+    CCryptoki& session = loggedIn(token);
+    kitStep(kErrKeyPairMismatch,
+            [&] { kit::PrivateKey(keyInfo).checkPair(kit::Certificate(encoding).publicKey()); });
+    session.WriteCertAndPriKey(encoding, keyInfo);
+}
+
+void deletePair(const Token& token, const CLTK_BINSTR* keyId) {
+    const ByteView id = requireKeyId(keyId);
+    loggedIn(token).DeleteCertAndKey(id);
+}
+
+void generatePair(const Token& token, int algorithm, int kind, CLTK_BINSTR* keyId) {
+    requirePointer(keyId, "pKeyID");
+    CCryptoki& session = loggedIn(token);
+    ensure(algorithm == kRsa1024, kErrUnsupportedKeyAlgorithm);
+    const auto use = kind == kTokenSignKind ? CCryptoki::Kind::Sign : CCryptoki::Kind::Km;
+    setOutput(keyId, session.GenKeyPair(use, kGeneratedKeyBits), "pKeyID");
+}
+
+}  // namespace keystead::cltk::pkcs11
