@@ -57,6 +57,7 @@ enum StorageCode : int {
     kNoToken = 9543,
     kNoSlotList = 9544,
     kTokenLoginFailed = 9545,
+    kNoMatchingCert = 9547,
 };
 
 // The CP949 text that is recorded with a code; empty for one that is only returned.

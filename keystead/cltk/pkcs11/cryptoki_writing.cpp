@@ -153,7 +153,8 @@ struct PairWriter {
         const Kind usage = usageOf(certificate);
         const auto privateKey = store.FindObjectByID(ObjectType::PrivateKey, keyId);
         const auto publicKey = store.FindObjectByID(ObjectType::PublicKey, keyId);
-        const Object keys[] = {required(privateKey, "privateKey"), required(publicKey, "publicKey")};
+        const Object keys[] = {required(privateKey, "privateKey"),
+                               required(publicKey, "publicKey")};
         store.change(keys[0],
                      Attributes()
                          .bytes(CKA_SUBJECT, certificate.subjectName())
@@ -207,8 +208,8 @@ GeneratedPair generatePair(const Driver& driver, CK_SESSION_HANDLE session, Kind
 // Gives a generated pair its key ID and labels, and returns the ID.
 ByteString namePair(const ObjectStore& store, GeneratedPair pair, Kind kind, bool setUsage) {
     const ByteString modulus = store.read(pair.publicKey, CKA_MODULUS, kModulusLimit, "public key");
-    ByteString keyId = keyIdOf(
-        kitStep(kErrKeyIdNotBuilt, [&] { return rsaPublicKey(modulus, kPublicExponent); }));
+    ByteString keyId =
+        keyIdOf(kitStep(kErrKeyIdNotBuilt, [&] { return rsaPublicKey(modulus, kPublicExponent); }));
     Attributes privateKey;
     Attributes publicKey;
     privateKey.text(CKA_LABEL, labelOf(kind, "PRI_KEY", keyId)).bytes(CKA_ID, keyId);
@@ -226,7 +227,8 @@ ByteString namePair(const ObjectStore& store, GeneratedPair pair, Kind kind, boo
 
 ByteString CCryptoki::GenKeyPair(Kind kind, int bits) {
     driver_->require(kGenerateKeyPair, kGetAttributeValue, kSetAttributeValue);
-    WriteClientLog(platform::format("nKeyType=%d, vecModulusBits=%d", static_cast<int>(kind), bits));
+    WriteClientLog(
+        platform::format("nKeyType=%d, vecModulusBits=%d", static_cast<int>(kind), bits));
     // A key-management key signs its proof of possession.
     const bool fixedUsage = driverKind_ == kFixedUsageDriver;
     const auto pair = generatePair(*driver_, session_, kind, bits, signs(kind) || fixedUsage);
