@@ -38,7 +38,9 @@ ApiError ApiError::fromLibrary(int code, const std::string& message, std::string
 
 void setApiError(CLTK_API_CTX& ctx, const char* operation, const ApiError& error) {
     ctx.nErrCode = error.code();
-    ctx.pszErrMsg = operation ? format("[%s] %s", operation, error.what()) : error.what();
+    if (const std::string text = error.what(); !text.empty()) {
+        ctx.pszErrMsg = operation ? format("[%s] %s", operation, text) : text;
+    }
 }
 
 void clearApiError(CLTK_API_CTX& ctx) {

@@ -43,7 +43,8 @@ private:
     int code_;
 };
 
-// `operation` may be null: the text then has no "[name] " before it.
+// `operation` may be null: the text then has no "[name] " before it. An error without a text
+// stores only its code.
 void setApiError(CLTK_API_CTX& ctx, const char* operation, const ApiError& error);
 void clearApiError(CLTK_API_CTX& ctx);
 

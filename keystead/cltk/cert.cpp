@@ -51,7 +51,7 @@ ByteView requireExtension(const Certificate& certificate, kit::Oid oid) {
         {oids::kCertificatePolicies, "인증서 정책 필드가 없습니다."},
         {oids::kExtendedKeyUsage, "확장 키 용도 필드가 없습니다."},
         {oids::kSubjectAltName, "주체 대체 이름 필드가 없습니다."},
-        {oids::kIssuerAltName, "발급자 대체 이름 필드가 없습니다."},
+        {oids::kIssuerAltName, ""},
         {oids::kAuthorityKeyId, "기관키 식별자 필드가 없습니다."},
         {oids::kSubjectKeyId, "주체키 식별자 필드가 없습니다."},
         {oids::kCrlDistributionPoints, "CRL 배포 지점 필드가 없습니다."},

@@ -208,7 +208,7 @@ private:
                 keys_.push_back({keyIdOf(bag.get()), keyOf(bag.get())});
             } else if (type == kCertBag &&
                        PKCS12_SAFEBAG_get_bag_nid(bag.get()) == NID_x509Certificate) {
-                certificates_.push_back({keyIdOf(bag.get()), certificateOf(encoding)});
+                certificates_.push_back({keyIdOf(bag.get()), certificateOf(bag.get())});
             }
         }
     }
@@ -224,9 +224,9 @@ private:
                          asn1::view(cipherText), [](ByteView key) { return PrivateKey(key); });
     }
 
-    // Taken from the encoding: OpenSSL's accessor would hand out a re-encoded certificate.
-    static Certificate certificateOf(ByteView bag) {
-        const auto fields = der::readFields(bag, 2, 3);
+    // Taken from the encoding: OpenSSL's accessor would decode the certificate a second time.
+    static Certificate certificateOf(const PKCS12_SAFEBAG* bag) {
+        const auto fields = der::readFields(asn1::encode(ASN1_ITEM_rptr(PKCS12_SAFEBAG), bag), 2, 3);
         const auto certBag = der::readFields(der::readExplicit(0, fields[1]), 2, 2);
         return Certificate(der::readOctetString(der::readExplicit(0, certBag[1])));
     }
