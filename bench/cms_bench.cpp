@@ -13,7 +13,9 @@ namespace {
 using keystead::cltk::Input;
 using keystead::cltk::Output;
 
-platform::Bytes load(const char* file) { return platform::readFile(file).value(); }
+platform::Bytes load(const char* file) {
+    return platform::readFile(file).value();
+}
 
 void save(const char* file, int result, const Output& output) {
     if (result != 0) {
@@ -25,7 +27,8 @@ void save(const char* file, int result, const Output& output) {
 void compare(const char* figure, const std::function<void()>& ours, const std::string& command) {
     const double ourTime = bench::secondsPerCall(ours);
     const double theirTime = bench::secondsPerCall([&] { test::openssl(command); });
-    bench::report(figure, ourTime * 1000, "openssl cms", theirTime * 1000, "ms", bench::atMost(1.5));
+    bench::report(figure, ourTime * 1000, "openssl cms", theirTime * 1000, "ms",
+                  bench::atMost(1.5));
 }
 
 }  // namespace

@@ -226,7 +226,8 @@ private:
 
     // Taken from the encoding: OpenSSL's accessor would decode the certificate a second time.
     static Certificate certificateOf(const PKCS12_SAFEBAG* bag) {
-        const auto fields = der::readFields(asn1::encode(ASN1_ITEM_rptr(PKCS12_SAFEBAG), bag), 2, 3);
+        const auto fields =
+            der::readFields(asn1::encode(ASN1_ITEM_rptr(PKCS12_SAFEBAG), bag), 2, 3);
         const auto certBag = der::readFields(der::readExplicit(0, fields[1]), 2, 2);
         return Certificate(der::readOctetString(der::readExplicit(0, certBag[1])));
     }

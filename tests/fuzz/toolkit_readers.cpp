@@ -1,4 +1,5 @@
-// The first byte chooses one of the client toolkit's readers of outside data; the rest is its input.
+// The first byte chooses one of the client toolkit's readers of outside data; the rest is its
+// input.
 #include <cstdlib>
 
 #include "keystead/cltk/cert.h"
@@ -64,7 +65,8 @@ int read(CLTK_API_CTX* ctx, uint8_t choice, kit::ByteView bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CLTK_API_CTX ctx;
     // The kit's own code would mean a failure that no operation has given its code.
-    if (size > 0 && read(&ctx, data[0], {data + 1, size - 1}) == static_cast<int>(kit::Reason::Failed)) {
+    if (size > 0 &&
+        read(&ctx, data[0], {data + 1, size - 1}) == static_cast<int>(kit::Reason::Failed)) {
         std::abort();
     }
     return 0;

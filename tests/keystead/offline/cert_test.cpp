@@ -12,15 +12,12 @@ namespace {
 using Getter = int (*)(CLTK_API_CTX*, int, char*);
 
 constexpr Getter kTextGetters[] = {
-    CLTK_CERT_GetSerialNum,         CLTK_CERT_GetSignatureAlgorithm,
-    CLTK_CERT_GetIssuerName,        CLTK_CERT_GetSubjectName,
-    CLTK_CERT_GetSignature,         CLTK_CERT_GetKeyUsage,
-    CLTK_CERT_GetExtKeyUsage,       CLTK_CERT_GetBasicConstraints,
-    CLTK_CERT_GetPolicyConstraints, CLTK_CERT_GetCertPolicy,
-    CLTK_CERT_GetCertPolicy_PolicyID, CLTK_CERT_GetIssuerAltName,
-    CLTK_CERT_GetSubjectAltName,    CLTK_CERT_GetAuthKeyID,
-    CLTK_CERT_GetSubKeyID,          CLTK_CERT_GetCRLDP,
-    CLTK_CERT_GetCRLDP_URL,         CLTK_CERT_GetAIA};
+    CLTK_CERT_GetSerialNum,      CLTK_CERT_GetSignatureAlgorithm,  CLTK_CERT_GetIssuerName,
+    CLTK_CERT_GetSubjectName,    CLTK_CERT_GetSignature,           CLTK_CERT_GetKeyUsage,
+    CLTK_CERT_GetExtKeyUsage,    CLTK_CERT_GetBasicConstraints,    CLTK_CERT_GetPolicyConstraints,
+    CLTK_CERT_GetCertPolicy,     CLTK_CERT_GetCertPolicy_PolicyID, CLTK_CERT_GetIssuerAltName,
+    CLTK_CERT_GetSubjectAltName, CLTK_CERT_GetAuthKeyID,           CLTK_CERT_GetSubKeyID,
+    CLTK_CERT_GetCRLDP,          CLTK_CERT_GetCRLDP_URL,           CLTK_CERT_GetAIA};
 
 constexpr const char* kRichConfiguration = R"([req]
 distinguished_name=dn
@@ -53,9 +50,9 @@ class Certificates : public Toolkit {
 protected:
     Holder loadRich() {
         writeFile("rich.cnf", kRichConfiguration);
-        Holder holder =
-            makeHolder("rich", "-config rich.cnf -set_serial 0x80ff -multivalue-rdn "
-                               "-subj '/C=KR/ST=Seoul/O=A, Inc./OU=x+L=y/CN=홍길동'");
+        Holder holder = makeHolder("rich",
+                                   "-config rich.cnf -set_serial 0x80ff -multivalue-rdn "
+                                   "-subj '/C=KR/ST=Seoul/O=A, Inc./OU=x+L=y/CN=홍길동'");
         EXPECT_EQ(CLTK_CERT_Load(ctx, Input(holder.certificate)), 0);
         return holder;
     }
@@ -95,12 +92,14 @@ protected:
         char from[20];
         char to[20];
         ASSERT_EQ(CLTK_CERT_GetValidity(ctx, from, to), 0);
-        const std::string printed = openssl("x509 -inform der -noout -serial -dates -dateopt iso_8601 "
-                                            "-subject -nameopt RFC2253 -in " + quote(file));
+        const std::string printed = openssl(
+            "x509 -inform der -noout -serial -dates -dateopt iso_8601 "
+            "-subject -nameopt RFC2253 -in " +
+            quote(file));
         const std::string serial = field(CLTK_CERT_GetSerialNum);
         EXPECT_EQ(platform::toLower(printed),
-                  platform::toLower("serial=" + serial + "\nnotBefore=" + from + "Z\nnotAfter=" + to +
-                                    "Z\nsubject=" + field(CLTK_CERT_GetSubjectName) + "\n"));
+                  platform::toLower("serial=" + serial + "\nnotBefore=" + from + "Z\nnotAfter=" +
+                                    to + "Z\nsubject=" + field(CLTK_CERT_GetSubjectName) + "\n"));
     }
 };
 
@@ -115,8 +114,9 @@ TEST_F(Certificates, FieldsReadAsTheirTexts) {
         {CLTK_CERT_GetExtKeyUsage, "id-kp-clientAuth\r\nid-kisa-HSM\r\n1 2 3"},
         {CLTK_CERT_GetBasicConstraints, "CA : TRUE, PathLenConstraint : 2"},
         {CLTK_CERT_GetSubKeyID, "0a0b"},
-        {CLTK_CERT_GetAuthKeyID, "KeyID=0a0b\r\n인증서 발급자: \r\n디렉토리 주소:\r\n\tcn=root1"
-                                     "\r\nCertificate SerialNumber=0080ff"},
+        {CLTK_CERT_GetAuthKeyID,
+         "KeyID=0a0b\r\n인증서 발급자: \r\n디렉토리 주소:\r\n\tcn=root1"
+         "\r\nCertificate SerialNumber=0080ff"},
         {CLTK_CERT_GetSubjectAltName,
          "RFC822 Name=a@b.kr\r\nDNS Name=b.kr\r\nIP Address=10.0.0.1\r\nRegistered ID=1 2 4"},
         {CLTK_CERT_GetCRLDP_URL, "ldap://a/1|http://b/2"},
@@ -129,10 +129,11 @@ TEST_F(Certificates, FieldsReadAsTheirTexts) {
     for (const auto& [getter, expected] : cases) {
         EXPECT_EQ(field(getter), expected);
     }
-    EXPECT_THAT(field(CLTK_CERT_GetCertPolicy),
-                testing::AllOf(StartsWith("[1] Certificate Policy : \r\n\tPolicyIdentifier=1.2.410.1"),
-                               HasSubstr("http://cps"), HasSubstr("Notice Text=hello"),
-                               HasSubstr("PolicyIdentifier=모든 발급 정책")));
+    EXPECT_THAT(
+        field(CLTK_CERT_GetCertPolicy),
+        testing::AllOf(StartsWith("[1] Certificate Policy : \r\n\tPolicyIdentifier=1.2.410.1"),
+                       HasSubstr("http://cps"), HasSubstr("Notice Text=hello"),
+                       HasSubstr("PolicyIdentifier=모든 발급 정책")));
     char buffer[1024] = " ";
     ASSERT_EQ(CLTK_CERT_GetCertPolicy(ctx, sizeof buffer, buffer), 0);
     EXPECT_THAT(buffer, HasSubstr("PolicyIdentifier=1 2 410 1\r\n"));
@@ -143,8 +144,9 @@ TEST_F(Certificates, ShortBuffersAbsentExtensionsAndFailedLoadsHaveTheirCodes) {
     char buffer[64] = "kept";
     EXPECT_EQ(CLTK_CERT_GetSerialNum(ctx, 6, buffer), 1005);
     EXPECT_EQ(CLTK_CERT_GetKeyUsage(ctx, 34, buffer), 1005);
-    EXPECT_EQ(errorText(), "[CLTK_CERT_GetKeyUsage] pszKeyUsage에 할당된 메모리가 부족합니다. "
-                           "(필요한 메모리 크기 : 35)");
+    EXPECT_EQ(errorText(),
+              "[CLTK_CERT_GetKeyUsage] pszKeyUsage에 할당된 메모리가 부족합니다. "
+              "(필요한 메모리 크기 : 35)");
     EXPECT_STREQ(buffer, "kept");
     EXPECT_EQ(CLTK_CERT_GetSerialNum(ctx, 7, buffer), 0);
     EXPECT_EQ(CLTK_CERT_GetIssuerAltName(ctx, sizeof buffer, buffer), 1502);
@@ -181,13 +183,25 @@ TEST_F(Certificates, DisplayShowsTheSectionsInOrder) {
     const std::string shown = display(loadRich().certificate);
     size_t position = 0;
     for (const char* part :
-         {"[버전]\r\nV3\r\n[일련번호]\r\n0080ff\r\n[서명 알고리즘]", "[발급자]", "[유효기간 (시작)]",
-          "년 ", "[유효기간 (끝)]", "[주체]", "[공개키]", " \r\n", "[기관 키 식별자]",
-          "[주체 키 식별자]\r\n0a0b\r\n[주체 대체 이름]", "[CRL 배포지점]\r\n[1] CRL Distribution Point",
+         {"[버전]\r\nV3\r\n[일련번호]\r\n0080ff\r\n[서명 알고리즘]",
+          "[발급자]",
+          "[유효기간 (시작)]",
+          "년 ",
+          "[유효기간 (끝)]",
+          "[주체]",
+          "[공개키]",
+          " \r\n",
+          "[기관 키 식별자]",
+          "[주체 키 식별자]\r\n0a0b\r\n[주체 대체 이름]",
+          "[CRL 배포지점]\r\n[1] CRL Distribution Point",
           "[키 사용]\r\nDigital Signature, Non Repudiation (c0)\r\n",
           "[기본 제한]\r\nSubject Type=CA, Path Length Constraint=2\r\n[이름 제한]",
-          "PERMITTEDSUBTREES:\r\n\tDNS Name=kr", "[정책 제한]", "[확장 키 사용]", "[정책 매핑]",
-          "[인증서 정책]", "[기관 정보 엑세스]",
+          "PERMITTEDSUBTREES:\r\n\tDNS Name=kr",
+          "[정책 제한]",
+          "[확장 키 사용]",
+          "[정책 매핑]",
+          "[인증서 정책]",
+          "[기관 정보 엑세스]",
           "[대리인]\r\nProcuration :\r\n\tCountry = KR\r\n\tThird Person = DNS Name=a.b\r\n",
           "[모든 정책 사용 제한]\r\n4\r\n"}) {
         position = shown.find(part, position);

@@ -17,13 +17,15 @@ protected:
 
     ByteString sign(int options, const Holder& by) {
         EXPECT_EQ(CLTK_CMS_SignData(ctx, options, Input(by.certificate), Input(by.key), Input(data),
-                                    2, &out), 0) << errorText();
+                                    2, &out),
+                  0)
+            << errorText();
         return out.bytes();
     }
 
     int addSigner(int options, const Holder& by, ByteView content) {
-        return CLTK_CMS_AddSigner(ctx, options, Input(by.certificate), Input(by.key), Input(content),
-                                  1, &out);
+        return CLTK_CMS_AddSigner(ctx, options, Input(by.certificate), Input(by.key),
+                                  Input(content), 1, &out);
     }
 
     int verify(const ByteString& message) {
@@ -47,7 +49,8 @@ protected:
 
     ByteString signAndEncrypt(int options) {
         EXPECT_EQ(CLTK_CMS_SignAndEncData(ctx, options, Input(a.certificate), Input(a.key),
-                                          Input(b.certificate), Input(data), 48, &out), 0);
+                                          Input(b.certificate), Input(data), 48, &out),
+                  0);
         return out.bytes();
     }
 
@@ -105,7 +108,8 @@ TEST_F(Cms, WeVerifyOpensslsSignatures) {
     ASSERT_EQ(CLTK_CMS_GetSignerCert2(ctx, 0, &signer, local), 0);
     EXPECT_EQ(signer.bytes(), a.certificate);
     EXPECT_NEAR(seconds, static_cast<double>(std::time(nullptr)), 600);
-    EXPECT_EQ(local + std::string("\n"), shell("date +%Y%m%d%H%M%S -d @" + std::to_string(seconds)));
+    EXPECT_EQ(local + std::string("\n"),
+              shell("date +%Y%m%d%H%M%S -d @" + std::to_string(seconds)));
 }
 
 TEST_F(Cms, GivenContentMustBeTheSignedContent) {
@@ -144,8 +148,10 @@ TEST_F(Cms, SignersKeepTheOrderOfSigning) {
 
 TEST_F(Cms, SigningNeedsASigningCertificateAndItsOwnKey) {
     const Holder km = makeHolder("km", "-addext keyUsage=keyEncipherment");
-    EXPECT_EQ(CLTK_CMS_SignData(ctx, 2, Input(km.certificate), Input(km.key), nullptr, 1, &out), 3000);
-    EXPECT_EQ(CLTK_CMS_SignData(ctx, 2, Input(a.certificate), Input(b.key), nullptr, 1, &out), 3002);
+    EXPECT_EQ(CLTK_CMS_SignData(ctx, 2, Input(km.certificate), Input(km.key), nullptr, 1, &out),
+              3000);
+    EXPECT_EQ(CLTK_CMS_SignData(ctx, 2, Input(a.certificate), Input(b.key), nullptr, 1, &out),
+              3002);
     EXPECT_EQ(CLTK_CMS_SignData(ctx, 2, Input(a.key), Input(a.key), nullptr, 1, &out), 1500);
 }
 
@@ -183,7 +189,8 @@ TEST_F(Cms, EnvelopesOpenBothWaysAndLeaveTheirKeyInTheContext) {
     }
     for (const char* options : {"-aes128 -stream", "-rc2-40", "-des3 -keyid"}) {
         const Holder c = makeHolder("c", "-addext keyUsage=keyEncipherment");
-        EXPECT_EQ(decrypt(c, peerMakes("-encrypt " + std::string(options) + " c.crt")), 0) << options;
+        EXPECT_EQ(decrypt(c, peerMakes("-encrypt " + std::string(options) + " c.crt")), 0)
+            << options;
     }
     ASSERT_EQ(envelop(0, b, 64), 0);
     EXPECT_EQ(decrypt(b, out.bytes()), 0);
@@ -200,8 +207,9 @@ TEST_F(Cms, EachRecipientOfASetCanOpen) {
     EXPECT_EQ(peer("-decrypt -inkey c.pem -recip c.crt", out.bytes()), data);
     EXPECT_EQ(envelopFor(b.certificate), 3008);
     EXPECT_EQ(envelopFor(objectSet({b.certificate, a.certificate})), 3009);
-    EXPECT_EQ(errorText(), "[CLTK_CMS_EncryptDataWithMultiReps] 인증서 집합에서 1번째 인증서는 "
-                           "잘못된 인증서 입니다. (암호화용 인증서가 아닙니다.)");
+    EXPECT_EQ(errorText(),
+              "[CLTK_CMS_EncryptDataWithMultiReps] 인증서 집합에서 1번째 인증서는 "
+              "잘못된 인증서 입니다. (암호화용 인증서가 아닙니다.)");
 }
 
 TEST_F(Cms, EnvelopeFailuresHaveTheirCodes) {

@@ -66,7 +66,8 @@ TEST_F(Crypt, ChainedCallsAddUpToOneEncryption) {
     ASSERT_EQ(CLTK_CRYPT_GetChangedKeyAndIV(ctx, &key, &iv), 0);
     CLTK_CRYPT_GenKeyAndIV(ctx, 16);
     ASSERT_EQ(CLTK_CRYPT_SetChangedKeyAndIV(ctx, 48, &key, &iv), 0);
-    EXPECT_EQ(through(CLTK_CRYPT_Encrypt, data.view().last(16)), ByteString(expected.view().last(16)));
+    EXPECT_EQ(through(CLTK_CRYPT_Encrypt, data.view().last(16)),
+              ByteString(expected.view().last(16)));
 }
 
 TEST_F(Crypt, SecondPaddingKindCountsOneLess) {
@@ -98,7 +99,8 @@ TEST_F(Crypt, DigestsAndMacsAgreeWithPeers) {
         {1, "sha1"}, {2, "md5"}, {3, "has160"}, {4, "sha256"}};
     for (const auto& [number, name] : digests) {
         ASSERT_EQ(CLTK_CRYPT_Hash(ctx, number, Input(data), &out), 0);
-        EXPECT_THAT(shell("rhash --simple data --" + std::string(name)), StartsWith(toHex(out.view())));
+        EXPECT_THAT(shell("rhash --simple data --" + std::string(name)),
+                    StartsWith(toHex(out.view())));
     }
     EXPECT_EQ(CLTK_CRYPT_Hash(ctx, 5, nullptr, &out), 5007);
 
@@ -112,7 +114,8 @@ TEST_F(Crypt, DigestsAndMacsAgreeWithPeers) {
         EXPECT_EQ(out.bytes(), mac);
         EXPECT_EQ(CLTK_CRYPT_VerifyMAC(ctx, number, text("123456789"), Input(data), Input(mac)), 0);
         EXPECT_EQ(CLTK_CRYPT_VerifyMAC_Passwd(ctx, number, "123456789", Input(data),
-                                              Input(mac.view().first(4))), 5013);
+                                              Input(mac.view().first(4))),
+                  5013);
     }
     EXPECT_EQ(CLTK_CRYPT_GenMAC_Passwd(ctx, 3, "short", Input(data), &out), 5012);
     EXPECT_THAT(errorText(), StartsWith("[CLTK_CRYPT_GenMAC] "));
@@ -190,11 +193,13 @@ TEST_F(Crypt, KcdsaVerifiesTheStandardsExample) {
         return fromHex(example.substr(start, example.find('\n', start) - start));
     };
     const auto number = [&](const char* name) { return der::unsignedInteger(value(name)); };
-    const ByteString publicKey = der::sequence(
-        {der::algorithm("1.2.410.200004.1.21", der::sequence({number("P"), number("Q"), number("G")})),
-         der::bitString(number("Y"))});
+    const ByteString publicKey =
+        der::sequence({der::algorithm("1.2.410.200004.1.21",
+                                      der::sequence({number("P"), number("Q"), number("G")})),
+                       der::bitString(number("Y"))});
     const ByteString signature = der::sequence({der::bitString(value("R")), number("S")});
-    EXPECT_EQ(CLTK_CRYPT_Verify(ctx, Input(publicKey), 4, Input(value("Msg")), Input(signature)), 0);
+    EXPECT_EQ(CLTK_CRYPT_Verify(ctx, Input(publicKey), 4, Input(value("Msg")), Input(signature)),
+              0);
 }
 
 }  // namespace

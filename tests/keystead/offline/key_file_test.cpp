@@ -23,7 +23,8 @@ protected:
 
     static void expectOpensslReads(const ByteString& file, const std::string& passwordSource) {
         writeFile("file", file.view());
-        EXPECT_EQ(openssl("pkcs8 -inform der -in file -passin " + passwordSource), readText("a.pem"));
+        EXPECT_EQ(openssl("pkcs8 -inform der -in file -passin " + passwordSource),
+                  readText("a.pem"));
     }
 
     const Holder holder = makeHolder("a");
@@ -51,11 +52,11 @@ TEST_F(KeyFiles, OpensslReadsOursAndWeReadIts) {
 
 TEST_F(KeyFiles, AriaFileFollowsFromPasswordAndKeyAlone) {
     const std::string salt = shell("cat password a.key | sha1sum").substr(0, 16);
-    const std::string derived = platform::toHex(platform::asBytes(
-        openssl("kdf -binary -keylen 32 -kdfopt digest:SHA1 -kdfopt iter:1024 -kdfopt hexsalt:" +
-                salt + " -kdfopt hexpass:" + passwordHex + " PBKDF2")));
-    const ByteString cipherText = openssl("enc -aria-128-cbc -in a.key -K " + derived.substr(0, 32) +
-                                          " -iv " + derived.substr(32));
+    const std::string derived = platform::toHex(platform::asBytes(openssl(
+        "kdf -binary -keylen 32 -kdfopt digest:SHA1 -kdfopt iter:1024 -kdfopt hexsalt:" + salt +
+        " -kdfopt hexpass:" + passwordHex + " PBKDF2")));
+    const ByteString cipherText = openssl("enc -aria-128-cbc -in a.key -K " +
+                                          derived.substr(0, 32) + " -iv " + derived.substr(32));
     const ByteString header =
         fromHex("304a 06092a864886f70d01050d 303d 301b 06092a864886f70d01050c 300e 0408" + salt +
                 "02020400 301e 060a2a831a8c9a4405640201 0410" + derived.substr(32));
@@ -73,7 +74,8 @@ TEST_F(KeyFiles, NationalSeedFormsAreReadAndKeptThroughAPasswordChange) {
     for (const auto& [read, written] : forms) {
         runPeer("protect " + read + " " + passwordHex + " a.key old");
         EXPECT_EQ(decrypt("wrong", load("old")), 2004);
-        ASSERT_EQ(CLTK_PRIKEY_ChangePasswd(ctx, password.c_str(), "A", Input(load("old")), &out), 0);
+        ASSERT_EQ(CLTK_PRIKEY_ChangePasswd(ctx, password.c_str(), "A", Input(load("old")), &out),
+                  0);
         writeFile("new", out.view());
         runPeer("unprotect " + written + " 41 new plain");
         EXPECT_EQ(load("plain"), holder.key);

@@ -59,7 +59,8 @@ TEST_F(Pfx, PairsKeepTheirOrderAndOpensslReadsThem) {
 TEST_F(Pfx, CaCertificatesTravelWithThePair) {
     const ByteString list = keystead::kit::der::sequence({b.certificate});
     ASSERT_EQ(CLTK_PFX_ExportMultiPair2(ctx, "secret", Input(a.certificate), Input(a.key),
-                                        Input(list), &out), 0);
+                                        Input(list), &out),
+              0);
     const std::string peer = "-legacy -passout pass:secret -certfile b.crt ";
     for (const ByteString& file :
          {out.bytes(), peerExports(peer),
@@ -87,10 +88,11 @@ TEST_F(Pfx, KoreanPasswordsAreWidenedByteByByteAndAlsoReadAsUtf16) {
 
 TEST_F(Pfx, FilesWithIndefiniteLengthsAsNssWritesThemAreRead) {
     writeFile("plain", peerExports("-name a -passout pass:secret").view());
-    shell("certutil -N -d . --empty-password && pk12util -d . -i plain -W secret && "
-          "pk12util -d . -o file -n a -W secret -M SHA-1 "
-          "-c 'PKCS #12 V2 PBE With SHA-1 And 3KEY Triple DES-CBC' "
-          "-C 'PKCS #12 V2 PBE With SHA-1 And 40 Bit RC2 CBC'");
+    shell(
+        "certutil -N -d . --empty-password && pk12util -d . -i plain -W secret && "
+        "pk12util -d . -o file -n a -W secret -M SHA-1 "
+        "-c 'PKCS #12 V2 PBE With SHA-1 And 3KEY Triple DES-CBC' "
+        "-C 'PKCS #12 V2 PBE With SHA-1 And 40 Bit RC2 CBC'");
     ASSERT_EQ(import(load("file")), 0) << errorText();
     EXPECT_EQ(certificates.bytes(), objectSet({a.certificate}));
 }
@@ -107,7 +109,8 @@ TEST_F(Pfx, UnusableInputsHaveTheirCodes) {
     }
     EXPECT_EQ(exportSets(certificates.bytes(), keys.bytes()), 2000);
     for (const char* options : {"", "-legacy -nomac", "-legacy -nocerts"}) {
-        EXPECT_EQ(import(peerExports("-passout pass:secret " + std::string(options))), 4501) << options;
+        EXPECT_EQ(import(peerExports("-passout pass:secret " + std::string(options))), 4501)
+            << options;
     }
 }
 

@@ -15,15 +15,18 @@ using platform::nativePath;
 using test::home;
 using testing::ElementsAre;
 
-std::vector<std::string> entriesOf(const CStrArray& array) { return {array.begin(), array.end()}; }
+std::vector<std::string> entriesOf(const CStrArray& array) {
+    return {array.begin(), array.end()};
+}
 
 TEST(NpkiFolders, EachMediumHasItsTemplate) {
-    EXPECT_EQ(MakeNPKIPath("kIcA", "cn=a", kMediaRemovable, "E:\\"), "E:\\NPKI\\KICA\\User\\cn=a\\");
+    EXPECT_EQ(MakeNPKIPath("kIcA", "cn=a", kMediaRemovable, "E:\\"),
+              "E:\\NPKI\\KICA\\User\\cn=a\\");
     EXPECT_EQ(MakeNPKIPath("kica2", "cn=a", kMediaHardDisk, "E:\\"),
               home().string() + "/home\\NPKI\\etc\\User\\cn=a\\");
     for (const int medium : {kMediaToken, kMediaSmartCard, kMediaRemovable}) {
-        const std::string path =
-            MakeNPKIPath("QUILLMARK", "cn=a", medium, medium == kMediaToken ? "/lib/driver.so" : "");
+        const std::string path = MakeNPKIPath("QUILLMARK", "cn=a", medium,
+                                              medium == kMediaToken ? "/lib/driver.so" : "");
         EXPECT_EQ(path, "\\NPKI\\Quillmark\\User\\cn=a\\");
         EXPECT_TRUE(nativePath(path).empty());
     }
@@ -33,7 +36,8 @@ TEST(NpkiFolders, EachMediumHasItsTemplate) {
 TEST(NpkiFolders, ASubjectCannotLeaveItsFolder) {
     EXPECT_THAT(MakeNPKIPathForDigest("yessign", "cn=../..\\x\n", kMediaHardDisk, true),
                 testing::EndsWith("\\User\\cn=..%2F..%5Cx%0A\\"));
-    EXPECT_THAT(MakeNPKIPath("yessign", "..", kMediaHardDisk), testing::EndsWith("\\User\\%2E%2E\\"));
+    EXPECT_THAT(MakeNPKIPath("yessign", "..", kMediaHardDisk),
+                testing::EndsWith("\\User\\%2E%2E\\"));
 }
 
 TEST(FolderListing, PatternsMatchInAnyCase) {
@@ -85,12 +89,18 @@ TEST(TextHelpers, KeepTheQuirksThatCallersRelyOn) {
 }
 
 TEST(TextHelpers, SecondBytesOfKoreanCharactersAreNotLetters) {
-    std::string text = "\x81\x41" "AB";
+    std::string text =
+        "\x81\x41"
+        "AB";
     StrToLower(text);
-    EXPECT_EQ(text, "\x81\x41" "ab");
+    EXPECT_EQ(text,
+              "\x81\x41"
+              "ab");
     text += "A";
     RemoveChar(text, 'A');
-    EXPECT_EQ(text, "\x81\x41" "ab");
+    EXPECT_EQ(text,
+              "\x81\x41"
+              "ab");
 }
 
 TEST(Browser, FailuresExplainThemselves) {

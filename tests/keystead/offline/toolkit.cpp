@@ -16,11 +16,17 @@ Holder makeHolder(const std::string& name, const std::string& options) {
     return {load(name + ".der"), load(name + ".key")};
 }
 
-ByteString load(const std::string& file) { return readText(file); }
+ByteString load(const std::string& file) {
+    return readText(file);
+}
 
-ByteString fromHex(std::string_view digits) { return ByteString(ByteView(hex(digits))); }
+ByteString fromHex(std::string_view digits) {
+    return ByteString(ByteView(hex(digits)));
+}
 
-Input text(std::string_view characters) { return Input(platform::asBytes(characters)); }
+Input text(std::string_view characters) {
+    return Input(platform::asBytes(characters));
+}
 
 void runPeer(const std::string& arguments) {
     shell(PYTHON " -B " + quote(sourceDir() / "tests/keystead/offline/peer.py") + " " + arguments);
