@@ -1,6 +1,7 @@
 #include "keystead/kit/der.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <openssl/objects.h>
 
@@ -158,6 +159,13 @@ ByteView readExplicit(uint8_t number, ByteView encoding) {
 int64_t readInteger(ByteView encoding) {
     const auto decoded = asn1::decode<ASN1_INTEGER>(ASN1_ITEM_rptr(ASN1_INTEGER), encoding);
     return asn1::numberOf(decoded.get());
+}
+
+int readEnumerated(ByteView encoding) {
+    const auto decoded = asn1::decode<ASN1_ENUMERATED>(ASN1_ITEM_rptr(ASN1_ENUMERATED), encoding);
+    const long number = ASN1_ENUMERATED_get(decoded.get());
+    require(std::in_range<int>(number), "unknown enumerated value");
+    return static_cast<int>(number);
 }
 
 ByteString readUnsignedInteger(ByteView encoding) {

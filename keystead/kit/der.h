@@ -14,6 +14,7 @@
 namespace keystead::kit::der {
 
 // Identifier octets.
+inline constexpr uint8_t kBoolean = 0x01;
 inline constexpr uint8_t kInteger = 0x02;
 inline constexpr uint8_t kBitString = 0x03;
 inline constexpr uint8_t kOctetString = 0x04;
@@ -21,6 +22,7 @@ inline constexpr uint8_t kNull = 0x05;
 inline constexpr uint8_t kOid = 0x06;
 inline constexpr uint8_t kUtf8String = 0x0C;
 inline constexpr uint8_t kPrintableString = 0x13;
+inline constexpr uint8_t kGeneralizedTime = 0x18;
 inline constexpr uint8_t kSequence = 0x30;
 inline constexpr uint8_t kSet = 0x31;
 constexpr uint8_t primitiveTag(uint8_t number) {
@@ -81,6 +83,7 @@ std::vector<ByteString> readFields(ByteView encoding, size_t least, size_t most)
 // The value inside an EXPLICIT tag; a view into `encoding`.
 ByteView readExplicit(uint8_t number, ByteView encoding);
 int64_t readInteger(ByteView encoding);
+int readEnumerated(ByteView encoding);
 // The big-endian magnitude, without leading zeros, of an INTEGER that is not negative.
 ByteString readUnsignedInteger(ByteView encoding);
 ByteString readOctetString(ByteView encoding);

@@ -1,5 +1,6 @@
 #include "keystead/kit/keys.h"
 
+#include <openssl/dsa.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
@@ -190,7 +191,9 @@ PrivateKey::PrivateKey(ByteView encoding) : Key(encoding) {
 PrivateKey PrivateKey::withAttribute(Oid type, ByteView encodedValue) const {
     std::vector<ByteString> attributes = {der::attribute(type, encodedValue)};
     for (const der::Attribute& attribute : attributes_) {
-        attributes.push_back(der::attribute(attribute.oid, der::join(attribute.values)));
+        if (attribute.oid != type) {
+            attributes.push_back(der::attribute(attribute.oid, der::join(attribute.values)));
+        }
     }
     const ByteString set = der::setOf(std::move(attributes));
     return PrivateKey(der::sequence(
@@ -241,6 +244,24 @@ ByteString PrivateKey::encrypt(ByteView data) const {
 PrivateKey generateRsaKey(size_t bits) {
     return privateKeyOf(EvpKey(
         check(EVP_PKEY_Q_keygen(libraryContext(), nullptr, "RSA", bits), "cannot generate a key")));
+}
+
+PrivateKey generateDsaKey(size_t bits) {
+    const EvpOperation search(
+        check(EVP_PKEY_CTX_new_from_name(libraryContext(), "DSA", nullptr), "out of memory"));
+    check(EVP_PKEY_paramgen_init(search.get()), "cannot generate parameters");
+    check(EVP_PKEY_CTX_set_dsa_paramgen_bits(search.get(), intSize(bits)), "unsupported key size");
+    const auto generate = [](const EvpOperation& operation) {
+        EVP_PKEY* made = nullptr;
+        check(EVP_PKEY_generate(operation.get(), &made), "cannot generate a key");
+        return EvpKey(made);
+    };
+    return privateKeyOf(generate(begin(generate(search), EVP_PKEY_keygen_init)));
+}
+
+PrivateKey generateEcKey() {
+    return privateKeyOf(EvpKey(check(EVP_PKEY_Q_keygen(libraryContext(), nullptr, "EC", "P-256"),
+                                     "cannot generate a key")));
 }
 
 ByteString signatureAlgorithm(const Key& key, Digest digest) {

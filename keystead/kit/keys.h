@@ -70,7 +70,7 @@ public:
     // The privateKey octets; for RSA the DER RSAPrivateKey.
     const ByteString& octets() const { return octets_; }
     const std::vector<der::Attribute>& attributes() const { return attributes_; }
-    // The same key with one more attribute.
+    // The same key with the attribute, in place of any of the same type.
     PrivateKey withAttribute(Oid type, ByteView encodedValue) const;
     PublicKey publicKey() const;
 
@@ -91,6 +91,10 @@ private:
 
 // With the public exponent 65537.
 PrivateKey generateRsaKey(size_t bits);
+// With fresh domain parameters.
+PrivateKey generateDsaKey(size_t bits);
+// On the curve P-256.
+PrivateKey generateEcKey();
 // With fresh domain parameters and a prime of 1024 bits.
 PrivateKey generateKcdsaKey();
 

@@ -1,0 +1,219 @@
+#include "keystead/kit/certification_path.h"
+
+#include <openssl/err.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+
+#include "keystead/kit/asn1.h"
+
+namespace keystead::kit {
+namespace {
+
+constexpr size_t kLongestPath = 10;
+constexpr int kMostSignatureChecks = 256;
+
+using Path = std::vector<Certificate>;
+
+bool chainsByName(const Certificate& issuer, const Certificate& certificate) {
+    return X509_NAME_cmp(X509_get_subject_name(issuer.native()),
+                         X509_get_issuer_name(certificate.native())) == 0;
+}
+
+bool isValidAt(const Certificate& certificate, int64_t time) {
+    return certificate.notBefore() <= time && time <= certificate.notAfter();
+}
+
+// Extends a path that begins with the target, depth first, until it ends at a root.
+bool reachRoot(Path& path, const Path& cas, int& checksLeft) {
+    const Certificate top = path.back();
+    if (isIssuerOf(top, top)) {
+        return true;
+    }
+    for (const Certificate& ca : cas) {
+        if (path.size() < kLongestPath && chainsByName(ca, top) &&
+            std::ranges::find(path, ca) == path.end() && checksLeft-- > 0 && isIssuerOf(ca, top)) {
+            path.push_back(ca);
+            if (reachRoot(path, cas, checksLeft)) {
+                return true;
+            }
+            path.pop_back();
+        }
+    }
+    return false;
+}
+
+class PathViolation : public Error {
+public:
+    PathViolation(PathFailure::Kind kind, const char* detail) : Error(detail), kind(kind) {}
+    PathFailure::Kind kind;
+};
+
+void demand(bool condition, PathFailure::Kind kind, const char* detail) {
+    if (!condition) {
+        throw PathViolation(kind, detail);
+    }
+}
+
+void checkValidity(const Path& path, int64_t time) {
+    for (const Certificate& certificate : path) {
+        demand(&certificate == &path.back() || time <= certificate.notAfter(),
+               PathFailure::IssuerExpired, "an issuer's certificate has expired");
+        demand(isValidAt(certificate, time), PathFailure::Validity,
+               "a certificate is outside its validity period");
+    }
+}
+
+void checkExtensionsAreUnderstood(const Path& path) {
+    for (const Certificate& certificate : path) {
+        const uint32_t flags = X509_get_extension_flags(certificate.native());
+        demand((flags & EXFLAG_INVALID) == 0, PathFailure::Other, "an extension is malformed");
+        demand((flags & EXFLAG_CRITICAL) == 0, PathFailure::Other,
+               "a critical extension is unknown");
+    }
+}
+
+bool isSelfIssued(const Certificate& certificate) {
+    return chainsByName(certificate, certificate);
+}
+
+void checkIssuers(const Path& path) {
+    auto casLeft = static_cast<int64_t>(path.size());
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        const auto constraints = path[i].basicConstraints();
+        const bool earlyRoot = i == 0 && path[i].version() == 1;
+        demand(earlyRoot || (constraints && constraints->ca), PathFailure::BasicConstraints,
+               "an issuer is not a CA");
+        demand(isSelfIssued(path[i]) || casLeft-- > 0, PathFailure::BasicConstraints,
+               "the path is longer than a CA allows");
+        if (constraints && constraints->pathLength) {
+            casLeft = std::min(casLeft, *constraints->pathLength);
+        }
+        demand(path[i].allowsUsage(kKeyCertSign), PathFailure::KeyUsage,
+               "an issuer may not sign certificates");
+    }
+}
+
+void checkNames(const Path& path) {
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        const auto extension = path[i].extension(oids::kNameConstraints);
+        if (!extension) {
+            continue;
+        }
+        const auto constraints =
+            asn1::decode<NAME_CONSTRAINTS>(ASN1_ITEM_rptr(NAME_CONSTRAINTS), *extension);
+        for (size_t below = i + 1; below < path.size(); ++below) {
+            const bool exempt = below + 1 < path.size() && isSelfIssued(path[below]);
+            demand(exempt ||
+                       NAME_CONSTRAINTS_check(path[below].native(), constraints.get()) == X509_V_OK,
+                   PathFailure::Names, "a name is not one that its CA may certify");
+        }
+    }
+}
+
+void freeBorrowed(STACK_OF(X509) * certificates) {
+    sk_X509_free(certificates);
+}
+
+void freeOwned(STACK_OF(ASN1_OBJECT) * objects) {
+    sk_ASN1_OBJECT_pop_free(objects, ASN1_OBJECT_free);
+}
+
+void checkPolicies(const Path& path, const PathRules& rules) {
+    const Handle<STACK_OF(X509), freeBorrowed> chain(check(sk_X509_new_null(), "out of memory"));
+    for (const Certificate& certificate : path) {
+        check(sk_X509_unshift(chain.get(), certificate.native()), "out of memory");
+    }
+    const Handle<STACK_OF(ASN1_OBJECT), freeOwned> accepted(
+        check(sk_ASN1_OBJECT_new_null(), "out of memory"));
+    const std::vector<std::string> anyPolicy = {std::string(oids::kAnyPolicy)};
+    for (const std::string& policy : rules.policies.empty() ? anyPolicy : rules.policies) {
+        // A text that is no identifier is a policy that no certificate has.
+        if (ASN1_OBJECT* object = OBJ_txt2obj(policy.c_str(), 1)) {
+            sk_ASN1_OBJECT_push(accepted.get(), object);
+        }
+    }
+    X509_POLICY_TREE* tree = nullptr;
+    int isExplicit = 0;
+    const int result = X509_policy_check(&tree, &isExplicit, chain.get(), accepted.get(),
+                                         rules.explicitPolicy ? X509_V_FLAG_EXPLICIT_POLICY : 0);
+    X509_policy_tree_free(tree);
+    ERR_clear_error();
+    demand(result == X509_PCY_TREE_VALID, PathFailure::Policy, "no acceptable policy");
+}
+
+bool hasExtendedUsage(const Certificate& certificate, uint32_t usage) {
+    return certificate.extension(oids::kExtendedKeyUsage) &&
+           (X509_get_extended_key_usage(certificate.native()) & usage) != 0 &&
+           certificate.allowsUsage(kDigitalSignature | kNonRepudiation);
+}
+
+bool serves(const Certificate& certificate, Purpose purpose) {
+    switch (purpose) {
+        case Purpose::Signing:
+            return certificate.allowsUsage(kDigitalSignature);
+        case Purpose::KeyManagement:
+            return certificate.allowsUsage(kKeyEncipherment | kKeyAgreement);
+        case Purpose::OcspServer:
+            return hasExtendedUsage(certificate, XKU_OCSP_SIGN);
+        case Purpose::TimeStampServer:
+            return hasExtendedUsage(certificate, XKU_TIMESTAMP);
+        case Purpose::CrlIssuer:
+            return certificate.allowsUsage(kCrlSign);
+        case Purpose::Any:
+            break;
+    }
+    return true;
+}
+
+void checkTarget(const Certificate& target, const PathRules& rules) {
+    demand(serves(target, rules.purpose), PathFailure::KeyUsage,
+           "the certificate is not for this purpose");
+    if (rules.purpose == Purpose::CrlIssuer) {
+        demand(target.basicConstraints().value_or(BasicConstraints()).ca,
+               PathFailure::BasicConstraints, "the issuer of the list is not a CA");
+    } else if (rules.strictEndCertificate) {
+        for (const Oid oid : {oids::kPolicyMappings, oids::kNameConstraints,
+                              oids::kPolicyConstraints, oids::kInhibitAnyPolicy}) {
+            demand(!target.extension(oid), PathFailure::Other,
+                   "the end certificate has an extension of a CA");
+        }
+    }
+}
+
+}  // namespace
+
+bool isIssuerOf(const Certificate& issuer, const Certificate& certificate) {
+    return chainsByName(issuer, certificate) &&
+           succeeds([&] { certificate.verifySignature(issuer.publicKey()); });
+}
+
+CertificationPath::CertificationPath(const Certificate& target, std::span<const Certificate> cas,
+                                     int64_t time)
+    : certificates_{target} {
+    Path candidates(cas.begin(), cas.end());
+    std::ranges::stable_partition(candidates,
+                                  [&](const Certificate& ca) { return isValidAt(ca, time); });
+    int checksLeft = kMostSignatureChecks;
+    require(reachRoot(certificates_, candidates, checksLeft),
+            "no chain of signatures leads to a root");
+    std::ranges::reverse(certificates_);
+}
+
+std::optional<PathFailure> CertificationPath::validate(const PathRules& rules) const {
+    try {
+        checkValidity(certificates_, rules.time);
+        checkExtensionsAreUnderstood(certificates_);
+        checkIssuers(certificates_);
+        checkNames(certificates_);
+        checkPolicies(certificates_, rules);
+        checkTarget(certificates_.back(), rules);
+        return std::nullopt;
+    } catch (const PathViolation& violation) {
+        return PathFailure{violation.kind, violation.what()};
+    } catch (const Error& error) {
+        return PathFailure{PathFailure::Other, error.what()};
+    }
+}
+
+}  // namespace keystead::kit

@@ -1,0 +1,53 @@
+// A certification path and its validation (RFC 5280, 6), without revocation. Signatures are checked
+// by the kit and not by X509_verify_cert, which gives up on KCDSA and HAS-160; policies and name
+// constraints are OpenSSL's work.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "keystead/kit/certificate.h"
+
+namespace keystead::kit {
+
+// By name and signature.
+bool isIssuerOf(const Certificate& issuer, const Certificate& certificate);
+
+// What the last certificate of a path is to be good for.
+enum class Purpose { Any, Signing, KeyManagement, OcspServer, TimeStampServer, CrlIssuer };
+
+struct PathRules {
+    int64_t time = 0;
+    Purpose purpose = Purpose::Any;
+    std::vector<std::string> policies;  // Dotted; none means any.
+    bool explicitPolicy = false;
+    bool strictEndCertificate = false;  // It may have none of the extensions that constrain CAs.
+};
+
+struct PathFailure {
+    enum Kind { IssuerExpired, Validity, KeyUsage, BasicConstraints, Names, Policy, Other };
+
+    Kind kind;
+    std::string detail;
+};
+
+class CertificationPath {
+public:
+    // Leads from the target through `cas` to a self-signed root, with every signature verified;
+    // where there is a choice, through the CAs that are valid at `time`. Throws kit::Error.
+    CertificationPath(const Certificate& target, std::span<const Certificate> cas, int64_t time);
+
+    // The root first and the target last.
+    const std::vector<Certificate>& certificates() const { return certificates_; }
+    const Certificate& root() const { return certificates_.front(); }
+
+    // Whether to trust the root is the caller's decision.
+    [[nodiscard]] std::optional<PathFailure> validate(const PathRules& rules) const;
+
+private:
+    std::vector<Certificate> certificates_;
+};
+
+}  // namespace keystead::kit

@@ -1,0 +1,181 @@
+#include "keystead/kit/cmp/bodies.h"
+
+#include <utility>
+
+#include "keystead/kit/cipher.h"
+#include "keystead/kit/cmp/session.h"
+#include "keystead/kit/field_reader.h"
+#include "keystead/kit/identity.h"
+#include "keystead/kit/lists.h"
+
+namespace keystead::kit::cmp {
+namespace {
+
+constexpr Oid kOldCertId = "1.3.6.1.5.5.7.5.1.5";
+constexpr Oid kProtocolEncrKey = "1.3.6.1.5.5.7.5.1.6";
+constexpr uint8_t kTemplateSerialNumber = 1;
+constexpr uint8_t kTemplatePublicKey = 6;
+
+ByteString implicitSequence(uint8_t number, ByteView sequence) {
+    return der::value(der::constructedTag(number), der::contents(sequence));
+}
+
+ByteString typeAndValue(Oid type, ByteView value) {
+    return der::sequence({der::oid(type), value});
+}
+
+ByteString encodeControls(const CertificateRequest& request) {
+    std::vector<ByteString> controls;
+    if (request.predecessor) {
+        controls.push_back(typeAndValue(
+            kOldCertId,
+            der::sequence({directoryName(request.predecessor->issuerName()),
+                           der::value(der::kInteger, request.predecessor->serialNumber())})));
+    }
+    if (request.encipherFor) {
+        controls.push_back(typeAndValue(kProtocolEncrKey, request.encipherFor->encoding()));
+    }
+    return controls.empty() ? ByteString() : der::sequenceOf(controls);
+}
+
+ByteString encodeRequest(const CertificateRequest& request) {
+    const ByteString publicKey =
+        request.key ? implicitSequence(kTemplatePublicKey, request.key->key.encoding())
+                    : ByteString();
+    const ByteString registration =
+        request.encryptedVid.empty()
+            ? ByteString()
+            : der::sequence({typeAndValue(oids::kEncryptedVid, request.encryptedVid)});
+    return der::sequence({der::sequence({der::integer(request.id), der::sequence({publicKey}),
+                                         encodeControls(request)}),
+                          request.key ? request.key->proof : ByteString(), registration});
+}
+
+CertifiedPair readPair(int id, ByteView encoding) {
+    der::FieldReader fields(encoding);
+    Certificate certificate(der::readExplicit(0, fields.next()));
+    return {id, std::move(certificate), ByteString(fields.nextExplicit(0).value_or(ByteView()))};
+}
+
+}  // namespace
+
+ByteString makePop(const PublicKey& key) {
+    const ByteString blankMailbox = der::value(der::primitiveTag(1), platform::asBytes(" "));
+    return der::sequence({der::explicitTag(0, blankMailbox), key.encoding()});
+}
+
+ByteString composePop(const PublicKey& key, ByteView signature) {
+    return implicitSequence(
+        1, der::sequence({implicitSequence(0, makePop(key)), signatureAlgorithm(key, Digest::Sha1),
+                          der::bitString(signature)}));
+}
+
+ProvenKey ProvenKey::of(const PrivateKey& key) {
+    const PublicKey publicKey = key.publicKey();
+    return {publicKey, composePop(publicKey, key.sign(Digest::Sha1, makePop(publicKey)))};
+}
+
+ByteString encodeRequests(std::span<const CertificateRequest> requests) {
+    require(!requests.empty(), "the CA's environment names no certificate to request");
+    std::vector<ByteString> messages;
+    for (const CertificateRequest& request : requests) {
+        messages.push_back(encodeRequest(request));
+    }
+    return der::sequenceOf(messages);
+}
+
+ByteString makeEncryptedVid(const Certificate& recipient, std::string_view idn, ByteView random) {
+    const ByteString content =
+        der::sequence({Vid::compute(Digest::Sha1, idn, random).encoding(), der::bitString(random)});
+    return der::sequence(
+        {der::explicitTag(1, der::algorithm(oids::kSha1)),
+         der::explicitTag(2, der::algorithm(oids::kRsa, der::null())),
+         der::explicitTag(3, recipient.issuerAndSerialNumber()),
+         der::explicitTag(4, der::octetString(recipient.publicKey().encrypt(content)))});
+}
+
+ByteString encodeRevocations(std::span<const Certificate> certificates, int reasonBit) {
+    const uint8_t flags[] = {static_cast<uint8_t>(0x80 >> reasonBit), 0};
+    std::vector<ByteString> details;
+    for (const Certificate& certificate : certificates) {
+        const ByteString serialNumber =
+            der::value(der::primitiveTag(kTemplateSerialNumber), certificate.serialNumber());
+        details.push_back(der::sequence({der::sequence({serialNumber}), der::bitString(flags)}));
+    }
+    return der::sequenceOf(details);
+}
+
+PrivateKey CertifiedPair::decipherKey(const PrivateKey& recipient) const {
+    require(!encipheredKey.empty(), "the CA sent no private key");
+    der::FieldReader fields(encipheredKey);
+    fields.nextImplicit(0, der::kSequence);  // intendedAlg
+    const auto cipher = fields.nextImplicit(1, der::kSequence);
+    const auto encryptedKey = fields.nextImplicit(2, der::kBitString);
+    fields.nextImplicit(3, der::kSequence);     // keyAlg
+    fields.nextImplicit(4, der::kOctetString);  // valueHint
+    if (!cipher || !encryptedKey) {
+        throw Error("the private key comes without its cipher and key");
+    }
+    const CipherParameters parameters = readCipherAlgorithm(der::readAlgorithm(*cipher));
+    const CipherKey key{parameters.cipher, recipient.decrypt(der::readBitString(*encryptedKey)),
+                        parameters.iv};
+    PrivateKey privateKey(decrypt(key, der::readBitString(fields.next())));
+    privateKey.checkPair(certificate.publicKey());
+    return privateKey;
+}
+
+ByteString encodeConfirmation(std::span<const CertifiedPair> pairs) {
+    std::vector<ByteString> statuses;
+    for (const CertifiedPair& pair : pairs) {
+        const Digest kind =
+            digestOfSignature(pair.certificate.signatureAlgorithm()).value_or(Digest::Sha256);
+        statuses.push_back(der::sequence(
+            {der::octetString(digest(kind, pair.certificate.encoding())), der::integer(pair.id)}));
+    }
+    return der::sequenceOf(statuses);
+}
+
+Certified readCertified(ByteView ipOrKup) {
+    der::FieldReader fields(ipOrKup);
+    Certified result;
+    if (const auto caPubs = fields.nextExplicit(1)) {
+        result.caPubs = makeCaList(readCaList(*caPubs));
+    }
+    for (const ByteString& encoding : der::readSequence(fields.next())) {
+        der::FieldReader response(encoding);
+        const int64_t id = der::readInteger(response.next());
+        require(std::in_range<int>(id), "a response to no request");
+        result.status = PkiStatus::decode(response.next());
+        if (!result.status.accepted()) {
+            break;
+        }
+        result.pairs.push_back(readPair(static_cast<int>(id), response.next()));
+    }
+    return result;
+}
+
+Certified readRecovered(ByteView krp) {
+    der::FieldReader fields(krp);
+    Certified result{PkiStatus::decode(fields.next()), {}, {}};
+    if (result.status.accepted()) {
+        fields.nextExplicit(0);  // newSigCert
+        fields.nextExplicit(1);  // caCerts
+        const auto history = der::readSequence(fields.nextExplicit(2).value_or(ByteView()));
+        require(!history.empty(), "the key history is empty");
+        result.pairs.push_back(readPair(kKmRequest, history.back()));
+    }
+    return result;
+}
+
+PkiStatus readRevoked(ByteView rp) {
+    const auto statuses = der::readSequence(der::FieldReader(rp).next());
+    require(!statuses.empty(), "the reply has no status");
+    for (const ByteString& encoding : statuses) {
+        if (auto status = PkiStatus::decode(encoding); !status.accepted()) {
+            return status;
+        }
+    }
+    return {};
+}
+
+}  // namespace keystead::kit::cmp

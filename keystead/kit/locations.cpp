@@ -1,0 +1,61 @@
+#include "keystead/kit/locations.h"
+
+#include <openssl/x509v3.h>
+
+#include "keystead/kit/asn1.h"
+#include "keystead/kit/names.h"
+
+namespace keystead::kit {
+namespace {
+
+std::string urlOf(const GENERAL_NAME* name) {
+    return std::string(platform::asText(asn1::view(name->d.uniformResourceIdentifier)));
+}
+
+void addPoint(DistributionPoints& points, const DIST_POINT& point) {
+    constexpr int kFullName = 0;
+    if (point.distpoint && point.distpoint->type == kFullName) {
+        for (const auto* name : asn1::elements<GENERAL_NAME>(point.distpoint->name.fullname)) {
+            if (name->type == GEN_URI) {
+                points.locations.push_back(urlOf(name));
+            } else if (name->type == GEN_DIRNAME) {
+                points.locations.push_back(dnText(name->d.directoryName));
+            }
+        }
+    }
+    for (const auto* name : asn1::elements<GENERAL_NAME>(point.CRLissuer)) {
+        if (name->type == GEN_DIRNAME && points.crlIssuer.empty()) {
+            points.crlIssuer = dnText(name->d.directoryName);
+        }
+    }
+}
+
+}  // namespace
+
+std::string accessLocation(const Certificate& certificate, Oid method) {
+    const auto extension = certificate.extension(oids::kAuthorityInfoAccess);
+    if (!extension) {
+        return {};
+    }
+    const auto descriptions =
+        asn1::decode<AUTHORITY_INFO_ACCESS>(ASN1_ITEM_rptr(AUTHORITY_INFO_ACCESS), *extension);
+    std::string url;
+    for (const auto* description : asn1::elements<ACCESS_DESCRIPTION>(descriptions.get())) {
+        if (description->location->type == GEN_URI && asn1::oidOf(description->method) == method) {
+            url = urlOf(description->location);
+        }
+    }
+    return url;
+}
+
+DistributionPoints DistributionPoints::decode(ByteView extensionValue) {
+    const auto decoded =
+        asn1::decode<CRL_DIST_POINTS>(ASN1_ITEM_rptr(CRL_DIST_POINTS), extensionValue);
+    DistributionPoints points;
+    for (const auto* point : asn1::elements<DIST_POINT>(decoded.get())) {
+        addPoint(points, *point);
+    }
+    return points;
+}
+
+}  // namespace keystead::kit

@@ -1,0 +1,22 @@
+// Where a certificate says that its issuer, its responder and its revocation lists are found. The
+// texts are outside input. A malformed extension is a kit::Error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "keystead/kit/certificate.h"
+
+namespace keystead::kit {
+
+// The last URL for the access method (oids::kCaIssuers, oids::kOcsp); empty when there is none.
+std::string accessLocation(const Certificate& certificate, Oid method);
+
+struct DistributionPoints {
+    std::vector<std::string> locations;  // URLs, and directory names as DN texts.
+    std::string crlIssuer;               // The DN text of an indirect list's issuer, or empty.
+
+    static DistributionPoints decode(ByteView extensionValue);
+};
+
+}  // namespace keystead::kit
