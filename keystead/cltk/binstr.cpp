@@ -21,14 +21,6 @@ ByteString toBase64(ByteView data) {
     return result;
 }
 
-ByteString fromBase64(std::string_view text, CLTK_ERRCODE failure) {
-    auto bytes = platform::fromBase64(text);
-    ensure(bytes.has_value(), failure);
-    ByteString result{ByteView(*bytes)};
-    platform::wipe(bytes->data(), bytes->size());
-    return result;
-}
-
 std::string pemLabel(int kind) {
     constexpr const char* kLabels[] = {"",         "CERTIFICATE", "WTLS CERTIFICATE",
                                        "X509 CRL", "PKCS7",       "PKCS7"};
@@ -62,6 +54,26 @@ std::string_view pemBody(std::string_view text) {
     return takeUpToDashes();
 }
 
+ByteView dataToEncode(const CLTK_BINSTR* data) {
+    return requireInput(data, "인코딩할 데이터를 지정해 주세요."_ko);
+}
+
+std::string_view textToDecode(const CLTK_BINSTR* text) {
+    return platform::asText(requireInput(text, "디코딩할 데이터를 지정해 주세요."_ko));
+}
+
+}  // namespace
+
+namespace keystead::cltk {
+
+ByteString fromBase64(std::string_view text, CLTK_ERRCODE failure) {
+    auto bytes = platform::fromBase64(text);
+    ensure(bytes.has_value(), failure);
+    ByteString result{ByteView(*bytes)};
+    platform::wipe(bytes->data(), bytes->size());
+    return result;
+}
+
 ByteString fromPem(std::string_view text) {
     ByteString body = pemBody(text);
     const auto* end = std::remove_if(body.begin(), body.end(), [](uint8_t byte) {
@@ -72,15 +84,7 @@ ByteString fromPem(std::string_view text) {
     return fromBase64(body.text(), kErrPemDecode);
 }
 
-ByteView dataToEncode(const CLTK_BINSTR* data) {
-    return requireInput(data, "인코딩할 데이터를 지정해 주세요."_ko);
-}
-
-std::string_view textToDecode(const CLTK_BINSTR* text) {
-    return platform::asText(requireInput(text, "디코딩할 데이터를 지정해 주세요."_ko));
-}
-
-}  // namespace
+}  // namespace keystead::cltk
 
 int CLTK_BINSTR_Init(CLTK_BINSTR* pRecord) {
     if (!pRecord) {

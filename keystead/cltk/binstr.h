@@ -3,6 +3,7 @@
 // memory, which is only read.
 #pragma once
 
+#include "keystead/cltk/result_codes.h"
 #include "keystead/kit/byte_string.h"
 
 struct CLTK_API_CTX;
@@ -28,6 +29,10 @@ int CLTK_PEM_Encode(CLTK_API_CTX* ctx, int nKind, const CLTK_BINSTR* pData, CLTK
 int CLTK_PEM_Decode(CLTK_API_CTX* ctx, const CLTK_BINSTR* pEncData, CLTK_BINSTR* pData);
 
 namespace keystead::cltk {
+
+// Both throw ApiError.
+ByteString fromBase64(std::string_view text, CLTK_ERRCODE failure);
+ByteString fromPem(std::string_view text);
 
 // Empty for a null or empty record.
 inline ByteView viewOf(const CLTK_BINSTR* record) {

@@ -116,10 +116,10 @@ ByteString makeRequest(const CertId& id, ByteView nonce,
         return der::sequence({request});
     }
     const Digest kind = signingDigest(requester->certificate);
-    const ByteString signature = der::sequence(
-        {signatureAlgorithm(requester->key, kind),
-         der::bitString(requester->key.sign(kind, request)),
-         der::explicitTag(0, der::sequence({requester->certificate.encoding()}))});
+    const ByteString signature =
+        der::sequence({signatureAlgorithm(requester->key, kind),
+                       der::bitString(requester->key.sign(kind, request)),
+                       der::explicitTag(0, der::sequence({requester->certificate.encoding()}))});
     return der::sequence({request, der::explicitTag(0, signature)});
 }
 

@@ -8,9 +8,9 @@ namespace keystead::kit {
 
 std::string_view reasonName(int reason) {
     constexpr std::string_view kNames[] = {
-        "unspecified", "keyCompromise", "cACompromise", "affiliationChanged", "superseded",
-        "cessationOfOperation", "certificateHold", "", "removeFromCRL", "privilegeWithdrawn",
-        "aACompromise"};
+        "unspecified",   "keyCompromise",        "cACompromise",    "affiliationChanged",
+        "superseded",    "cessationOfOperation", "certificateHold", "",
+        "removeFromCRL", "privilegeWithdrawn",   "aACompromise"};
     return reason >= 0 && reason < std::ssize(kNames) ? kNames[reason] : "";
 }
 
@@ -42,8 +42,8 @@ std::optional<Revocation> RevocationList::find(const Certificate& certificate) c
         }
         Revocation revocation{asn1::secondsOf(X509_REVOKED_get0_revocationDate(entry))};
         if (const int at = X509_REVOKED_get_ext_by_NID(entry, NID_crl_reason, -1); at >= 0) {
-            revocation.reason =
-                der::readEnumerated(asn1::view(X509_EXTENSION_get_data(X509_REVOKED_get_ext(entry, at))));
+            revocation.reason = der::readEnumerated(
+                asn1::view(X509_EXTENSION_get_data(X509_REVOKED_get_ext(entry, at))));
         }
         return revocation;
     }

@@ -72,6 +72,10 @@ std::optional<std::string> Dialogs::askRootDigestAgain(RootDigestKind, int) {
     return std::nullopt;
 }
 
+std::optional<NetworkLogin> Dialogs::askNetworkLogin(const std::string&, bool) {
+    return std::nullopt;
+}
+
 std::unique_ptr<ProgressWindow> Dialogs::showProgress(std::string_view, std::string_view) {
     return std::make_unique<NoProgress>();
 }

@@ -22,6 +22,11 @@ struct IssueCodes {
     platform::SecretString authorizationCode;
 };
 
+struct NetworkLogin {
+    std::string user;
+    platform::SecretString password;
+};
+
 enum class PinStyle { Card, Token };
 
 /// What is wrong with a new password, or nothing. It may be called on another thread.
@@ -70,6 +75,8 @@ public:
     virtual std::optional<std::string> chooseFile(const FileRequest& request);
     /// The digest as typed, after `failures` wrong ones.
     virtual std::optional<std::string> askRootDigestAgain(RootDigestKind kind, int failures);
+    /// For a web server that asks for a login, or for the proxy on the way to it.
+    virtual std::optional<NetworkLogin> askNetworkLogin(const std::string& server, bool atProxy);
 
     // None of these returns null.
     virtual std::unique_ptr<ProgressWindow> showProgress(std::string_view first,

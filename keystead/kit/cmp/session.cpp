@@ -48,9 +48,8 @@ ByteString generalizedTimeNow() {
 }
 
 ByteString newMacParameters() {
-    return der::sequence({der::octetString(randomBytes(kRandomSize)),
-                          der::algorithm(oids::kSha256), der::integer(kIterations),
-                          der::algorithm(oids::kHmacSha1)});
+    return der::sequence({der::octetString(randomBytes(kRandomSize)), der::algorithm(oids::kSha256),
+                          der::integer(kIterations), der::algorithm(oids::kHmacSha1)});
 }
 
 // RFC 4210, 5.1.3.1.
@@ -204,10 +203,11 @@ void Session::checkProtection(const Received& reply) {
     const auto offered = reply.is(BodyType::Genp) ? caCertificatesOfGenp(reply.content())
                                                   : std::vector<Certificate>();
     if (!signer_ && reply.algorithm.oid == kPasswordBasedMac) {
-        require(platform::equalInConstantTime(reply.protection,
-                           passwordBasedMac(authorisationCode_, reply.algorithm.parameters,
-                                            reply.protectedPart)),
-                "wrong MAC");
+        require(
+            platform::equalInConstantTime(
+                reply.protection, passwordBasedMac(authorisationCode_, reply.algorithm.parameters,
+                                                   reply.protectedPart)),
+            "wrong MAC");
         if (!offered.empty()) {
             authority_ = offered.front();
         }

@@ -1,0 +1,294 @@
+#include "keystead/cltk/validation/run.h"
+
+#include <algorithm>
+
+#include "keystead/cltk/cert_path.h"
+#include "keystead/cltk/trace.h"
+#include "keystead/cltk/validation.h"
+#include "keystead/cltk/validation/list_times.h"
+#include "keystead/cltk/validation/revocation_lists.h"
+#include "keystead/cltk/validation/trust_lists.h"
+#include "keystead/kit/certification_path.h"
+#include "keystead/kit/lists.h"
+#include "keystead/kit/locations.h"
+#include "keystead/kit/names.h"
+
+namespace keystead::cltk {
+namespace {
+
+using kit::Certificate;
+using kit::PathFailure;
+
+class StalePath : public std::exception {};
+
+kit::Purpose purposeOf(int type) {
+    switch (type) {
+        case CLTK_CERT_SIGN:
+            return kit::Purpose::Signing;
+        case CLTK_CERT_KM:
+            return kit::Purpose::KeyManagement;
+        case CLTK_CERT_OCSP_SERVER:
+            return kit::Purpose::OcspServer;
+        case CLTK_CERT_TSA_SERVER:
+            return kit::Purpose::TimeStampServer;
+        case kCrlIssuerType:
+            return kit::Purpose::CrlIssuer;
+        default:
+            return kit::Purpose::Any;
+    }
+}
+
+int codeOf(PathFailure::Kind kind) {
+    switch (kind) {
+        case PathFailure::IssuerExpired:
+        case PathFailure::Validity:
+            return kErrPathValidityPeriod;
+        case PathFailure::KeyUsage:
+            return kErrPathKeyUsage;
+        case PathFailure::BasicConstraints:
+            return kErrPathBasicConstraints;
+        case PathFailure::Names:
+            return kErrPathNameConstraints;
+        case PathFailure::Policy:
+            return kErrPathPolicy;
+        default:
+            return kErrPathInvalid;
+    }
+}
+
+// Throws StalePath to be repeated without the cache.
+class Run {
+public:
+    Run(CLTK_API_CTX& ctx, Validation& validation, CacheUse use)
+        : ctx_(ctx),
+          validation_(validation),
+          acquired_(acquireCertPath(ctx, validation.type, validation.subject, use)),
+          path_(composePath()) {}
+
+    Certificate validate() {
+        checkTrust();
+        checkPath();
+        if (ctx_.nRevocationMode != 0) {
+            checkRevocation();
+        }
+        return path_.certificates().back();
+    }
+
+private:
+    bool ofResponder() const { return validation_.type == CLTK_CERT_OCSP_SERVER; }
+    bool checks(int modeBit) const { return (ctx_.nRevocationMode & modeBit) != 0; }
+    std::string whose() const { return ofResponder() ? "OCSP " : "검증하고자 하는 "_ko; }
+
+    [[noreturn]] void repeatBecause(const std::string& remark) const {
+        writeTrace(ctx_,
+                   {kTraceRule, remark,
+                    "상위 인증서를 디렉토리 서버로부터 획득하여 다시 인증서를 검증합니다....."_ko,
+                    kTraceRule});
+        throw StalePath();
+    }
+
+    kit::CertificationPath composePath() const {
+        writeTrace(ctx_, "- 인증서 경로 구축"_ko);
+        try {
+            const auto cas = kit::readCaList(acquired_.caList);
+            kit::require(!cas.empty(), "there are no CA certificates");
+            const bool named = validation_.type == kCrlIssuerType;
+            const Certificate target = named ? cas.back() : Certificate(validation_.subject);
+            kit::require(
+                !named || kit::sameDn(target.subjectText(), platform::asText(validation_.subject)),
+                "the list does not end with the CRL's issuer");
+            return {target, cas, validationTime(ctx_)};
+        } catch (const kit::Error& error) {
+            if (acquired_.fromCache) {
+                writeTrace(
+                    ctx_,
+                    {kTraceRule + "\n", "!! 인증서 경로 구축에 실패하였습니다.\n"_ko,
+                     "상위 인증서를 디렉토리 서버로부터 획득하여 다시 인증서 경로를 구축합니다.....\n"_ko,
+                     kTraceRule + "\n\n"});
+                throw StalePath();
+            }
+            writeTrace(ctx_, " +- 실패 ..."_ko);
+            throw ApiError::fromKit(
+                kErrPathNotBuilt,
+                (ofResponder() ? "OCSP " : "") + "인증서 경로 구성을 실패하였습니다."_ko,
+                error.what());
+        }
+    }
+
+    void checkTrust() const {
+        writeTrace(ctx_, {" +- 성공 ..."_ko, "- 경로상의 최상위 인증기관 인증서 신뢰 여부 확인"_ko,
+                          " +- 검증자가 지정한 신뢰하는 인증기관 인증서 목록에 있는지 확인"_ko});
+        const auto roots = trustedRoots(ctx_);
+        const bool trusted = std::ranges::count(roots, path_.root().encoding()) > 0;
+        writeTrace(ctx_, trusted ? "  +- 성공 ..."_ko : "  +- 실패 ..."_ko);
+        if (!trusted && !isVouchedFor(ctx_, path_.root(), roots)) {
+            throw ApiError(
+                kErrRootNotTrusted,
+                whose() + "인증서 경로의 최상위 인증기관 인증서를 신뢰할 수 없습니다."_ko);
+        }
+    }
+
+    void checkPath() const {
+        writeTrace(ctx_, {"- 인증서 경로 검증"_ko, " +- // 4.1. 인증서 정책 설정"_ko,
+                          " +- // 4.2. 인증서 검증 시간 설정"_ko, " +- // 4.3. 경로 검증"_ko});
+        const bool ofServer = ofResponder() || validation_.type == CLTK_CERT_TSA_SERVER;
+        const auto failure = path_.validate({
+            .time = validationTime(ctx_),
+            .purpose = purposeOf(validation_.type),
+            .policies = ofServer ? std::vector<std::string>() : validation_.policies,
+            .explicitPolicy = !ofServer && (ctx_.nVerifyScope & CLTK_SCOPE_NO_EXPLICIT_POLICY) == 0,
+            .strictEndCertificate = (ctx_.nVerifyScope & CLTK_SCOPE_STRICT_END) != 0,
+        });
+        if (failure && failure->kind == PathFailure::IssuerExpired && acquired_.fromCache) {
+            repeatBecause("!! 상위 인증서 중 유효기간이 만료된 인증서가 있습니다."_ko);
+        }
+        writeTrace(ctx_, failure ? " +- 실패 ..."_ko : " +- 성공 ..."_ko);
+        if (failure) {
+            const int code = codeOf(failure->kind);
+            throw ApiError::fromKit(code, (ofResponder() ? "OCSP" : "") + standardText(code),
+                                    failure->detail);
+        }
+    }
+
+    void checkRevocation() {
+        writeTrace(ctx_, "- 인증서 폐지여부 확인"_ko);
+        ctx_.pRootCert = path_.root().encoding();
+        const bool endsWithCa = validation_.type == kCrlIssuerType;
+        const size_t last = path_.certificates().size() - 1;
+        for (size_t index = 0; checks(CLTK_CHECK_ARL) && index < last + (endsWithCa ? 1 : 0);
+             ++index) {
+            checkCa(index);
+        }
+        if (endsWithCa) {
+            writeTrace(ctx_, " +- 성공"_ko);
+        } else {
+            checkEndCertificate(path_.certificates()[last], issuerAt(last));
+        }
+    }
+
+    const Certificate& issuerAt(size_t index) const {
+        return path_.certificates()[index == 0 ? 0 : index - 1];
+    }
+
+    void checkCa(size_t index) {
+        writeTrace(ctx_, index == 0 ? " +- Root 인증서 폐지여부 확인"_ko
+                                    : " +- 인증기관 인증서 폐지여부 확인"_ko);
+        const Certificate& ca = path_.certificates()[index];
+        const auto points =
+            kitStep(kErrBadCertificate,
+                    whose() + "인증서의 인증기관 인증서 중 잘못된 인증서가 있습니다."_ko,
+                    [&] { return ca.extension(kit::oids::kCrlDistributionPoints); });
+        if (!points) {
+            writeTrace(ctx_, "  +- ARL 배포 지점 정보 없음"_ko);
+            return;
+        }
+        try {
+            checkList(ListKind::Arl, *points, issuerAt(index), ca);
+        } catch (const ApiError& error) {
+            if (acquired_.fromCache && isRevocation(error) &&
+                index + 1 < path_.certificates().size()) {
+                repeatBecause("!! 상위 인증서 중 폐지/효력정지된 인증서가 있습니다."_ko);
+            }
+            throw ApiError(error.code(), whose() + "인증서의 인증기관 인증서 폐지 여부 확인 - "_ko +
+                                             error.what());
+        }
+    }
+
+    void checkEndCertificate(const Certificate& certificate, const Certificate& issuer) {
+        writeTrace(ctx_, " +- 사용자 인증서 폐지여부 확인"_ko);
+        if (checks(CLTK_CHECK_OCSP) && !ofResponder() && isGoodByOcsp(certificate, issuer)) {
+            return;
+        }
+        if (checks(CLTK_CHECK_CRL)) {
+            checkCrl(certificate, issuer);
+        }
+    }
+
+    // False when OCSP cannot tell and the CRL is left to ask.
+    bool isGoodByOcsp(const Certificate& certificate, const Certificate& issuer) {
+        writeTrace(ctx_, "  +- OCSP 이용"_ko);
+        const std::string url =
+            kitStep(kErrBadCertificate, "검증하고자 하는 인증서의 형식이 잘못되었습니다."_ko,
+                    [&] { return kit::accessLocation(certificate, kit::oids::kOcsp); });
+        if (url.empty()) {
+            ensure(checks(CLTK_CHECK_CRL), kErrNoOcspResponder);
+            return false;
+        }
+        try {
+            checkOcspStatus(ctx_, url, certificate.encoding(), &issuer, validation_.requester,
+                            validation_.responder);
+            writeTrace(ctx_, "   +- 성공 ..."_ko);
+            return true;
+        } catch (const ApiError& error) {
+            validation_.revokedByOcsp = isRevocation(error);
+            if (!validation_.revokedByOcsp) {
+                writeTrace(ctx_, "   +- 실패 ... (원인 : %s)"_ko, error.what());
+            }
+            if (validation_.revokedByOcsp || !checks(CLTK_CHECK_CRL)) {
+                throw;
+            }
+            return false;
+        }
+    }
+
+    void checkCrl(const Certificate& certificate, const Certificate& issuer) {
+        writeTrace(ctx_, "  +- CRL 이용"_ko);
+        const auto points = kitStep(kErrBadCertificate, [&] {
+            return certificate.extension(kit::oids::kCrlDistributionPoints);
+        });
+        if (!points) {
+            writeTrace(ctx_, "   +- CRL 배포지점 정보 없음"_ko);
+            return;
+        }
+        try {
+            checkList(ListKind::Crl, *points, issuer, certificate);
+            writeTrace(ctx_, "   +- 성공"_ko);
+        } catch (const ApiError& error) {
+            writeTrace(ctx_, "   +- 실패"_ko);
+            throw ApiError(error.code(), whose() + "인증서의 폐지 여부 확인 - "_ko + error.what());
+        }
+    }
+
+    void checkList(ListKind kind, ByteView extension, const Certificate& issuer,
+                   const Certificate& certificate) {
+        const auto points = kitStep(kErrBadCrlDistributionPoint,
+                                    [&] { return kit::DistributionPoints::decode(extension); });
+        checkRevocationList(ctx_, kind, points.locations,
+                            points.crlIssuer.empty() ? issuer : validatedIssuer(points.crlIssuer),
+                            certificate);
+    }
+
+    Certificate validatedIssuer(const std::string& dn) {
+        writeTrace(ctx_, {kTraceRule, "Indirect CRL의 발급자 인증서 검증하기"_ko, kTraceRule});
+        for (const Validation* running = &validation_; running; running = running->outer) {
+            ensure(running->type != kCrlIssuerType ||
+                       !kit::sameDn(platform::asText(running->subject), dn),
+                   kErrPathInvalid);
+        }
+        Validation inner{
+            .subject = platform::asBytes(dn), .type = kCrlIssuerType, .outer = &validation_};
+        return runValidation(ctx_, inner);
+    }
+
+    CLTK_API_CTX& ctx_;
+    Validation& validation_;
+    AcquiredPath acquired_;
+    kit::CertificationPath path_;
+};
+
+}  // namespace
+
+Certificate runValidation(CLTK_API_CTX& ctx, Validation& validation) {
+    try {
+        return Run(ctx, validation, CacheUse::Read).validate();
+    } catch (const StalePath&) {
+        return Run(ctx, validation, CacheUse::Refresh).validate();
+    }
+}
+
+std::vector<ByteString> trustedRoots(const CLTK_API_CTX& ctx) {
+    return kitStep(kErrBadTrustedRoots,
+                   [&] { return kit::readObjectSet(ctx.pTrustedCerts.value_or(ByteString())); });
+}
+
+}  // namespace keystead::cltk

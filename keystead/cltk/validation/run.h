@@ -1,0 +1,37 @@
+// One validation of one certificate: path, trust, path rules, revocation. Failures are ApiErrors.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "keystead/cltk/api_call.h"
+#include "keystead/cltk/validation/ocsp_client.h"
+
+namespace keystead::cltk {
+
+inline constexpr int kAnyType = -1;
+
+struct Validation {
+    ByteView subject;  // A certificate, or for kCrlIssuerType a DN text.
+    int type = kAnyType;
+    std::vector<std::string> policies;
+    std::optional<OcspRequester> requester;
+    // The validation that needs this one's CRL issuer.
+    const Validation* outer = nullptr;
+
+    // Results, set on failure too. Whoever asked must validate the responder.
+    std::optional<kit::Certificate> responder;
+    bool revokedByOcsp = false;
+};
+
+// Returns the validated certificate. A cached path that proves stale is fetched again, once.
+kit::Certificate runValidation(CLTK_API_CTX& ctx, Validation& validation);
+
+std::vector<ByteString> trustedRoots(const CLTK_API_CTX& ctx);
+
+inline bool isRevocation(const ApiError& error) {
+    return error.code() == kErrCertificateOnHold || error.code() == kErrCertificateRevoked;
+}
+
+}  // namespace keystead::cltk
