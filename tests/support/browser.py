@@ -28,24 +28,35 @@ def serve_folder(folder):
             server.shutdown()
 
 
-@contextlib.contextmanager
-def chromium(home, root_certificate, headless=True):
-    """A Selenium driver whose throwaway profile below `home` trusts that root."""
+def profile_trusting(home, root_certificate):
+    """Chromium's arguments and environment for a throwaway profile that trusts that root."""
     database = home / ".pki/nssdb"
     database.mkdir(parents=True)
     certutil = ["certutil", "-d", f"sql:{database}"]
     subprocess.run([*certutil, "-N", "--empty-password"], check=True)
     subprocess.run([*certutil, "-A", "-n", "root", "-t", "C,,", "-i", root_certificate], check=True)
 
+    arguments = [f"--user-data-dir={home / 'profile'}", "--no-first-run", "--no-proxy-server",
+                 "--password-store=basic", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync"]
+    if os.geteuid() == 0:
+        arguments.append("--no-sandbox")  # Chromium does not start as root without it.
+    environment = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+    # The display's key is looked for in the home, which is about to change.
+    environment.setdefault("XAUTHORITY", os.path.expanduser("~/.Xauthority"))
+    return arguments, dict(environment, HOME=str(home))
+
+
+@contextlib.contextmanager
+def chromium(home, root_certificate, headless=True):
+    """A Selenium driver whose throwaway profile below `home` trusts that root."""
+    arguments, environment = profile_trusting(home, root_certificate)
     options = webdriver.ChromeOptions()
-    for argument in ("--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                     "--no-proxy-server", f"--user-data-dir={home / 'profile'}"):
+    for argument in (*arguments, "--disable-gpu", "--disable-dev-shm-usage"):
         options.add_argument(argument)
     if headless:
         options.add_argument("--headless=new")
-    environment = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
-    service = Service("/usr/bin/chromedriver", env=dict(environment, HOME=str(home)),
-                      log_path=os.devnull)
+    service = Service("/usr/bin/chromedriver", env=environment, log_path=os.devnull)
     with webdriver.Chrome(service=service, options=options) as driver:
         driver.set_script_timeout(120)
         yield driver

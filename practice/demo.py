@@ -1,0 +1,85 @@
+"""The demonstration behind ./run: agent, practice authority and example page, in a throwaway home.
+
+With a display it opens the page in a browser. Without one it plays the page itself.
+"""
+
+import contextlib
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+from practice.authority import Authority
+from practice.web_site import PROGRAM_FOLDER, Site
+from support.agent import Agent, Page, data_folder, make_credentials
+from support.browser import profile_trusting
+
+PASSWORD = "Practice#2468"
+
+
+def browse(url, folder, root):
+    """Returns when the user has closed the browser."""
+    arguments, environment = profile_trusting(folder, root)
+    with subprocess.Popen(["chromium", *arguments, url], env=environment,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as browser:
+        try:
+            browser.wait()
+        finally:
+            browser.terminate()
+
+
+class Walk:
+    """Does what a page would do, and says how each step went."""
+
+    def __init__(self, site, agent):
+        self.site = site
+        self.page = Page(agent).open()
+        print(f"Opened a secure channel to {agent.url}")
+
+    def step(self, title, module, command, parameters):
+        reply = self.page.call(module, command, parameters)
+        answer = reply["data"] if reply["code"] == 0 else reply
+        if answer["code"] != 0:
+            sys.exit(f"{title}: failed with {answer}")
+        print(f"{title}: done")
+        return answer["data"]
+
+    def issue(self):
+        enrolment = self.site.authority.enrol()
+        print(f"Enrolled at the authority: reference number {enrolment['reference']}")
+        options = self.site.description["issuance"] | {
+            "baseMedia": "HARD", "refNum": enrolment["reference"], "authCode": enrolment["code"],
+            "certPwd": PASSWORD}
+        issued = self.step("Issue a certificate", "AxQMClientX", "certIssue", {"options": options})
+        print(f"    to {issued['certDN']}\n    in {issued['certPath']}")
+        return issued
+
+
+def main():
+    for stop in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(stop, signal.default_int_handler)
+    with contextlib.suppress(KeyboardInterrupt), contextlib.ExitStack() as running:
+        home = Path(running.enter_context(tempfile.TemporaryDirectory(prefix="zevra-demo-")))
+        os.environ.update(ZEVRA_HOME=str(home), no_proxy="*")
+        authority = running.enter_context(Authority(home / "authority"))
+        authority.write_client_configuration(data_folder() / PROGRAM_FOLDER)
+        agent = running.enter_context(Agent(make_credentials(home / "credentials")))
+        site = running.enter_context(Site(authority, agent))
+
+        print(f"\nAgent               {agent.url}\n"
+              f"Practice authority  {authority.describe()['http_url']}\n"
+              f"Example page        {site.url}\n"
+              f"Throwaway home      {home}\n", flush=True)
+        if os.environ.get("DISPLAY"):
+            print("Close the browser or press Ctrl+C to stop.", flush=True)
+            browse(site.url, home / "browser", agent.root)
+        else:
+            print("There is no display, so this walks through the page's steps and then stops.\n")
+            Walk(site, agent).issue()
+    print("\nEverything has been stopped, and the throwaway home removed.")
+
+
+if __name__ == "__main__":
+    main()
