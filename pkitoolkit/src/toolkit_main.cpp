@@ -7,13 +7,18 @@
 #include <mutex>
 #include <set>
 #include <thread>
-#include <vector>
 
 #include "cryptomodule/zevra_crypt.h"
 #include "pkitoolkit/src/asn1/runtime/errors.h"
+#include "pkitoolkit/src/crypto/cipher.h"
+#include "pkitoolkit/src/crypto/key_generator.h"
+#include "pkitoolkit/src/crypto/key_pair_generator.h"
+#include "pkitoolkit/src/crypto/message_digest.h"
+#include "pkitoolkit/src/crypto/signature.h"
 #include "pkitoolkit/src/log/log_wrapper.h"
 #include "pkitoolkit/src/util/der.h"
 #include "pkitoolkit/src/util/exceptions.h"
+#include "pkitoolkit/src/util/split.h"
 #include "platform/code_page.h"
 
 using namespace pkitoolkit;
@@ -57,16 +62,20 @@ void startCryptoModule() {
     SetModuleOperateMode_NonAPPROVED();
 }
 
-std::vector<std::string> nonEmptyParts(std::string_view text, char separator) {
-    std::vector<std::string> parts;
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = std::min(text.find(separator, start), text.size());
-        if (end > start) {
-            parts.emplace_back(text.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return parts;
+void buildRegistries() {
+    MessageDigest::_Initialize();
+    Cipher::_Initialize();
+    KeyGenerator::_Initialize();
+    KeyPairGenerator::_Initialize();
+    Signature::_Initialize();
+}
+
+void freeRegistries() {
+    MessageDigest::_Finalize();
+    Cipher::_Finalize();
+    KeyGenerator::_Finalize();
+    KeyPairGenerator::_Finalize();
+    Signature::_Finalize();
 }
 
 }  // namespace
@@ -82,12 +91,14 @@ int PKIToolKitMain::Initialize(bool force, int logLevel, const std::string& logF
     startCryptoModule();
     state().policiesByRoot.clear();
     asn1_set_error_handling(QMPKI::throw_error, true);
+    buildRegistries();
     state().initialized = true;
     return 1;
 }
 
 int PKIToolKitMain::Finalize() {
     const ToolkitLock lock(kLog);
+    freeRegistries();
     state().policiesByRoot.clear();
     state().initialized = false;
     return 1;

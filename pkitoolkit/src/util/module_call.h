@@ -2,50 +2,28 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "cryptomodule/zevra_crypt.h"
 #include "pkitoolkit/src/log/logger.h"
+#include "pkitoolkit/src/util/exceptions.h"
+#include "pkitoolkit/src/util/wiped.h"
 #include "platform/bytes.h"
 #include "platform/secret.h"
 
 namespace pkitoolkit {
 
-// A zero-filled record that is wiped when it goes. Copies are independent.
-template <class Record>
-class Wiped {
-public:
-    static_assert(std::is_trivially_copyable_v<Record>);
-
-    Wiped() = default;
-    Wiped(const Wiped&) = default;
-    Wiped& operator=(const Wiped&) = default;
-    ~Wiped() { platform::wipe(&record_, sizeof record_); }
-
-    Record* get() { return &record_; }
-    const Record* get() const { return &record_; }
-    Record& operator*() { return record_; }
-    const Record& operator*() const { return record_; }
-    Record* operator->() { return &record_; }
-    const Record* operator->() const { return &record_; }
-
-private:
-    Record record_{};
-};
-
-// Bytes for the module to read. Empty input gets a pointer too, since the module refuses null.
+// Bytes for the module to read. Empty input has a null pointer, which most exports refuse.
 class ModuleInput {
 public:
     explicit ModuleInput(platform::ByteView bytes)
         : record_{static_cast<uint32_t>(bytes.size()),
-                  bytes.empty() ? &nothing_ : const_cast<uint8_t*>(bytes.data())} {}
+                  bytes.empty() ? nullptr : const_cast<uint8_t*>(bytes.data())} {}
     ModuleInput(const ModuleInput&) = delete;
     ModuleInput& operator=(const ModuleInput&) = delete;
 
     operator _KOctetString*() { return &record_; }
 
 private:
-    uint8_t nothing_ = 0;
     _KOctetString record_;
 };
 
@@ -68,6 +46,14 @@ public:
 private:
     _KOctetString record_{};
 };
+
+// For a call whose failure has no text of its own: `Exception` with the module's.
+template <class Exception>
+void requireModuleSuccess(const Logger& log, CodeAt code, ReturnCode status) {
+    if (status != CRYPT_OK) {
+        log.fail<Exception>(code, "%s", ReturnMessage(status));
+    }
+}
 
 }  // namespace pkitoolkit
 

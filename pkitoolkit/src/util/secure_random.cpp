@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "cryptomodule/zevra_crypt.h"
-#include "pkitoolkit/src/util/exceptions.h"
+#include "pkitoolkit/src/util/module_call.h"
 #include "platform/code_page.h"
 
 using namespace pkitoolkit;
@@ -27,9 +26,8 @@ void SecureRandom::generateRandom(int count, ByteArray& out) {
     random.resize(static_cast<unsigned>(count));
     for (unsigned done = 0; done < random.length(); done += kMaxBytesPerCall) {
         const auto part = static_cast<int32_t>(std::min(random.length() - done, kMaxBytesPerCall));
-        if (const auto status = generateRandomStringBytes(random.data() + done, part)) {
-            kLog.fail<QMPKI::PKIException>(kNotInitialized, "%s", ReturnMessage(status));
-        }
+        requireModuleSuccess<QMPKI::PKIException>(
+            kLog, kNotInitialized, generateRandomStringBytes(random.data() + done, part));
     }
     out = std::move(random);
 }

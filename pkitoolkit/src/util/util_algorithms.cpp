@@ -1,9 +1,11 @@
 // The algorithm table and its look-ups.
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string_view>
 
 #include "pkitoolkit/src/asn1/runtime/object_identifier.h"
+#include "pkitoolkit/src/crypto/message_digest.h"
 #include "pkitoolkit/src/util/exceptions.h"
 #include "pkitoolkit/src/util/util.h"
 #include "platform/code_page.h"
@@ -155,4 +157,20 @@ void Util::getHashAlgorithm(const char* oid, ByteArray* dottedOut) {
     if (dottedOut != nullptr) {
         dottedOut->setData(getHashAlgorithm(oid));
     }
+}
+
+int Util::generateHashValue(AlgorithmType type, const ByteArray& in, ByteArray* out) {
+    if (in.isEmpty()) {
+        kLog.fail<QMPKI::InvalidParameterException>(kNullArgument, "해쉬 입력값이 없습니다."_ko);
+    }
+    if (out == nullptr) {
+        kLog.fail<QMPKI::InvalidParameterException>(kNullArgument, "해쉬 출력 변수가 없습니다."_ko);
+    }
+    const auto* row = find_algorithm_info_by_type(type);
+    if (row == nullptr) {
+        kLog.fail<QMPKI::NoSuchAlgorithmException>(
+            kUnknownAlgorithm, "해당 알고리즘(AlgorithmType: %d)을 찾을수가 없습니다."_ko, type);
+    }
+    std::unique_ptr<MessageDigest>(MessageDigest::getInstance(row->hashAlgorithm))->digest(in, out);
+    return static_cast<int>(out->length());
 }

@@ -26,11 +26,8 @@ void requireBoth(const void* in, const void* out, Site site = Site::current()) {
     }
 }
 
-void requireSuccess(unsigned status, Site site = Site::current()) {
-    if (status != CRYPT_OK) {
-        kLog.fail<QMPKI::InvalidParameterException>({kInvalidArgument, site}, "%s",
-                                                    ReturnMessage(status));
-    }
+void requireSuccess(ReturnCode status, Site site = Site::current()) {
+    requireModuleSuccess<QMPKI::InvalidParameterException>(kLog, {kInvalidArgument, site}, status);
 }
 
 ByteView withoutSignByte(ByteView value) {
@@ -48,7 +45,10 @@ OssHugeInt positive(const ByteArray& magnitude) {
 void load(_KLongInteger& out, ByteView magnitude, Site site = Site::current()) {
     requireSuccess(magnitude.size() > kMaxIntegerSize ? CRYPT_ERR_INVALID_PARAMETER : CRYPT_OK,
                    site);
-    requireSuccess(OctetString2IP(&out, ModuleInput(magnitude)), site);
+    out = {};
+    if (!magnitude.empty()) {
+        requireSuccess(OctetString2IP(&out, ModuleInput(magnitude)), site);
+    }
 }
 
 ByteArray wordBytes(const _KLongInteger& value, Site site = Site::current()) {

@@ -1,0 +1,172 @@
+#include "pkitoolkit/src/crypto/block_ciphers.h"
+
+#include <algorithm>
+#include <array>
+
+#include "pkitoolkit/src/util/module_call.h"
+#include "pkitoolkit/src/util/secure_random.h"
+#include "platform/code_page.h"
+
+namespace pkitoolkit {
+
+struct BlockCipherTraits {
+    const char* className;
+    const char* name;
+    // As the failure message spells it.
+    const char* label;
+    int blockSize;
+    int keySize;
+    const char* defaultIv = nullptr;
+    AlgorithmID moduleId = 0;
+    // For RC2, which has exports of its own and takes a key of any length.
+    int effectiveKeyBits = 0;
+    int notReadyCode = kNotInitialized;
+    std::array<unsigned, 3> keyLengths{};
+    void (*refuseKeyLength)(const Logger&) = nullptr;
+};
+
+namespace {
+
+using QMPKI::InitializationException;
+using QMPKI::InvalidKeyLengthException;
+
+constexpr unsigned kTwoKeyTripleDesSize = 16;
+constexpr unsigned kBlowfishModuleIvSize = 16;
+
+constexpr BlockCipherTraits kAes{
+    .className = "Aes", .name = "AES", .label = "Aes", .blockSize = 16, .keySize = 0,
+    .moduleId = CRYPT_CIPHER_AES, .keyLengths = {16, 24, 32},
+    .refuseKeyLength = [](const Logger& log) {
+        log.fail<InvalidKeyLengthException>(kInvalidArgument,
+            "Aes 의 키길이는 16 or 24 or 32 byte 이어야 합니다."_ko);
+    }};
+
+constexpr BlockCipherTraits kAria{
+    .className = "Aria", .name = "ARIA", .label = "ARIA", .blockSize = 16, .keySize = 0,
+    .defaultIv = kDefaultIvOf16Bytes, .moduleId = CRYPT_CIPHER_ARIA, .keyLengths = {16, 24, 32},
+    .refuseKeyLength = [](const Logger& log) {
+        log.fail<InitializationException>(kNotInitialized,
+            "Aria의 키길이는 16 or 24 or 32 byte 이어야 합니다."_ko);
+    }};
+
+constexpr BlockCipherTraits kSeed{
+    .className = "Seed", .name = "SEED", .label = "SEED", .blockSize = 16, .keySize = 16,
+    .defaultIv = kDefaultIvOf16Bytes, .moduleId = CRYPT_CIPHER_SEED, .keyLengths = {16},
+    .refuseKeyLength = [](const Logger& log) {
+        log.fail<InvalidKeyLengthException>(kNotInitialized, "SEED의 키길이는 16byte 이어야 합니다."_ko);
+    }};
+
+constexpr BlockCipherTraits kTripleDes{
+    .className = "TripleDES", .name = "3DES", .label = "TripleDES", .blockSize = 8, .keySize = 24,
+    .defaultIv = kDefaultIvOf8Bytes, .moduleId = CRYPT_CIPHER_TDES,
+    .notReadyCode = kUnknownAlgorithm, .keyLengths = {16, 24},
+    .refuseKeyLength = [](const Logger& log) {
+        log.fail<InvalidKeyLengthException>(kInvalidArgument,
+            "Triple DES의 키길이는 16byte 이거나 24byte 이어야 합니다."_ko);
+    }};
+
+constexpr BlockCipherTraits kBlowfish{
+    .className = "BlowFish", .name = "BLOWFISH", .label = "BlowFish", .blockSize = 8, .keySize = 0,
+    .moduleId = CRYPT_CIPHER_BLOWFISH, .keyLengths = {8, 16},
+    .refuseKeyLength = [](const Logger& log) {
+        log.fail<InitializationException>(kNotInitialized,
+            "BlowFish 의 키길이는 8 or 16 byte 이어야 합니다."_ko);
+    }};
+
+constexpr BlockCipherTraits rc2(const char* className, const char* name, int effectiveKeyBits) {
+    return {.className = className, .name = name, .label = "RC2", .blockSize = 8, .keySize = 8,
+            .defaultIv = kDefaultIvOf8Bytes, .effectiveKeyBits = effectiveKeyBits};
+}
+
+constexpr BlockCipherTraits kRc2With40Bits = rc2("ARCTwo40Bit", "40BITRC2", 40);
+constexpr BlockCipherTraits kRc2With128Bits = rc2("ARCTwo128Bit", "128BITRC2", 128);
+
+// The key and IV are copies: they are stretched here, and the module may advance a counter.
+struct ModuleCall {
+    const Logger& log;
+    const BlockCipherTraits& traits;
+    bool encrypting;
+    ByteArray key;
+    ByteArray iv;
+
+    ReturnCode runRc2(ModuleOutput& output, const ByteArray& data) const {
+        const auto keyLength = static_cast<int32_t>(key.length());
+        return encrypting ? CALL_MODULE(log, SymmEncARCTWO, output, ModuleInput(data), key.data(),
+                                        keyLength, traits.effectiveKeyBits, ModuleInput(iv))
+                          : CALL_MODULE(log, SymmDecARCTWO, output, ModuleInput(data), key.data(),
+                                        keyLength, traits.effectiveKeyBits, ModuleInput(iv));
+    }
+
+    ReturnCode runBlocks(ModuleOutput& output, const ByteArray& data, uint32_t rawMode) {
+        const TDESKeyOption keyOption =
+            key.length() == kTwoKeyTripleDesSize ? CRYPT_TDES_TWO_KEYS : CRYPT_TDES_THREE_KEYS;
+        // The module wants the full length even where it reads only the start.
+        if (traits.moduleId == CRYPT_CIPHER_TDES) {
+            key.resize(static_cast<unsigned>(traits.keySize));
+        }
+        if (traits.moduleId == CRYPT_CIPHER_BLOWFISH && std::ssize(iv) == traits.blockSize) {
+            iv.resize(kBlowfishModuleIvSize);
+        }
+        const CipherIV vector{iv.data(), iv.length(), &keyOption};
+        return encrypting ? CALL_MODULE(log, SymmEncBlock, output, ModuleInput(data),
+                                        ModuleInput(key), traits.moduleId, rawMode, &vector)
+                          : CALL_MODULE(log, SymmDecBlock, output, ModuleInput(data),
+                                        ModuleInput(key), traits.moduleId, rawMode, &vector);
+    }
+};
+
+}  // namespace
+
+BlockCipher::BlockCipher(const BlockCipherTraits& traits)
+    : Cipher(traits.className, traits.name, traits.blockSize, traits.keySize), traits_(traits) {
+    iv_ = traits.defaultIv;
+}
+
+void BlockCipher::doFinal(const ByteArray& data, ByteArray* out) {
+    requireReady(data);
+    requireOutput(out);
+    const bool encrypting = direction_ == ENCRYPT_MODE;
+    // A decryption without an IV is left for the module to refuse.
+    if (encrypting && iv_.isEmpty()) {
+        SecureRandom::generateRandom(getIVSize(), iv_);
+    }
+    ModuleCall call{logger(), traits_, encrypting, key_, iv_};
+    ModuleOutput output;
+    const ReturnCode status = traits_.effectiveKeyBits != 0
+                                  ? call.runRc2(output, data)
+                                  : call.runBlocks(output, data, static_cast<uint32_t>(getRawMode()));
+    if (status != CRYPT_OK) {
+        logger().fail<QMPKI::EncryptionException>(kEncryptionFailed, "%s 암복호화 실패(%d)"_ko,
+                                                  traits_.label, status);
+    }
+    out->assign(output.bytes());
+}
+
+void BlockCipher::requireReady(const ByteArray& data) const {
+    if (direction_ != ENCRYPT_MODE && direction_ != DECRYPT_MODE) {
+        logger().fail<InitializationException>(traits_.notReadyCode,
+                                               "Cipher 객체가 초기화되지 않았습니다."_ko);
+    }
+    if (key_.isEmpty()) {
+        logger().fail<InitializationException>(traits_.notReadyCode,
+                                               "키가 설정되지 않았습니다."_ko);
+    }
+    if (traits_.refuseKeyLength != nullptr &&
+        std::ranges::count(traits_.keyLengths, key_.length()) == 0) {
+        traits_.refuseKeyLength(logger());
+    }
+    if (data.isEmpty()) {
+        logger().fail<InitializationException>(traits_.notReadyCode,
+                                               "암호화할 데이타가 없습니다."_ko);
+    }
+}
+
+}  // namespace pkitoolkit
+
+Aes::Aes() : BlockCipher(pkitoolkit::kAes) {}
+Aria::Aria() : BlockCipher(pkitoolkit::kAria) {}
+Seed::Seed() : BlockCipher(pkitoolkit::kSeed) {}
+TripleDES::TripleDES() : BlockCipher(pkitoolkit::kTripleDes) {}
+BlowFish::BlowFish() : BlockCipher(pkitoolkit::kBlowfish) {}
+ARCTwo40Bit::ARCTwo40Bit() : BlockCipher(pkitoolkit::kRc2With40Bits) {}
+ARCTwo128Bit::ARCTwo128Bit() : BlockCipher(pkitoolkit::kRc2With128Bits) {}
