@@ -33,49 +33,83 @@ using QMPKI::InvalidKeyLengthException;
 constexpr unsigned kTwoKeyTripleDesSize = 16;
 constexpr unsigned kBlowfishModuleIvSize = 16;
 
-constexpr BlockCipherTraits kAes{
-    .className = "Aes", .name = "AES", .label = "Aes", .blockSize = 16, .keySize = 0,
-    .moduleId = CRYPT_CIPHER_AES, .keyLengths = {16, 24, 32},
-    .refuseKeyLength = [](const Logger& log) {
-        log.fail<InvalidKeyLengthException>(kInvalidArgument,
-            "Aes 의 키길이는 16 or 24 or 32 byte 이어야 합니다."_ko);
-    }};
+constexpr BlockCipherTraits kAes{.className = "Aes",
+                                 .name = "AES",
+                                 .label = "Aes",
+                                 .blockSize = 16,
+                                 .keySize = 0,
+                                 .moduleId = CRYPT_CIPHER_AES,
+                                 .keyLengths = {16, 24, 32},
+                                 .refuseKeyLength = [](const Logger& log) {
+                                     log.fail<InvalidKeyLengthException>(
+                                         kInvalidArgument,
+                                         "Aes 의 키길이는 16 or 24 or 32 byte 이어야 합니다."_ko);
+                                 }};
 
-constexpr BlockCipherTraits kAria{
-    .className = "Aria", .name = "ARIA", .label = "ARIA", .blockSize = 16, .keySize = 0,
-    .defaultIv = kDefaultIvOf16Bytes, .moduleId = CRYPT_CIPHER_ARIA, .keyLengths = {16, 24, 32},
-    .refuseKeyLength = [](const Logger& log) {
-        log.fail<InitializationException>(kNotInitialized,
-            "Aria의 키길이는 16 or 24 or 32 byte 이어야 합니다."_ko);
-    }};
+constexpr BlockCipherTraits kAria{.className = "Aria",
+                                  .name = "ARIA",
+                                  .label = "ARIA",
+                                  .blockSize = 16,
+                                  .keySize = 0,
+                                  .defaultIv = kDefaultIvOf16Bytes,
+                                  .moduleId = CRYPT_CIPHER_ARIA,
+                                  .keyLengths = {16, 24, 32},
+                                  .refuseKeyLength = [](const Logger& log) {
+                                      log.fail<InitializationException>(
+                                          kNotInitialized,
+                                          "Aria의 키길이는 16 or 24 or 32 byte 이어야 합니다."_ko);
+                                  }};
 
-constexpr BlockCipherTraits kSeed{
-    .className = "Seed", .name = "SEED", .label = "SEED", .blockSize = 16, .keySize = 16,
-    .defaultIv = kDefaultIvOf16Bytes, .moduleId = CRYPT_CIPHER_SEED, .keyLengths = {16},
-    .refuseKeyLength = [](const Logger& log) {
-        log.fail<InvalidKeyLengthException>(kNotInitialized, "SEED의 키길이는 16byte 이어야 합니다."_ko);
-    }};
+constexpr BlockCipherTraits kSeed{.className = "Seed",
+                                  .name = "SEED",
+                                  .label = "SEED",
+                                  .blockSize = 16,
+                                  .keySize = 16,
+                                  .defaultIv = kDefaultIvOf16Bytes,
+                                  .moduleId = CRYPT_CIPHER_SEED,
+                                  .keyLengths = {16},
+                                  .refuseKeyLength = [](const Logger& log) {
+                                      log.fail<InvalidKeyLengthException>(
+                                          kNotInitialized,
+                                          "SEED의 키길이는 16byte 이어야 합니다."_ko);
+                                  }};
 
 constexpr BlockCipherTraits kTripleDes{
-    .className = "TripleDES", .name = "3DES", .label = "TripleDES", .blockSize = 8, .keySize = 24,
-    .defaultIv = kDefaultIvOf8Bytes, .moduleId = CRYPT_CIPHER_TDES,
-    .notReadyCode = kUnknownAlgorithm, .keyLengths = {16, 24},
+    .className = "TripleDES",
+    .name = "3DES",
+    .label = "TripleDES",
+    .blockSize = 8,
+    .keySize = 24,
+    .defaultIv = kDefaultIvOf8Bytes,
+    .moduleId = CRYPT_CIPHER_TDES,
+    .notReadyCode = kUnknownAlgorithm,
+    .keyLengths = {16, 24},
     .refuseKeyLength = [](const Logger& log) {
-        log.fail<InvalidKeyLengthException>(kInvalidArgument,
-            "Triple DES의 키길이는 16byte 이거나 24byte 이어야 합니다."_ko);
+        log.fail<InvalidKeyLengthException>(
+            kInvalidArgument, "Triple DES의 키길이는 16byte 이거나 24byte 이어야 합니다."_ko);
     }};
 
 constexpr BlockCipherTraits kBlowfish{
-    .className = "BlowFish", .name = "BLOWFISH", .label = "BlowFish", .blockSize = 8, .keySize = 0,
-    .moduleId = CRYPT_CIPHER_BLOWFISH, .keyLengths = {8, 16},
+    .className = "BlowFish",
+    .name = "BLOWFISH",
+    .label = "BlowFish",
+    .blockSize = 8,
+    .keySize = 0,
+    .moduleId = CRYPT_CIPHER_BLOWFISH,
+    .keyLengths = {8, 16},
     .refuseKeyLength = [](const Logger& log) {
         log.fail<InitializationException>(kNotInitialized,
-            "BlowFish 의 키길이는 8 or 16 byte 이어야 합니다."_ko);
+                                          "BlowFish 의 키길이는 8 or 16 byte 이어야 합니다."_ko);
     }};
 
 constexpr BlockCipherTraits rc2(const char* className, const char* name, int effectiveKeyBits) {
-    return {.className = className, .name = name, .label = "RC2", .blockSize = 8, .keySize = 8,
-            .defaultIv = kDefaultIvOf8Bytes, .effectiveKeyBits = effectiveKeyBits};
+    return {.className = className,
+            .name = name,
+            .label = "RC2",
+            .blockSize = 8,
+            .keySize = 8,
+            .defaultIv = kDefaultIvOf8Bytes,
+            .effectiveKeyBits = effectiveKeyBits};
 }
 
 constexpr BlockCipherTraits kRc2With40Bits = rc2("ARCTwo40Bit", "40BITRC2", 40);
@@ -132,9 +166,10 @@ void BlockCipher::doFinal(const ByteArray& data, ByteArray* out) {
     }
     ModuleCall call{logger(), traits_, encrypting, key_, iv_};
     ModuleOutput output;
-    const ReturnCode status = traits_.effectiveKeyBits != 0
-                                  ? call.runRc2(output, data)
-                                  : call.runBlocks(output, data, static_cast<uint32_t>(getRawMode()));
+    const ReturnCode status =
+        traits_.effectiveKeyBits != 0
+            ? call.runRc2(output, data)
+            : call.runBlocks(output, data, static_cast<uint32_t>(getRawMode()));
     if (status != CRYPT_OK) {
         logger().fail<QMPKI::EncryptionException>(kEncryptionFailed, "%s 암복호화 실패(%d)"_ko,
                                                   traits_.label, status);

@@ -271,7 +271,8 @@ ByteArray encodePoint(const Logger& log, const _PointEC& point, const _KCurveEC&
 
 _PointEC decodePoint(const Logger& log, platform::ByteView encoding, const _KCurveEC& curve) {
     _PointEC point{};
-    if (CALL_MODULE(log, kECPointDecompression, &point, ModuleInput(encoding), &curve) != CRYPT_OK) {
+    if (CALL_MODULE(log, kECPointDecompression, &point, ModuleInput(encoding), &curve) !=
+        CRYPT_OK) {
         log.fail<QMPKI::PKIException>(kUnknownAlgorithm,
                                       "Point Decompression에 실패하였습니다."_ko);
     }

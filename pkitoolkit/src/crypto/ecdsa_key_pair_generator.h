@@ -12,8 +12,8 @@ public:
 
     KeyPairGenerator* clone() const override { return new ECDSAKeyPairGenerator; }
 
-    // A curve without an identifier is `PKIException` 2005. `field`, not the overload, decides which
-    // of the option's two curves is used.
+    // A curve without an identifier is `PKIException` 2005. `field`, not the overload, decides
+    // which of the option's two curves is used.
     using KeyPairGenerator::initialize;
     void initialize(EC_FIELD_MODE field, _ECCF2mCurveMode curve, EC_DOMAIN_MODE domainChoice,
                     EC_DATA_CONVERSION_MODE conversion) override;
@@ -30,8 +30,12 @@ public:
     int getFieldSize() const { return option_.getFieldSize(); }
     void setECDomainChoice(EC_DOMAIN_MODE choice) { option_.setECDomainChoice(choice); }
     EC_DOMAIN_MODE getECDomainChoice() const { return option_.getECDomainChoice(); }
-    void setDataConversionMode(EC_DATA_CONVERSION_MODE mode) { option_.setDataConversionMode(mode); }
-    EC_DATA_CONVERSION_MODE getDataConversionMode() const { return option_.getDataConversionMode(); }
+    void setDataConversionMode(EC_DATA_CONVERSION_MODE mode) {
+        option_.setDataConversionMode(mode);
+    }
+    EC_DATA_CONVERSION_MODE getDataConversionMode() const {
+        return option_.getDataConversionMode();
+    }
     void setECOptionToKey();
 
     void generateKeyPair() override;

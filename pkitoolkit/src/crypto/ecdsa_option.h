@@ -60,7 +60,8 @@ public:
     void setDataConversionMode(EC_DATA_CONVERSION_MODE mode) { conversion_ = mode; }
     EC_DATA_CONVERSION_MODE getDataConversionMode() const { return conversion_; }
 
-    // Takes the identifier of that curve of the option's field; a curve without one changes nothing.
+    // Takes the identifier of that curve of the option's field; a curve without one changes
+    // nothing.
     void setCurveOID(int curve);
     // A constant, or null.
     const OssEncOID* getCurveOID() const { return curveOid_; }

@@ -14,9 +14,8 @@ namespace {
 constinit const Logger kLog{"ECDSAPrivateKey"};
 
 QMPKI::ASN1PrivateKeyInfo infoOf(const ByteArray& domain, const ByteArray& key) {
-    return {QMPKI::PKCS8_Version_values::v1,
-            {QMPKI::oid::id_ecPublicKey, OssOpen(domain)},
-            key.view()};
+    return {
+        QMPKI::PKCS8_Version_values::v1, {QMPKI::oid::id_ecPublicKey, OssOpen(domain)}, key.view()};
 }
 
 platform::ByteView domainIn(const QMPKI::ASN1PrivateKeyInfo& info) {

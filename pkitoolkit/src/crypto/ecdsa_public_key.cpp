@@ -44,8 +44,8 @@ void ECDSAPublicKey::setSubjectPublicKeyInfo(const QMPKI::SubjectPublicKeyInfo* 
     const QMPKI::SubjectPublicKeyInfo& source = info != nullptr ? *info : info_;
     const OssString* parameters = source.get_algorithm().get_parameters();
     ECDSAOption option = option_.value_or(ECDSAOption());
-    const EcDomain domain =
-        decodeDomain(kLog, parameters != nullptr ? parameters->bytes() : platform::ByteView(), option);
+    const EcDomain domain = decodeDomain(
+        kLog, parameters != nullptr ? parameters->bytes() : platform::ByteView(), option);
     record_.Q = decodePoint(kLog, source.get_subjectPublicKey().bytes(), domain.curve);
     setDomain(record_, domain);
     option_ = option;
@@ -91,8 +91,8 @@ void ECDSAPublicKey::setRawECDSAPublicKey(const _KeyECDSAPub* record) {
     }
     const ECDSAOption option = option_.value_or(ECDSAOption());
     const ByteArray domain = encodeDomain(kLog, domainOf(*record), option);
-    info_ = infoOf(domain,
-                   encodePoint(kLog, record->Q, record->curve, option.getDataConversionMode()));
+    info_ =
+        infoOf(domain, encodePoint(kLog, record->Q, record->curve, option.getDataConversionMode()));
     record_ = *record;
 }
 

@@ -21,7 +21,8 @@ constexpr unsigned kPasswordMacKeySize = 8;
 void requireInputs(const ByteArray& data, bool hasKey, Site site = Site::current()) {
     if (data.isEmpty() || !hasKey) {
         kLog.fail<QMPKI::InvalidParameterException>(
-            {kNullArgument, site}, data.isEmpty() ? "입력값이 없습니다."_ko : "키값이 없습니다."_ko);
+            {kNullArgument, site},
+            data.isEmpty() ? "입력값이 없습니다."_ko : "키값이 없습니다."_ko);
     }
 }
 

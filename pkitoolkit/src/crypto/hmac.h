@@ -24,8 +24,8 @@ public:
 class PKI_API PasswordBasedMac {
 public:
     // In the authority's form, which is not that of RFC 4210: the salt comes before the password,
-    // the key is cut to 8 bytes, and the MAC is always HMAC-SHA1. Blanks and hyphens in the password
-    // do not count.
+    // the key is cut to 8 bytes, and the MAC is always HMAC-SHA1. Blanks and hyphens in the
+    // password do not count.
     static void generatePasswordBasedMac(ByteArray& out, const QMPKI::__shared37& parameter,
                                          const ByteArray& data, QString password);
 };

@@ -25,8 +25,8 @@ public:
     [[nodiscard]] virtual KeyPairGenerator* clone() const = 0;
 
     // An RSA generator ignores these two.
-    virtual void initialize(EC_FIELD_MODE field, _ECCF2mCurveMode curve, EC_DOMAIN_MODE domainChoice,
-                            EC_DATA_CONVERSION_MODE conversion);
+    virtual void initialize(EC_FIELD_MODE field, _ECCF2mCurveMode curve,
+                            EC_DOMAIN_MODE domainChoice, EC_DATA_CONVERSION_MODE conversion);
     virtual void initialize(EC_FIELD_MODE field, _ECCFpCurveMode curve, EC_DOMAIN_MODE domainChoice,
                             EC_DATA_CONVERSION_MODE conversion);
     // In bits. An ECDSA generator ignores it.

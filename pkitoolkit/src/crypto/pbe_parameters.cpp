@@ -31,7 +31,8 @@ struct KeyAndIv {
 const _PKCS5_info& knownScheme(const TypedAlgorithmIdentifier& algorithm) {
     const _PKCS5_info* scheme = PBES::find_pkcs5_info_by_oid(&algorithm.get_algorithm());
     if (scheme == nullptr) {
-        kLog.fail<QMPKI::NoSuchAlgorithmException>(kUnknownAlgorithm, "알수 없는 OID(%s) 입니다."_ko,
+        kLog.fail<QMPKI::NoSuchAlgorithmException>(kUnknownAlgorithm,
+                                                   "알수 없는 OID(%s) 입니다."_ko,
                                                    algorithm.get_algorithm().getDotValNotation());
     }
     return *scheme;
@@ -116,9 +117,9 @@ KeyAndIv deriveWithPkcs12Kdf(const PbeParameters& parameters, const ByteArray& p
 
 KeyAndIv derive(const PbeParameters& parameters, const ByteArray& password, const Cipher& cipher) {
     if (parameters.pbes2) {
-        return {pbkdf2(password, parameters.salt, parameters.iterations,
-                       parameters.scheme->keyLength),
-                parameters.iv};
+        return {
+            pbkdf2(password, parameters.salt, parameters.iterations, parameters.scheme->keyLength),
+            parameters.iv};
     }
     return parameters.scheme->usesPkcs12Kdf ? deriveWithPkcs12Kdf(parameters, password, cipher)
                                             : deriveWithPbkdf1(parameters, password);

@@ -61,8 +61,8 @@ public:
     void encode(ByteArray* out);
     void encodeFile(const char* path, bool overwrite);
 
-    // A wrong password is `EncryptionException` 2003 or `InvalidPrivateKeyInfoException` 2009. After
-    // any failure the object holds no key.
+    // A wrong password is `EncryptionException` 2003 or `InvalidPrivateKeyInfoException` 2009.
+    // After any failure the object holds no key.
     void decode(const ByteArray& der);
     void decode(const unsigned char* data, int length);
     void decodeFile(const char* path);

@@ -6,7 +6,6 @@
 #include "pkitoolkit/src/asn1/modules/fwd.h"
 #include "pkitoolkit/src/crypto/key.h"
 
-
 class PKI_API PrivateKey : public Key {
 public:
     void getEncoded(ByteArray* out) const override { encode(out); }
@@ -39,7 +38,7 @@ protected:
     // Without such an attribute the random value stays as it was.
     void parseRandom(const QMPKI::ASN1PrivateKeyInfo* info);
     void requireArgument(const ByteArray* argument,
-                       pkitoolkit::Site site = pkitoolkit::Site::current()) const;
+                         pkitoolkit::Site site = pkitoolkit::Site::current()) const;
 
     platform::SecretBytes random_;
     ByteArray text_;

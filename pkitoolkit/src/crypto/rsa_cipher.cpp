@@ -53,8 +53,9 @@ ByteArray RSACipher::encrypt(const ByteArray& message) {
     ModuleInput input(message);
     ModuleOutput output;
     const ReturnCode status =
-        usesOaep() ? CALL_MODULE(logger(), PubEncRSA_PKCS1_OAEP, output, input, CRYPT_HASH_SHA1, key)
-                   : CALL_MODULE(logger(), PubEncRSA_PKCS1_V15, output, input, key);
+        usesOaep()
+            ? CALL_MODULE(logger(), PubEncRSA_PKCS1_OAEP, output, input, CRYPT_HASH_SHA1, key)
+            : CALL_MODULE(logger(), PubEncRSA_PKCS1_V15, output, input, key);
     require(status == CRYPT_OK, "올바른 공개키가 아닙니다."_ko);
     return ByteArray(output.bytes());
 }

@@ -130,10 +130,9 @@ void RSAPrivateKey::toRaw(_kstKeyRSAPrvCRT* out) {
 
 void RSAPrivateKey::fromRaw(const _kstKeyRSAPrvCRT* in) {
     const _kstKeyRSAPrvCRT& record = in != nullptr ? *in : *crtRecord_;
-    key_ = QMPKI::ASN1RSAPrivateKey(0, integerOf(record.n), integerOf(record.e),
-                                    integerOf(record.d), integerOf(record.p), integerOf(record.q),
-                                    integerOf(record.dP), integerOf(record.dQ),
-                                    integerOf(record.qInv));
+    key_ = QMPKI::ASN1RSAPrivateKey(
+        0, integerOf(record.n), integerOf(record.e), integerOf(record.d), integerOf(record.p),
+        integerOf(record.q), integerOf(record.dP), integerOf(record.dQ), integerOf(record.qInv));
 }
 
 _kstKeyRSAPrvCRT* RSAPrivateKey::getRSARawPriKeyCRT() {

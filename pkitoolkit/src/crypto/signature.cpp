@@ -19,16 +19,11 @@ constinit const Logger kLog{"Signature"};
 constinit Registry<Signature, RSASignature, ECDSASignature> registry{kLog};
 
 constexpr std::pair<std::string_view, const char*> kNamesByOid[] = {
-    {"1.2.840.113549.1.1.5", "RSA/SHA1/PKCS15"},
-    {"1.2.840.113549.1.1.11", "RSA/SHA256/PKCS15"},
-    {"1.2.840.113549.1.1.12", "RSA/SHA384/PKCS15"},
-    {"1.2.840.113549.1.1.13", "RSA/SHA512/PKCS15"},
-    {"1.2.840.113549.1.1.10", "RSA/SHA256/PSS"},
-    {"1.2.840.10045.4.1", "ECDSA/SHA1/PKCS15"},
-    {"1.2.840.10045.4.3.1", "ECDSA/SHA224/PKCS15"},
-    {"1.2.840.10045.4.3.2", "ECDSA/SHA256/PKCS15"},
-    {"1.2.840.10045.4.3.3", "ECDSA/SHA384/PKCS15"},
-    {"1.2.840.10045.4.3.4", "ECDSA/SHA512/PKCS15"},
+    {"1.2.840.113549.1.1.5", "RSA/SHA1/PKCS15"},    {"1.2.840.113549.1.1.11", "RSA/SHA256/PKCS15"},
+    {"1.2.840.113549.1.1.12", "RSA/SHA384/PKCS15"}, {"1.2.840.113549.1.1.13", "RSA/SHA512/PKCS15"},
+    {"1.2.840.113549.1.1.10", "RSA/SHA256/PSS"},    {"1.2.840.10045.4.1", "ECDSA/SHA1/PKCS15"},
+    {"1.2.840.10045.4.3.1", "ECDSA/SHA224/PKCS15"}, {"1.2.840.10045.4.3.2", "ECDSA/SHA256/PKCS15"},
+    {"1.2.840.10045.4.3.3", "ECDSA/SHA384/PKCS15"}, {"1.2.840.10045.4.3.4", "ECDSA/SHA512/PKCS15"},
 };
 
 }  // namespace
