@@ -68,7 +68,7 @@ void reportIncompleteSection() {
 }  // namespace
 
 std::string driverPageUrl() {
-    const std::string host = platform::Settings::forUser().text("Token", "DriverPageHost");
+    const std::string host = platform::Settings::forUser().text("token", "driverPageHost");
     return host.empty() ? "" : "http://" + host + "/kor/hsm/hsm.jsp";
 }
 

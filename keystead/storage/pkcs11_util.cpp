@@ -3,6 +3,7 @@
 #include "keystead/cltk/api_call.h"
 #include "keystead/cltk/library_loader.h"
 #include "keystead/cltk/pkcs11/operations.h"
+#include "keystead/cltk/pkcs11/request_keys.h"
 
 namespace keystead {
 
@@ -54,6 +55,14 @@ int CPKCS11Util::run(const char* operation, const std::function<void()>& body) {
         m_strLastError = error.what();
         return SetErrorInfo(error.code(), operation, m_strLastError, 0, kitDetail(m_strLastError));
     }
+}
+
+int CPKCS11Util::runFor(const char* function, const std::function<void()>& body) {
+    const int result = run(function, body);
+    if (result != kOk) {
+        m_ErrorInfo.message = platform::format("[%s] %s", function, m_strLastError);
+    }
+    return result;
 }
 
 CCryptoki& CPKCS11Util::loadedToken(const char* name) const {
@@ -257,6 +266,24 @@ int CPKCS11Util::DeleteCertAndPriKey(ByteView keyId) {
 
 int CPKCS11Util::SignData(ByteView keyId, ByteView data, ByteString* signedData) {
     return SignData(Input(keyId), Input(data), OutputTo(signedData));
+}
+
+int CPKCS11Util::generateKeyPairByToken(const char* function, const kit::cmp::CaEnvironment& environment, pkcs11::RequestKeys& keys) {
+    return runFor(function, [&] {
+        pkcs11::generateKeyPairByToken(pkcs11::inSession(m_pCryptoki), environment, keys, "CPKCS11Util::generateKeyPairByToken");
+    });
+}
+
+int CPKCS11Util::makePOPByToken(const char* function, pkcs11::RequestKeys& keys) {
+    return runFor(function, [&] {
+        pkcs11::makePOPByToken(pkcs11::inSession(m_pCryptoki), keys, "CPKCS11Util:makePOPByToken");
+    });
+}
+
+void CPKCS11Util::DeleteKeyPairInToken(const pkcs11::RequestKeys& keys) {
+    if (m_pCryptoki) {
+        pkcs11::DeleteKeyPairInToken(*m_pCryptoki, keys, "CPKCS11Util::DeleteKeyPairInToken");
+    }
 }
 
 }  // namespace keystead

@@ -22,6 +22,13 @@ namespace keystead {
 
 class CCryptoki;
 
+namespace cltk::pkcs11 {
+struct RequestKeys;
+}
+namespace kit::cmp {
+struct CaEnvironment;
+}
+
 class CPKCS11Util {
 public:
     // Reports by its result alone. A failed load keeps the present driver.
@@ -79,6 +86,12 @@ public:
     int DeleteCertAndPriKey(ByteView keyId);
     int SignData(ByteView keyId, ByteView data, ByteString* signedData);
 
+    // The steps of cltk/pkcs11/request_keys.h. A failure is recorded under the caller's name.
+    int generateKeyPairByToken(const char* function, const kit::cmp::CaEnvironment& environment,
+                               cltk::pkcs11::RequestKeys& keys);
+    int makePOPByToken(const char* function, cltk::pkcs11::RequestKeys& keys);
+    void DeleteKeyPairInToken(const cltk::pkcs11::RequestKeys& keys);
+
     // The rest return the manager's result codes, with the token's code as the record's detail.
 
     // Judges by the certificate's last policy.
@@ -108,6 +121,7 @@ public:
 private:
     // Runs a token operation and records its failure.
     int run(const char* operation, const std::function<void()>& body);
+    int runFor(const char* function, const std::function<void()>& body);
     int SetErrorInfo(int code, const char* operation, std::string_view text, int detail = 0,
                      std::string_view detailText = {});
     // Records a manager's code for the failure that run() has just recorded.

@@ -165,11 +165,20 @@ void Driver::use() {
 
 Result Driver::release() {
     const std::lock_guard lock(usagesMutex);
-    if (std::exchange(isUser_, false) && --usages[library_->identity()].users == 0 &&
-        usages.extract(library_->identity()).mapped().initialisedHere) {
-        return call(kFinalize, nullptr);
+    Result result{kFinalize.name, CKR_OK};
+    if (!std::exchange(isUser_, false)) {
+        return result;
     }
-    return {kFinalize.name, CKR_OK};
+    Usage& usage = usages[library_->identity()];
+    if (--usage.users == 0 && usage.initialisedHere) {
+        result = call(kFinalize, nullptr);
+        // After a failure the next user tries again.
+        usage.initialisedHere = result.value != CKR_OK;
+    }
+    if (usage.users == 0 && !usage.initialisedHere) {
+        usages.erase(library_->identity());
+    }
+    return result;
 }
 
 }  // namespace keystead::cltk::pkcs11
