@@ -113,8 +113,10 @@ int CLTK_PKCS11_CMP_CertUpdate2(CLTK_API_CTX* ctx, const char* pszIP, int nPort,
             outputKeyIds(certUpdate(*ctx, ca, identity, items, held, *keys).items, pSignKeyID,
                          pKMKeyID);
         } else {
-            requireOutputs({{pSignCert, "pSignCert"}, {pSignPriKey, "pSignPriKey"},
-                            {pKMCert, "pKMCert"}, {pKMPriKey, "pKMPriKey"}});
+            requireOutputs({{pSignCert, "pSignCert"},
+                            {pSignPriKey, "pSignPriKey"},
+                            {pKMCert, "pKMCert"},
+                            {pKMPriKey, "pKMPriKey"}});
             const CmpItems items = itemsOfKeyIds(pSignKeyID, pKMKeyID);
             HeldKeysOnToken held(token);
             NewKeysInMemory keys;

@@ -268,9 +268,12 @@ int CPKCS11Util::SignData(ByteView keyId, ByteView data, ByteString* signedData)
     return SignData(Input(keyId), Input(data), OutputTo(signedData));
 }
 
-int CPKCS11Util::generateKeyPairByToken(const char* function, const kit::cmp::CaEnvironment& environment, pkcs11::RequestKeys& keys) {
+int CPKCS11Util::generateKeyPairByToken(const char* function,
+                                        const kit::cmp::CaEnvironment& environment,
+                                        pkcs11::RequestKeys& keys) {
     return runFor(function, [&] {
-        pkcs11::generateKeyPairByToken(pkcs11::inSession(m_pCryptoki), environment, keys, "CPKCS11Util::generateKeyPairByToken");
+        pkcs11::generateKeyPairByToken(pkcs11::inSession(m_pCryptoki), environment, keys,
+                                       "CPKCS11Util::generateKeyPairByToken");
     });
 }
 

@@ -1,5 +1,5 @@
-// The token's steps in preparing a certificate request. Each writes its start and its successful end
-// to the client log under `logName`. Failures are ApiErrors.
+// The token's steps in preparing a certificate request. Each writes its start and its successful
+// end to the client log under `logName`. Failures are ApiErrors.
 #pragma once
 
 #include <string>
