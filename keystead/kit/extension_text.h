@@ -27,6 +27,13 @@ std::string policyConstraintsText(ByteView value);
 std::string policyMappingsText(ByteView value);
 std::string inhibitAnyPolicyText(ByteView value);
 
+// The first of each kind among the policies; empty where there is none.
+struct PolicyQualifiers {
+    std::string cpsAddress;
+    std::string userNotice;
+};
+PolicyQualifiers policyQualifiers(ByteView value);
+
 // Dotted, in the certificate's order.
 std::vector<std::string> policyOids(ByteView value);
 std::vector<std::string> distributionPointUrls(ByteView value);

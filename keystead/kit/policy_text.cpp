@@ -85,6 +85,23 @@ std::vector<std::string> policyOids(ByteView value) {
     return result;
 }
 
+PolicyQualifiers policyQualifiers(ByteView value) {
+    const auto policies = decodePolicies(value);
+    PolicyQualifiers found;
+    for (const POLICYINFO* policy : asn1::elements<POLICYINFO>(policies.get())) {
+        for (const POLICYQUALINFO* qualifier : asn1::elements<POLICYQUALINFO>(policy->qualifiers)) {
+            const int kind = OBJ_obj2nid(qualifier->pqualid);
+            if (kind == NID_id_qt_cps && found.cpsAddress.empty()) {
+                found.cpsAddress = asn1::textOf(qualifier->d.cpsuri);
+            } else if (kind == NID_id_qt_unotice && found.userNotice.empty() &&
+                       qualifier->d.usernotice->exptext) {
+                found.userNotice = asn1::textOf(qualifier->d.usernotice->exptext);
+            }
+        }
+    }
+    return found;
+}
+
 std::string policyConstraintsText(ByteView value) {
     const auto decoded =
         asn1::decode<POLICY_CONSTRAINTS>(ASN1_ITEM_rptr(POLICY_CONSTRAINTS), value);

@@ -2,14 +2,24 @@
 
 #include <utility>
 
+#include "keystead/support/client_log.h"
+
 namespace keystead {
 namespace {
 
-Dialogs* inForce = nullptr;
+thread_local Dialogs* inForce = nullptr;
+
+std::nullopt_t unanswered(const char* dialog) {
+    WriteClientLogPair("Cancelled for want of a display", dialog);
+    return std::nullopt;
+}
 
 template <typename Window>
 class Closed : public Window {
-    decltype(std::declval<Window&>().next()) next() override { return {}; }
+    decltype(std::declval<Window&>().next()) next() override {
+        unanswered("window");
+        return {};
+    }
 };
 
 class NoProgress final : public ProgressWindow {
@@ -33,47 +43,47 @@ class NoAuthorities final : public Closed<AuthorityWindow> {
 }  // namespace
 
 std::optional<IssueCodes> Dialogs::askIssueCodes() {
-    return std::nullopt;
+    return unanswered(__func__);
 }
 
 std::optional<platform::SecretString> Dialogs::askCertPassword() {
-    return std::nullopt;
+    return unanswered(__func__);
 }
 
 std::optional<platform::SecretString> Dialogs::askIdentityNumber() {
-    return std::nullopt;
+    return unanswered(__func__);
 }
 
 std::optional<platform::SecretString> Dialogs::askPin(PinStyle) {
-    return std::nullopt;
+    return unanswered(__func__);
 }
 
 std::optional<platform::SecretString> Dialogs::askNewPassword(const PasswordRule&) {
-    return std::nullopt;
+    return unanswered(__func__);
 }
 
 std::optional<MediumChoice> Dialogs::chooseMedium(const MediumRequest&) {
-    return std::nullopt;
+    return unanswered(__func__);
 }
 
 std::optional<std::string> Dialogs::chooseDrive(DriveList) {
-    return std::nullopt;
+    return unanswered(__func__);
 }
 
 std::optional<int> Dialogs::askRevokeReason() {
-    return std::nullopt;
+    return unanswered(__func__);
 }
 
 std::optional<std::string> Dialogs::chooseFile(const FileRequest&) {
-    return std::nullopt;
+    return unanswered(__func__);
 }
 
 std::optional<std::string> Dialogs::askRootDigestAgain(RootDigestKind, int) {
-    return std::nullopt;
+    return unanswered(__func__);
 }
 
 std::optional<NetworkLogin> Dialogs::askNetworkLogin(const std::string&, bool) {
-    return std::nullopt;
+    return unanswered(__func__);
 }
 
 std::unique_ptr<ProgressWindow> Dialogs::showProgress(std::string_view, std::string_view) {

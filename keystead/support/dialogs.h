@@ -56,7 +56,7 @@ struct FileRequest {
     std::string filter;
 };
 
-/// This class itself is the user who is not there: it cancels everything.
+/// This class itself is the user who is not there: it cancels everything, and logs that.
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -94,7 +94,7 @@ public:
 /// Those of the innermost DialogsScope, else the ones that cancel everything.
 Dialogs& dialogs();
 
-/// Puts dialogs, which it does not own, in force while it lives.
+/// Puts dialogs, which it does not own, in force on this thread while it lives.
 class DialogsScope {
 public:
     explicit DialogsScope(Dialogs& dialogs);

@@ -23,7 +23,7 @@ public:
     }
 };
 
-UserInterface* current = nullptr;
+thread_local UserInterface* current = nullptr;
 
 }  // namespace
 

@@ -50,7 +50,7 @@ public:
 /// question counts as cancelled.
 UserInterface& userInterface();
 
-/// Installs an interface, which it borrows, while it lives.
+/// Installs an interface, which it borrows, for this thread while it lives.
 class ScopedUserInterface {
 public:
     explicit ScopedUserInterface(UserInterface& installed);

@@ -1,0 +1,180 @@
+#include "keystead/ui/controls.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
+
+#include "keystead/ui/text.h"
+#include "platform/code_page.h"
+
+// The linker drops the resources of a static library unless something refers to them. The macro
+// does not work inside a namespace.
+static void linkResources() {
+    Q_INIT_RESOURCE(keystead_ui);
+}
+
+namespace keystead::ui {
+namespace {
+
+constexpr QSize kRowIconSize(20, 20);
+
+}  // namespace
+
+void setRole(QWidget& widget, Role role) {
+    widget.setProperty("role", role);
+}
+
+void applyTheme(QWidget& window) {
+    linkResources();
+    if (QFile sheet(":/keystead/dialogs.qss"); sheet.open(QFile::ReadOnly)) {
+        window.setStyleSheet(sheet.readAll());
+    }
+    window.setWindowIcon(icon("shield"));
+    window.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Closing one of ours must not end a host that has no window of its own.
+    window.setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+QIcon icon(const char* name) {
+    return QIcon(QString(":/keystead/icons/%1.svg").arg(name));
+}
+
+IconView::IconView(const char* name, int size) {
+    setFixedSize(size, size);
+    setIcon(name);
+}
+
+void IconView::setIcon(const char* name) {
+    icon_ = icon(name);
+    update();
+}
+
+void IconView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    icon_.paint(&painter, rect());
+}
+
+SecretEdit::SecretEdit(int id, EchoMode echo) {
+    named(this, id);
+    setEchoMode(echo);
+    setInputMethodHints(inputMethodHints() | Qt::ImhSensitiveData);
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+SecretEdit::~SecretEdit() {
+    wipe();
+}
+
+platform::SecretString SecretEdit::secret() const {
+    QByteArray utf8 = text().toUtf8();
+    const auto size = static_cast<size_t>(utf8.size());
+    auto secret = platform::secretFromUtf8({utf8.constData(), size});
+    platform::wipe(utf8.data(), size);
+    return secret;
+}
+
+void SecretEdit::wipe() {
+    // The copy shares the edit's own buffer, which Qt offers no other way to overwrite.
+    const QString shared = text();
+    platform::wipe(const_cast<QChar*>(shared.constData()),
+                   static_cast<size_t>(shared.size()) * sizeof(QChar));
+    setText({});
+}
+
+void allowDigitsOnly(QLineEdit& edit) {
+    edit.setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), &edit));
+}
+
+QLabel* caption(const QString& text, Role role, int id) {
+    auto* label = named(new QLabel, id, role);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
+QLabel* paragraph(const QString& text, Role role, int id) {
+    QLabel* label = caption(text, role, id);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* digestLabel(std::string_view digest, int id) {
+    QLabel* label = caption(GroupDigestText(digest), role::kDigest, id);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QPushButton* button(const QString& text, int id, Role role) {
+    return named(new QPushButton(text), id, role);
+}
+
+QComboBox* comboBox(int id) {
+    auto* box = named(new QComboBox, id);
+    box->setIconSize(kRowIconSize);
+    // The default delegate ignores the style sheet.
+    box->setItemDelegate(new QStyledItemDelegate(box));
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return box;
+}
+
+QFormLayout* form() {
+    auto* layout = new QFormLayout;
+    layout->setHorizontalSpacing(16);
+    layout->setVerticalSpacing(10);
+    layout->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    return layout;
+}
+
+QTabBar* addTabs(QBoxLayout& layout, std::initializer_list<const char*> titles, int id) {
+    auto* tabs = named(new QTabBar, id);
+    tabs->setDrawBase(false);
+    tabs->setExpanding(false);
+    for (const char* title : titles) {
+        tabs->addTab(title);
+    }
+    auto* frame = named(new QFrame, kNoId, role::kTabs);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(tabs);
+    layout.addWidget(frame);
+    return tabs;
+}
+
+void orderTabs(std::initializer_list<QWidget*> controls) {
+    for (QWidget* previous = nullptr; QWidget * control : controls) {
+        if (previous) {
+            QWidget::setTabOrder(previous, control);
+        }
+        previous = control;
+    }
+}
+
+QTreeWidget* table(std::initializer_list<Column> columns, int id) {
+    auto* list = named(new QTreeWidget, id);
+    list->setRootIsDecorated(false);
+    list->setAllColumnsShowFocus(true);
+    list->setUniformRowHeights(true);
+    list->setIconSize(kRowIconSize);
+    list->setColumnCount(static_cast<int>(columns.size()));
+    for (int index = 0; const Column& column : columns) {
+        list->headerItem()->setText(index, column.title);
+        list->setColumnWidth(index++, column.width);
+    }
+    return list;
+}
+
+void selectFirstRow(QTreeWidget& table) {
+    table.setCurrentItem(table.topLevelItem(0));
+}
+
+std::optional<size_t> selectedRow(const QTreeWidget& table) {
+    const auto selected = table.selectedItems();
+    if (selected.isEmpty()) {
+        return std::nullopt;
+    }
+    return static_cast<size_t>(table.indexOfTopLevelItem(selected.front()));
+}
+
+}  // namespace keystead::ui

@@ -1,0 +1,174 @@
+#include "keystead/ui/dialog.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <vector>
+
+#include "keystead/ui/busy_window.h"
+#include "platform/gui_thread.h"
+
+namespace keystead::ui {
+namespace {
+
+constexpr int kMargin = 24;
+constexpr int kHeaderIconSize = 40;
+
+std::vector<Dialog*> existing;
+
+bool isInput(const QEvent& event) {
+    switch (event.type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonPress:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+Dialog::Dialog(int id, const QString& title, int width) : QDialog(front()), width_(width) {
+    named(this, id);
+    applyTheme(*this);
+    setWindowTitle(title);
+    setWindowModality(Qt::ApplicationModal);
+
+    body_->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    body_->setSpacing(14);
+    auto* footer = named(new QFrame, kNoId, role::kFooter);
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(kMargin, 12, kMargin, 12);
+    row->setSpacing(8);
+    row->addLayout(sideButtons_);
+    row->addStretch();
+    row->addLayout(buttons_);
+
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->setSpacing(0);
+    whole->addLayout(body_, 1);
+    whole->addWidget(footer);
+
+    existing.push_back(this);
+    qApp->installEventFilter(this);
+}
+
+Dialog::~Dialog() {
+    qApp->removeEventFilter(this);
+    std::erase(existing, this);
+}
+
+Dialog* Dialog::front() {
+    for (auto dialog = existing.rbegin(); dialog != existing.rend(); ++dialog) {
+        if ((*dialog)->isVisible()) {
+            return *dialog;
+        }
+    }
+    return nullptr;
+}
+
+bool Dialog::run() {
+    waitForUser();
+    return result() == Accepted;
+}
+
+void Dialog::done(int result) {
+    closed_ = true;
+    QDialog::done(result);
+    resume();
+}
+
+QVBoxLayout& Dialog::addHeader(const char* iconName) {
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    texts->addWidget(paragraph(windowTitle(), role::kHeading));
+    auto* header = new QHBoxLayout;
+    header->setSpacing(14);
+    header->addWidget(new IconView(iconName, kHeaderIconSize), 0, Qt::AlignTop);
+    header->addLayout(texts, 1);
+    body_->addLayout(header);
+    return *texts;
+}
+
+QPushButton* Dialog::addSideButton(const QString& text, int id, Role role) {
+    QPushButton* added = button(text, id, role);
+    sideButtons_->addWidget(added);
+    return added;
+}
+
+QPushButton* Dialog::addButton(const QString& text, int id, Role role) {
+    QPushButton* added = button(text, id, role);
+    buttons_->addWidget(added);
+    return added;
+}
+
+QPushButton* Dialog::addAcceptButton(const QString& text) {
+    QPushButton* added = addButton(text, kAcceptId, role::kPrimary);
+    added->setDefault(true);
+    onClick(added, [this] { accept(); });
+    return added;
+}
+
+QPushButton* Dialog::addRejectButton(const QString& text) {
+    QPushButton* added = addButton(text, kRejectId);
+    onClick(added, [this] { reject(); });
+    return added;
+}
+
+void Dialog::addAcceptAndReject() {
+    addAcceptButton();
+    addRejectButton();
+}
+
+void Dialog::onClick(QAbstractButton* button, std::function<void()> handler) {
+    connect(button, &QAbstractButton::clicked, this, std::move(handler));
+}
+
+void Dialog::waitForUser() {
+    if (closed_ || !platform::canShowWindows()) {
+        return;
+    }
+    const BusyWindowsHidden outOfTheWay;
+    if (!isVisible()) {
+        fit();
+        show();
+        raise();
+    }
+    activateWindow();
+    unsetCursor();
+    resumed_ = false;
+    loop_.exec();
+}
+
+void Dialog::resume() {
+    resumed_ = true;
+    setCursor(Qt::WaitCursor);
+    loop_.quit();
+}
+
+void Dialog::fit() {
+    ensurePolished();
+    QLayout& whole = *layout();
+    const int width = std::max(width_, whole.totalMinimumSize().width());
+    setFixedSize(width, whole.hasHeightForWidth() ? whole.totalHeightForWidth(width)
+                                                  : whole.totalSizeHint().height());
+}
+
+bool Dialog::dropsKey(const QWidget&, int) {
+    return false;
+}
+
+bool Dialog::eventFilter(QObject* watched, QEvent* event) {
+    const auto* target = qobject_cast<QWidget*>(watched);
+    if (!isInput(*event) || !target || target->window() != this) {
+        return false;
+    }
+    // A key that a control has not used comes here again for each of its parents.
+    const bool isNewKey = event->type() == QEvent::KeyPress && target == focusWidget();
+    return !isWaiting() || (isNewKey && dropsKey(*target, static_cast<QKeyEvent*>(event)->key()));
+}
+
+}  // namespace keystead::ui

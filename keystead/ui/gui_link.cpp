@@ -1,0 +1,32 @@
+#include "keystead/ui/gui_link.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <chrono>
+#include <thread>
+
+namespace keystead::ui {
+
+void GuiLink::serve(const std::function<void()>& work) {
+    QEventLoop loop;
+    bool ended = false;
+    const auto end = [&] {
+        ended = true;
+        loop.quit();
+    };
+    std::packaged_task<void()> task(work);
+    std::thread worker([&] {
+        task();
+        QMetaObject::invokeMethod(&receiver_, end, Qt::QueuedConnection);
+    });
+    loop.exec();
+    // An application that quits ends every loop, but work on keys must run to its end.
+    while (!ended) {
+        QCoreApplication::sendPostedEvents(&receiver_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker.join();
+    task.get_future().get();
+}
+
+}  // namespace keystead::ui
