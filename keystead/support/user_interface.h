@@ -44,6 +44,12 @@ public:
     bool ask(const std::string& title, const std::string& text) {
         return showMessage({title, text, MessageIcon::Question, MessageButtons::YesNo});
     }
+    bool askDefaultNo(const std::string& title, const std::string& text) {
+        return showMessage({title, text, MessageIcon::Question, MessageButtons::YesNoDefaultNo});
+    }
+    void inform(const std::string& title, const std::string& text) {
+        showMessage({title, text, MessageIcon::Information});
+    }
 };
 
 /// The interface in use. While none is installed, messages go to the client log and every
