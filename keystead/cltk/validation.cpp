@@ -174,7 +174,8 @@ int CLTK_OCSP_CheckCertStatus(CLTK_API_CTX* ctx, const char* pszURL, const CLTK_
         std::optional<kit::Certificate> responder;
         const auto verdict = verdictOf(
             [&] { checkOcspStatus(*ctx, url, certificate, nullptr, requester, responder); });
-        if (responder && ctx->pTrustedCerts && !ctx->pszConfFilePath.empty()) {
+        const bool hasRoots = ctx->pTrustedCerts && !ctx->pTrustedCerts->empty();
+        if (responder && hasRoots && !ctx->pszConfFilePath.empty()) {
             validateResponder(*ctx, *responder);
         }
         if (verdict) {

@@ -19,10 +19,10 @@ class Hierarchy:
         self.issuers = {}
         self.files = {}
 
-    def add_ca(self, label, key, subject, parent=None, **options):
+    def add_ca(self, label, key, subject, parent=None, via="ldap", **options):
         options = {"usage": "ca", "days": (-30, 3650), "policy": ANY_POLICY} | options
         if parent:
-            profile = self.profile(parent, subject, **{"ocsp_url": None} | options)
+            profile = self.profile(parent, subject, via, **{"ocsp_url": None} | options)
         else:
             profile = Profile(subject, **options | {"usage": "root"})
         first_serial = len(self.issuers) * SERIALS_PER_CA + 1

@@ -1,0 +1,191 @@
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <thread>
+
+#include "keystead/cltk/directory.h"
+#include "keystead/cltk/net/http_cmp.h"
+#include "keystead/cltk/net/tcp_socket.h"
+#include "keystead/support/dialogs.h"
+#include "tests/keystead/online/online.h"
+
+namespace test::online {
+namespace {
+
+using namespace keystead;
+using namespace std::string_literals;
+using testing::Not;
+
+// Gives each connection the next reply, and keeps what it was sent until it hung up.
+class ScriptedPeer {
+public:
+    enum class Then { HangUp, Wait };
+
+    explicit ScriptedPeer(std::vector<std::string> replies, Then then = Then::HangUp)
+        : listener_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}};
+        socklen_t size = sizeof address;
+        auto* generic = reinterpret_cast<sockaddr*>(&address);
+        EXPECT_EQ(bind(listener_.get(), generic, size), 0);
+        listen(listener_.get(), 4);
+        getsockname(listener_.get(), generic, &size);
+        port = ntohs(address.sin_port);
+        thread_ = std::jthread([this, replies = std::move(replies), then] {
+            for (const std::string& reply : replies) {
+                serve(reply, then);
+            }
+        });
+    }
+
+    const std::string& received() {
+        thread_.join();
+        return received_;
+    }
+
+    int port = 0;
+
+private:
+    void serve(const std::string& reply, Then then) {
+        if (waitUntilReady(listener_, POLLIN, platform::deadlineIn(std::chrono::seconds(30)))) {
+            return;
+        }
+        const platform::Descriptor client(accept(listener_.get(), nullptr, nullptr));
+        readSome(client);
+        send(client.get(), reply.data(), reply.size(), MSG_NOSIGNAL);
+        if (then == Then::HangUp) {
+            shutdown(client.get(), SHUT_WR);
+        }
+        while (readSome(client)) {
+        }
+    }
+
+    bool readSome(const platform::Descriptor& client) {
+        char buffer[4096];
+        const ssize_t count = std::max<ssize_t>(read(client.get(), buffer, sizeof buffer), 0);
+        received_.append(buffer, static_cast<size_t>(count));
+        return count > 0;
+    }
+
+    platform::Descriptor listener_;
+    std::string received_;
+    std::jthread thread_;
+};
+
+constexpr const char* kHost = "127.0.0.1";
+
+TEST(TcpSocket, FramesHaveALengthAndAType) {
+    const std::tuple<std::string, int> cases[] = {
+        {"\0\0\0\1\6"s, 0}, {"\0\0\0\0\6"s, 3}, {"\0\0\0\x09\6abc"s, 3}, {"\0\0"s, TCP_TIME_OUT}};
+    for (const auto& [reply, result] : cases) {
+        ScriptedPeer peer({reply}, ScriptedPeer::Then::Wait);
+        CTcpSocket socket;
+        socket.SetTimeOut(3);
+        ASSERT_EQ(socket.Connect("localhost", peer.port), 0);
+        EXPECT_EQ(socket.SendCmpMessage(0, Bytes(300, 'x')), 0);
+        uint8_t type = 0;
+        Bytes payload;
+        EXPECT_EQ(socket.ReceiveCmpMessage(type, payload), result);
+        EXPECT_TRUE(payload.empty());
+        socket.Close();
+        EXPECT_EQ(peer.received(), "\0\0\1\x2D\0"s + std::string(300, 'x'));
+    }
+}
+
+TEST(TcpSocket, AnHttpReplyNeedsOnlyItsContentLength) {
+    const std::tuple<std::string, int, std::string> cases[] = {
+        {"HTTP/1.0 500 No\r\nCONTENT-length:  3\r\n\r\nabcd", 0, "abc"},
+        {"HTTP/1.0 200 OK\r\n\r\nabc", 2, ""},
+        {std::string(2047, 'x') + "content-length: 1\r\n\r\na", 2, ""},
+        {"content-length: 1\n\n\n\na", 3, ""},
+        {"content-length: -1\r\n\r\n", 1, ""},
+    };
+    for (const auto& [reply, result, expected] : cases) {
+        ScriptedPeer peer({reply});
+        CTcpSocket socket;
+        ASSERT_EQ(socket.Connect(kHost, peer.port), 0);
+        socket.SendAll(platform::asBytes("?"));
+        Bytes body;
+        EXPECT_EQ(socket.ReceiveHttpBody(body), result);
+        EXPECT_EQ(platform::asText(body), expected);
+    }
+}
+
+TEST(HttpCmp, PostsABareFormAndReadsTheReplyAtFixedPlaces) {
+    ScriptedPeer peer({"HTTP/1.0 200 OK\r\n\r\n.....0000......Bv+%2b"});
+    CHttpCmp transport;
+    transport.SetServer(kHost, peer.port);
+    uint8_t type = 0;
+    std::string index = "1234";
+    Bytes reply;
+    ASSERT_EQ(transport.SendCmpMessage("/ir", type, hex("0fbf ff"), index, &reply), 0);
+    EXPECT_EQ(type, 6);
+    EXPECT_EQ(reply, hex("ffbe"));
+    const std::string& request = peer.received();
+    EXPECT_THAT(request, StartsWith("POST /ir HTTP/1.1\r\n"));
+    EXPECT_THAT(request, testing::EndsWith("\r\n\r\nINDEX=1234&BODY=AA%2B//w=="));
+    EXPECT_THAT(request, Not(HasSubstr("Content-Type")));
+
+    for (const char* bad : {"short", ".....0000......", ".....0000......AAA"}) {
+        EXPECT_EQ(transport.ParseReply(bad, type, &reply), 4) << bad;
+    }
+    EXPECT_EQ(CHttpCmp::UrlDecode("%zz+%41%4"), "zz+A4");
+}
+
+TEST(HttpClient, SucceedsOnlyWithStatus200AndAWholeBody) {
+    const std::tuple<std::string, int, std::string> cases[] = {
+        {"HTTP/1.0 200 OK\r\n\r\n" + std::string(20000, 'x'), 0, std::string(20000, 'x')},
+        {"HTTP/1.0 404 No\r\n\r\npage", 6, ""},
+        {"HTTP/1.0 401 Who\r\nWWW-Authenticate: Basic realm=a\r\n\r\n", 6, ""},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nT", 8,
+         "[12030]The connection with the server has been terminated."},
+    };
+    CHttpClient client;
+    for (const auto& [reply, result, body] : cases) {
+        ScriptedPeer peer({reply});
+        EXPECT_EQ(client.SendRequest(kHost, peer.port, "/a b", "NULL", "NULL", "X-Extra: 1"),
+                  result);
+        EXPECT_EQ(client.body(), body);
+        EXPECT_THAT(peer.received(),
+                    testing::AllOf(StartsWith("GET /a%20b "), Not(HasSubstr("X-Extra"))));
+    }
+    EXPECT_EQ(client.SendRequest(kHost, kClosedPort, "/"), 4);
+    EXPECT_EQ(client.body(), "[12029]The attempt to connect to the server failed.");
+}
+
+TEST(HttpClient, LogsInAtTheProxyOfTheEnvironment) {
+    struct User : Dialogs {
+        std::optional<NetworkLogin> askNetworkLogin(const std::string&, bool atProxy) override {
+            return atProxy ? std::optional(NetworkLogin{"kim", "pw"}) : std::nullopt;
+        }
+    } user;
+    const DialogsScope scope(user);
+    const std::string challenge =
+        "HTTP/1.0 407 Who\r\nProxy-Authenticate: Basic realm=a\r\nContent-Length: 2\r\n\r\nno";
+    ScriptedPeer proxy({challenge, challenge, "HTTP/1.0 200 OK\r\n\r\nT"});
+    const ScopedVariable address("http_proxy", "127.0.0.1:" + std::to_string(proxy.port));
+    const ScopedVariable exceptions("no_proxy", "nowhere");
+    CHttpClient client;
+    EXPECT_EQ(client.SendRequest("ca.example", 81, "pay", "NULL", "a=1", "Content-Type: x/y\r\n"),
+              0);
+    EXPECT_EQ(client.body(), "T");
+    EXPECT_THAT(proxy.received(), testing::AllOf(StartsWith("POST http://ca.example:81/pay "),
+                                                 HasSubstr("Content-Type: x/y\r\n"),
+                                                 HasSubstr("Proxy-Authorization: Basic a2ltOnB3")));
+}
+
+class Ldap : public Toolkit {};
+
+TEST_F(Ldap, AServerThatStallsOrAnnouncesGigabytesFailsTheBind) {
+    writeFile("limits.conf", "[CLTK_OPTION]\nTIME_OUT=1\n");
+    CLTK_API_SetConfFile(ctx, "limits.conf");
+    for (const std::string& reply :
+         {""s, "\x30\x84\xFF\xFF\xFF\xF0\2\1\1\x61\0\0\0\0"s, "\x30\x40\2\1\1\x61\1\1\1\1"s}) {
+        ScriptedPeer peer({reply}, ScriptedPeer::Then::Wait);
+        const std::string url = "ldap://127.0.0.1:" + std::to_string(peer.port) + "/c=KR";
+        EXPECT_EQ(CLTK_DSAP_GetDataByURL(ctx, 1, url.c_str(), &out), 6003);
+    }
+}
+
+}  // namespace
+}  // namespace test::online
