@@ -46,9 +46,8 @@ void openWithOpenssl(const ByteArray& file) {
 int main() {
     OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
     const ByteArray file = makeKeyFile();
-    bench::report("Toolkit: open a key file",
-                  bench::secondsPerCall([&] { openWithToolkit(file); }) * 1e6,
-                  "d2i_PKCS8PrivateKey_bio",
-                  bench::secondsPerCall([&] { openWithOpenssl(file); }) * 1e6, "us",
-                  bench::atMost(1.5));
+    bench::report(
+        "Toolkit: open a key file", bench::secondsPerCall([&] { openWithToolkit(file); }) * 1e6,
+        "d2i_PKCS8PrivateKey_bio", bench::secondsPerCall([&] { openWithOpenssl(file); }) * 1e6,
+        "us", bench::atMost(1.5));
 }

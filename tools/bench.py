@@ -47,7 +47,8 @@ def main():
             environment = dict(os.environ, ZEVRA_HOME=home, ZEVRA_BUILD_DIR=str(BUILD),
                                PYTHONPATH=f"{ROOT}:{ROOT / 'tests'}")
             output = subprocess.check_output(command, cwd=home, env=environment, text=True)
-        for line in output.splitlines():
+        # The toolkit prints a log record when it is loaded.
+        for line in (line for line in output.splitlines() if "\t" in line):
             if line.count("\t") == 6:
                 print(table_row(line), flush=True)
 

@@ -28,10 +28,12 @@ TEST(ManagerKeyFile, SeedFilesPassBothWays) {
         writer.setPBES2(pbes2);
         const kit::OpenedKeyFile opened = kit::openKeyFile(test::encoded(writer).view(), password);
 
-        EXPECT_EQ(openWithToolkit(kit::makeKeyFile(opened.key, password, opened.protection), password),
-                  key);
-        EXPECT_EQ(openWithToolkit(kit::makeKeyFile(opened.key, password, kit::Cipher::Seed), password),
-                  key);
+        EXPECT_EQ(
+            openWithToolkit(kit::makeKeyFile(opened.key, password, opened.protection), password),
+            key);
+        EXPECT_EQ(
+            openWithToolkit(kit::makeKeyFile(opened.key, password, kit::Cipher::Seed), password),
+            key);
     }
 }
 
