@@ -1,6 +1,7 @@
 #include "pkitoolkit/src/util/qt_text.h"
 
 #include "platform/code_page.h"
+#include "platform/paths.h"
 #include "platform/secret.h"
 
 namespace pkitoolkit {
@@ -15,6 +16,14 @@ ByteArray toNarrow(const QString& text) {
     const platform::SecretString narrow = platform::secretFromUtf8({utf8.constData(), size});
     platform::wipe(utf8.data(), size);
     return ByteArray(narrow.bytes());
+}
+
+std::string toPathText(const QString& path) {
+    return platform::fromUtf8Escaping(path.toStdString());
+}
+
+QString fromPathText(std::string_view path) {
+    return QString::fromStdString(platform::toUtf8Unescaping(path));
 }
 
 }  // namespace pkitoolkit
