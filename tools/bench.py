@@ -47,8 +47,7 @@ def main():
             environment = dict(os.environ, ZEVRA_HOME=home, ZEVRA_BUILD_DIR=str(BUILD),
                                PYTHONPATH=f"{ROOT}:{ROOT / 'tests'}")
             output = subprocess.check_output(command, cwd=home, env=environment, text=True)
-        # The toolkit prints a log record when it is loaded.
-        for line in (line for line in output.splitlines() if "\t" in line):
+        for line in output.splitlines():
             if line.count("\t") == 6:
                 print(table_row(line), flush=True)
 
