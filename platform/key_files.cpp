@@ -67,7 +67,7 @@ std::error_code writeJournal(const Path& journal, const Replacements& replacemen
     return writeFile(journal, asBytes(names), Access::OwnerOnly);
 }
 
-std::error_code commitAll(Replacements& replacements, const Path& journal) {
+std::error_code commitAll(Replacements& replacements, const Path& journal, size_t& failed) {
     std::error_code error;
     auto next = replacements.begin();
     while (next != replacements.end() && !(error = next->staged.commit())) {
@@ -75,6 +75,7 @@ std::error_code commitAll(Replacements& replacements, const Path& journal) {
     }
     unlink(journal.c_str());
     if (error) {
+        failed = static_cast<size_t>(std::distance(replacements.begin(), next));
         std::for_each(replacements.begin(), next, [](const Replacement& done) { done.undo(); });
     }
     return error;
@@ -82,12 +83,13 @@ std::error_code commitAll(Replacements& replacements, const Path& journal) {
 
 }  // namespace
 
-std::error_code writeKeyFiles(const std::vector<KeyFile>& files) {
+std::error_code writeKeyFiles(const std::vector<KeyFile>& files, size_t& failed) {
     if (files.empty()) {
         return {};
     }
-    for (const KeyFile& file : files) {
-        if (const auto error = createPrivateFolders(folderOf(file))) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        failed = i;
+        if (const auto error = createPrivateFolders(folderOf(files[i]))) {
             return error;
         }
     }
@@ -98,6 +100,7 @@ std::error_code writeKeyFiles(const std::vector<KeyFile>& files) {
 
     Replacements replacements;
     for (const KeyFile& file : files) {
+        failed = replacements.size();
         if (const auto error = replacements.emplace_back(file).staged.flush()) {
             return error;
         }
@@ -108,7 +111,7 @@ std::error_code writeKeyFiles(const std::vector<KeyFile>& files) {
             return error;
         }
     }
-    return commitAll(replacements, journal);
+    return commitAll(replacements, journal, failed);
 }
 
 void finishInterruptedWrite(const Path& folder) {

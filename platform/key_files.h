@@ -18,8 +18,14 @@ struct KeyFile {
 ///
 /// Every file is flushed under a temporary name before the first is renamed, so a full disk changes
 /// nothing. When a rename fails, the earlier ones are undone. When the process dies between two
-/// renames in one folder, finishInterruptedWrite() does the rest.
-[[nodiscard]] std::error_code writeKeyFiles(const std::vector<KeyFile>& files);
+/// renames in one folder, finishInterruptedWrite() does the rest. After a failure `failed` is
+/// the index of the file that was being handled.
+[[nodiscard]] std::error_code writeKeyFiles(const std::vector<KeyFile>& files, size_t& failed);
+
+[[nodiscard]] inline std::error_code writeKeyFiles(const std::vector<KeyFile>& files) {
+    size_t ignored = 0;
+    return writeKeyFiles(files, ignored);
+}
 
 [[nodiscard]] inline std::error_code writeKeyFile(const Path& file, ByteView content) {
     return writeKeyFiles({{file, content}});

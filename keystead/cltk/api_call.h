@@ -102,6 +102,11 @@ inline void ensure(bool condition, int code) {
     }
 }
 
+// Whether an optional text is there.
+inline bool isGiven(const char* text) {
+    return text && *text != '\0';
+}
+
 // These fail with kErrBadArgument and `request`, or a text that names the pointer.
 ByteView requireInput(const CLTK_BINSTR* record, const std::string& request);
 std::string_view requireText(const char* text, const std::string& request);

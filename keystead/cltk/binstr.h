@@ -65,4 +65,24 @@ struct Output : CLTK_BINSTR {
     ByteString bytes() const { return ByteString(view()); }
 };
 
+// An output record for one call, which hands its bytes on when the call has filled it:
+// `CLTK_CRYPT_GenRandom(ctx, 20, Into(random))`. That happens at the end of the full expression.
+class Into {
+public:
+    explicit Into(ByteString& target) : target_(target) {}
+    ~Into() {
+        if (record_.data) {
+            target_ = record_.bytes();
+        }
+    }
+    Into(const Into&) = delete;
+    Into& operator=(const Into&) = delete;
+
+    operator CLTK_BINSTR*() { return &record_; }
+
+private:
+    ByteString& target_;
+    Output record_;
+};
+
 }  // namespace keystead::cltk

@@ -2,35 +2,10 @@
 
 #include "keystead/cltk/api_call.h"
 #include "keystead/cltk/certificate_text.h"
-#include "keystead/kit/key_file.h"
+#include "keystead/cltk/key_steps.h"
 
 using namespace keystead;
 using namespace keystead::cltk;
-using platform::asBytes;
-
-namespace {
-
-kit::PrivateKey decodeKey(ByteView encoding) {
-    return plainStep(kErrBadPrivateKey, [&] { return kit::PrivateKey(encoding); });
-}
-
-kit::OpenedKeyFile openKey(ByteView file, std::string_view password) {
-    try {
-        return kit::openKeyFile(file, asBytes(password));
-    } catch (const kit::Error& error) {
-        ensure(error.reason() != kit::Reason::WrongKeyPassword, kErrWrongKeyPassword);
-        throw ApiError::fromKit(kErrBadEncryptedKey, error);
-    }
-}
-
-template <class Protection>
-ByteString protectKey(const kit::PrivateKey& key, std::string_view password,
-                      const Protection& protection) {
-    return kitStep(kErrKeyNotEncrypted,
-                   [&] { return kit::makeKeyFile(key, asBytes(password), protection); });
-}
-
-}  // namespace
 
 int CLTK_PRIKEY_Encrypt(CLTK_API_CTX* ctx, int nSymAlg, const char* pszPasswd,
                         const CLTK_BINSTR* pPriKey, CLTK_BINSTR* pEncPriKey) {
@@ -38,8 +13,7 @@ int CLTK_PRIKEY_Encrypt(CLTK_API_CTX* ctx, int nSymAlg, const char* pszPasswd,
         const auto password = requirePassword(pszPasswd);
         const ByteView key = requireInput(pPriKey, "암호화할 개인키를 지정해 주세요."_ko);
         requireOutput(pEncPriKey, "pEncPriKey");
-        ensure(nSymAlg != kRc4, kErrUnsupportedCipher);
-        const kit::Cipher cipher = cipherByNumber(nSymAlg).cipher;
+        const kit::Cipher cipher = keyCipherByNumber(nSymAlg);
         setOutput(pEncPriKey, protectKey(decodeKey(key), password, cipher), "pEncPriKey");
     });
 }

@@ -189,16 +189,29 @@ PrivateKey::PrivateKey(ByteView encoding) : Key(encoding) {
 }
 
 PrivateKey PrivateKey::withAttribute(Oid type, ByteView encodedValue) const {
-    std::vector<ByteString> attributes = {der::attribute(type, encodedValue)};
-    for (const der::Attribute& attribute : attributes_) {
-        if (attribute.oid != type) {
-            attributes.push_back(der::attribute(attribute.oid, der::join(attribute.values)));
-        }
+    auto attributes = withoutAttribute(type).attributes_;
+    attributes.push_back({std::string(type), {ByteString(encodedValue)}});
+    return withAttributes(attributes);
+}
+
+PrivateKey PrivateKey::withAttributes(std::span<const der::Attribute> attributes) const {
+    std::vector<ByteString> encodings;
+    for (const der::Attribute& attribute : attributes) {
+        encodings.push_back(der::attribute(attribute.oid, der::join(attribute.values)));
     }
-    const ByteString set = der::setOf(std::move(attributes));
-    return PrivateKey(der::sequence(
-        {der::integer(0), der::algorithm(algorithm_.oid, algorithm_.parameters),
-         der::octetString(octets_), der::value(der::constructedTag(0), der::contents(set))}));
+    ByteString field;
+    if (!encodings.empty()) {
+        field = der::value(der::constructedTag(0), der::contents(der::setOf(std::move(encodings))));
+    }
+    return PrivateKey(
+        der::sequence({der::integer(0), der::algorithm(algorithm_.oid, algorithm_.parameters),
+                       der::octetString(octets_), field}));
+}
+
+PrivateKey PrivateKey::withoutAttribute(Oid type) const {
+    auto attributes = attributes_;
+    std::erase_if(attributes, [&](const der::Attribute& each) { return each.oid == type; });
+    return withAttributes(attributes);
 }
 
 size_t PrivateKey::rsaModulusBytes() const {

@@ -72,6 +72,9 @@ public:
     const std::vector<der::Attribute>& attributes() const { return attributes_; }
     // The same key with the attribute, in place of any of the same type.
     PrivateKey withAttribute(Oid type, ByteView encodedValue) const;
+    // The same key with these attributes in place of its own.
+    PrivateKey withAttributes(std::span<const der::Attribute> attributes) const;
+    PrivateKey withoutAttribute(Oid type) const;
     PublicKey publicKey() const;
 
     ByteString sign(Digest digest, ByteView data) const;

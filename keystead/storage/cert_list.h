@@ -72,6 +72,7 @@ private:
 
     int noted(int sessionResult);
     void readFields(CertListItem& row);
+    CertListItem* addRow(ByteView certificate, std::string_view medium, Rows& rows);
     int LoadFolderList(std::string_view caFolder, int medium, const std::string& drive, Rows& rows);
     void LoadLooseCertFolders(const std::string& userFolder, int medium, Rows& rows);
     void addLooseFiles(const std::string& folder, int medium, Rows& rows);
@@ -82,6 +83,7 @@ private:
     int readDiskPair(const CertListItem& row, const std::string& certificatePath,
                      const std::string& keyPath, const ByteString& password, Reader reader,
                      CertKeyData& data);
+    int complete(const CertListItem& row, Reader reader, CertKeyData read, CertKeyData& data);
 
     CToolkitSession* session_ = nullptr;
     ErrorInfo error_;

@@ -4,6 +4,7 @@
 // of a dialog that was declined; `text` then may receive a CP949 explanation.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,17 +83,24 @@ private:
                                       const std::vector<int>& numbers) const;
     std::vector<Section> rootSections() const;
     int explained(int result, const std::string& fallback, std::string& text) const;
-    int recordFailure(int code, const char* place, int toolkitResult);
+    void recordFailure(int code, const char* place, int toolkitResult);
+    static std::vector<std::string> caFiles(std::string_view caFolder);
     int download(const Section& section, ByteString& certificate, std::string& text);
     int readCertificate(const std::string& path, ByteString& certificate, std::string& subject);
+    int readField(ByteView certificate, ToolkitContext::TextGetter* getter, int size,
+                  std::string& text);
+    std::optional<ByteString> findRoot(const CStrArray& rootFiles, std::string_view dn);
     int writeCertificate(const std::string& folder, ByteView certificate, std::string& path);
+    void installCaCert(const Section& section, std::string_view caFolder, std::string& text);
     int installRoot(ByteView root);
     int ConfirmAndInstallRoots(const std::vector<ByteString>& shown,
                                const std::vector<ByteString>& installed);
     int installIfVouchedFor(const ByteString& root, const ByteString& trusted, bool isNewer,
                             std::string& text);
+    int hashOf(ByteView certificate, ByteString& digest);
     int addInstalledRoots(const CStrArray& rootFiles);
     int addConfirmedRoot(ByteView certificate, std::string& text);
+    bool takeInstalledRoot(ByteView certificate, const CStrArray& rootFiles, RootRecord& record);
     int addTrustedRoot(ByteView root);
     int verificationFailure(int result, std::string& text);
     int keepAnchoringRoot(std::string& text);

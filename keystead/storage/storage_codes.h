@@ -63,4 +63,9 @@ enum StorageCode : int {
 // The CP949 text that is recorded with a code; empty for one that is only returned.
 std::string textOf(int code);
 
+// kCertExpired, kCertOnHold or kCertRevoked for those results of a verification; else kSuccess.
+int statusCodeOf(int verificationResult);
+// What is recorded when a token's certificates cannot be counted.
+int countFailureCodeOf(int toolkitResult);
+
 }  // namespace keystead::storage

@@ -4,8 +4,10 @@
 // explains it. On a disk a certificate and its key are replaced together or not at all.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "keystead/cltk/media/card.h"
 #include "keystead/cltk/media/media.h"
@@ -123,8 +125,7 @@ public:
                         ByteView kmKeyId, std::string_view subjectDn);
 
 private:
-    class FirstFailure;
-    using NameFilter = bool(std::string_view lowerCaseName);
+    using NameFilter = bool(std::string_view name);
 
     // Both return `code`. The second leaves the main code alone.
     int SetError(int code, int detail);
@@ -135,32 +136,41 @@ private:
     int logVerificationFailure(int result, const char* place);
 
     int readKey(const std::string& path, const ByteString& password, ByteString& key);
-    int readCertificate(const std::string& path, ByteString& certificate);
     int unlockKey(const std::string& path, const ByteString& password, ByteString& key);
     int keyFailure(int result);
+    int readKeyOn(int medium, int kind, const std::string& path, const ByteString& pin,
+                  const ByteString& password, ByteString& key);
     cltk::PairWriteResult writePair(const cltk::PairPaths& paths, ByteView certificate,
                                     ByteView key, const ByteString& password);
+    int writeCertificate(const std::string& path, ByteView certificate);
+    int writeLoadedPair(const cltk::PairPaths& paths, const Pair& pair, const ByteString& password);
     int readDiskPairs(const std::string& folder, const ByteString& password);
+    static int reportEmptyFolder();
     int deleteFiles(const std::string& folder, const std::vector<std::string>& names);
     int copyFile(const std::string& source, const std::string& target);
     int readPairUnchanged(const cltk::PairPaths& paths, Pair& pair);
+    int copyPair(const cltk::PairPaths& source, const cltk::PairPaths& target);
     bool mayReplace(const std::string& targetPath, ByteView certificate);
     int exportFolder(const std::string& folder, const std::string& path, const ByteString& password,
                      NameFilter* isExported);
     int writePfx(const std::string& path, const ByteString& password,
                  const std::vector<ByteString>& certificates, const std::vector<ByteString>& keys);
 
-    template <class Work>
-    int withCard(Work work);
+    // Runs `work` with the card library loaded.
+    int withCard(const std::function<int()>& work);
     int readCardCertificate(int kind, const ByteString& pin, ByteString& certificate);
     int readCardKey(int kind, const ByteString& pin, const ByteString& password, ByteString& key);
     int writeCardPair(int kind, const Pair& pair, const ByteString& pin, const ByteString& password,
                       bool certificateOnly);
+    int saveCardPair(const Pair& pair, const ByteString& password);
+    int copyDiskPairToCard(int kind, const cltk::PairPaths& paths, const ByteString& password,
+                           const ByteString& pin);
     int deleteCardCertificate(int kind, const ByteString& pin);
+    int deleteCardKey(int kind, const ByteString& pin, const ByteString& password);
     int deleteCardPairs(const ByteString& password, const ByteString& pin);
     int deleteCardPairsUnchecked(const ByteString& pin);
 
-    int openSlot(uint32_t slot, const ByteString& pin, const std::string& driverPath);
+    int openSlot(const TokenSlot& slot, const ByteString& pin, const std::string& driverPath);
     int findSubject(std::string_view subjectDn, bool& found);
     int openTokenFor(std::string_view operation, const ByteString& pin,
                      const std::string& driverPath, std::string_view subjectDn);

@@ -3,10 +3,22 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "keystead/cltk/context.h"
+#include "keystead/cltk/pkcs11/token_info.h"
+#include "keystead/support/error_info.h"
 
 namespace keystead {
+
+struct TokenSlot {
+    uint32_t id = 0;
+    TokenInfo info{};
+    // The toolkit's code and text when the token did not tell about itself.
+    int failure = 0;
+    std::string failureText;
+};
 
 class ToolkitContext {
 public:
@@ -24,13 +36,23 @@ public:
     // success.
     std::string errorText(int bufferSize = 1024) const;
 
+    // A whole record, whose detail message is that text.
+    ErrorInfo errorRecord(int code, std::string_view text, int detail, int bufferSize = 1024) const;
+
     // Loads a card library or a token driver, in place of one that is still loaded.
     int loadLibrary(const std::string& path) const;
+
+    // The loaded driver's slots. Blank tokens are left out as long as there is another.
+    int listSlots(std::vector<TokenSlot>& slots) const;
+    int openSession(const TokenSlot& slot, const ByteString& pin,
+                    const std::string& driverPath) const;
 
     // Calls a CLTK_CERT_Get... function with a buffer of that size; a failure leaves `text` alone.
     using TextGetter = int(CLTK_API_CTX*, int, char*);
     int readText(TextGetter* getter, int bufferSize, std::string& text) const;
     int readValidity(std::string& notBefore, std::string& notAfter) const;
+
+    int readCertificate(const std::string& path, ByteString& certificate) const;
 
 private:
     CLTK_API_CTX* context_ = nullptr;

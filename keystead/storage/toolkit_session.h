@@ -64,6 +64,8 @@ public:
     int GetCRLDP(std::string& text);
     int GetKeyUsage(std::string& text);
     int GetExtKeyUsage(std::string& text);
+    // Whether `caMask` takes the certificate when it lies on a card or token.
+    int matchIssuer(int caMask, bool& selected);
 
     int ViewCert(ByteView certificate, std::string& text);
     int Hash(int algorithm, ByteView data, ByteString& digest);
@@ -95,12 +97,9 @@ private:
     int unloadLibrary();
     int readSlots(const std::string& driverPath, const ByteString& pin, int caMask,
                   std::vector<TokenCertInfo>& records);
-    int openSlot(uint32_t slot, const std::string& driverPath, const ByteString& pin, int& count);
+    int openSlot(const TokenSlot& slot, const std::string& driverPath, const ByteString& pin,
+                 int& count);
     int readTokenCert(int index, TokenCertInfo& record);
-    int matchIssuer(int caMask, bool& selected);
-
-    // The list filters a card's certificate as a token's are filtered here.
-    friend class CCertList;
 
     int lastResult_ = 0;
     ErrorInfo error_;

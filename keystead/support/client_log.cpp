@@ -3,6 +3,7 @@
 #include "keystead/kit/text.h"
 #include "keystead/support/setup.h"
 #include "platform/clock.h"
+#include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/paths.h"
@@ -47,6 +48,15 @@ void WriteClientLogMs(std::string_view text) {
 
 void WriteClientLogTo(std::string_view folder, std::string_view text) {
     append(folder, Precision::Seconds, text);
+}
+
+void WriteErrorLog(std::string_view programFolder, std::string_view place, const ErrorInfo& error) {
+    WriteClientLogTo(
+        std::string(programFolder) + "\\log",
+        platform::format(
+            "%s\n오류번호 : %s\n오류내용 : %s\n상세오류번호 : %s\n상세오류내용 : %s\n\n"_ko, place,
+            error.codeText.data(), error.message.c_str(), error.detailText.data(),
+            error.detailMessage.c_str()));
 }
 
 }  // namespace keystead

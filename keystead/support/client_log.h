@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "keystead/kit/byte_string.h"
+#include "keystead/support/error_info.h"
 
 namespace keystead {
 
@@ -14,6 +15,8 @@ void WriteClientLogPair(std::string_view name, std::string_view value);
 void WriteClientLogMs(std::string_view text);
 // Into the file of that name in another folder.
 void WriteClientLogTo(std::string_view folder, std::string_view text);
+// The place of a failure and its whole record, into the log of that program folder.
+void WriteErrorLog(std::string_view programFolder, std::string_view place, const ErrorInfo& error);
 
 // Writes nothing on purpose: protocol messages carry subscribers' secrets.
 inline void DumpByteString(std::string_view /*label*/, ByteView /*bytes*/) {}

@@ -1,0 +1,188 @@
+// The wrapper's work on PKCS #11 tokens.
+#include "keystead/cltk/pkcs11.h"
+#include "keystead/storage/storage_wrapper.h"
+#include "keystead/support/user_interface.h"
+#include "platform/code_page.h"
+#include "platform/format.h"
+
+namespace keystead {
+namespace {
+
+using namespace storage;
+using cltk::Input;
+using cltk::Into;
+
+constexpr std::string_view kCopyOperation = "CCertIssueManagement::CertCopy()";
+constexpr std::string_view kDeleteOperation = "CCertIssueManagement::CertDelete()";
+constexpr size_t kKeyIdSize = 20;
+// Reserved by the token layer for a token without room.
+constexpr int kErrTokenMemory = 8017;
+
+bool storesPairs(std::string_view operation) {
+    return operation == "CCertIssueManagement::CertIssue()" ||
+           operation == "CCertIssueManagement::CertUpdate()" || operation == kCopyOperation;
+}
+
+bool hasRoom(const TokenInfo& token) {
+    constexpr uint32_t kPublicBytesNeeded = 4000;
+    constexpr uint32_t kPrivateBytesNeeded = 2000;
+    return token.freePublicMemory >= kPublicBytesNeeded &&
+           token.freePrivateMemory >= kPrivateBytesNeeded;
+}
+
+void warnOfFullToken() {
+    userInterface().warn("주의"_ko,
+                         platform::format("%s\n\n%s", "보안토큰 내 메모리가 부족합니다."_ko,
+                                          "불필요한 인증서는 삭제하여 주시기 바랍니다"_ko));
+}
+
+}  // namespace
+
+int CStorageWrapper::OpenTokenSession(std::string_view operation, const ByteString& pin,
+                                      const std::string& driverPath, std::string_view subjectDn) {
+    std::vector<TokenSlot> slots;
+    if (context_.listSlots(slots) != cltk::kOk) {
+        return SetDetailError(kNoSlotList);
+    }
+    for (const TokenSlot& slot : slots) {
+        if (slot.failure != cltk::kOk) {
+            continue;
+        }
+        if (storesPairs(operation) && !hasRoom(slot.info)) {
+            warnOfFullToken();
+            return kTokenFull;
+        }
+        if (const int result = openSlot(slot, pin, driverPath)) {
+            return result;
+        }
+        bool found = false;
+        if (const int result = findSubject(subjectDn, found); result != kSuccess || found) {
+            return result;
+        }
+    }
+    return kSuccess;
+}
+
+int CStorageWrapper::openSlot(const TokenSlot& slot, const ByteString& pin,
+                              const std::string& driverPath) {
+    switch (const int result = context_.openSession(slot, pin, driverPath)) {
+        case cltk::kOk:
+            return kSuccess;
+        case cltk::kErrUserLogin:
+            return SetError(kTokenLoginFailed, result);
+        case cltk::kErrWrongTokenPin:
+            return SetError(kWrongTokenPin, result);
+        default:
+            return SetError(kSessionNotOpened, result);
+    }
+}
+
+int CStorageWrapper::findSubject(std::string_view subjectDn, bool& found) {
+    int count = 0;
+    if (const int result = CLTK_PKCS11_GetCertCnt(context_, &count)) {
+        SetError(countFailureCodeOf(result), result);
+        return kCertNotRead;
+    }
+    for (int index = 0; index < count && !found; ++index) {
+        int kind = 0;
+        ByteString subject;
+        ByteString keyId;
+        ByteString certificate;
+        int result = CLTK_PKCS11_GetCertInfo(context_, index, &kind, Into(subject), Into(keyId));
+        if (result == cltk::kOk) {
+            result = CLTK_PKCS11_ReadCert(context_, Input(keyId), Into(certificate));
+        }
+        if (result != cltk::kOk) {
+            return SetError(kCertNotRead, result);
+        }
+        found = platform::equalsIgnoringCase(subject.text(), subjectDn);
+    }
+    return kSuccess;
+}
+
+int CStorageWrapper::openTokenFor(std::string_view operation, const ByteString& pin,
+                                  const std::string& driverPath, std::string_view subjectDn) {
+    switch (const int result = OpenTokenSession(operation, pin, driverPath, subjectDn)) {
+        case kSuccess:
+        case kTokenLoginFailed:
+        case kWrongTokenPin:
+        case kSessionNotOpened:
+            return result;
+        case kTokenFull:
+            return SetError(kTokenFull, kTokenFull);
+        default:
+            return SetError(kSessionNotOpened, error_.detail);
+    }
+}
+
+int CStorageWrapper::writeTokenPair(const Pair& pair) {
+    switch (const int result = CLTK_PKCS11_WriteCertAndPriKey(context_, Input(pair.certificate),
+                                                              Input(pair.key))) {
+        case cltk::kOk:
+            return kSuccess;
+        case cltk::kErrKeyGenerationFailed:
+        case kErrTokenMemory:
+        case cltk::kErrObjectCreate:
+            return SetError(kTokenFull, result);
+        default:
+            return SetError(kCertNotWritten, result);
+    }
+}
+
+int CStorageWrapper::WriteTokenCert(const ByteString& pin, const std::string& driverPath,
+                                    std::string_view subjectDn) {
+    if (const int loaded = context_.loadLibrary(driverPath)) {
+        return SetError(kDriverNotLoaded, loaded);
+    }
+    int result = openTokenFor(kCopyOperation, pin, driverPath, subjectDn);
+    if (result == kSuccess) {
+        result = writeTokenPair(signing_);
+    }
+    if (result == kSuccess && !km_.certificate.empty()) {
+        result = writeTokenPair(km_);
+    }
+    if (!UnloadMediaLib()) {  // This also closes the session.
+        SetDetailError(kLibraryNotUnloaded);
+    }
+    return result;
+}
+
+int CStorageWrapper::deleteTokenPairs(ByteView signingKeyId, ByteView kmKeyId) {
+    const auto remove = [&](ByteView keyId) {
+        const int result = CLTK_PKCS11_DeleteCertAndPriKey(context_, Input(keyId));
+        if (result != cltk::kOk) {
+            SetError(result == cltk::kErrUserLogin ? kWrongTokenPin : kCertNotDeleted, result);
+        }
+        return result;
+    };
+    if (const int result = remove(signingKeyId)) {
+        return result;
+    }
+    if (kmKeyId.size() < kKeyIdSize) {
+        SetError(kNoCertOnToken, cltk::kOk);
+    } else if (const int result = remove(kmKeyId)) {
+        return result == cltk::kErrUserLogin ? kPasswordRefused : result;
+    }
+    return CLTK_PKCS11_CloseSession(context_);
+}
+
+int CStorageWrapper::DeleteTokenCert(const ByteString& pin, const std::string& driverPath,
+                                     ByteView signingKeyId, ByteView kmKeyId,
+                                     std::string_view subjectDn) {
+    if (!LoadTokenLib(driverPath)) {
+        return SetDetailError(kDriverNotLoaded);
+    }
+    const auto window = userInterface().showWait("보안토큰의 인증서를 삭제하고 있습니다."_ko);
+    int result = signingKeyId.size() < kKeyIdSize
+                     ? SetError(kNoCertOnToken, cltk::kOk)
+                     : openTokenFor(kDeleteOperation, pin, driverPath, subjectDn);
+    if (result == kSuccess) {
+        result = deleteTokenPairs(signingKeyId, kmKeyId);
+    }
+    if (const int unloaded = CLTK_MEDIA_Unload(context_)) {
+        SetError(kLibraryNotUnloaded, unloaded);
+    }
+    return result;
+}
+
+}  // namespace keystead

@@ -1,0 +1,90 @@
+#include "keystead/storage/toolkit_context.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "keystead/cltk/cert.h"
+#include "keystead/cltk/media/media.h"
+#include "keystead/cltk/pkcs11.h"
+#include "keystead/support/text_helpers.h"
+
+namespace keystead {
+
+std::string ToolkitContext::errorText(int bufferSize) const {
+    std::vector<char> buffer(static_cast<size_t>(bufferSize));
+    CLTK_API_GetErrorMsg(context_, bufferSize, buffer.data());
+    return buffer.data();
+}
+
+ErrorInfo ToolkitContext::errorRecord(int code, std::string_view text, int detail,
+                                      int bufferSize) const {
+    ErrorInfo record;
+    record.setCode(code);
+    record.setDetail(detail);
+    record.message = text;
+    record.detailMessage = errorText(bufferSize);
+    return record;
+}
+
+int ToolkitContext::loadLibrary(const std::string& path) const {
+    if (CLTK_MEDIA_Load(context_, path.c_str(), 0) == cltk::kOk) {
+        return cltk::kOk;
+    }
+    CLTK_MEDIA_Unload(context_);
+    return CLTK_MEDIA_Load(context_, path.c_str(), 0);
+}
+
+int ToolkitContext::listSlots(std::vector<TokenSlot>& slots) const {
+    std::array<uint32_t, kMaxTokenSlots> ids{};
+    int count = 0;
+    if (const int result = CLTK_PKCS11_GetSlotList(context_, ids.data(), &count)) {
+        return result;
+    }
+    slots.clear();
+    for (const uint32_t id : std::span(ids).first(static_cast<size_t>(count))) {
+        TokenSlot& slot = slots.emplace_back();
+        slot.id = id;
+        slot.failure = CLTK_PKCS11_GetTokenInfo(context_, id, &slot.info);
+        slot.failureText = errorText();
+    }
+    if (std::ranges::any_of(slots, [](const TokenSlot& slot) { return slot.info.initialised; })) {
+        std::erase_if(slots, [](const TokenSlot& slot) {
+            return slot.failure == cltk::kOk && !slot.info.initialised;
+        });
+    }
+    return cltk::kOk;
+}
+
+int ToolkitContext::openSession(const TokenSlot& slot, const ByteString& pin,
+                                const std::string& driverPath) const {
+    return CLTK_PKCS11_OpenSessionWithSlotID(context_, slot.id, pin.c_str(),
+                                             GetHSMDriverType(driverPath));
+}
+
+int ToolkitContext::readText(TextGetter* getter, int bufferSize, std::string& text) const {
+    std::vector<char> buffer(static_cast<size_t>(bufferSize));
+    const int result = getter(context_, bufferSize, buffer.data());
+    if (result == cltk::kOk) {
+        text = buffer.data();
+    }
+    return result;
+}
+
+int ToolkitContext::readValidity(std::string& notBefore, std::string& notAfter) const {
+    constexpr size_t kTimeSize = 25;
+    std::array<char, kTimeSize> start{};
+    std::array<char, kTimeSize> end{};
+    const int result = CLTK_CERT_GetValidity(context_, start.data(), end.data());
+    if (result == cltk::kOk) {
+        notBefore = start.data();
+        notAfter = end.data();
+    }
+    return result;
+}
+
+int ToolkitContext::readCertificate(const std::string& path, ByteString& certificate) const {
+    return CLTK_MEDIA_DISK_ReadCert(context_, path.c_str(), cltk::Into(certificate));
+}
+
+}  // namespace keystead
