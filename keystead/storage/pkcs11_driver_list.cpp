@@ -39,7 +39,7 @@ bool beginsWithAllKeys(const platform::IniFile::Section& section) {
 }
 
 void offerDriverPage() {
-    const std::string problem =
+    const std::string& problem =
         "연결된 보안 토큰이 없거나 필요한 보안토큰 구동 프로그램이 설치되지 않았습니다.\n"
         "보안 토큰을 연결하시거나, 보안토큰 구동 프로그램을 설치하신 후 다시 시도 하시기 바랍니다."_ko;
     const std::string url = driverPageUrl();
@@ -47,7 +47,7 @@ void offerDriverPage() {
         userInterface().warn("주의"_ko, problem);
         return;
     }
-    const std::string question = "보안토큰 구동프로그램 설치페이지를 여시겠습니까?"_ko;
+    const std::string& question = "보안토큰 구동프로그램 설치페이지를 여시겠습니까?"_ko;
     std::string failure;
     if (userInterface().ask("주의"_ko, problem + "\n\r\n" + question) &&
         !OpenDefaultBrowser(url, failure)) {
