@@ -30,6 +30,7 @@ CapsLockWarning::CapsLockWarning(QLineEdit& anchor)
     named(this, kNoId, role::kTip);
     setObjectName("capsLock");
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setTextFormat(Qt::PlainText);
     hide();
     window()->installEventFilter(this);
     for (QWidget* control : window()->findChildren<QWidget*>()) {
@@ -54,7 +55,9 @@ bool CapsLockWarning::eventFilter(QObject* watched, QEvent* event) {
 
 // Only X11 can be asked; elsewhere the last key has told.
 void CapsLockWarning::askKeyboard() {
-    if (const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    // The off-screen platform has that interface too, but no connection behind it.
+    if (x11 && QApplication::platformName() == "xcb") {
         xcb_connection_t* connection = x11->connection();
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         const std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(

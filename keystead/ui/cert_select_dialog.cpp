@@ -50,9 +50,7 @@ void CCertSelectDlg::addMedia() {
     }
     media_->setCurrentIndex(kMediaHardDisk);
     connect(media_, &QComboBox::activated, this, [this] { report(Kind::ChangeMedium); });
-    QFormLayout* fields = form();
-    body().addLayout(fields);
-    fields->addRow("인증서 저장위치", media_);
+    (new Form(body()))->addRow("인증서 저장위치", media_);
 }
 
 void CCertSelectDlg::addList() {

@@ -126,10 +126,7 @@ CRemovableDiskDlg::CRemovableDiskDlg(const CStrArray& roots)
     for (const std::string& root : roots) {
         drives_->addItem(mediumIcon(kMediaRemovable), displayText(root));
     }
-    QFormLayout* fields = form();
-    body().addSpacing(4);
-    body().addLayout(fields);
-    fields->addRow("이동식 드라이브", drives_);
+    (new Form(body()))->addRow("이동식 드라이브", drives_);
     addAcceptAndReject();
     drives_->setFocus();
 }

@@ -19,6 +19,18 @@ namespace {
 
 constexpr QSize kRowIconSize(20, 20);
 
+/// The selection shows which row is current; the style's focus frame would only smear it.
+class RowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+private:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
+    }
+};
+
 }  // namespace
 
 void setRole(QWidget& widget, Role role) {
@@ -82,6 +94,22 @@ void SecretEdit::wipe() {
     setText({});
 }
 
+Form::Form(QBoxLayout& parent) {
+    parent.addLayout(this);
+    setContentsMargins(0, 4, 0, 0);
+    setHorizontalSpacing(16);
+    setVerticalSpacing(10);
+    setColumnStretch(1, 1);
+}
+
+void Form::addRow(const QString& label, QWidget* field) {
+    const int row = count() / 2;
+    QLabel* name = caption(label);
+    addWidget(name, row, 0);
+    addWidget(field, row, 1);
+    name->setBuddy(field);
+}
+
 void allowDigitsOnly(QLineEdit& edit) {
     edit.setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), &edit));
 }
@@ -113,18 +141,9 @@ QComboBox* comboBox(int id) {
     auto* box = named(new QComboBox, id);
     box->setIconSize(kRowIconSize);
     // The default delegate ignores the style sheet.
-    box->setItemDelegate(new QStyledItemDelegate(box));
+    box->setItemDelegate(new RowDelegate(box));
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return box;
-}
-
-QFormLayout* form() {
-    auto* layout = new QFormLayout;
-    layout->setHorizontalSpacing(16);
-    layout->setVerticalSpacing(10);
-    layout->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    return layout;
 }
 
 QTabBar* addTabs(QBoxLayout& layout, std::initializer_list<const char*> titles, int id) {
@@ -137,7 +156,7 @@ QTabBar* addTabs(QBoxLayout& layout, std::initializer_list<const char*> titles, 
     auto* frame = named(new QFrame, kNoId, role::kTabs);
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(tabs);
+    row->addWidget(tabs, 0, Qt::AlignLeft);
     layout.addWidget(frame);
     return tabs;
 }
@@ -154,7 +173,7 @@ void orderTabs(std::initializer_list<QWidget*> controls) {
 QTreeWidget* table(std::initializer_list<Column> columns, int id) {
     auto* list = named(new QTreeWidget, id);
     list->setRootIsDecorated(false);
-    list->setAllColumnsShowFocus(true);
+    list->setItemDelegate(new RowDelegate(list));
     list->setUniformRowHeights(true);
     list->setIconSize(kRowIconSize);
     list->setColumnCount(static_cast<int>(columns.size()));

@@ -4,7 +4,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,6 +79,14 @@ public:
     void wipe();
 };
 
+/// Rows of a label and its field, at the end of `parent`, which owns the form.
+class Form final : public QGridLayout {
+public:
+    explicit Form(QBoxLayout& parent);
+
+    void addRow(const QString& label, QWidget* field);
+};
+
 void allowDigitsOnly(QLineEdit& edit);
 
 /// Wraps its lines.
@@ -88,7 +96,6 @@ QLabel* caption(const QString& text, Role role = role::kPlain, int id = kNoId);
 QLabel* digestLabel(std::string_view digest, int id);
 QPushButton* button(const QString& text, int id, Role role = role::kPlain);
 QComboBox* comboBox(int id);
-QFormLayout* form();
 /// Adds the bar, with a rule beneath it, to `layout`.
 QTabBar* addTabs(QBoxLayout& layout, std::initializer_list<const char*> titles, int id);
 

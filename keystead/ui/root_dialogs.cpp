@@ -39,8 +39,7 @@ CRootHashDlg::CRootHashDlg(std::string_view digest) : Dialog(4000, kTrustTitle, 
 CRootInstallDlg::CRootInstallDlg(std::string_view newDigest, std::string_view oldDigest)
     : Dialog(9023, kTrustTitle, kWidth) {
     addHeader("shield").addWidget(digestIntroduction());
-    QFormLayout* digests = form();
-    body().addLayout(digests);
+    auto* digests = new Form(body());
     digests->addRow("신인증서", digestLabel(newDigest, 9022));
     digests->addRow("구인증서", digestLabel(oldDigest, 9023));
     body().addWidget(comparisonAdvice());

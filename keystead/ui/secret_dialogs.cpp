@@ -31,8 +31,7 @@ CIssueCodeDlg::CIssueCodeDlg()
     allowDigitsOnly(*reference_);
     reference_->setMaxLength(kLongestCode);
     code_->setMaxLength(kLongestCode);
-    QFormLayout* fields = form();
-    body().addLayout(fields);
+    auto* fields = new Form(body());
     fields->addRow("참조번호", reference_);
     fields->addRow("인가코드", code_);
     addAcceptAndReject();
@@ -67,10 +66,7 @@ IssueCodes CIssueCodeDlg::answer() const {
 SecretEdit& SecretDialog::addSecret(const QString& label, int id, const QString& emptyWarning) {
     emptyWarning_ = emptyWarning;
     edit_ = new SecretEdit(id);
-    QFormLayout* fields = form();
-    body().addSpacing(4);
-    body().addLayout(fields);
-    fields->addRow(label, edit_);
+    (new Form(body()))->addRow(label, edit_);
     addAcceptAndReject();
     new CapsLockWarning(*edit_);
     edit_->setFocus();
@@ -111,10 +107,7 @@ CIdentityNumberDlg::CIdentityNumberDlg()
         "주민등록번호 또는 사업자등록번호를\n\"-\" 은 생략하고 입력하세요.", role::kNote));
     allowDigitsOnly(*number_);
     number_->setMaxLength(kResidentNumberLength);
-    QFormLayout* fields = form();
-    body().addSpacing(4);
-    body().addLayout(fields);
-    fields->addRow("  주민등록번호\n(사업자등록번호)", number_);
+    (new Form(body()))->addRow("  주민등록번호\n(사업자등록번호)", number_);
     addAcceptAndReject();
     number_->setFocus();
 }
@@ -138,9 +131,8 @@ CNewPasswordDlg::CNewPasswordDlg(PasswordRule rule)
     QPushButton* understood = addRules();
 
     body().addWidget(paragraph("※ 인증서 암호를 입력하세요.", role::kStrong));
-    QFormLayout* fields = form();
+    auto* fields = new Form(body());
     fields->setVerticalSpacing(18);  // Room for the Caps Lock warning.
-    body().addLayout(fields);
     fields->addRow("인증서 암호", password_);
     fields->addRow("인증서 암호 확인", repetition_);
     body().addWidget(
@@ -233,9 +225,7 @@ LoginDialog::LoginDialog(std::string_view server, bool atProxy)
     password_->setObjectName("password");
     addHeader("lock").addWidget(
         paragraph(displayText(server) + "\n사용자 이름과 암호를 입력하세요.", role::kNote));
-    QFormLayout* fields = form();
-    body().addSpacing(4);
-    body().addLayout(fields);
+    auto* fields = new Form(body());
     fields->addRow("사용자 이름", name_);
     fields->addRow("암호", password_);
     addAcceptAndReject();
