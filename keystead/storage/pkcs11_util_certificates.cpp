@@ -170,8 +170,7 @@ int CPKCS11Util::ReadCertFromPKCS11(TokenCertInfo* rows, int caMask, int* count)
     const int room = std::exchange(*count, 0);
     int total = 0;
     if (const int result = GetCertCnt(&total); result != kOk) {
-        restate(result == kErrUserLogin ? storage::kWrongTokenPin : storage::kCertNotRead, __func__,
-                result);
+        restate(storage::countFailureCodeOf(result), __func__, result);
         return storage::kCertNotRead;
     }
     for (int index = 0; index < total && *count < room; ++index) {
