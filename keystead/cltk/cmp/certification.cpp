@@ -74,6 +74,7 @@ ByteString Certification::buildRequest() {
         return conversation_.build(message_, content);
     } catch (const ApiError&) {
         conversation_.note(onToken ? "- P11 - makeIR Error" : nullptr);
+        conversation_.note(onToken ? "- P11 - DeleteKeyPairInToken Error" : nullptr);
         throw;
     }
 }
