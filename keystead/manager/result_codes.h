@@ -36,6 +36,9 @@ enum MgmtResultCode : int {
     kMgmtSignFailed = 9029,
     kMgmtVerifyFailed = 9030,
     kMgmtBadConfiguration = 9031,
+    kMgmtWrongKmPassword = 9540,
+    kMgmtTokenSignFailed = 9546,
+    kMgmtNoSuchCertificate = 9547,
 };
 
 }  // namespace keystead

@@ -1,0 +1,269 @@
+#include "keystead/keystead.h"
+
+#include "keystead/manager/cert_issue_management.h"
+#include "keystead/ui/session.h"
+#include "platform/code_page.h"
+
+using namespace keystead;
+
+namespace {
+
+using Manager = CCertIssueManagement;
+using Operation = SelectCertConfig::Operation;
+
+Manager& manager() {
+    static Manager instance;
+    return instance;
+}
+
+std::string_view textOf(const ByteString* input) {
+    return input ? input->text() : std::string_view();
+}
+
+std::string stringOf(const ByteString* input) {
+    return std::string(textOf(input));
+}
+
+void deliver(const ByteString& value, CLTK_BINSTR* output) {
+    CLTK_BINSTR_SetData(value.data(), static_cast<int>(value.size()), output);
+}
+
+int answer(int result, const std::string& text, CLTK_BINSTR* output) {
+    deliver(text, output);
+    return result;
+}
+
+// The operations report their own failures. What is left is a host that stops, or no memory.
+int withDialogs(const std::function<int()>& work) {
+    int result = kMgmtCancelled;
+    try {
+        ui::runWithDialogs([&] { result = work(); });
+    } catch (const std::exception& error) {
+        WriteClientLog(error.what());
+    }
+    return result;
+}
+
+int call(int (Manager::*operation)(ByteString&), CLTK_BINSTR* output) {
+    ByteString text;
+    const int result = withDialogs([&] { return (manager().*operation)(text); });
+    deliver(text, output);
+    return result;
+}
+
+int resetAfter(int result) {
+    manager().preset().ResetSelectCertConfig();
+    return result;
+}
+
+int certify(const std::function<int(IssuedCert&, ByteString&)>& operation,
+            const std::array<CLTK_BINSTR*, 7>& outputs) {
+    IssuedCert issued;
+    ByteString text;
+    const int result = withDialogs([&] { return operation(issued, text); });
+    const std::array values{&issued.subjectDn, &issued.validity,    &issued.medium, &issued.path,
+                            &issued.pin,       &issued.tokenDriver, &text};
+    for (size_t index = 0; index < outputs.size(); ++index) {
+        deliver(*values[index], outputs[index]);
+    }
+    return resetAfter(result);
+}
+
+SelectCertConfig::Texts textsOf(const ByteString* useUi, const ByteString* medium,
+                                const ByteString* subjectDn, const ByteString* password) {
+    return {textOf(useUi), textOf(medium), textOf(subjectDn), textOf(password)};
+}
+
+int refuseCtw(const char* step, CLTK_BINSTR* subjectDn, CLTK_BINSTR* validity,
+              CLTK_BINSTR* message) {
+    const LoggedStep logged(step);
+    deliver({}, subjectDn);
+    deliver({}, validity);
+    return answer(kMgmtNotSupported, "해당 기능은 지원되지 않습니다."_ko, message);
+}
+
+}  // namespace
+
+int QM_InitIssueManagement(const ByteString* folderName, const ByteString* tcpHost, int tcpPort,
+                           const ByteString* httpHost, int httpPort,
+                           const ByteString* caEncryptionCertificate, int /*reserved*/,
+                           const ByteString* policies, int mode) {
+    const int result = withDialogs([&] {
+        return manager().InitIssueManagement({stringOf(folderName),
+                                              {stringOf(tcpHost), tcpPort},
+                                              {stringOf(httpHost), httpPort},
+                                              stringOf(caEncryptionCertificate),
+                                              stringOf(policies),
+                                              mode});
+    });
+    return result == kMgmtOk ? kMgmtOk : kMgmtInitFailed;
+}
+
+int QM_CertIssue(CLTK_BINSTR* subjectDn, CLTK_BINSTR* validity, CLTK_BINSTR* medium,
+                 CLTK_BINSTR* path, CLTK_BINSTR* pin, CLTK_BINSTR* tokenDriver,
+                 CLTK_BINSTR* message) {
+    return certify(
+        [](IssuedCert& issued, ByteString& text) { return manager().CertIssue(issued, text); },
+        {subjectDn, validity, medium, path, pin, tokenDriver, message});
+}
+
+int QM_CertUpdate(const ByteString* payHost, int payPort, const ByteString* payPath,
+                  CLTK_BINSTR* subjectDn, CLTK_BINSTR* validity, CLTK_BINSTR* medium,
+                  CLTK_BINSTR* path, CLTK_BINSTR* pin, CLTK_BINSTR* tokenDriver,
+                  CLTK_BINSTR* message) {
+    return certify(
+        [&](IssuedCert& issued, ByteString& text) {
+            return manager().CertUpdate({stringOf(payHost), payPort, stringOf(payPath)}, issued,
+                                        text);
+        },
+        {subjectDn, validity, medium, path, pin, tokenDriver, message});
+}
+
+int QM_CertHold(CLTK_BINSTR* message) {
+    return resetAfter(call(&Manager::CertHold, message));
+}
+
+int QM_CertRevoke(CLTK_BINSTR* message) {
+    return resetAfter(call(&Manager::CertRevoke, message));
+}
+
+int QM_SetIssueConfig(const ByteString* useUi, const ByteString* /*secondFlag*/,
+                      const ByteString* medium, const ByteString* referenceNumber,
+                      const ByteString* authorizationCode, const ByteString* password,
+                      CLTK_BINSTR* message) {
+    ByteString text;
+    const int result =
+        manager().preset().SetIssueConfig(textsOf(useUi, medium, nullptr, password),
+                                          textOf(referenceNumber), textOf(authorizationCode), text);
+    deliver(text, message);
+    return result;
+}
+
+int QM_SetRenewalConfig(const ByteString* useUi, const ByteString* /*secondFlag*/,
+                        const ByteString* medium, const ByteString* subjectDn,
+                        const ByteString* password, CLTK_BINSTR* message) {
+    manager().preset().SetSelectCertConfig(Operation::Renew,
+                                           textsOf(useUi, medium, subjectDn, password));
+    return answer(kMgmtOk, {}, message);
+}
+
+int QM_SetHoldConfig(const ByteString* useUi, const ByteString* /*secondFlag*/,
+                     const ByteString* medium, const ByteString* subjectDn,
+                     const ByteString* password, CLTK_BINSTR* message) {
+    manager().preset().SetSelectCertConfig(Operation::Hold,
+                                           textsOf(useUi, medium, subjectDn, password));
+    return answer(kMgmtOk, {}, message);
+}
+
+int QM_SetRevokeConfig(const ByteString* useUi, const ByteString* /*secondFlag*/,
+                       const ByteString* medium, const ByteString* subjectDn,
+                       const ByteString* password, const ByteString* reason, CLTK_BINSTR* message) {
+    manager().preset().SetRevokeConfig(textsOf(useUi, medium, subjectDn, password), textOf(reason));
+    return answer(kMgmtOk, {}, message);
+}
+
+int QM_SetTokenInfo(const ByteString* pin, const ByteString* tokenDriver, CLTK_BINSTR* message) {
+    manager().preset().SetTokenInfo(textOf(pin), textOf(tokenDriver));
+    return answer(kMgmtOk, {}, message);
+}
+
+int QM_SetRemovableDiskInfo(const ByteString* drive, CLTK_BINSTR* message) {
+    ByteString text;
+    const int result = manager().preset().SetRemovableDiskInfo(textOf(drive), text);
+    deliver(text, message);
+    return result;
+}
+
+int QM_SetLoadCertFlag(int caMask) {
+    manager().SetLoadCertFlag(caMask);
+    return kMgmtOk;
+}
+
+int QM_CheckVID(CLTK_BINSTR* message) {
+    return call(&Manager::CheckVID, message);
+}
+
+int QM_CheckPWD(CLTK_BINSTR* message) {
+    return call(&Manager::CheckPWD, message);
+}
+
+int QM_ChangePWD(CLTK_BINSTR* message) {
+    return call(&Manager::ChangePWD, message);
+}
+
+int QM_CertSaveWindows(CLTK_BINSTR* message) {
+    return call(&Manager::SaveCertToWindows, message);
+}
+
+int QM_CertDelete(CLTK_BINSTR* message) {
+    return call(&Manager::CertDelete, message);
+}
+
+int QM_CertExport(CLTK_BINSTR* message) {
+    return call(&Manager::CertExport, message);
+}
+
+int QM_CertImport(CLTK_BINSTR* message) {
+    return call(&Manager::CertImport, message);
+}
+
+int QM_CertCopy(CLTK_BINSTR* message) {
+    return call(&Manager::CertCopy, message);
+}
+
+int QM_CertView(CLTK_BINSTR* message) {
+    return call(&Manager::CertViewInfo, message);
+}
+
+int QM_CertPrint(CLTK_BINSTR* result) {
+    return call(&Manager::CertPrint, result);
+}
+
+int QM_GetCertDN(CLTK_BINSTR* result) {
+    return call(&Manager::GetCertDN, result);
+}
+
+int QM_MakeSign(const ByteString* data, CLTK_BINSTR* result) {
+    return QM_MakeSignV2(kOwnCa, data, nullptr, result);
+}
+
+int QM_MakeSignV2(int caMask, const ByteString* data, CLTK_BINSTR* description,
+                  CLTK_BINSTR* result) {
+    ByteString record;
+    ByteString text;
+    const int code = withDialogs(
+        [&] { return manager().MakeSign(caMask, platform::asBytes(textOf(data)), record, text); });
+    deliver(record, description);
+    deliver(text, result);
+    return code;
+}
+
+int QM_SetTimeToUserPC(const ByteString* host, int port, const ByteString* path, int allowedSeconds,
+                       CLTK_BINSTR* message) {
+    const int result = withDialogs([&] {
+        return SetTimeToUserPC({stringOf(host), port, stringOf(path)}, allowedSeconds);
+    });
+    return answer(result, {}, message);
+}
+
+int QM_CTWCertIssue(int32_t, int32_t, int32_t, int32_t, int32_t, CLTK_BINSTR* subjectDn,
+                    CLTK_BINSTR* validity, CLTK_BINSTR* message) {
+    return refuseCtw("CTWCertIssue", subjectDn, validity, message);
+}
+
+int QM_CTWCertUpdate(const ByteString*, CLTK_BINSTR* subjectDn, CLTK_BINSTR* validity,
+                     CLTK_BINSTR* message) {
+    return refuseCtw("CTWCertUpdate", subjectDn, validity, message);
+}
+
+int QM_NKeyPairKeystead(CLTK_BINSTR* message) {
+    const LoggedStep logged("nKeyPairKeystead");
+    return answer(kMgmtNotSupported, "해당 기능은 더이상 지원하지 않습니다."_ko, message);
+}
+
+int QM_VerifySign(const ByteString* /*data*/, const ByteString* /*signedData*/,
+                  CLTK_BINSTR* result) {
+    WriteClientLog("VerifySign Start");
+    WriteClientLog("VerifySign Not implement");
+    return answer(kMgmtVerifyFailed, "false", result);
+}

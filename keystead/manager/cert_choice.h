@@ -1,0 +1,129 @@
+// The choice of one certificate: lists a medium and reads the chosen row's certificates and keys.
+// The selection dialog and the preset selection both work through it. It borrows the session, the
+// storage wrapper and the token service, and needs no manager object.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "keystead/storage/cert_list.h"
+#include "keystead/support/error_info.h"
+#include "keystead/support/npki_folders.h"
+#include "platform/secret.h"
+
+namespace keystead {
+
+class CPKCS11Util;
+class CStorageWrapper;
+class CToolkitSession;
+
+inline bool isDisk(int medium) {
+    return medium == kMediaHardDisk || medium == kMediaRemovable;
+}
+
+// What the certificate is chosen for.
+enum class SelectMode {
+    Print = 1,
+    View = 2,
+    Copy = 5,
+    Password = 6,   // Also export and the certificate store.
+    LifeCycle = 7,  // Renewal, suspension and revocation.
+    SubjectDn = 8,
+    Delete = 9,
+    Sign = 16,  // Also the identity check.
+};
+
+struct ChoiceRequest {
+    SelectMode mode = SelectMode::View;
+    int caMask = 0;
+    DriveList drives = DriveList::Readable;
+    int hashAlgorithm = 1;
+    std::string programFolder = {};
+};
+
+struct ChosenCert {
+    MediaType medium = kMediaHardDisk;
+    // The drive root of a removable disk, or the driver of a token.
+    std::string mediumName;
+    ByteString pin;
+    ByteString password;
+
+    // A key is a decrypted PrivateKeyInfo, empty when no password was given, or a token's key ID.
+    ByteString signCert;
+    ByteString signKey;
+    ByteString kmCert;
+    ByteString kmKey;
+    ByteString vidRandom;  // From a token only.
+
+    std::string displayRecord;  // For Print and Sign.
+    std::string notBefore;
+    std::string notAfter;
+    std::string serial;
+    std::string subjectDn;
+    std::string folder;
+    std::string folderName;
+};
+
+class CertChoice {
+public:
+    enum ReadResult { kRead = 0, kReadFailed = -1, kWrongTokenPin = -2 };
+
+    // Without a token service the driver is loaded only while a token is read. With one, reading
+    // leaves it logged in, ready to use the key.
+    CertChoice(ChoiceRequest request, CToolkitSession& session, CStorageWrapper& storage,
+               CPKCS11Util* tokenService);
+
+    const ChoiceRequest& request() const { return request_; }
+    CToolkitSession& session() const { return session_; }
+    CStorageWrapper& storage() const { return storage_; }
+    CPKCS11Util* tokenService() const { return tokenService_; }
+
+    // Replaces the rows and forgets the earlier choice. Returns the code of
+    // CCertList::LoadCertList; after a failure there are no rows. `cardPin` serves the smart card.
+    int load(MediaType medium, std::string_view mediumName, const platform::SecretString& cardPin);
+    const std::vector<CertListItem>& rows() const { return rows_; }
+
+    bool HasKeyFiles(size_t row) const;
+
+    // `secret` is the PIN on a token and the password elsewhere. A row that is not there counts as
+    // no selection. The user has been told of every failure.
+    ReadResult ReadSelectedCert(size_t row, SelectMode mode, const platform::SecretString& secret);
+
+    // Takes the subject's certificate with the greatest serial number. Returns 0 or the failure's
+    // code. A token driver that the driver list does not name is refused.
+    int SelectCertNoUI(MediaType medium, std::string_view mediumName,
+                       const platform::SecretString& pin, std::string_view subjectDn,
+                       const platform::SecretString& password);
+
+    const ChosenCert& chosen() const { return chosen_; }
+    // Of the last failure of load() or SelectCertNoUI().
+    const ErrorInfo& error() const { return error_; }
+
+private:
+    // A failed read, with the message box that tells the user.
+    struct Failure {
+        int code = 0;
+        std::string title = {};
+        std::string text = {};
+    };
+
+    Failure read(const CertListItem& row, SelectMode mode);
+    Failure readPairs(const CertListItem& row, SelectMode mode);
+    Failure readToken(const CertListItem& row, SelectMode mode);
+    Failure logInThroughService(bool needsRandom);
+    Failure OpenTokenSession(bool needsRandom);
+    // Records the code, by default with its usual text, and returns it.
+    int refuse(int code, const std::string& text = {});
+
+    ChoiceRequest request_;
+    CToolkitSession& session_;
+    CStorageWrapper& storage_;
+    CPKCS11Util* tokenService_;
+    CCertList list_;
+    std::vector<CertListItem> rows_;
+    ChosenCert chosen_;
+    ErrorInfo error_;
+};
+
+}  // namespace keystead

@@ -1,0 +1,176 @@
+#include "keystead/manager/cert_issue_management.h"
+
+#include "keystead/cltk/cmp.h"
+#include "keystead/cltk/config_file.h"
+#include "keystead/manager/success_log.h"
+#include "keystead/storage/root_cert_process.h"
+#include "keystead/support/setup.h"
+#include "keystead/support/user_interface.h"
+#include "platform/code_page.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace keystead {
+namespace {
+
+constexpr size_t kLongestFolderName = 258;
+constexpr int kSha256ModeBase = 10;
+constexpr int kErrorTextSize = 2048;
+
+}  // namespace
+
+void ParseCertPolicy(std::string_view table) {
+    const LoggedStep logged("ParseCertPolicy");
+    PolicyOidList.RemoveAll();
+    PolicyNameList.RemoveAll();
+    for (size_t start = 0, bar = 0; (bar = table.find('|', start)) != std::string_view::npos;
+         start = bar + 1) {
+        const std::string_view entry = table.substr(start, bar - start);
+        const size_t colon = entry.find(':');
+        const bool hasOid = colon != std::string_view::npos;
+        std::string oid(hasOid ? entry.substr(0, colon) : "");
+        std::ranges::replace(oid, '.', ' ');
+        PolicyOidList.Add(oid);
+        PolicyNameList.Add(hasOid ? entry.substr(colon + 1) : entry);
+        if (bar == 0) {
+            break;
+        }
+    }
+}
+
+int CCertIssueManagement::InitIssueManagement(const ManagerSetup& setup) {
+    if (setup.folderName.size() > kLongestFolderName ||
+        platform::hasParentComponent(setup.folderName)) {
+        return kMgmtInitFailed;
+    }
+    setup_ = setup;
+    programFolder_ = GetBaseFolder(BaseFolder::ProgramFiles) + "\\" + setup.folderName + "\\";
+    ProgramFolder = programFolder_;
+    WriteClientLog(programFolder_);
+    const bool sha256 = setup.mode > kSha256ModeBase;
+    hashAlgorithm_ = sha256 ? cltk::kSha256 : cltk::kSha1;
+    WriteClientLog("CreateMainWindow Start");
+    WriteClientLog("CreateMainWindow End");
+
+    const auto waiting =
+        userInterface().showWait("Quillmark 인증서 발급관리 모듈 초기화 작업중입니다."_ko);
+    ParseCertPolicy(setup.policies);
+    context_.release();
+    if (context_.init(programFolder_) != cltk::kOk) {
+        return kMgmtInitFailed;
+    }
+    const platform::Path configuration = platform::configurationFile(
+        platform::nativePath(programFolder_ + std::string(cltk::kConfigFileName)));
+    CLTK_API_SetConfFile(context_, platform::pathText(configuration).c_str());
+    session_ = std::make_unique<CToolkitSession>();
+    session_->SetHashAlg(hashAlgorithm_);
+    storage_ = std::make_unique<CStorageWrapper>(programFolder_);
+    storage_->SetHashAlg(hashAlgorithm_);
+
+    installAuthorityCertificates(sha256 ? setup.mode - kSha256ModeBase : setup.mode);
+    return kMgmtOk;
+}
+
+void CCertIssueManagement::installAuthorityCertificates(int rootCount) const {
+    WriteClientLog("=== RootCert Start ===");
+    CRootCertProcess roots(programFolder_, rootCount);
+    roots.SetHashAlg(hashAlgorithm_);
+    if (std::string text; roots.CheckRootCert(text) != 0) {
+        WriteClientLogTo(programFolder_, text);
+    }
+    WriteClientLog("=== CaCert Start ===");
+    if (std::string text; roots.InstallMyCaCert(CRootCertProcess::kCaFolder, text) != 0) {
+        WriteClientLogTo(programFolder_, text);
+    }
+    WriteClientLog("=== CaCert End ===");
+}
+
+void CCertIssueManagement::CheckInit() {
+    if (!storage_) {
+        errors_.SetErrorInfo("CheckInit", kMgmtInitFailed,
+                             causeOf(cltk::kErrNoHomeFolder, resultText(kMgmtInitFailed)));
+        userInterface().warn("주의"_ko, errors_.record().detailMessage.str());
+        throw Stop{kMgmtInitFailed};
+    }
+}
+
+int CCertIssueManagement::run(const char* step, int failureCode, ByteString& message,
+                              const std::function<int()>& body, LoggedStep::End end) {
+    step_ = step;
+    failureCode_ = failureCode;
+    errors_.clear();
+    int result = failureCode;
+    try {
+        const LoggedStep logged(step, end);
+        result = body();
+    } catch (const Stop& stop) {
+        result = stop.result;
+        message = errors_.text();
+    } catch (const std::exception& error) {
+        errors_.SetErrorInfo(step, failureCode, causeOf(failureCode, error.what()));
+        message = errors_.text();
+    }
+    cert_ = {};
+    codes_ = {};
+    tokenService_.reset();
+    if (storage_) {
+        storage_->SetCertNKeys({}, {}, {}, {});
+    }
+    return result;
+}
+
+void CCertIssueManagement::fail(const ErrorInfo& cause, std::optional<int> result) {
+    failAs(failureCode_, cause, result.value_or(failureCode_));
+}
+
+void CCertIssueManagement::failAs(int code, const ErrorInfo& cause, int result) {
+    errors_.SetErrorInfo(step_, code, cause);
+    throw Stop{result};
+}
+
+void CCertIssueManagement::failReported(int code) {
+    errors_.SetErrorInfo(step_, code, causeOf(code));
+    cancel({}, kMgmtReported);
+}
+
+void CCertIssueManagement::cancel(std::string text, int result) {
+    errors_.setText(std::move(text));
+    throw Stop{result};
+}
+
+void CCertIssueManagement::showFailure(const std::string& title) const {
+    if (!errors_.text().empty()) {
+        userInterface().warn(title, errors_.text());
+    }
+}
+
+ErrorInfo CCertIssueManagement::toolkitCause(int code) const {
+    const std::string text = context_.errorText(kErrorTextSize);
+    return parsedCauseOf(code, text.empty() ? resultText(code) : text);
+}
+
+void CCertIssueManagement::sendToAuthority(const ProgressTexts& overTcp,
+                                           const ProgressTexts& overHttp,
+                                           const std::function<int(const char*, int)>& request) {
+    const auto progress = dialogs().showProgress(overTcp.first, overTcp.second);
+    CLTK_CMP_SetProtocol(context_, CLTK_CMP_TCP);
+    int result = request(setup_.tcp.host.c_str(), setup_.tcp.port);
+    if (result == cltk::kErrCaConnect || result == cltk::kErrCaTimeOut) {
+        progress->SetMessages(overHttp.first, overHttp.second);
+        CLTK_CMP_SetProtocol(context_, CLTK_CMP_HTTP);
+        result = request(setup_.http.host.c_str(), setup_.http.port);
+    }
+    if (result != cltk::kOk) {
+        fail(toolkitCause(result));
+    }
+}
+
+const std::string& CCertIssueManagement::locationOf(const ChosenCert& cert) {
+    return isDisk(cert.medium) ? cert.folder : cert.subjectDn;
+}
+
+void CCertIssueManagement::logSuccess(std::string_view extra) const {
+    FuncProcessSuccessLog(step_, locationOf(cert_), cert_.medium, kNoMedium, extra);
+}
+
+}  // namespace keystead

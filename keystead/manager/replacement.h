@@ -1,0 +1,37 @@
+// Putting a certificate where another one lies: the questions before it, and the tidying after it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "keystead/kit/certificate.h"
+#include "platform/folders.h"
+
+namespace keystead {
+
+// None for a file or bytes that are no certificate.
+std::optional<kit::Certificate> readCertificateFile(const std::string& path);
+std::optional<kit::Certificate> decodeCertificate(ByteView encoding);
+
+// Refuses a copy over a newer certificate, and asks before any other.
+bool confirmCopy(const kit::Certificate& source, const std::optional<kit::Certificate>& stored);
+
+// Asks before the file's pairs replace newer ones on the hard disk. True for a file that does not
+// open, so that the import itself reports it.
+bool confirmImport(const std::string& pfxPath, const ByteString& password);
+
+// The files of a subject's folder that new pairs supersede, noted before those are written. When
+// the folder's signing key does not open with the password, none is.
+class SupersededFiles {
+public:
+    SupersededFiles(const std::string& folder, const ByteString& password);
+
+    // Call it once the new files, which have these names, are stored.
+    void removeAllBut(const std::vector<std::string>& names) const;
+
+private:
+    std::vector<platform::Path> files_;
+};
+
+}  // namespace keystead

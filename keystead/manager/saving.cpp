@@ -1,0 +1,209 @@
+#include <ctime>
+
+#include "keystead/cltk/certificate_text.h"
+#include "keystead/kit/lists.h"
+#include "keystead/kit/text.h"
+#include "keystead/manager/cert_issue_management.h"
+#include "keystead/manager/success_log.h"
+#include "keystead/support/user_interface.h"
+#include "platform/code_page.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
+
+namespace keystead {
+namespace {
+
+// The end in UTC as year, month, day, hour and second. Callers rely on the missing minutes.
+std::string GetCertValidity(const kit::Certificate& certificate) {
+    const time_t end = certificate.notAfter();
+    tm fields{};
+    gmtime_r(&end, &fields);
+    return platform::format("%04d%02d%02d%02d%02d", fields.tm_year + 1900, fields.tm_mon + 1,
+                            fields.tm_mday, fields.tm_hour, fields.tm_sec);
+}
+
+std::string GetCertDigestAlgorithm(const kit::Certificate& certificate) {
+    const std::string name = cltk::signatureAlgorithmName(certificate);
+    if (name == "sha1 With RSAEncryption" || name == "ECDSA with SHA1" ||
+        name == "KCDSA1 With SHA1") {
+        return "sha1";
+    }
+    if (name == "sha256 With RSAEncryption" || name == "ECDSA with SHA256" ||
+        name == "KCDSA1 With SHA256") {
+        return "sha256";
+    }
+    return name;
+}
+
+std::string hardDiskFailureText() {
+    const std::string number = platform::Settings::forUser().text("manager", "supportNumber");
+    return "인증서 저장에 실패했습니다.\n인증기관에 문의하십시오"_ko +
+           (number.empty() ? "" : "(" + number + ")");
+}
+
+}  // namespace
+
+void CCertIssueManagement::takeReply(const CmpRecords& reply) {
+    const auto objectsOf = [](const cltk::Output& set) {
+        return set.view().empty() ? std::vector<ByteString>() : kit::readObjectSet(set.view());
+    };
+    const auto certificates = objectsOf(reply.certificates);
+    const auto keys = objectsOf(reply.keys);
+    if (objectsOf(reply.types).empty() || certificates.empty() || keys.empty()) {
+        fail(causeOf(storage::kCertNotRead, "발급(갱신)받은 인증서가 없습니다."_ko));
+    }
+    const bool hasKmPair = certificates.size() > 1 && keys.size() > 1;
+    cert_.signCert = certificates[0];
+    cert_.signKey = keys[0];
+    cert_.kmCert = hasKmPair ? certificates[1] : ByteString();
+    cert_.kmKey = hasKmPair ? keys[1] : ByteString();
+    if (cert_.signCert.empty()) {
+        fail(causeOf(storage::kCertNotRead, "정보추출할 인증서가 존재하지 않습니다."_ko));
+    }
+}
+
+CStorageWrapper::PairSets CCertIssueManagement::chosenPairSets() const {
+    std::vector<ByteString> types{"sign"};
+    std::vector<ByteString> certificates{cert_.signCert};
+    std::vector<ByteString> keys{cert_.signKey};
+    if (!cert_.kmCert.empty()) {
+        types.emplace_back("km");
+        certificates.push_back(cert_.kmCert);
+        keys.push_back(cert_.kmKey);
+    }
+    return {kit::makeObjectSet(types), kit::makeObjectSet(certificates), kit::makeObjectSet(keys)};
+}
+
+int CCertIssueManagement::MakeCertPath() {
+    constexpr size_t kShortestCertificate = 10;
+    const LoggedStep logged("MakeCertPath(ByteString bsDigestAlgorithm)");
+    // After a failure nothing may be written to, or deleted in, an earlier certificate's folder.
+    cert_.subjectDn.clear();
+    cert_.folder.clear();
+    if (cert_.signCert.size() < kShortestCertificate) {
+        errors_.SetErrorInfo(
+            "MakeCertPath", storage::kCertNotRead,
+            causeOf(storage::kCertNotRead, "인증서가 존재하지 않아 경로구축을 할 수 없습니다."_ko));
+        return kMgmtNoCertificate;
+    }
+    CStorageWrapper::CertInfo info;
+    if (storage_->GetCertBaseInfo(cert_.signCert, info) != 0) {
+        errors_.SetErrorInfo("MakeCertPath", kMgmtPathNotBuilt, storage_->GetErrorInfo());
+        return kMgmtPathNotBuilt;
+    }
+    const kit::Certificate certificate(cert_.signCert);
+    std::string caName;
+    CStorageWrapper::GetO(info.issuerDn, caName);
+    cert_.subjectDn = info.subjectDn;
+    cert_.notAfter = kit::localTimeText(certificate.notAfter(), "%Y-%m-%d %H:%M:%S");
+    cert_.folder =
+        MakeNPKIPathForDigest(caName, info.subjectDn, cert_.medium,
+                              GetCertDigestAlgorithm(certificate) == "sha1", cert_.mediumName);
+    return kMgmtOk;
+}
+
+CCertIssueManagement::Saved CCertIssueManagement::SaveCertNKey(const CmpRecords& reply) {
+    const LoggedStep logged("SaveCertNKey(ByteString &bsDigestAlgorithm)");
+    if (const int code = MakeCertPath()) {
+        return {code, false};
+    }
+    Saved saved{};
+    if (cert_.medium == kMediaSmartCard) {
+        saved.result = SaveCARD(/*certificatesOnly=*/false);
+        saved.pairsStored = saved.result == 0;
+    } else {
+        saved = SaveDISK(reply);
+    }
+
+    if (saved.result != 0 && cert_.medium == kMediaHardDisk) {
+        userInterface().warn("오류"_ko, hardDiskFailureText());
+    } else if (saved.result != 0) {
+        userInterface().warn(
+            "주의"_ko, (cert_.medium == kMediaSmartCard ? "저장토큰"_ko : "이동식 디스크"_ko) +
+                           "에 인증서 저장을 실패했습니다.\n"
+                           "발급받은 인증서를 하드디스크에 저장합니다."_ko);
+        cert_.medium = kMediaHardDisk;
+        cert_.mediumName.clear();
+        MakeCertPath();
+        const Saved onHardDisk = SaveDISK(reply);
+        saved = {onHardDisk.result, onHardDisk.pairsStored || saved.pairsStored};
+    }
+    if (saved.result == 0) {
+        SuccessLog(cert_.medium, cert_.folder, cert_.notAfter);
+    }
+    return saved;
+}
+
+CCertIssueManagement::Saved CCertIssueManagement::SaveDISK(const CmpRecords& reply) {
+    const LoggedStep logged("SaveDISK");
+    if (writePairs(cert_.folder, reply) != 0) {
+        errors_.SetErrorInfo("SaveDISK", storage::kCertNotWritten, storage_->GetErrorInfo());
+        return {storage::kCertNotWritten, false};
+    }
+    if (const int code = writeCaPubs(cert_.folder, reply)) {
+        errors_.SetErrorInfo(
+            "SaveDISK", storage::kCertNotWritten,
+            causeOf(code,
+                    platform::format("CLTK_MEDIA_DISK_WriteFile() Error. (ErrorCode = %d)", code)));
+        return {kMgmtCaPubsNotWritten, true};
+    }
+    return {kMgmtOk, true};
+}
+
+int CCertIssueManagement::writePairs(const std::string& folder, const CmpRecords& reply) {
+    const auto count = static_cast<int>(kit::readObjectSet(reply.types.view()).size());
+    return storage_->WriteDiskCertPairs(
+        folder, cert_.password, count,
+        {reply.types.bytes(), reply.certificates.bytes(), reply.keys.bytes()});
+}
+
+int CCertIssueManagement::writeCaPubs(const std::string& folder, const CmpRecords& reply) {
+    if (reply.caPubs.view().empty()) {
+        return cltk::kOk;
+    }
+    return CLTK_MEDIA_DISK_WriteFile(context_, (folder + "\\CaPubs").c_str(), &reply.caPubs);
+}
+
+int CCertIssueManagement::SaveCARD(bool certificatesOnly) {
+    const LoggedStep logged("SaveCARD");
+    storage_->SetCertNKeys(cert_.signCert, cert_.signKey, cert_.kmCert, cert_.kmKey);
+    if (storage_->WriteCardCertNKey(cert_.password, cert_.pin, certificatesOnly) != 0) {
+        errors_.SetErrorInfo(step_, storage::kCertNotWritten, storage_->GetErrorInfo());
+        return storage::kCertNotWritten;
+    }
+    return kMgmtOk;
+}
+
+int CCertIssueManagement::SavePKCS11() {
+    const LoggedStep logged("SavePKCS11");
+    const auto waiting = userInterface().showWait("보안토큰에 인증서를 저장하고 있습니다."_ko);
+    const int code =
+        tokenService_->CertToPKCS11(cert_.signCert, cert_.signKey, cert_.kmCert, cert_.kmKey);
+    if (code != 0) {
+        errors_.SetErrorInfo(step_, storage::kCertNotWritten, errorOf(*tokenService_));
+    }
+    return code;
+}
+
+int CCertIssueManagement::SaveCertBackup(const CmpRecords& reply) {
+    const LoggedStep logged("SaveCertBackup");
+    const std::string folder =
+        programFolder_ + "\\Back\\" + platform::fileNameForDn(cert_.subjectDn);
+    const bool failed = writePairs(folder, reply) != 0;
+    if (!failed) {
+        writeCaPubs(folder, reply);
+    }
+    SuccessLog(kMediaRemovable, folder, cert_.notAfter, failed);
+    return failed ? storage::kCertNotWritten : storage::kSuccess;
+}
+
+void CCertIssueManagement::report(IssuedCert& issued) const {
+    issued.subjectDn = cert_.subjectDn;
+    issued.validity = GetCertValidity(kit::Certificate(cert_.signCert));
+    issued.medium = GetMediaName(cert_.medium);
+    issued.path = cert_.folder;
+    issued.pin = cert_.pin;
+    issued.tokenDriver = cert_.medium == kMediaToken ? cert_.mediumName : "";
+}
+
+}  // namespace keystead

@@ -1,0 +1,45 @@
+// libKeystead.so itself, from a host that has neither Qt nor a display.
+#include <gmock/gmock.h>
+
+#include "tests/keystead/manager/host.h"
+#include "tests/support/command.h"
+#include "tests/support/locations.h"
+
+namespace test {
+namespace {
+
+TEST(Library, ExportsItsInterfaceAndNothingElse) {
+    const std::string symbols =
+        "nm -D --defined-only -j " + quote(buildDir() / "lib/libKeystead.so");
+    EXPECT_EQ(shell(symbols + " | grep -c ^QM_"), "30\n");
+    EXPECT_EQ(shell(symbols + " | grep -v ^QM_"), "CLTK_BINSTR_Delete\n");
+}
+
+TEST(Library, IssuesWithoutAScreenAndCancelsWhatNeedsOne) {
+    const ScopedVariable noX("DISPLAY", "");
+    const ScopedVariable noWayland("WAYLAND_DISPLAY", "");
+    PracticeAuthority ca;
+    ASSERT_EQ(initialise(ca, ca.tcpPort(), ca.httpPort()), 0);
+    const auto enrolment = ca.enrol();
+    ASSERT_EQ(QM_SetIssueConfig(In("false"), nullptr, nullptr, In(enrolment.reference),
+                                In(enrolment.code), In(kPassword), nullptr),
+              0);
+    EXPECT_EQ(certify(QM_CertIssue).subject, kSubject);
+    EXPECT_TRUE(exists(subjectFolder() / "signPri.key"));
+    EXPECT_EQ(call(QM_CheckPWD), Reply{-1});
+}
+
+TEST(Library, RefillsARecordWithItsFixedAnswers) {
+    keystead::cltk::Output first;
+    keystead::cltk::Output message;
+    EXPECT_EQ(QM_VerifySign(nullptr, nullptr, &first), 9030);
+    EXPECT_EQ(utf8Of(first), "false");
+    EXPECT_EQ(QM_CTWCertIssue(0, 0, 0, 0, 0, &first, nullptr, &message), -3);
+    EXPECT_EQ(first.data, nullptr);
+    EXPECT_EQ(utf8Of(message), "해당 기능은 지원되지 않습니다.");
+    EXPECT_EQ(QM_NKeyPairKeystead(&message), -3);
+    EXPECT_EQ(utf8Of(message), "해당 기능은 더이상 지원하지 않습니다.");
+}
+
+}  // namespace
+}  // namespace test
