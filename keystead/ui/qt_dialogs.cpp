@@ -108,6 +108,10 @@ public:
         return ask<CRootHashRetryDlg>(kind, failures);
     }
 
+    std::optional<NetworkLogin> askNetworkLogin(const std::string& server, bool atProxy) override {
+        return ask<LoginDialog>(server, atProxy);
+    }
+
     std::unique_ptr<ProgressWindow> showProgress(std::string_view first,
                                                  std::string_view second) override {
         return std::make_unique<QtProgress>(link_, first, second);

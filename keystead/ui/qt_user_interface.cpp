@@ -2,7 +2,6 @@
 #include "keystead/ui/message_box.h"
 #include "keystead/ui/qt_dialogs.h"
 #include "keystead/ui/root_dialogs.h"
-#include "keystead/ui/secret_dialogs.h"
 #include "keystead/ui/text.h"
 
 namespace keystead::ui {

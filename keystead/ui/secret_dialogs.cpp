@@ -233,8 +233,8 @@ LoginDialog::LoginDialog(std::string_view server, bool atProxy)
     name_->setFocus();
 }
 
-std::string LoginDialog::name() const {
-    return ansiText(name_->text());
+NetworkLogin LoginDialog::answer() const {
+    return {ansiText(name_->text()), password_->secret()};
 }
 
 }  // namespace keystead::ui

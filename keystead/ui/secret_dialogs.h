@@ -80,8 +80,7 @@ class LoginDialog final : public Dialog {
 public:
     LoginDialog(std::string_view server, bool atProxy);
 
-    std::string name() const;
-    platform::SecretString password() const { return password_->secret(); }
+    NetworkLogin answer() const;
 
 private:
     QLineEdit* name_;

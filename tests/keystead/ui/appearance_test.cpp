@@ -5,7 +5,6 @@
 #include <QTest>
 
 #include "keystead/ui/busy_window.h"
-#include "keystead/ui/secret_dialogs.h"
 #include "tests/keystead/ui/dialog_test.h"
 #include "tests/support/temp_home.h"
 
@@ -68,6 +67,7 @@ TEST_F(Appearance, Questions) {
     inspect("4000", "root", [] { userInterface().confirmRootHash(kDigest.substr(0, 40)); });
     inspect("9023", "roots", [] { userInterface().confirmRootChange(kDigest, kDigest); });
     inspect("9082", "digest-again", [] { dialogs().askRootDigestAgain(RootDigestKind::Sha1, 1); });
+    inspect("login", "login", [] { dialogs().askNetworkLogin("proxy.example", true); });
     inspect("file", "file", [] {
         dialogs().chooseFile({FileRequest::Kind::Save, "내보내기"_ko, "Quillmark.pfx",
                               "Cert Files (*.pfx, *.p12)|*.pfx; *.p12|All Files (*.*)|*.*||"});
@@ -94,13 +94,6 @@ TEST_F(Appearance, Messages) {
     expectNothingClipped(wait);
     saveScreenshot(progress, "progress");
     saveScreenshot(wait, "wait");
-
-    user.in("login", [](Screen screen) {
-        expectNothingClipped(screen.dialog());
-        saveScreenshot(screen.dialog(), "login");
-        screen.ok();
-    });
-    ui::LoginDialog("proxy.example", true).run();
 }
 
 TEST_F(Appearance, Windows) {
