@@ -183,7 +183,8 @@ int CRootCertProcess::InstallRootFile(ByteView root, bool confirm) {
 }
 
 int CRootCertProcess::ConfirmAndInstallRoots(const std::vector<ByteString>& shown,
-                                             const std::vector<ByteString>& installed) {
+                                             const std::vector<ByteString>& installed,
+                                             std::string& text) {
     std::vector<std::string> hashes;
     for (const ByteString& root : shown) {
         if (const int result = GetCertHash(root, hashes.emplace_back())) {
@@ -195,6 +196,7 @@ int CRootCertProcess::ConfirmAndInstallRoots(const std::vector<ByteString>& show
     }
     for (auto root = installed.rbegin(); root != installed.rend(); ++root) {
         if (const int result = installRoot(*root)) {
+            text = context_.errorText();
             return result;
         }
     }
@@ -225,7 +227,7 @@ int CRootCertProcess::GetRootCert(std::string& text) {
             return result;
         }
     }
-    return ConfirmAndInstallRoots(roots, roots);
+    return ConfirmAndInstallRoots(roots, roots, text);
 }
 
 std::optional<ByteString> CRootCertProcess::findRoot(const CStrArray& rootFiles,
@@ -289,7 +291,7 @@ int CRootCertProcess::installIfVouchedFor(const ByteString& root, const ByteStri
     }
     WriteClientLog("=== InstallRootCert: start ===");
     const int result = ConfirmAndInstallRoots(
-        isNewer ? std::vector{root, trusted} : std::vector{trusted, root}, {root});
+        isNewer ? std::vector{root, trusted} : std::vector{trusted, root}, {root}, text);
     WriteClientLog("=== InstallRootCert: End ===");
     return result;
 }

@@ -94,7 +94,7 @@ private:
     void installCaCert(const Section& section, std::string_view caFolder, std::string& text);
     int installRoot(ByteView root);
     int ConfirmAndInstallRoots(const std::vector<ByteString>& shown,
-                               const std::vector<ByteString>& installed);
+                               const std::vector<ByteString>& installed, std::string& text);
     int installIfVouchedFor(const ByteString& root, const ByteString& trusted, bool isNewer,
                             std::string& text);
     int hashOf(ByteView certificate, ByteString& digest);

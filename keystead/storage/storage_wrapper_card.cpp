@@ -151,8 +151,7 @@ int CStorageWrapper::deleteCardPairs(const ByteString& password, const ByteStrin
 }
 
 int CStorageWrapper::saveCardPair(const Pair& pair, const ByteString& password) {
-    const int result = CertPairSave(pair.certificate, pair.key, password);
-    return noting(result, kCertNotWritten);
+    return noting(CertPairSave(pair.certificate, pair.key, password), kCertNotWritten);
 }
 
 int CStorageWrapper::CopyCardCertToDisk(const ByteString& password, const ByteString& pin) {
