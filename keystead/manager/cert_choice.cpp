@@ -7,6 +7,7 @@
 #include "keystead/manager/result_codes.h"
 #include "keystead/manager/token_access.h"
 #include "keystead/storage/pkcs11_util.h"
+#include "keystead/storage/storage_wrapper.h"
 #include "keystead/support/user_interface.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
@@ -66,6 +67,17 @@ bool hasKeyFiles(const CertListItem& row) {
 }
 
 }  // namespace
+
+int GetCertNKey(CStorageWrapper& storage, const std::string& folder, const ByteString& password,
+                ByteString& certificate, ByteString& key) {
+    const int code = storage.ReadDiskCertNKeys(folder, password);
+    if (code != storage::kSuccess && code != CStorageWrapper::kSigningPairOnly) {
+        return storage::kCertNotRead;
+    }
+    certificate = storage.signingPair().certificate;
+    key = storage.signingPair().key;
+    return storage::kSuccess;
+}
 
 CertChoice::CertChoice(ChoiceRequest request, CToolkitSession& session, CStorageWrapper& storage,
                        CPKCS11Util* tokenService)

@@ -65,6 +65,10 @@ struct ChosenCert {
     std::string folderName;
 };
 
+// The signing pair of a subject's folder. Returns 0, or kCertNotRead with the wrapper's record.
+int GetCertNKey(CStorageWrapper& storage, const std::string& folder, const ByteString& password,
+                ByteString& certificate, ByteString& key);
+
 class CertChoice {
 public:
     enum ReadResult { kRead = 0, kReadFailed = -1, kWrongTokenPin = -2 };

@@ -1,6 +1,7 @@
 #include "keystead/manager/cert_issue_management.h"
 #include "keystead/manager/replacement.h"
 #include "keystead/manager/success_log.h"
+#include "keystead/storage/target_checks.h"
 #include "keystead/support/folder_listing.h"
 #include "keystead/support/user_interface.h"
 #include "platform/code_page.h"

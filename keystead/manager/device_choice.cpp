@@ -1,6 +1,7 @@
 #include "keystead/manager/cert_issue_management.h"
 #include "keystead/manager/presenters/token_driver.h"
 #include "keystead/manager/success_log.h"
+#include "keystead/storage/target_checks.h"
 #include "keystead/support/user_interface.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
@@ -131,7 +132,7 @@ void CCertIssueManagement::PKCS11OpenSession2() {
     TokenInfo token{};
     int code = tokenService_->GetTokenInfo(tokenService_->slotId(), &token);
     if (code == cltk::kOk) {
-        if (!checkTokenMemory(token)) {
+        if (!checkTokenMemory(token, "오류"_ko)) {
             failReported(storage::kTokenFull);
         }
         code = tokenService_->Login(cert_.pin.c_str());
@@ -150,7 +151,7 @@ int CCertIssueManagement::PKCS11OpenSession(TokenSession& token, bool needsRoom)
     if (const int code = token.findToken(cert_.signKey)) {
         return code;
     }
-    if (needsRoom && !checkTokenMemory(token.token())) {
+    if (needsRoom && !checkTokenMemory(token.token(), "오류"_ko)) {
         return storage::kTokenFull;
     }
     switch (token.open(cert_.pin)) {

@@ -1,21 +1,14 @@
-// Putting a certificate where another one lies: the questions before it, and the tidying after it.
+// Putting a certificate where another one lies: the question before an import, and the tidying
+// after a write.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "keystead/kit/certificate.h"
+#include "keystead/kit/byte_string.h"
 #include "platform/folders.h"
 
 namespace keystead {
-
-// None for a file or bytes that are no certificate.
-std::optional<kit::Certificate> readCertificateFile(const std::string& path);
-std::optional<kit::Certificate> decodeCertificate(ByteView encoding);
-
-// Refuses a copy over a newer certificate, and asks before any other.
-bool confirmCopy(const kit::Certificate& source, const std::optional<kit::Certificate>& stored);
 
 // Asks before the file's pairs replace newer ones on the hard disk. True for a file that does not
 // open, so that the import itself reports it.

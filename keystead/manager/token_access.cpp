@@ -1,33 +1,16 @@
 #include "keystead/manager/token_access.h"
 
-#include <array>
-
 #include "keystead/cltk/media/media.h"
 #include "keystead/cltk/pkcs11.h"
+#include "keystead/manager/operation.h"
 #include "keystead/storage/pkcs11_driver_list.h"
 #include "keystead/storage/pkcs11_util.h"
 #include "keystead/storage/storage_codes.h"
+#include "keystead/storage/target_checks.h"
 #include "keystead/support/text_helpers.h"
-#include "keystead/support/user_interface.h"
 #include "platform/code_page.h"
 
 namespace keystead {
-namespace {
-
-constexpr uint32_t kLeastPublicMemory = 4000;
-constexpr uint32_t kLeastPrivateMemory = 2000;
-
-// Also ends the context's session. None when the driver gives no list.
-std::optional<std::vector<uint32_t>> listSlots(const ToolkitContext& context) {
-    std::array<uint32_t, kMaxTokenSlots> slots{};
-    int count = 0;
-    if (CLTK_PKCS11_GetSlotList(context, slots.data(), &count) != cltk::kOk) {
-        return std::nullopt;
-    }
-    return std::vector(slots.begin(), slots.begin() + count);
-}
-
-}  // namespace
 
 std::optional<std::string> listedDriver(std::string_view name) {
     CPKCS11DriverList drivers;
@@ -55,17 +38,6 @@ ErrorInfo errorOf(const CPKCS11Util& service) {
     return error;
 }
 
-bool checkTokenMemory(const TokenInfo& token) {
-    if (token.freePublicMemory >= kLeastPublicMemory &&
-        token.freePrivateMemory >= kLeastPrivateMemory) {
-        return true;
-    }
-    userInterface().warn(
-        "오류"_ko,
-        "보안토큰 내 메모리가 부족합니다.\n\n불필요한 인증서는 삭제하여 주시기 바랍니다"_ko);
-    return false;
-}
-
 bool existConnectedHSM() {
     CPKCS11DriverList drivers;
     drivers.Load(/*silent=*/true);
@@ -89,29 +61,64 @@ int readTokenEntries(CPKCS11Util& service, std::vector<TokenEntry>& entries) {
     return result;
 }
 
+int PKCS11DeletePreCert(CPKCS11Util& service, const ByteString& signKeyId,
+                        const ByteString& kmKeyId) {
+    const LoggedStep logged("PKCS11DeletePreCert");
+    std::vector<TokenEntry> entries;
+    if (const int code = readTokenEntries(service, entries)) {
+        return code == cltk::kErrUserLogin ? storage::kWrongTokenPin : storage::kCertNotRead;
+    }
+    const auto usageOf = [](const TokenEntry& entry) {
+        const auto certificate = decodeCertificate(entry.certificate);
+        return certificate ? certificate->keyUsage() : std::nullopt;
+    };
+    for (const ByteString& keyId : {signKeyId, kmKeyId}) {
+        if (keyId.empty()) {
+            continue;
+        }
+        const auto fresh = std::ranges::find(entries, keyId, &TokenEntry::keyId);
+        if (fresh == entries.end()) {
+            return storage::kCertNotRead;
+        }
+        for (const TokenEntry& old : entries) {
+            const bool superseded =
+                old.keyId != keyId && old.keyId.size() == keyId.size() &&
+                platform::equalsIgnoringCase(old.subjectDn.text(), fresh->subjectDn.text()) &&
+                (kmKeyId.empty() || usageOf(old) == usageOf(*fresh));
+            if (const int code = superseded ? service.DeleteCertPKCS11(old.keyId, {}) : 0) {
+                return code;
+            }
+            if (superseded && !kmKeyId.empty()) {
+                break;
+            }
+        }
+    }
+    return storage::kSuccess;
+}
+
 TokenSession::~TokenSession() {
     CLTK_MEDIA_Unload(context_);
 }
 
+int TokenSession::GetTokenSlotCount() const {
+    const LoggedStep logged("GetTokenSlotCount");
+    std::vector<TokenSlot> slots;
+    context_.listSlots(slots);
+    return static_cast<int>(slots.size());
+}
+
 int TokenSession::findToken(ByteView keyId) {
-    const auto slots = listSlots(context_);
-    if (!slots) {
+    std::vector<TokenSlot> slots;
+    if (context_.listSlots(slots) != cltk::kOk) {
         return storage::kNoSlotList;
     }
-    std::vector<std::pair<uint32_t, TokenInfo>> tokens;
-    for (const uint32_t slot : *slots) {
-        TokenInfo token{};
-        if (CLTK_PKCS11_GetTokenInfo(context_, slot, &token) == cltk::kOk && token.initialised) {
-            tokens.emplace_back(slot, token);
-        }
-    }
-    if (tokens.empty()) {
+    std::erase_if(slots, [](const TokenSlot& slot) { return slot.failure != cltk::kOk; });
+    if (slots.empty()) {
         return storage::kSessionNotOpened;
     }
-    const auto holder = std::ranges::find_if(tokens, [&](const auto& candidate) {
-        return tokens.size() == 1 || holdsKey(candidate.first, keyId);
-    });
-    std::tie(slot_, token_) = holder != tokens.end() ? *holder : tokens.front();
+    const auto holder = std::ranges::find_if(
+        slots, [&](const TokenSlot& slot) { return slots.size() == 1 || holdsKey(slot, keyId); });
+    slot_ = holder != slots.end() ? *holder : slots.front();
     return storage::kSuccess;
 }
 
@@ -119,18 +126,10 @@ int TokenSession::close() const {
     return CLTK_PKCS11_CloseSession(context_);
 }
 
-int TokenSession::openSlot(uint32_t slot, const ByteString& pin) const {
-    return CLTK_PKCS11_OpenSessionWithSlotID(context_, slot, pin.c_str(),
-                                             GetHSMDriverType(driver_));
-}
-
-bool TokenSession::holdsKey(uint32_t slot, ByteView keyId) const {
+bool TokenSession::holdsKey(const TokenSlot& slot, ByteView keyId) const {
     cltk::Output certificate;
-    const bool found =
-        openSlot(slot, {}) == cltk::kOk &&
-        CLTK_PKCS11_ReadCert(context_, cltk::Input(keyId), &certificate) == cltk::kOk;
-    listSlots(context_);
-    return found && !certificate.view().empty();
+    return context_.openSession(slot, {}, driver_) == cltk::kOk &&
+           CLTK_PKCS11_ReadCert(context_, cltk::Input(keyId), &certificate) == cltk::kOk;
 }
 
 }  // namespace keystead

@@ -21,8 +21,6 @@ std::optional<std::string> listedDriver(std::string_view name);
 int openTokenService(CPKCS11Util& service, const std::string& driver);
 ErrorInfo errorOf(const CPKCS11Util& service);
 
-// Warns the user when the token has no room for new keys.
-bool checkTokenMemory(const TokenInfo& token);
 // Whether a token is connected for any driver of the list.
 bool existConnectedHSM();
 
@@ -35,6 +33,11 @@ struct TokenEntry {
 // Every certificate on the service's token. Returns the token's code.
 int readTokenEntries(CPKCS11Util& service, std::vector<TokenEntry>& entries);
 
+// Deletes what the subject's new pairs supersede: one pair of each kind, or without a new
+// key-management pair all its others. Needs a login; returns 0 or a StorageCode.
+int PKCS11DeletePreCert(CPKCS11Util& service, const ByteString& signKeyId,
+                        const ByteString& kmKeyId);
+
 // A driver in a borrowed context, and the session on one of its tokens; both end with this object.
 // Unless said otherwise a result is the toolkit's code, whose text is in the context.
 class TokenSession {
@@ -46,22 +49,22 @@ public:
     TokenSession& operator=(const TokenSession&) = delete;
 
     int load() const { return context_.loadLibrary(driver_); }
+    // 0 when the driver gives no list.
+    int GetTokenSlotCount() const;
     // Picks the token that holds the key, else the first one, so that no other token is offered
     // the PIN. Returns 0, kNoSlotList or kSessionNotOpened.
     int findToken(ByteView keyId);
-    const TokenInfo& token() const { return token_; }
+    const TokenInfo& token() const { return slot_.info; }
     // Logs in when there is a PIN.
-    int open(const ByteString& pin) const { return openSlot(slot_, pin); }
+    int open(const ByteString& pin) const { return context_.openSession(slot_, pin, driver_); }
     int close() const;
 
 private:
-    int openSlot(uint32_t slot, const ByteString& pin) const;
-    bool holdsKey(uint32_t slot, ByteView keyId) const;
+    bool holdsKey(const TokenSlot& slot, ByteView keyId) const;
 
     const ToolkitContext& context_;
     std::string driver_;
-    uint32_t slot_ = 0;
-    TokenInfo token_{};
+    TokenSlot slot_;
 };
 
 }  // namespace keystead

@@ -1,8 +1,6 @@
 #include "keystead/manager/web_pages.h"
 
-#include <chrono>
 #include <ctime>
-#include <optional>
 
 #include "keystead/cltk/net/http_client.h"
 #include "keystead/manager/operation.h"
@@ -26,31 +24,12 @@ bool isLetter(char character) {
     return (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z');
 }
 
-// From a text that begins with "YYYYMMDDhhmmss" in UTC.
-std::optional<sys_seconds> parseTime(const std::string& text) {
-    constexpr size_t kDigits = 14;
-    if (text.size() < kDigits || !std::all_of(text.begin(), text.begin() + kDigits, isDigit)) {
-        return std::nullopt;
-    }
-    const auto field = [&](size_t start, size_t size) {
-        return std::stoi(text.substr(start, size));
-    };
-    const year_month_day date = year(field(0, 4)) / field(4, 2) / field(6, 2);
-    const hours hour(field(8, 2));
-    const minutes minute(field(10, 2));
-    const seconds second(field(12, 2));
-    if (!date.ok() || hour >= days(1) || minute >= hours(1) || second >= minutes(1)) {
-        return std::nullopt;
-    }
-    return sys_days(date) + hour + minute + second;
-}
-
 std::optional<sys_seconds> requestTime(const WebPage& page) {
     CHttpClient client;
     if (client.SendRequest(page.host, page.port, page.path) != CHttpClient::kSuccess) {
         return std::nullopt;
     }
-    return parseTime(DeletegarbageValue(client.body()));
+    return parseServerTime(DeletegarbageValue(client.body()));
 }
 
 std::string calendarText(const tm& time) {
@@ -93,6 +72,24 @@ ClockResult setClock(sys_seconds time) {
 }
 
 }  // namespace
+
+std::optional<sys_seconds> parseServerTime(const std::string& text) {
+    constexpr size_t kDigits = 14;
+    if (text.size() < kDigits || !std::all_of(text.begin(), text.begin() + kDigits, isDigit)) {
+        return std::nullopt;
+    }
+    const auto field = [&](size_t start, size_t size) {
+        return std::stoi(text.substr(start, size));
+    };
+    const year_month_day date = year(field(0, 4)) / field(4, 2) / field(6, 2);
+    const hours hour(field(8, 2));
+    const minutes minute(field(10, 2));
+    const seconds second(field(12, 2));
+    if (!date.ok() || hour >= days(1) || minute >= hours(1) || second >= minutes(1)) {
+        return std::nullopt;
+    }
+    return sys_days(date) + hour + minute + second;
+}
 
 std::string DeletegarbageValue(std::string_view text) {
     const LoggedStep logged("DeletegarbageValue");

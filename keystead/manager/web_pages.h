@@ -1,6 +1,8 @@
 // The authority's two plain HTTP pages: whether a renewal was paid for, and the time.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,9 @@ std::string URLEncodeSTR(std::string_view text);
 
 // 0, kMgmtFeeNotPaid or kMgmtFeeCheckFailed.
 int CheckPay(const WebPage& page, std::string_view subjectDn, std::string_view serial);
+
+// From a text that begins with a real "YYYYMMDDhhmmss" in UTC.
+std::optional<std::chrono::sys_seconds> parseServerTime(const std::string& text);
 
 enum ClockResult : int {
     kClockRequestFailed = -1,

@@ -150,7 +150,6 @@ private:
     int copyFile(const std::string& source, const std::string& target);
     int readPairUnchanged(const cltk::PairPaths& paths, Pair& pair);
     int copyPair(const cltk::PairPaths& source, const cltk::PairPaths& target);
-    bool mayReplace(const std::string& targetPath, ByteView certificate);
     int exportFolder(const std::string& folder, const std::string& path, const ByteString& password,
                      NameFilter* isExported);
     int writePfx(const std::string& path, const ByteString& password,

@@ -1,6 +1,7 @@
 // The wrapper's work on PKCS #11 tokens.
 #include "keystead/cltk/pkcs11.h"
 #include "keystead/storage/storage_wrapper.h"
+#include "keystead/storage/target_checks.h"
 #include "keystead/support/user_interface.h"
 #include "platform/code_page.h"
 #include "platform/format.h"
@@ -23,19 +24,6 @@ bool storesPairs(std::string_view operation) {
            operation == "CCertIssueManagement::CertUpdate()" || operation == kCopyOperation;
 }
 
-bool hasRoom(const TokenInfo& token) {
-    constexpr uint32_t kPublicBytesNeeded = 4000;
-    constexpr uint32_t kPrivateBytesNeeded = 2000;
-    return token.freePublicMemory >= kPublicBytesNeeded &&
-           token.freePrivateMemory >= kPrivateBytesNeeded;
-}
-
-void warnOfFullToken() {
-    userInterface().warn("주의"_ko,
-                         platform::format("%s\n\n%s", "보안토큰 내 메모리가 부족합니다."_ko,
-                                          "불필요한 인증서는 삭제하여 주시기 바랍니다"_ko));
-}
-
 }  // namespace
 
 int CStorageWrapper::OpenTokenSession(std::string_view operation, const ByteString& pin,
@@ -48,8 +36,7 @@ int CStorageWrapper::OpenTokenSession(std::string_view operation, const ByteStri
         if (slot.failure != cltk::kOk) {
             continue;
         }
-        if (storesPairs(operation) && !hasRoom(slot.info)) {
-            warnOfFullToken();
+        if (storesPairs(operation) && !checkTokenMemory(slot.info, "주의"_ko)) {
             return kTokenFull;
         }
         if (const int result = openSlot(slot, pin, driverPath)) {

@@ -3,12 +3,12 @@
 #include <map>
 #include <set>
 
-#include "keystead/cltk/cert.h"
 #include "keystead/cltk/pfx.h"
 #include "keystead/kit/lists.h"
 #include "keystead/storage/first_failure.h"
 #include "keystead/storage/pair_files.h"
 #include "keystead/storage/storage_wrapper.h"
+#include "keystead/storage/target_checks.h"
 #include "keystead/support/user_interface.h"
 #include "platform/code_page.h"
 #include "platform/format.h"
@@ -19,21 +19,6 @@ namespace {
 using namespace storage;
 using cltk::Input;
 using cltk::Into;
-
-struct Validity {
-    std::string start;
-    std::string end;
-};
-
-// Empty for a file that holds no certificate.
-Validity validityOf(const ToolkitContext& context, ByteView certificate) {
-    Validity validity;
-    if (CLTK_CERT_Load(context, Input(certificate)) == cltk::kOk) {
-        context.readValidity(validity.start, validity.end);
-        CLTK_CERT_Unload(context);
-    }
-    return validity;
-}
 
 // For each key file that has a certificate among the names, that certificate's name.
 std::map<std::string, std::string> certificatesByKey(const std::vector<std::string>& names) {
@@ -115,29 +100,6 @@ int CStorageWrapper::CopyDiskCert(const std::string& sourceFolder,
     return failure.result();
 }
 
-bool CStorageWrapper::mayReplace(const std::string& targetPath, ByteView certificate) {
-    ByteString existing;
-    context_.readCertificate(targetPath, existing);
-    const Validity target = validityOf(context_, existing);
-    const Validity source = validityOf(context_, certificate);
-    if (source.start < target.start) {
-        userInterface().warn(
-            "주의"_ko,
-            platform::format(
-                "%s\n\r\n          선택한 인증서 유효기간 : %s - %s\n\r\n"
-                "저장할 위치의 인증서 유효기간 : %s - %s"_ko,
-                "복사하고자 하는 인증서의 유효기간이 선택한 저장매체의 인증서 보다 이전입니다."_ko,
-                source.start, source.end, target.start, target.end));
-        return false;
-    }
-    return userInterface().ask(
-        "주의"_ko, platform::format("%s%s\n\r\n          선택한 인증서 유효기간 : %s - %s \n\r\n"
-                                    "저장할 위치의 인증서 유효기간 : %s - %s"_ko,
-                                    "복사하고자 하는 인증서가 선택한 저장매체에 존재합니다."_ko,
-                                    "그래도 진행하시겠습니까?"_ko, source.start, source.end,
-                                    target.start, target.end));
-}
-
 int CStorageWrapper::CopyDiskCertByName(const std::string& name, const std::string& sourceFolder,
                                         const std::string& targetName,
                                         const std::string& targetFolder) {
@@ -146,8 +108,11 @@ int CStorageWrapper::CopyDiskCertByName(const std::string& name, const std::stri
         return result;
     }
     const auto target = pairWithName(targetFolder, targetName);
-    if (fileExists(target.certificate) && !mayReplace(target.certificate, pair.certificate)) {
-        return kNotCopied;
+    if (fileExists(target.certificate)) {
+        const auto source = decodeCertificate(pair.certificate);
+        if (!source || !confirmCopy(*source, readCertificateFile(target.certificate))) {
+            return kNotCopied;
+        }
     }
     return writePair(target, pair.certificate, pair.key, {}).code;
 }

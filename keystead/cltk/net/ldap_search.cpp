@@ -30,8 +30,11 @@ void requireSuccess(int result, int code, const std::string& message) {
 }
 
 void setLimits(LDAP* connection, int seconds) {
+    // The manager's set-up asks the directories, and runs before every command of the agent.
+    constexpr int kLongestConnectSeconds = 10;
+    const timeval connectLimit = {std::min(seconds, kLongestConnectSeconds), 0};
     const timeval limit = {seconds, 0};
-    ldap_set_option(connection, LDAP_OPT_NETWORK_TIMEOUT, &limit);
+    ldap_set_option(connection, LDAP_OPT_NETWORK_TIMEOUT, &connectLimit);
     ldap_set_option(connection, LDAP_OPT_TIMEOUT, &limit);
     // The library allocates whatever length a message announces, and the limit below would not
     // hold on the connections that it opens to follow referrals.

@@ -1,3 +1,4 @@
+#include "keystead/manager/cert_issue_management.h"
 #include "tests/keystead/manager/manager_test.h"
 
 using namespace keystead;
@@ -328,6 +329,60 @@ TEST_F(Choice, TakesTheRowsOwnKeyAmongATokensKeysOfOneSubject) {
         EXPECT_THAT(utf8Of(description),
                     HasSubstr(std::string(platform::trimmed(line.substr(line.find('=') + 1)))));
     }
+}
+
+TEST_F(Choice, OfSeveralTokensOnlyTheKeysOwnIsOfferedThePin) {
+    attach(kMediaToken);
+    ASSERT_EQ(issue(kMediaToken).reply, kDone);
+    const auto certificate = signer(kMediaToken);
+    for (const char* label : {"second", "third"}) {
+        token->addToken(label);
+    }
+    preset(kMediaToken);
+    EXPECT_EQ(call(QM_CertHold), kDone);
+    EXPECT_EQ(ca.status(certificate), "suspended");
+
+    const ToolkitContext context(".");
+    const TokenSession session(context, SoftToken::driver());
+    ASSERT_EQ(session.load(), 0);
+    EXPECT_EQ(session.GetTokenSlotCount(), 3);
+}
+
+TEST_F(Choice, NewPairsOnATokenSupersedeOnlyTheirOwnSubjects) {
+    EXPECT_FALSE(existConnectedHSM());
+    attach(kMediaToken);
+    EXPECT_TRUE(existConnectedHSM());
+    CPKCS11Util service;
+    ASSERT_EQ(service.LoadDriver(SoftToken::driver()), 0);
+    ASSERT_EQ(service.OpenSession(kPin, 1), 0);
+    const auto subscribers = {ca.issuePairs(), ca.issuePairs({{"name", "Kim"}}), ca.issuePairs()};
+    for (const auto& [sign, km, subject, idn] : subscribers) {
+        ASSERT_EQ(service.CertToPKCS11(sign.certificate, sign.key, km.certificate, km.key), 0);
+    }
+    const auto keyIdOf = [&](const PracticeAuthority::Pair& pair) {
+        std::vector<TokenEntry> entries;
+        readTokenEntries(service, entries);
+        const auto found =
+            std::ranges::find(entries, ByteString(pair.certificate), &TokenEntry::certificate);
+        return found == entries.end() ? ByteString() : found->keyId;
+    };
+    const auto* each = subscribers.begin();
+    EXPECT_EQ(PKCS11DeletePreCert(service, keyIdOf(each[2].sign), keyIdOf(each[2].km)), 0);
+    for (const int index : {0, 1, 2}) {
+        EXPECT_EQ(keyIdOf(each[index].sign).empty(), index == 0);
+        EXPECT_EQ(keyIdOf(each[index].km).empty(), index == 0);
+    }
+}
+
+TEST_F(Choice, AFolderWithoutTheKeyManagementPairStillGivesItsSigningPair) {
+    const auto signing = plant("pairs").sign;
+    remove("pairs/kmCert.der");
+    CStorageWrapper storage(programFolder());
+    ByteString certificate;
+    ByteString key;
+    EXPECT_EQ(GetCertNKey(storage, home() / "pairs", kOtherPassword, certificate, key), 9521);
+    EXPECT_EQ(GetCertNKey(storage, home() / "pairs", kPassword, certificate, key), 0);
+    EXPECT_EQ(key, ByteString(signing.key));
 }
 
 TEST_F(Choice, AFolderWithoutItsKeyIsDeletedOnlyByForce) {
