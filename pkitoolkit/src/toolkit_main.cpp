@@ -18,14 +18,21 @@
 #include "pkitoolkit/src/log/log_wrapper.h"
 #include "pkitoolkit/src/util/der.h"
 #include "pkitoolkit/src/util/exceptions.h"
+#include "pkitoolkit/src/util/file_util.h"
+#include "pkitoolkit/src/util/guards.h"
+#include "pkitoolkit/src/util/http_pki.h"
 #include "pkitoolkit/src/util/split.h"
+#include "pkitoolkit/src/x509/ca_list.h"
 #include "platform/code_page.h"
+#include "platform/paths.h"
 
 using namespace pkitoolkit;
 
 namespace {
 
 constinit const Logger kLog{"PKIToolKitMain"};
+
+constexpr unsigned kDownloadSeconds = 60;
 
 struct State {
     std::recursive_mutex lock;
@@ -78,6 +85,32 @@ void freeRegistries() {
     Signature::_Finalize();
 }
 
+std::string dataFile(const char* relativePath) {
+    return platform::pathText(platform::dataFolder()) + relativePath;
+}
+
+bool loadInstalledBundle() {
+    try {
+        CAList::load(dataFile("\\Quillmark\\Certs\\sha2cacerts.ber").c_str());
+        return true;
+    } catch (const std::exception& failure) {
+        kLog.fatal(failure.what());
+        return false;
+    }
+}
+
+void downloadBundle(const char* url, const std::string& path) {
+    FileUtil::makepath(path.c_str(), true);
+    HttpPki client;
+    client.setTimeout(kDownloadSeconds);
+    if (!client.downloadFile(url, path.c_str())) {
+        kLog.fail<QMPKI::PKIException>(
+            kCaInfoMissing,
+            "CAInfo 파일을 ('%s')에서 다운받아서 ('%s')에 저장하는데 실패하였습니다. 사유:%s\n"_ko,
+            url, path, client.getErrorInfo());
+    }
+}
+
 }  // namespace
 
 int PKIToolKitMain::Initialize(bool force, int logLevel, const std::string& logFile,
@@ -99,6 +132,7 @@ int PKIToolKitMain::Initialize(bool force, int logLevel, const std::string& logF
 int PKIToolKitMain::Finalize() {
     const ToolkitLock lock(kLog);
     freeRegistries();
+    CAList::_Finalize();
     state().policiesByRoot.clear();
     state().initialized = false;
     return 1;
@@ -150,6 +184,46 @@ void PKIToolKitMain::setInitialPolicies(const char* rootDn, const char* policies
     }
     const ToolkitLock lock(kLog);
     state().policiesByRoot[rootDn] = std::move(identifiers);
+}
+
+bool PKIToolKitMain::hasInitialPolicies(const char* issuerDn, const char* policy) {
+    if (state().anyPolicyAllowed) {
+        return true;
+    }
+    const ToolkitLock lock(kLog);
+    const QMPKI::X509Certificate* root = CAList::getRootCACertificate(issuerDn);
+    if (root == nullptr) {
+        kLog.fail<QMPKI::PKIException>(kCaInfoMissing,
+                                       "최상위 인증기관 정보를 찾을수가 없습니다. 최상위 DN=%s"_ko,
+                                       issuerDn != nullptr ? issuerDn : "");
+    }
+    const auto allowed = state().policiesByRoot.find(root->getSubjectDN());
+    return policy != nullptr && allowed != state().policiesByRoot.end() &&
+           allowed->second.contains(policy);
+}
+
+void PKIToolKitMain::CAChainInitialize(const char* base64) {
+    const ToolkitLock lock(kLog);
+    withPlainFailure(kLog, [&] { CAList::loadFromMemory(base64); });
+}
+
+void PKIToolKitMain::CAChainInitialize(const char* path, const char* url) {
+    SetModuleOperateMode_NonAPPROVED();
+    const ToolkitLock lock(kLog);
+    if (path == nullptr && loadInstalledBundle()) {
+        return;
+    }
+    const std::string file = path != nullptr ? path : dataFile("\\Quillmark\\sha2cacerts.ber");
+    try {
+        CAList::load(file.c_str());
+    } catch (const QMPKI::FileNotFoundException&) {
+        if (url == nullptr) {
+            throw;
+        }
+        downloadBundle(url, file);
+    } catch (const std::exception&) {
+        throw std::exception();
+    }
 }
 
 void PKIToolKitMain::MutexLock() {

@@ -32,6 +32,16 @@ public:
     // an identifier, written with points or blanks, and optionally a name.
     static void setInitialPolicies(const char* rootDn, const char* policies, char fieldSeparator,
                                    char entrySeparator);
+    // Whether the policy is allowed below the root above that issuer. An issuer without a root in
+    // the CA list is `PKIException` 2010, unless any policy is allowed.
+    static bool hasInitialPolicies(const char* issuerDn, const char* policy);
+
+    // Replaces the CA list by the bundle. A failure is a plain `PKIException` 3001.
+    static void CAChainInitialize(const char* base64);
+    // The same from a file: without a path, "sha2cacerts.ber" in the suite's data folder. A missing
+    // file is `FileNotFoundException`, or with `url` is downloaded for the NEXT call to load (2010
+    // when that fails). A file that cannot be loaded is a bare `std::exception`.
+    static void CAChainInitialize(const char* path, const char* url);
 
     // The lock is recursive. Inside the toolkit it is taken through `ToolkitLock`.
     static void MutexLock();

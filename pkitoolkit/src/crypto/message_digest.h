@@ -11,6 +11,10 @@
 
 class QString;
 
+namespace QMPKI {
+class X509Certificate;
+}
+
 class PKI_API MessageDigest : public LogUtil {
 public:
     // The caller deletes what a factory returns.
@@ -21,6 +25,8 @@ public:
     [[nodiscard]] static MessageDigest* getInstance(const QString& name);
     // Takes what `Util::getHashAlgorithm` maps; anything else is `NoSuchAlgorithmException` 2005.
     [[nodiscard]] static MessageDigest* getInstanceByOID(const char* oid);
+    // The digest of the certificate's signature algorithm; one without is 2007, and null is 1007.
+    [[nodiscard]] static MessageDigest* getInstance(const QMPKI::X509Certificate* certificate);
     static void _Initialize();
     static void _Finalize();
 

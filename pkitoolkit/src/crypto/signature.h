@@ -23,6 +23,8 @@ public:
     // RSASSA-PSS always means SHA-256. An unknown identifier is `NoSuchAlgorithmException` 2005.
     [[nodiscard]] static Signature* getInstanceByOID(const OssEncOID* oid);
     [[nodiscard]] static Signature* getInstanceByOID(const char* dottedOid);
+    // For the certificate's signature algorithm; an unknown one is 2005, and null is 1007.
+    [[nodiscard]] static Signature* getInstance(const QMPKI::X509Certificate* certificate);
     static void _Initialize();
     static void _Finalize();
 

@@ -12,6 +12,7 @@
 #include "pkitoolkit/src/util/exceptions.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "platform/key_files.h"
 #include "platform/paths.h"
 
 using namespace pkitoolkit;
@@ -203,6 +204,35 @@ int FileUtil::load(const char* path, EncodedBuffer** out) {
     const int length = load(path, &content);
     (*out)->assign(content);
     return length;
+}
+
+void FileUtil::saveTogether(const std::vector<File>& files) {
+    std::vector<platform::KeyFile> targets;
+    for (const auto& [path, content] : files) {
+        targets.push_back(
+            {fileAt(path.c_str()),
+             contentToWrite(path.c_str(), content.data(), static_cast<int>(content.length()))});
+        if (targets.back().path.empty()) {
+            failToOpen(path.c_str(), "쓰기"_ko);
+        }
+    }
+    const std::error_code error = platform::writeKeyFiles(targets);
+    if (error == std::errc::no_space_on_device || error == std::errc::file_too_large) {
+        failShortWrite(files.back().path.c_str(), static_cast<int>(files.back().content.length()),
+                       0);
+    }
+    if (error) {
+        failToOpen(files.back().path.c_str(), "쓰기"_ko);
+    }
+}
+
+ByteArray FileUtil::loadOfPair(const char* path) {
+    std::error_code ignored;
+    platform::finishInterruptedWrite(
+        std::filesystem::absolute(fileAt(path), ignored).parent_path());
+    ByteArray content;
+    load(path, &content);
+    return content;
 }
 
 int FileUtil::getCreationTime(const char* path, ByteArray* out) {

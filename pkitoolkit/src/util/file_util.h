@@ -1,12 +1,20 @@
 // Whole-file input and output. Paths are CP949 texts, as `platform::nativePath` reads them.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "pkitoolkit/src/export.h"
 #include "pkitoolkit/src/log/log_util.h"
 #include "pkitoolkit/src/util/byte_array.h"
 
 class PKI_API FileUtil : public LogUtil {
 public:
+    struct File {
+        std::string path;
+        ByteArray content;
+    };
+
     FileUtil();
 
     // These never throw. An int result is 1 for success and 0 for failure.
@@ -38,6 +46,12 @@ public:
     // 1001, one that cannot be opened `NullPointerException` 1006.
     static int load(const char* path, ByteArray* out);
     static int load(const char* path, EncodedBuffer** out);
+
+    // For certificates and their keys: replaces all of the files or none, and creates missing
+    // folders. It fails as `save` does, naming the last file.
+    static void saveTogether(const std::vector<File>& files);
+    // As `load`, after completing a `saveTogether` in that folder that a crash cut short.
+    static ByteArray loadOfPair(const char* path);
 
     // "yyyy-MM-dd HH:mm:ss" in local time. They return its length; a missing file is 1001.
     static int getCreationTime(const char* path, ByteArray* out);

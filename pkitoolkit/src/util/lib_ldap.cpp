@@ -5,6 +5,7 @@
 #include <ldap.h>
 
 #include "pkitoolkit/src/util/exceptions.h"
+#include "pkitoolkit/src/x509/certificate.h"
 #include "platform/c_handle.h"
 #include "platform/code_page.h"
 
@@ -52,6 +53,15 @@ std::vector<ByteArray> valuesOf(LDAP* connection, LDAPMessage* entry, const char
 
 std::string utf8OrEmpty(const char* text) {
     return platform::toUtf8(text != nullptr ? text : "");
+}
+
+bool isOfType(const ByteArray& der, USER_CERT_TYPE type) {
+    QMPKI::X509Certificate certificate;
+    certificate.decode(der);
+    int state = kExtensionAbsent;
+    const bool* usage = certificate.getKeyUsage(&state);
+    return (type == kUserCertForSigning && usage[kDigitalSignature]) ||
+           (type == kUserCertForKeyManagement && usage[kKeyEncipherment]);
 }
 
 }  // namespace
@@ -115,6 +125,28 @@ int CLibLdap::searchCRL(const char* dn, ByteArray* out, int index) {
 
 int CLibLdap::searchARL(const char* dn, ByteArray* out, int index) {
     return searchList(dn, "authorityRevocationList", out, index);
+}
+
+int CLibLdap::searchUserCertByType(const char* dn, ByteArray* out, USER_CERT_TYPE type) {
+    if (!connection_) {
+        kLog.fail<QMPKI::InitializationException>(kNotInitialized,
+                                                  "LDAP이 초기화 되지 않았습니다."_ko);
+    }
+    attribute_ = "userCertificate";
+    std::vector<Values> attributes;
+    kLog.info("무한루프에 진입합니다."_ko);
+    if (const int result = readEntry(dn, attributes)) {
+        return result;
+    }
+    kLog.info("무한루프에서 벗어났습니다."_ko);
+    for (const Values& values : attributes) {
+        for (const ByteArray& value : values) {
+            if (isOfType(value, type) && out != nullptr) {
+                *out = value;
+            }
+        }
+    }
+    return 0;
 }
 
 int CLibLdap::searchList(const char* dn, const char* defaultAttribute, ByteArray* out, int index) {

@@ -12,6 +12,9 @@
 
 struct ldap;
 
+// By key usage: digitalSignature, and keyEncipherment.
+enum USER_CERT_TYPE : int { kUserCertForSigning = 1, kUserCertForKeyManagement = 2 };
+
 class PKI_API CLibLdap : public LogUtil {
 public:
     CLibLdap();
@@ -34,6 +37,9 @@ public:
     // "?" and the name of another attribute may follow the DN.
     int searchCRL(const char* dn, ByteArray* out, int index);
     int searchARL(const char* dn, ByteArray* out, int index);
+    // The last user certificate of that type. Without a connection it throws
+    // `InitializationException` 2007, and for a value that is no certificate what decoding throws.
+    int searchUserCertByType(const char* dn, ByteArray* out, USER_CERT_TYPE type);
 
 private:
     using Values = std::vector<ByteArray>;

@@ -5,10 +5,12 @@ namespace pkitoolkit {
 
 inline constexpr int kBundleMalformed = 3001;
 inline constexpr int kExtensionsMissing = 3002;
+inline constexpr int kIdentityDataMissing = 3005;
 inline constexpr int kUserInfoMissing = 3006;
 inline constexpr int kKeyUsageMissing = 3007;
 inline constexpr int kKeyUsageNotCritical = 3008;
 inline constexpr int kCertificateSignatureInvalid = 3009;
+inline constexpr int kIssuerNameDiffers = 3010;
 inline constexpr int kCertificateNotYetValid = 3011;
 inline constexpr int kCertificateExpired = 3012;
 inline constexpr int kPoliciesMissing = 3013;

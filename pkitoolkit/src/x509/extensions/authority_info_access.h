@@ -29,5 +29,5 @@ private:
 
     std::optional<QMPKI::AuthorityInfoAccessSyntax> list_{std::in_place};
     std::string text_;
-    ByteArray locationText_;
+    std::string locationText_;
 };

@@ -28,8 +28,8 @@ public:
 private:
     QMPKI::AuthorityKeyIdentifier value_;
     std::string text_;
-    ByteArray serialText_;
-    ByteArray issuerText_;
+    std::string serialText_;
+    std::string issuerText_;
     const char* issuerType_ = nullptr;
 };
 

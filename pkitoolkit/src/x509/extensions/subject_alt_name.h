@@ -26,16 +26,16 @@ public:
     void* getGeneralName(QString* text, int index, int* type);
     QMPKI::IdentifyData* getIdentifyData() { return identity_ ? &*identity_ : nullptr; }
     // Null when there is none.
-    const char* getRealName() const { return realName_.charData(); }
+    const char* getRealName() const { return realName_.empty() ? nullptr : realName_.c_str(); }
 
     // Both throw `NullPointerException` 3006 without identity data that has a userInfo.
     [[nodiscard]] bool verifyIDN(const ByteArray& random, const char* idn) const;
     void getHashedIDN(ByteArray* hash, ByteArray* hashAlgorithm);
 
     // What the three `make…` operations build from.
-    void setRealName(const char* name) { realName_.assign(ByteArray(name)); }
-    void setRandom(const ByteArray& random) { random_.assign(random); }
-    void setSsn(const ByteArray& idn) { idn_.assign(idn); }
+    void setRealName(const char* name) { realName_ = name != nullptr ? name : ""; }
+    void setRandom(const ByteArray& random) { random_ = platform::toSecret(random); }
+    void setSsn(const ByteArray& idn) { idn_ = platform::toSecret(idn); }
     void setSsn(const char* idn) { setSsn(ByteArray(idn)); }
 
     // `algorithm` names a digest or an RSA signature algorithm; any other is `PKIException` 2005.
@@ -58,7 +58,7 @@ private:
 
     std::optional<QMPKI::GeneralNames> names_;
     std::optional<QMPKI::IdentifyData> identity_;
-    ByteArray random_;
-    ByteArray idn_;
-    ByteArray realName_;
+    platform::SecretBytes random_;
+    platform::SecretBytes idn_;
+    std::string realName_;
 };
