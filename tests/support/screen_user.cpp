@@ -101,6 +101,15 @@ ScreenUser& ScreenUser::enters(const std::string& dialogId, const QString& editI
     });
 }
 
+ScreenUser& ScreenUser::namesFile(const std::string& path) {
+    return in("file", [path](Screen screen) {
+        auto& edit = screen.control<QLineEdit>("fileNameEdit");
+        edit.setFocus();
+        edit.setText(QString::fromStdString(path));
+        screen.press(Qt::Key_Return);
+    });
+}
+
 ScreenUser& ScreenUser::reads(const std::string& part) {
     return answers(part, true);
 }
@@ -117,6 +126,11 @@ void ScreenUser::look() {
     QTimer::singleShot(2, application_.get(), [this] { look(); });
     QWidget* dialog = QApplication::activeModalWidget();
     if (dialog && dialog->cursor().shape() != Qt::WaitCursor && dialog != acting_) {
+        // Controls have the focus only in the active window, and no window manager sees to that.
+        if (!dialog->isActiveWindow()) {
+            dialog->activateWindow();
+            return;
+        }
         QWidget* const outer = std::exchange(acting_, dialog);
         perform(*dialog);
         acting_ = outer;

@@ -65,6 +65,7 @@ public:
     ScreenUser& cancels(const std::string& dialogId);
     /// Types into one edit and presses Enter there.
     ScreenUser& enters(const std::string& dialogId, const QString& editId, const QString& ascii);
+    ScreenUser& namesFile(const std::string& path);
     /// A message box whose text contains `part`.
     ScreenUser& reads(const std::string& part);
     ScreenUser& answers(const std::string& part, bool yes);

@@ -110,6 +110,10 @@ platform::Bytes ManagerTest::signer(MediaType medium, const std::string& passwor
     choose(medium, password);
     const Reply signature = call(QM_MakeSign, In("pay 100"));
     user.answers = waiting;
+    return verifiedSigner(signature);
+}
+
+platform::Bytes ManagerTest::verifiedSigner(const Reply& signature) {
     if (signature.code != 0) {
         return {};
     }

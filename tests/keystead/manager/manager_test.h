@@ -63,6 +63,8 @@ protected:
 
     // The certificate with which the medium signs, by OpenSSL's check of a signature.
     platform::Bytes signer(MediaType medium, const std::string& password = kPassword);
+    // The same for a signature over "pay 100" that has been made; empty for a failed call.
+    platform::Bytes verifiedSigner(const Reply& signature);
     // Whether OpenSSL opens the pair's key and finds it to be the certificate's.
     static bool pairOpens(const Path& folder, const std::string& type, const std::string& password);
     static Files filesOf(const Path& folder);

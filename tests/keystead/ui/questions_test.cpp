@@ -163,15 +163,8 @@ TEST_F(Questions, RevokeReasonIsTheCheckedOne) {
 TEST_F(Questions, SavingOverAFileIsConfirmedWithTheSuffixAdded) {
     const auto existing = test::home() / "home/old.pfx";
     test::writeFile(existing, "key");
-    const auto names = [&](const QString& name) -> test::ScreenUser& {
-        return user.in("file", [name](Screen screen) {
-            screen.control<QLineEdit>("fileNameEdit").setText(name);
-            screen.control("fileNameEdit").setFocus();
-            screen.press(Qt::Key_Return);
-        });
-    };
-    names("old").answers("old.pfx", false);
-    names("new");
+    user.namesFile("old").answers("old.pfx", false);
+    user.namesFile("new");
     const FileRequest request{FileRequest::Kind::Save, "", "CA.pfx", "Cert Files|*.pfx; *.p12|"};
     EXPECT_EQ(platform::nativePath(answerOf(&Dialogs::chooseFile, request).value()),
               test::home() / "home/new.pfx");
