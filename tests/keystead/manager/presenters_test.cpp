@@ -6,6 +6,7 @@
 #include "keystead/manager/presenters/token_driver.h"
 #include "platform/registry.h"
 #include "tests/keystead/manager/manager_test.h"
+#include "tests/support/locations.h"
 
 using namespace keystead;
 
@@ -112,6 +113,20 @@ TEST_F(Selection, BrowsingImportsAFileWithTwoTriesAtItsPassword) {
     const auto wrong = HasSubstr("PFX 비밀번호가 맞지않아");
     EXPECT_THAT(messages(),
                 ElementsAre(wrong, "암호가 일치 하지 않아 작업을 진행할 수 없습니다.", wrong));
+}
+
+TEST_F(Selection, ProgramInformationDigestsTheThreeLibraries) {
+    plant(subjectFolder());
+    const std::string lib = quote(buildDir() / "lib");
+    for (const std::string version : {"NULL", "1.2.3"}) {
+        press(Kind::ShowProgramInfo);
+        call(QM_CertView);
+        EXPECT_EQ(dialogs.shown.programVersion, version);
+        writeFile(programFolder() / "setup.conf", "[Install_Info]\nVersion=1.2.3\n");
+    }
+    EXPECT_EQ(dialogs.shown.programDigest,
+              sha256Of(lib + "/libAxQMClientX.so " + lib + "/libKeystead.so " + lib +
+                       "/libQMCertServer.so"));
 }
 
 using Information = Presenter;
