@@ -1,0 +1,93 @@
+"""The commands of the module "AxQMClientX", through the real agent."""
+
+import os
+import subprocess
+import sys
+
+from support import SOURCE_DIR
+from support.agent import Page, data_folder
+
+MODULE = "AxQMClientX"
+PASSWORD = "Practice#2468"
+
+
+def parameters(site, **options):
+    return {"options": site.description["issuance"] | options, **site.description["payment"]}
+
+
+def issue_parameters(site, name="Kim", password=PASSWORD):
+    enrolment = site.authority.enrol(name)
+    return parameters(site, refNum=enrolment["reference"], authCode=enrolment["code"],
+                      certPwd=password)
+
+
+def test_a_command_that_cannot_ask_its_user_is_never_a_success(site, agent):
+    page = Page(agent).open()
+    assert page.call(MODULE, "certIssue", issue_parameters(site))["data"]["code"] == 0
+
+    cancelled = ("certIssue certUpdate certHold certRevoke certCopy checkPWD certChgPwd certImport "
+                 "certExport checkVID certDelete certPrint saveCertToWindows makeSign makeSignV2")
+    expected = dict.fromkeys(cancelled.split(), -1) | {
+        "certInfoView": 0, "verifySign": 9030, "certRelaySend": -3, "certRelayRecv": -3,
+        "setTimeToUserPC": -1}
+    codes = {cmd: page.call(MODULE, cmd, parameters(site, useUI=True))["data"]["code"]
+             for cmd in expected}
+    assert codes == expected
+    assert page.send(MODULE, "certissue")["code"] == 5
+
+
+def test_failures_carry_their_code_and_text(site, agent):
+    page = Page(agent).open()
+    wrong_code = issue_parameters(site)
+    wrong_code["options"]["authCode"] = "1" * 20
+    unlisted_driver = parameters(site, baseMedia="PKCS11", tokenDriver="/tmp/any.so", certDN="cn=a")
+
+    for cmd, given, code, text in [
+        ("certIssue", issue_parameters(site, password="short"), 9031, "암호 정책"),
+        ("certIssue", wrong_code, 9001, "인증서 발급 실패"),
+        ("certHold", parameters(site, workDir="..\\elsewhere"), 9000, ""),
+        ("certUpdate", unlisted_driver, 9532, "보안토큰 드라이버를 로드할 수 없습니다."),
+    ]:
+        answer = page.call(MODULE, cmd, given)["data"]
+        assert answer["code"] == code and text in answer["errorMessage"], answer
+
+
+def test_pages_at_once_get_their_own_certificates_and_no_secret_is_logged(site, agent, home):
+    (data_folder() / "registry.ini").write_text("[Software\\ZEVRA\\TALVE]\nlogLevel=3\n")
+    requests = {name: issue_parameters(site, name, f"{name}#Secret24") for name in ("Kim", "Lee")}
+    pages = {name: Page(agent, referrer=f"https://{name}.example/").open() for name in requests}
+
+    queued = {name: page.send(MODULE, "certIssue", requests[name]) for name, page in pages.items()}
+    for name, page in pages.items():
+        issued = page.result(MODULE, queued[name]["rid"])["data"]["data"]
+        assert issued["certDN"].startswith(f"cn={name},")
+        renewal = parameters(site, certDN=issued["certDN"], certPwd=f"{name}#Secret24")
+        assert page.call(MODULE, "certUpdate", renewal)["data"]["code"] == 0
+
+    written = b"".join(file.read_bytes() for file in (home / "home").rglob("*") if file.is_file())
+    assert b"SetIssueConfig" in written
+    for request in requests.values():
+        assert request["options"]["certPwd"].encode() not in written
+        assert request["options"]["authCode"].encode() not in written
+
+
+def test_the_agent_answers_and_stops_while_a_dialog_is_open(screen, site, agent):
+    pages = [Page(agent, referrer=f"https://{number}.example/").open() for number in range(2)]
+    for page in pages:
+        page.send(MODULE, "certIssue", parameters(site, useUI=True))
+    screen.answer("최상위 인증기관 신뢰확인", "<Return>")
+    screen.wait_for("인증서 발급/재발급")
+
+    assert pages[0].send(MODULE, "getResult")["data"] == []
+    assert agent.stop() == 0
+
+
+def test_the_demonstration_runs_without_a_display_and_leaves_nothing(home):
+    temporary = home / "tmp"
+    temporary.mkdir()
+    output = subprocess.check_output(
+        [sys.executable, "-B", "-m", "practice.demo"], cwd=SOURCE_DIR, text=True,
+        env=dict(os.environ, PYTHONPATH="tests", TMPDIR=str(temporary)))
+
+    assert "Issue a certificate: done" in output
+    assert not list(temporary.iterdir())
