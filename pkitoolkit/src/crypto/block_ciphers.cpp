@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "pkitoolkit/src/crypto/conversions.h"
 #include "pkitoolkit/src/util/module_call.h"
 #include "pkitoolkit/src/util/secure_random.h"
 #include "platform/code_page.h"
@@ -32,6 +33,7 @@ using QMPKI::InvalidKeyLengthException;
 
 constexpr unsigned kTwoKeyTripleDesSize = 16;
 constexpr unsigned kBlowfishModuleIvSize = 16;
+constexpr unsigned kLongestPadding = 16;
 
 constexpr BlockCipherTraits kAes{.className = "Aes",
                                  .name = "AES",
@@ -123,7 +125,7 @@ struct ModuleCall {
     ByteArray key;
     ByteArray iv;
 
-    ReturnCode runRc2(ModuleOutput& output, const ByteArray& data) const {
+    ReturnCode runRc2(_KOctetString* output, platform::ByteView data) const {
         const auto keyLength = static_cast<int32_t>(key.length());
         return encrypting ? CALL_MODULE(log, SymmEncARCTWO, output, ModuleInput(data), key.data(),
                                         keyLength, traits.effectiveKeyBits, ModuleInput(iv))
@@ -131,7 +133,7 @@ struct ModuleCall {
                                         keyLength, traits.effectiveKeyBits, ModuleInput(iv));
     }
 
-    ReturnCode runBlocks(ModuleOutput& output, const ByteArray& data, uint32_t rawMode) {
+    ReturnCode runBlocks(_KOctetString* output, platform::ByteView data, uint32_t rawMode) {
         const TDESKeyOption keyOption =
             key.length() == kTwoKeyTripleDesSize ? CRYPT_TDES_TWO_KEYS : CRYPT_TDES_THREE_KEYS;
         // The module wants the full length even where it reads only the start.
@@ -157,7 +159,12 @@ BlockCipher::BlockCipher(const BlockCipherTraits& traits)
 }
 
 void BlockCipher::doFinal(const ByteArray& data, ByteArray* out) {
-    requireReady(data);
+    doFinal(data.data(), static_cast<int>(data.length()), out);
+}
+
+void BlockCipher::doFinal(const unsigned char* data, int length, ByteArray* out) {
+    const platform::ByteView input = viewOf(data, length);
+    requireReady(input);
     requireOutput(out);
     const bool encrypting = direction_ == ENCRYPT_MODE;
     // A decryption without an IV is left for the module to refuse.
@@ -165,19 +172,22 @@ void BlockCipher::doFinal(const ByteArray& data, ByteArray* out) {
         SecureRandom::generateRandom(getIVSize(), iv_);
     }
     ModuleCall call{logger(), traits_, encrypting, key_, iv_};
-    ModuleOutput output;
+    // The module writes straight into the result, since a message may be very large.
+    platform::SecretBytes result(input.size() + kLongestPadding + 1);
+    _KOctetString output{static_cast<uint32_t>(result.size()), result.data()};
     const ReturnCode status =
         traits_.effectiveKeyBits != 0
-            ? call.runRc2(output, data)
-            : call.runBlocks(output, data, static_cast<uint32_t>(getRawMode()));
+            ? call.runRc2(&output, input)
+            : call.runBlocks(&output, input, static_cast<uint32_t>(getRawMode()));
     if (status != CRYPT_OK) {
         logger().fail<QMPKI::EncryptionException>(kEncryptionFailed, "%s 암복호화 실패(%d)"_ko,
                                                   traits_.label, status);
     }
-    out->assign(output.bytes());
+    result.resize(output.length);
+    out->adopt(std::move(result));
 }
 
-void BlockCipher::requireReady(const ByteArray& data) const {
+void BlockCipher::requireReady(platform::ByteView data) const {
     if (direction_ != ENCRYPT_MODE && direction_ != DECRYPT_MODE) {
         logger().fail<InitializationException>(traits_.notReadyCode,
                                                "Cipher 객체가 초기화되지 않았습니다."_ko);
@@ -190,7 +200,7 @@ void BlockCipher::requireReady(const ByteArray& data) const {
         std::ranges::count(traits_.keyLengths, key_.length()) == 0) {
         traits_.refuseKeyLength(logger());
     }
-    if (data.isEmpty()) {
+    if (data.empty()) {
         logger().fail<InitializationException>(traits_.notReadyCode,
                                                "암호화할 데이타가 없습니다."_ko);
     }

@@ -17,14 +17,14 @@ struct BlockCipherTraits;
 
 class PKI_API BlockCipher : public Cipher {
 public:
-    using Cipher::doFinal;
     void doFinal(const ByteArray& data, ByteArray* out) override;
+    void doFinal(const unsigned char* data, int length, ByteArray* out) override;
 
 protected:
     explicit BlockCipher(const BlockCipherTraits& traits);
 
 private:
-    void requireReady(const ByteArray& data) const;
+    void requireReady(platform::ByteView data) const;
 
     const BlockCipherTraits& traits_;
 };

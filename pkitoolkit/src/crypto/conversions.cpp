@@ -6,8 +6,12 @@
 
 namespace pkitoolkit {
 
+platform::ByteView viewOf(const unsigned char* data, int length) {
+    return {data, data != nullptr && length > 0 ? static_cast<size_t>(length) : 0};
+}
+
 ByteArray arrayOf(const unsigned char* data, int length) {
-    return {data, static_cast<unsigned>(std::max(length, 0))};
+    return ByteArray(viewOf(data, length));
 }
 
 void loadNumber(_KLongInteger& out, platform::ByteView bytes) {

@@ -10,6 +10,7 @@
 namespace pkitoolkit {
 
 // Empty for null, and for a length below 1.
+platform::ByteView viewOf(const unsigned char* data, int length);
 ByteArray arrayOf(const unsigned char* data, int length);
 
 // Reads an unsigned big-endian number. More than 1024 bytes are `InvalidParameterException` 1009.

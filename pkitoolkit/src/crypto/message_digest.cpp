@@ -96,13 +96,14 @@ unsigned int MessageDigest::getRawAlgorithmID() const {
 }
 
 void MessageDigest::digest(const ByteArray& data, ByteArray* out) const {
-    writeDigest(logger(), length_, out, [&](_KOctetString* value) {
-        return CALL_MODULE(logger(), hash, value, ModuleInput(data), getRawAlgorithmID());
-    });
+    digest(data.data(), static_cast<int>(data.length()), out);
 }
 
 void MessageDigest::digest(const unsigned char* data, int length, ByteArray* out) const {
-    digest(arrayOf(data, length), out);
+    ModuleInput input(viewOf(data, length));
+    writeDigest(logger(), length_, out, [&](_KOctetString* value) {
+        return CALL_MODULE(logger(), hash, value, input, getRawAlgorithmID());
+    });
 }
 
 void MessageDigest::update(const ByteArray& data) {

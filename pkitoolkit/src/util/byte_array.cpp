@@ -99,6 +99,13 @@ void ByteArray::assign(std::string_view text) {
     assign(platform::asBytes(text));
 }
 
+void ByteArray::adopt(platform::SecretBytes bytes) {
+    if (!bytes.empty()) {
+        bytes.push_back(0);
+    }
+    bytes_ = std::move(bytes);
+}
+
 void ByteArray::setData(const unsigned char* bytes, unsigned int count) {
     if (bytes == nullptr) {
         kLog.debug("세팅할 데이터를 입력하지 않았습니다."_ko);

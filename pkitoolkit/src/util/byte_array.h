@@ -45,6 +45,8 @@ public:
     // Replace the bytes, also by none.
     void assign(platform::ByteView bytes);
     void assign(std::string_view text);
+    // The same without a copy, provided that `bytes` has room for one more.
+    void adopt(platform::SecretBytes bytes);
 
     // A null pointer changes nothing. Nor does empty input, except in the first form, which clears.
     void setData(const unsigned char* bytes, unsigned int count);

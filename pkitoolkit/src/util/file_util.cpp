@@ -184,7 +184,7 @@ int FileUtil::load(const char* path, ByteArray* out) {
         kLog.fail<QMPKI::FileNotFoundException>(kFileMissing, "파일('%s')의 사이즈가 0입니다."_ko,
                                                 path);
     }
-    const auto content = platform::readSecretFile(file);
+    auto content = platform::readSecretFile(file);
     if (!content && !platform::openRegularFile(file)) {
         failToOpen(path, "읽기"_ko);
     }
@@ -194,7 +194,7 @@ int FileUtil::load(const char* path, ByteArray* out) {
             "파일('%s')의 사이즈(%d)만큼 읽어서 output에 저장하는데 실패하였습니다."_ko, path,
             expected);
     }
-    out->assign(*content);
+    out->adopt(std::move(*content));
     return static_cast<int>(out->length());
 }
 

@@ -289,6 +289,7 @@ private:
     SecretBytes joined(const Type& type, const Element& element) const {
         require((flags_ & kRelaxed) != 0 && mayComeInSegments(type), type);
         SecretBytes contents(isBitString(type) ? 1 : 0);
+        contents.reserve(element.contents.size());
         enter(type, element).appendSegments(type, contents);
         return contents;
     }
