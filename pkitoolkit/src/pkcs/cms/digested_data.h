@@ -40,7 +40,7 @@ public:
     [[nodiscard]] bool verify(const char* path);
 
     int getCMSVersion() const;
-    // Each is valid until it is asked for again.
+    // Dotted texts, valid until the message changes.
     const char* getDigestAlgorithmOID();
     const char* getContentTypeOID();
     // `out` stays as it was when the message carries none.

@@ -1,0 +1,109 @@
+#include "pkitoolkit/src/pkcs/cms/codes.h"
+#include "pkitoolkit/src/pkcs/cms/framing.h"
+#include "pkitoolkit/src/pkcs/cms/parties.h"
+#include "pkitoolkit/src/pkcs/cms/signed_data_impl.h"
+#include "pkitoolkit/src/pkcs/common.h"
+#include "pkitoolkit/src/x509/extensions/element_at.h"
+
+using namespace pkitoolkit;
+using namespace pkitoolkit::cms;
+using namespace QMPKI;
+
+namespace {
+
+constinit const Logger kLog{"CMSSD_impl"};
+
+OssString messageDigestIn(const CMSSD_impl::Attributes& attributes) {
+    OssString digest;
+    if (const Attribute* attribute = findAttribute(attributes, oid::id_messageDigest)) {
+        if (attribute->get_values().empty()) {
+            kLog.fail<NullPointerException>(kMessageDigestMissing,
+                                            "messageDigest 에 값이 없습니다."_ko);
+        }
+        digest = decodeDer<CMSMessageDigest_PDU>(kLog, attribute->get_values().front().encoded());
+    }
+    if (digest.empty()) {
+        kLog.fail<NullPointerException>(kMessageDigestMissing,
+                                        "messageDigest 에서 값을 꺼내는데 실패하였습니다."_ko);
+    }
+    return digest;
+}
+
+}  // namespace
+
+void CMSSD_impl::decode(platform::ByteView message) {
+    record_ = decodeDer<SignedData_PDU>(kLog, withoutContentInfo(kLog, message, oid::id_signedData),
+                                        kCoding);
+    carried_ = takeContent(record_.get_encapContentInfo().get_eContent());
+}
+
+void CMSSD_impl::loadContent(const Content& detached) {
+    const OssEncOID& type = record_.get_encapContentInfo().get_eContentType();
+    setContent(carried_.value_or(detached.empty() ? content_ : detached),
+               type.empty() ? oid::id_data : type, carried_.has_value());
+}
+
+Content CMSSD_impl::contentOf(const ByteArray& bytes) const {
+    return content_.equals(bytes) ? content_ : Content(bytes);
+}
+
+bool CMSSD_impl::verify(const Content& detached, const ByteArray& certificate, int signer) {
+    const SignerInfo& info = signerInfo(signer);
+    loadContent(detached);
+    if (carried_.value_or(detached).empty()) {
+        kLog.fail<NullPointerException>(kContentMissing,
+                                        "검증에 필요한 원문데이터가 입력되지 않았습니다.!"_ko);
+    }
+    if (info.signedAttrs_is_present()) {
+        requireContentDigest(info);
+    }
+
+    const ByteArray carriedCertificate = signerCertificate(signer);
+    if (carriedCertificate.isEmpty() && certificate.isEmpty()) {
+        kLog.fail<NullPointerException>(kSignerCertificateMissing,
+                                        "검증에 필요한 서명자 인증서가 입력되지 않았습니다.!"_ko);
+    }
+    RSAPublicKey key;
+    X509Certificate().decode(carriedCertificate.isEmpty() ? certificate : carriedCertificate, &key);
+
+    const RsaScheme& scheme = RsaScheme::of(kLog, info.get_digestAlgorithm().get_algorithm(),
+                                            info.get_signatureAlgorithm().get_algorithm());
+    return scheme.verify(digestToSign(info.get_signedAttrs(), scheme.digest), key,
+                         info.get_signature().bytes());
+}
+
+void CMSSD_impl::requireContentDigest(const SignerInfo& info) const {
+    const ByteArray& actual = content_.digest(info.get_digestAlgorithm().get_algorithm());
+    if (messageDigestIn(*info.get_signedAttrs()).text() != actual.text()) {
+        kLog.fail<SignedDataException>(kContentDigestDiffers,
+                                       "Content 의 Hash 값이 맞지 않습니다."_ko);
+    }
+}
+
+const SignerInfo& CMSSD_impl::signerInfo(int index) const {
+    const SignerInfo* info = elementAt(record_.get_signerInfos(), index);
+    if (info == nullptr) {
+        kLog.fail<NullPointerException>(kNoSuchSigner,
+                                        "지정된 순서에 맞는 SignerInfo 가 없습니다."_ko);
+    }
+    return *info;
+}
+
+ByteArray CMSSD_impl::signerCertificate(int signer) const {
+    if (signer < 0) {
+        kLog.fail<ArrayIndexException>(kInvalidArgument, "요청한 인덱스(%d)가 0보다 작습니다."_ko,
+                                       signer);
+    }
+    const SignerIdentifier& identifier = signerInfo(signer).get_sid();
+    if (const CertificateSet* certificates = record_.get_certificates()) {
+        for (const CertificateChoices& choice : *certificates) {
+            ByteArray der = encodeDer<Certificate_PDU>(kLog, *choice.get_certificate(), kCoding);
+            X509Certificate candidate;
+            candidate.decode(der);
+            if (identifies(identifier, candidate)) {
+                return der;
+            }
+        }
+    }
+    return {};
+}

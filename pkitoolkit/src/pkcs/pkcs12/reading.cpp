@@ -1,0 +1,205 @@
+#include <algorithm>
+
+#include "pkitoolkit/src/asn1/modules/pkcs5.h"
+#include "pkitoolkit/src/pkcs/common.h"
+#include "pkitoolkit/src/pkcs/pkcs12/pkcs12_impl.h"
+#include "pkitoolkit/src/util/util.h"
+#include "pkitoolkit/src/x509/certificate.h"
+
+using namespace pkitoolkit;
+using namespace QMPKI;
+
+namespace {
+
+constinit const Logger kLog{"PKCS12_Impl"};
+
+template <class Pdu>
+typename Pdu::Value decodeOuter(platform::ByteView der) {
+    return withFailure<ASN1DecodingException>(
+        kLog, kDecodingFailed, "P12 파일 디코드 실패 (%s)"_ko,
+        [&] { return decodeDer<Pdu>(kLog, der, PKCS12_Impl::kCoding); });
+}
+
+ByteArray octetsIn(platform::ByteView der) {
+    return ByteArray(decodeDer<CMS_Data_PDU>(kLog, der).bytes());
+}
+
+ByteArray getLocalKeyId(const asn1::List<PKCS12Attribute>& attributes) {
+    for (const PKCS12Attribute& attribute : attributes) {
+        if (attribute.get_attrId() == oid::localKeyId) {
+            const auto& values = attribute.get_attrValues();
+            return values.empty() ? ByteArray() : octetsIn(values.front().encoded());
+        }
+    }
+    return {};
+}
+
+enum class Authorities { Unsorted, Sorted };
+
+PKCS12_KEYUSAGE usageOfCertificate(const ByteArray& der, Authorities authorities) {
+    X509Certificate certificate;
+    certificate.decode(der);
+    bool isCa = false;
+    int pathLength = 0;
+    certificate.getBasicConstraints(&isCa, &pathLength);
+    if (isCa && authorities == Authorities::Unsorted) {
+        return kUsageOther;
+    }
+    int state = kExtensionAbsent;
+    const bool* usage = certificate.getKeyUsage(&state);
+    if (state == kExtensionAbsent) {
+        return kUsageOther;
+    }
+    if (usage[kDigitalSignature]) {
+        return kUsageSigning;
+    }
+    return usage[kKeyEncipherment] || usage[kDataEncipherment] || usage[kKeyAgreement]
+               ? kUsageKeyManagement
+               : kUsageOther;
+}
+
+PKCS12_KEYUSAGE usageOf(const PKCS12BagEntry& entry) {
+    for (const PKCS12_KEYUSAGE usage : {kUsageSigning, kUsageKeyManagement}) {
+        if (entry.localKeyId == PKCS12_Impl::localKeyIdOf(usage)) {
+            return usage;
+        }
+    }
+    // A CA's certificate may allow signatures too, and must not pass for the holder's.
+    return entry.kind == PKCS12BagEntry::kCertBag
+               ? usageOfCertificate(entry.value, Authorities::Unsorted)
+               : kUsageOther;
+}
+
+PKCS12BagEntry entryOf(const SafeBag& bag) {
+    PKCS12BagEntry entry;
+    const OssEncOID& type = bag.get_bagId();
+    const platform::ByteView value = bag.get_bagValue().encoded();
+    if (type == oid::keyBag || type == oid::pkcs8ShroudedKeyBag) {
+        entry.kind = type == oid::keyBag ? PKCS12BagEntry::kKeyBag : PKCS12BagEntry::kShroudedKeyBag;
+        entry.value.assign(value);
+    } else if (type == oid::certBag) {
+        entry.kind = PKCS12BagEntry::kCertBag;
+        entry.value = octetsIn(decodeDer<CertBag_PDU>(kLog, value).get_certValue().encoded());
+    }
+    if (const auto* attributes = bag.get_bagAttributes()) {
+        entry.localKeyId = getLocalKeyId(*attributes);
+        entry.usage = usageOf(entry);
+    }
+    return entry;
+}
+
+bool arePaired(const PKCS12BagEntry& key, const PKCS12BagEntry& certificate) {
+    return key.isKey() && certificate.kind == PKCS12BagEntry::kCertBag &&
+           !key.localKeyId.isEmpty() && key.localKeyId == certificate.localKeyId;
+}
+
+}  // namespace
+
+bool PKCS12_Impl::decode(const ByteArray& der) {
+    decoded_.reset();
+    const PFX& file = decoded_.emplace(decodeOuter<PFX_PDU>(der));
+    const OssString octets = decodeOuter<CMS_Data_PDU>(file.get_authSafe().get_content().bytes());
+    if (octets.empty()) {
+        kLog.debug("디코드에 실패하였습니다. : return false"_ko);
+        return false;
+    }
+    const AuthenticatedSafe safes = decodeOuter<AuthenticatedSafe_PDU>(octets.bytes());
+    const MacData* macData = file.get_macData();
+    if (macData == nullptr) {
+        kLog.debug("macData는 없습니다. macData 검증을 수행하지 않고 완료합니다."_ko);
+    }
+    withPlainFailure(kLog, [&] {
+        if (macData != nullptr) {
+            veryfyMacData(*macData, octets);
+        }
+        parsePFX(safes);
+    });
+    return true;
+}
+
+const PFX& PKCS12_Impl::pfx() const {
+    if (!decoded_) {
+        kLog.fail<NullPointerException>(kValueNotSet, "PFX가 NULL 입니다."_ko);
+    }
+    return *decoded_;
+}
+
+const std::vector<PKCS12BagEntry>& PKCS12_Impl::entries() const {
+    pfx();
+    return entries_;
+}
+
+void PKCS12_Impl::veryfyMacData(const MacData& macData, const OssString& authenticatedSafe) const {
+    if (!platform::equalInConstantTime(macOf(authenticatedSafe.bytes(), macData),
+                                       macData.get_mac().get_digest().bytes())) {
+        kLog.debug("mac Data 검증에 실패하였습니다. : return false"_ko);
+        kLog.fail<PKIException>(kWrongPfxPassword, "인증서 암호가 일치하지 않습니다."_ko);
+    }
+}
+
+void PKCS12_Impl::parsePFX(const AuthenticatedSafe& safes) {
+    for (const ContentInfo& safe : safes) {
+        const ByteArray contents = openSafe(safe);
+        if (contents.isEmpty()) {
+            continue;
+        }
+        for (const SafeBag& bag :
+             decodeDer<SafeContents_PDU>(kLog, contents, Coding::OpenValuesEncoded)) {
+            entries_.push_back(entryOf(bag));
+        }
+    }
+    pairEntries();
+}
+
+ByteArray PKCS12_Impl::openSafe(const ContentInfo& safe) const {
+    if (safe.get_contentType() == oid::id_data) {
+        return octetsIn(safe.get_content().bytes());
+    }
+    if (safe.get_contentType() != oid::id_encryptedData) {
+        kLog.fail<NotYetImplementationException>(kNotSupported, "호환되지 않는 구조입니다."_ko);
+    }
+    return decryptCMS_EncryptedData(safe.get_content());
+}
+
+ByteArray PKCS12_Impl::decryptCMS_EncryptedData(const OssString& content) const {
+    const auto data = decodeDer<CMS_EncryptedData_PDU>(kLog, content.bytes());
+    const EncryptedContentInfo& info = data.get_encryptedContentInfo();
+    const AlgorithmIdentifier& algorithm = info.get_contentEncryptionAlgorithm();
+    if (algorithm.get_algorithm() != Util::find_oid_by_type(kCertificateScheme)) {
+        kLog.fail<NotYetImplementationException>(kNotSupported, "지원하지 않는 알고리즘입니다."_ko);
+    }
+    const auto bytesOf = [](const OssString* field) {
+        return field != nullptr ? field->bytes() : platform::ByteView();
+    };
+    const auto parameters =
+        decodeDer<PBEParameter_PDU>(kLog, bytesOf(algorithm.get_parameters()), kCoding);
+    try {
+        ByteArray plain =
+            processRC2encryption(DECRYPT_MODE, parameters, bytesOf(info.get_encryptedContent()));
+        // The cipher takes most garbage for well padded.
+        if (EncodedBuffer(plain.view()).get_data_size() == plain.size()) {
+            return plain;
+        }
+    } catch (const EncryptionException&) {
+        kLog.debug("EncryptionException occured");
+    }
+    kLog.error("InvalidPrivateKeyInfoException occured");
+    return {};
+}
+
+void PKCS12_Impl::pairEntries() {
+    // A CA's certificate is the holder's own where its key comes with it.
+    for (PKCS12BagEntry& certificate : entries_) {
+        const auto isItsKey = [&](const auto& key) { return arePaired(key, certificate); };
+        if (certificate.usage == kUsageOther && std::ranges::any_of(entries_, isItsKey)) {
+            certificate.usage = usageOfCertificate(certificate.value, Authorities::Sorted);
+        }
+    }
+    for (PKCS12BagEntry& key : entries_) {
+        for (const PKCS12BagEntry& certificate : entries_) {
+            if (key.usage == kUsageOther && arePaired(key, certificate)) {
+                key.usage = certificate.usage;
+            }
+        }
+    }
+}
