@@ -15,7 +15,8 @@ struct RsaScheme {
                                const OssEncOID& signature);
 
     ByteArray sign(const ByteArray& digestValue, RSAPrivateKey& key, RSAPublicKey& publicKey) const;
-    bool verify(const ByteArray& digestValue, RSAPublicKey& key, platform::ByteView signature) const;
+    bool verify(const ByteArray& digestValue, RSAPublicKey& key,
+                platform::ByteView signature) const;
 
     const OssEncOID& combined;
     const OssEncOID& digest;

@@ -150,7 +150,8 @@ void CMSSignedData::getCertificate(ByteArray* out, int index) const {
                 kIndexPastEnd, "요청한 인덱스(%d)가 인증서 갯수보다 큽니다."_ko, index);
         }
         *out = asDecodingFailure(kLog, [&] {
-            return encodeDer<Certificate_PDU>(kLog, *choice->get_certificate(), CMSSD_impl::kCoding);
+            return encodeDer<Certificate_PDU>(kLog, *choice->get_certificate(),
+                                              CMSSD_impl::kCoding);
         });
     });
 }

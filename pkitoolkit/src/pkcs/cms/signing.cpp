@@ -204,7 +204,8 @@ CMSSD_impl::Attributes CMSSD_impl::makeSignedAttributes() const {
     attributes.prepend(attributeOf<ObjectIdentifier_PDU>(oid::id_contentType, contentType_));
     attributes.prepend(attributeOf<CMSMessageDigest_PDU>(oid::id_messageDigest, digest.view()));
     if (signingTime_) {
-        attributes.prepend(attributeOf<Time_PDU>(oid::id_signingTime, signingTimeOf(*signingTime_)));
+        attributes.prepend(
+            attributeOf<Time_PDU>(oid::id_signingTime, signingTimeOf(*signingTime_)));
     }
     prependAll(attributes, extraSignedAttributes_);
     return attributes;

@@ -75,7 +75,8 @@ PKCS12BagEntry entryOf(const SafeBag& bag) {
     const OssEncOID& type = bag.get_bagId();
     const platform::ByteView value = bag.get_bagValue().encoded();
     if (type == oid::keyBag || type == oid::pkcs8ShroudedKeyBag) {
-        entry.kind = type == oid::keyBag ? PKCS12BagEntry::kKeyBag : PKCS12BagEntry::kShroudedKeyBag;
+        entry.kind =
+            type == oid::keyBag ? PKCS12BagEntry::kKeyBag : PKCS12BagEntry::kShroudedKeyBag;
         entry.value.assign(value);
     } else if (type == oid::certBag) {
         entry.kind = PKCS12BagEntry::kCertBag;

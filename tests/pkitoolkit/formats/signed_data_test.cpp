@@ -1,0 +1,290 @@
+#include "pkitoolkit/src/pkcs/cms/signed_data.h"
+
+#include "pkitoolkit/src/x509/ca_list.h"
+#include "tests/pkitoolkit/formats/holders.h"
+
+namespace {
+
+using namespace test;
+using QMPKI::CMSSignedData;
+using testing::HasSubstr;
+using testing::Not;
+
+const ByteArray kContent("Pay 100 won to the bearer.");
+const ByteArray kNothing;
+constexpr char kOwnType[] = "1.2.410.999999.7";
+constexpr char kSha256[] = "2.16.840.1.101.3.4.2.1";
+constexpr char kSha512[] = "2.16.840.1.101.3.4.2.3";
+
+class SignedData : public testing::Test {
+protected:
+    SignedData() {
+        writeFile("content", kContent.view());
+        message.setMakeContentInfoType(true);
+    }
+
+    void addSigner(const Holder& holder) {
+        message.setSignerCertNKey(holder.certificate, holder.keyFile, kKeyPassword, kSameCertAdded);
+    }
+
+    ByteArray sign() { return outputOf(message, &CMSSignedData::sign); }
+
+    static ByteArray contentByPeer(const ByteArray& der, const std::string& options = "") {
+        return opensslOn(der, "cms -verify -binary -inform DER -CAfile ca.pem " + options);
+    }
+
+    static ByteArray signedByPeer(const std::string& options) {
+        return opensslOn(
+            kContent,
+            "cms -sign -binary -outform DER -signer alice.pem -inkey alice.key " + options);
+    }
+
+    static bool verifies(const ByteArray& der, const ByteArray& content = kNothing) {
+        try {
+            CMSSignedData received;
+            received.decode(der);
+            return received.verify(content, kNothing, 0);
+        } catch (const QMPKI::PKIException&) {
+            return false;
+        }
+    }
+
+    const Holder alice = makeHolder("alice", kForSigning, "-set_serial 0x8001");
+    CMSSignedData message;
+};
+
+TEST_F(SignedData, PlainestMessageIsThePeersByteForByte) {
+    message.setContent("content", nullptr, true);
+    message.setSignerCertNKey("alice.der", "alice.p8", kKeyPassword, kSameCertAdded);
+    const ByteArray wrapped = sign();
+    EXPECT_EQ(wrapped, signedByPeer("-nodetach -noattr"));
+
+    CMSSignedData bare;
+    bare.setContent(kContent, "1.2.840.113549.1.7.1", true);
+    bare.setSignerCertNKey(alice.certificate, alice.keyFile, kKeyPassword, kSameCertAdded);
+    const ByteArray der = outputOf(bare, &CMSSignedData::sign);
+    EXPECT_EQ(wrapped, element(0x30, hexArray("06092a864886f70d010702") + element(0xA0, der)));
+    EXPECT_TRUE(verifies(der));
+}
+
+TEST_F(SignedData, PeerVerifiesEveryDigestAndSize) {
+    addSigner(alice);
+    const std::pair<AlgorithmType, unsigned> cases[] = {{kAlgSha1WithRsa, 1},
+                                                        {kAlgSha256WithRsa, 128},
+                                                        {kAlgSha384WithRsa, 256},
+                                                        {kAlgSha512WithRsa, 70'000}};
+    for (const auto& [algorithm, size] : cases) {
+        ByteArray content;
+        content.resize(size);
+        message.clear();
+        message.setSignatureAlgorithm(algorithm);
+        message.setContent(content, nullptr, true);
+        EXPECT_EQ(contentByPeer(sign(), "-certfile alice.pem"), content) << algorithm;
+    }
+    EXPECT_STREQ(message.getDigestAlgorithmOID(0), kSha512);
+}
+
+TEST_F(SignedData, SeveralSignersShareAttributesAndTheFirstOnesDigest) {
+    const long long localNoon = 1'700'049'600;  // 2023-11-15 12:00:00.
+    addSigner(alice);
+    addSigner(makeHolder("bob", kForSigning, "-sha512"));
+    message.setContent(kContent, kOwnType, false);
+    message.setSignerIdentifierMode(true);
+    message.setSigningTime(&localNoon);
+    message.addSignedAttribute("1.2.3", hexArray("020101"));
+    message.addSignedAttribute("1.2.3", hexArray("020102"));
+    message.addSignedAttribute("1.2.3", kNothing);
+    message.addTimeStampToken(hexArray("3003020107"));
+    message.setCRL(makeCrl());
+    const ByteArray der = sign();
+
+    EXPECT_EQ(contentByPeer(der, "-content content"), kContent);
+    const ByteArray printed = opensslOn(der, "cms -cmsout -print -inform DER");
+    EXPECT_THAT(printed.c_str(), HasSubstr("UTCTIME:Nov 15 03:00:00 2023 GMT"));
+    EXPECT_THAT(printed.c_str(), Not(HasSubstr("algorithm: sha512 ")));
+
+    CMSSignedData received;
+    received.decode(der);
+    EXPECT_EQ(received.getCMSVersion(), 3);
+    EXPECT_STREQ(received.getContentType(), kOwnType);
+    EXPECT_EQ(outputOf(received, &CMSSignedData::getCRL, 0),
+              ByteArray(openssl("crl -in crl.pem -outform DER")));
+    ASSERT_EQ(received.getSignerInfoCount(), 2);
+    for (const int signer : {0, 1}) {
+        EXPECT_TRUE(received.verify(kContent, kNothing, signer));
+        EXPECT_EQ(received.getSignerInfoVersion(signer), 3);
+        EXPECT_STREQ(received.getSigningTime(signer), "2023-11-15 12:00:00");
+        EXPECT_EQ(received.getSignedAttributeCount(signer), 4);
+        EXPECT_EQ(outputOf(received, &CMSSignedData::getTimeStampToken, 0, signer),
+                  hexArray("3003020107"));
+    }
+    ByteArray type;
+    ByteArray value;
+    received.getSignedAttribute(&type, &value, 1, 0, 0);
+    EXPECT_EQ(type, "1.2.3");
+    EXPECT_EQ(value, hexArray("020102"));
+    EXPECT_FAILURE(PKIException, 4023, "SignedAttribute value 꺼내기",
+                   received.getSignedAttribute(&value, "1.2.3", 2, 0));
+    EXPECT_FAILURE(PKIException, 4022, "", received.getSignedAttribute(&type, &value, 0, 4, 0));
+    EXPECT_FAILURE(PKIException, 4019, "", received.getUnsignedAttribute(&value, "1.2.3", 0, 0));
+    EXPECT_FAILURE(PKIException, 4024, "", received.getTimeStampToken(&value, 1, 0));
+    EXPECT_FAILURE(PKIException, 1009, "issuerAndSerialNumber 만을",
+                   received.getSignerInfoIAS(&type, &value, 0));
+    EXPECT_FAILURE(PKIException, 4025, "인덱스(1)가 CRL", received.getCRL(&value, 1));
+}
+
+TEST_F(SignedData, SignatureMayBeMadeElsewhere) {
+    for (const bool attributes : {false, true}) {
+        for (const bool hash : {false, true}) {
+            CMSSignedData twoSteps;
+            twoSteps.setMakeContentInfoType(true);
+            twoSteps.setContent(kContent, nullptr, true);
+            twoSteps.setSignerCertNKey(alice.certificate, kNothing, nullptr, kSameCertAdded);
+            if (attributes) {
+                twoSteps.setSigningTime(nullptr);
+            }
+            ByteArray toBeSigned;
+            twoSteps.getTobeSigned(hash, &toBeSigned);
+            twoSteps.setSignature(
+                opensslOn(toBeSigned, hash ? "pkeyutl -sign -inkey alice.key -pkeyopt digest:sha256"
+                                           : "dgst -sha256 -sign alice.key"));
+            EXPECT_EQ(contentByPeer(outputOf(twoSteps, &CMSSignedData::sign)), kContent);
+        }
+    }
+}
+
+TEST_F(SignedData, PeersMessagesVerify) {
+    for (const char* options : {"", "-noattr -md sha1", "-nodetach -keyid -md sha384",
+                                "-nodetach -stream -md sha512 -certfile ca.pem"}) {
+        SCOPED_TRACE(options);
+        message.decode(signedByPeer(options));
+        ByteArray content = kContent;
+        message.getContent(&content);
+        EXPECT_EQ(content, kContent);
+        EXPECT_TRUE(message.verify(kContent, kNothing, 0));
+        EXPECT_STREQ(message.getSignerDN(0), "cn=alice,o=Test,c=KR");
+        EXPECT_EQ(outputOf(message, &CMSSignedData::getSignerCertificate, 0), alice.certificate);
+    }
+    ByteArray issuer;
+    ByteArray serial;
+    message.getSignerInfoIAS(&issuer, &serial, 0);
+    EXPECT_EQ(issuer, "cn=ca,o=Test,c=KR");
+    EXPECT_EQ(serial, hexArray("8001"));
+}
+
+TEST_F(SignedData, SignerJoinsThoseOfADecodedMessage) {
+    makeHolder("bob");
+    message.decode(signedByPeer("-nodetach -stream -signer bob.pem -inkey bob.key -md sha512"));
+    EXPECT_TRUE(message.verify(kNothing, kNothing, 1));
+    addSigner(makeHolder("carol"));
+    EXPECT_EQ(contentByPeer(sign(), "-signer signers.pem"), kContent);
+    EXPECT_EQ(shell("grep -c BEGIN signers.pem"), "3\n");
+    sign();
+    EXPECT_EQ(message.getSignerInfoCount(), 4);
+}
+
+TEST_F(SignedData, ChangedMessageNeverVerifies) {
+    const ByteArray modulus = hexArray(openssl("x509 -in alice.pem -noout -modulus").substr(8));
+    for (const bool attributes : {false, true}) {
+        const ByteArray der = signedByPeer(attributes ? "-nodetach" : "-nodetach -noattr");
+        ASSERT_TRUE(verifies(der));
+        message.decode(der);
+        std::vector parts{kContent, modulus,
+                          outputOf(message, &CMSSignedData::getSignerInfoSignature, 0)};
+        for (int index = 0; index < message.getSignedAttributeCount(0); ++index) {
+            ByteArray type;
+            ByteArray value;
+            message.getSignedAttribute(&type, &value, 0, index, 0);
+            parts.push_back(element(0x31, value));
+        }
+        for (const ByteArray& part : parts) {
+            EXPECT_FALSE(verifies(withChanged(der, part), kContent)) << platform::toHex(part);
+        }
+    }
+    message.decode(ByteArray(openssl("crl2pkcs7 -nocrl -certfile alice.pem -outform DER")));
+    EXPECT_EQ(message.getSignerInfoCount(), 0);
+    EXPECT_FAILURE(PKIException, 4016, "", (void)message.verify(kContent, alice.certificate, 0));
+}
+
+TEST_F(SignedData, DetachedVerificationNeedsContentAndCertificate) {
+    message.decode(signedByPeer("-nocerts"));
+    EXPECT_EQ(message.getSignerDN(0), nullptr);
+    EXPECT_TRUE(message.verify(kContent, alice.certificate, 0));
+    EXPECT_FALSE(message.verify(kContent, makeHolder("bob").certificate, 0));
+    EXPECT_FAILURE(PKIException, 4005, "원문데이터",
+                   (void)message.verify(kNothing, alice.certificate, 0));
+    EXPECT_FAILURE(PKIException, 4006, "서명자 인증서",
+                   (void)message.verify(kContent, kNothing, 0));
+    EXPECT_FAILURE(PKIException, 4027, "Hash", (void)message.verify("other", alice.certificate, 0));
+
+    message.decode(withChanged(signedByPeer(""), hexArray("06092a864886f70d010904")));
+    EXPECT_FAILURE(PKIException, 4008, "꺼내는데", (void)message.verify(kContent, kNothing, 0));
+
+    message.decode(signedByPeer("-noattr"));
+    EXPECT_TRUE(message.verify(kContent, kNothing, 0));
+    EXPECT_FALSE(message.verify("other", kNothing, 0));
+    EXPECT_EQ(message.getSigningTime(0), nullptr);
+    ByteArray value;
+    EXPECT_FAILURE(PKIException, 4020, "", message.getSignedAttribute(&value, "1.2.3", 0, 0));
+    EXPECT_FAILURE(PKIException, 4017, "", message.getTimeStampToken(&value, 0, 0));
+}
+
+TEST_F(SignedData, CertificatesAreComparedAsAsked) {
+    message.setCertificate(alice.certificate, kSameCertRefused);
+    message.setCertificate("alice.der", kSameCertSkipped);
+    EXPECT_FAILURE(PKIException, 1009, "이미 서명에",
+                   message.setCertificate(alice.certificate, kSameCertRefused));
+    EXPECT_EQ(message.getCertificateCount(), 1);
+
+    const ByteArray root = authority().certificate;
+    CAList::load(element(0x30, root));
+    QMPKI::X509Certificate certificate;
+    certificate.decode(alice.certificate);
+    message.addAllCACertificate(&certificate, kSameCertAdded);  // The issuer is also the root.
+    EXPECT_EQ(message.getCertificateCount(), 3);
+    ByteArray out = outputOf(message, &CMSSignedData::getCertificate, 0);
+    EXPECT_EQ(out, root);
+    EXPECT_FAILURE(PKIException, 1009, "요청한  인덱스(-1)", message.getCertificate(&out, -1));
+    EXPECT_FAILURE(PKIException, 4025, "인증서 갯수", message.getCertificate(&out, 3));
+    EXPECT_TRUE(out.isEmpty());
+}
+
+TEST_F(SignedData, IncompleteOrUnsupportedSigningIsRefused) {
+    ByteArray out;
+    EXPECT_FAILURE(PKIException, 4007, "개인키가", sign());
+    EXPECT_FAILURE(PKIException, 4007, "인증서가", message.getTobeSigned(true, &out));
+    EXPECT_FAILURE(PKIException, 1008, "content 가", message.setContent(kNothing, nullptr, true));
+    EXPECT_FAILURE(PKIException, 2001, "ASN1 Error", message.setContent(kContent, "no", true));
+    EXPECT_FAILURE(PKIException, 2001, "ASN1 Error", message.setCRL(alice.certificate));
+    EXPECT_FAILURE(PKIException, 2008, "OID(1.2.840.10045.4.1)",
+                   message.setSignatureAlgorithm(kAlgEcdsaWithSha1));
+    addSigner(alice);
+    EXPECT_FAILURE(PKIException, 2007, "서명할 원본", sign());
+    message.setContent(kContent, nullptr, true);
+    message.setDigestAlgorithm(kAlgMd5);
+    EXPECT_FAILURE(PKIException, 2008, "OID(1.2.840.113549.2.5)", sign());
+    message.setDigestAlgorithm(kAlgSha256);
+    sign();
+    EXPECT_STREQ(message.getDigestAlgorithmOID(0), kSha256);
+    addSigner(makeHolder("bob", kForSigning, "-sha224"));
+    EXPECT_FAILURE(PKIException, 2008, "OID(1.2.840.113549.1.1.14)", sign());
+}
+
+TEST(Decoding, OtherContentTypesAreNamed) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2a864886f70d010703", "EnvelopedData 형식입니다. CMSEnvelopedData 클래스를"},
+        {"2a864886f70d010705", "DigestedData 형식입니다. CMSDigestedData 클래스를"},
+        {"2a864886f70d010706", "EncryptedData 형식은 지원하지 않습니다."},
+        {"2a864886f70d0109100102", "AuthenticatedData 형식은 지원하지 않습니다."},
+        {"2a03", "알수 없는 PKCS#7 데이타 타입(1.2.3)입니다."}};
+    CMSSignedData message;
+    for (const auto& row : cases) {
+        const ByteArray der = element(0x30, element(6, hexArray(row.first)) + hexArray("a0020500"));
+        EXPECT_FAILURE(PKIException, 4001, row.second, message.decode(der));
+    }
+    for (const char* digits : {"", "30", "3080", "300d06092a864886f70d010702a000"}) {
+        EXPECT_FAILURE(ASN1DecodingException, 2001, "ASN1 Error", message.decode(hexArray(digits)));
+    }
+}
+
+}  // namespace
