@@ -4,8 +4,7 @@
 #include "pkitoolkit/src/toolkit_main.h"
 #include "pkitoolkit/src/util/lib_ldap.h"
 #include "pkitoolkit/src/x509/ca_list.h"
-#include "tests/pkitoolkit/expect_failure.h"
-#include "tests/pkitoolkit/practice_pki.h"
+#include "tests/pkitoolkit/x509/samples.h"
 
 namespace {
 
@@ -13,14 +12,10 @@ using QMPKI::X509Certificate;
 using test::certificateOf;
 using test::Holder;
 using test::jsonList;
+using test::withLastBitFlipped;
 
 #define EXPECT_REFUSAL(code, text, ...) \
     EXPECT_FAILURE(KCertificateValidationException, code, text, __VA_ARGS__)
-
-ByteArray withLastBitFlipped(ByteArray der) {
-    der.set(der.length() - 1, der.at(der.length() - 1) ^ 1U);
-    return der;
-}
 
 class Validation : public testing::Test {
 protected:

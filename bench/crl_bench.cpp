@@ -1,0 +1,76 @@
+// Checking one certificate against a long revocation list, against OpenSSL on the same bytes.
+#include <openssl/x509.h>
+
+#include <stdexcept>
+
+#include "bench/report.h"
+#include "pkitoolkit/src/x509/certificate.h"
+#include "pkitoolkit/src/x509/crl.h"
+#include "platform/c_handle.h"
+#include "platform/format.h"
+#include "tests/support/command.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+constexpr int kEntries = 100'000;
+constexpr int kFirstSerial = 0x10000000;
+constexpr int kLastSerial = kFirstSerial + kEntries - 1;
+
+// Also leaves the issuer's certificate in "ca.der".
+ByteArray makeList() {
+    std::string index;
+    for (int serial = kFirstSerial; serial <= kLastSerial; ++serial) {
+        index += platform::format(
+            "R\t491231000000Z\t250101000000Z,keyCompromise\t%X\tunknown\t/CN=%d\n", serial, serial);
+    }
+    test::writeFile("index", index);
+    test::writeFile("ca.cnf", "[ca]\ndefault_ca=this\n[this]\ndatabase=index\ndefault_md=sha256\n");
+    test::openssl(
+        "req -x509 -newkey rsa:2048 -nodes -keyout key.pem -outform DER -out ca.der -subj /CN=CA "
+        "-addext keyUsage=cRLSign");
+    test::openssl("ca -gencrl -config ca.cnf -cert ca.der -keyfile key.pem -crldays 7 -out crl.pem");
+    return ByteArray(test::openssl("crl -in crl.pem -outform DER"));
+}
+
+void requireFound(bool found) {
+    if (!found) {
+        throw std::runtime_error("The list does not verify, or lacks its last entry");
+    }
+}
+
+double ourSeconds(const ByteArray& der) {
+    QMPKI::X509Certificate issuer;
+    issuer.decodeFile("ca.der");
+    const std::string serial = platform::format("%x", kLastSerial);
+    return bench::secondsPerCall([&] {
+        X509CRL list;
+        list.decode(der);
+        requireFound(list.verifySignature(&issuer) && list.isRevoked(serial.c_str(), {}, {}));
+    });
+}
+
+double theirSeconds(const ByteArray& der) {
+    const platform::Bytes issuerDer = test::readBytes("ca.der");
+    const unsigned char* input = issuerDer.data();
+    const platform::CHandle<X509, X509_free> issuer(d2i_X509(nullptr, &input, std::ssize(issuerDer)));
+    const platform::CHandle<ASN1_INTEGER, ASN1_INTEGER_free> serial(ASN1_INTEGER_new());
+    ASN1_INTEGER_set(serial.get(), kLastSerial);
+    return bench::secondsPerCall([&] {
+        input = der.data();
+        const platform::CHandle<X509_CRL, X509_CRL_free> list(
+            d2i_X509_CRL(nullptr, &input, der.length()));
+        requireFound(list && X509_CRL_verify(list.get(), X509_get0_pubkey(issuer.get())) == 1 &&
+                     X509_CRL_get0_by_serial(list.get(), nullptr, serial.get()) == 1);
+    });
+}
+
+}  // namespace
+
+int main() {
+    const test::TempHome home;
+    const ByteArray der = makeList();
+    bench::report("Toolkit: check against a CRL of 100,000 entries", ourSeconds(der) * 1e3,
+                  "X509_CRL_verify", theirSeconds(der) * 1e3, "ms", bench::atMost(1.5));
+}
