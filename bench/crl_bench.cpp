@@ -30,7 +30,8 @@ ByteArray makeList() {
     test::openssl(
         "req -x509 -newkey rsa:2048 -nodes -keyout key.pem -outform DER -out ca.der -subj /CN=CA "
         "-addext keyUsage=cRLSign");
-    test::openssl("ca -gencrl -config ca.cnf -cert ca.der -keyfile key.pem -crldays 7 -out crl.pem");
+    test::openssl(
+        "ca -gencrl -config ca.cnf -cert ca.der -keyfile key.pem -crldays 7 -out crl.pem");
     return ByteArray(test::openssl("crl -in crl.pem -outform DER"));
 }
 
@@ -54,7 +55,8 @@ double ourSeconds(const ByteArray& der) {
 double theirSeconds(const ByteArray& der) {
     const platform::Bytes issuerDer = test::readBytes("ca.der");
     const unsigned char* input = issuerDer.data();
-    const platform::CHandle<X509, X509_free> issuer(d2i_X509(nullptr, &input, std::ssize(issuerDer)));
+    const platform::CHandle<X509, X509_free> issuer(
+        d2i_X509(nullptr, &input, std::ssize(issuerDer)));
     const platform::CHandle<ASN1_INTEGER, ASN1_INTEGER_free> serial(ASN1_INTEGER_new());
     ASN1_INTEGER_set(serial.get(), kLastSerial);
     return bench::secondsPerCall([&] {

@@ -36,8 +36,8 @@ std::string issueAndVerify(PrivateKey& caKey, PublicKey& caPublicKey, AlgorithmT
     ca.encodeFile("out/ca.der", true);
 
     RsaKeys subscriber(test::opensslRsaKey());
-    X509Certificate leaf =
-        test::draftOf("cn=홍길동,ou=personal,o=Quillmark,c=KR"_ko.c_str(), "", subscriber.publicKey);
+    X509Certificate leaf = test::draftOf("cn=홍길동,ou=personal,o=Quillmark,c=KR"_ko.c_str(), "",
+                                         subscriber.publicKey);
     const bool usage[kKeyUsageFlagCount] = {true, true};
     ExtendedKeyUsage purposes(false);
     purposes.addExtendedKeyUsage(kPurposeClientAuth);
@@ -62,8 +62,8 @@ TEST(Building, OpensslVerifiesAnRsaChain) {
         EXPECT_EQ(issueAndVerify(ca.privateKey, ca.publicKey, algorithm), "out/leaf.der: OK\n");
     }
     EXPECT_THAT(test::opensslX509(test::fileArray("out/leaf.der"), "-text -nameopt utf8"),
-                AllOf(HasSubstr("Version: 3"), HasSubstr("Serial Number: 161"), HasSubstr("2060 GMT"),
-                      HasSubstr("C=KR, O=Quillmark, OU=personal, CN=홍길동"),
+                AllOf(HasSubstr("Version: 3"), HasSubstr("Serial Number: 161"),
+                      HasSubstr("2060 GMT"), HasSubstr("C=KR, O=Quillmark, OU=personal, CN=홍길동"),
                       HasSubstr("Key Usage: critical"), HasSubstr("Client Authentication"),
                       HasSubstr("Digital Signature, Non Repudiation\n"),
                       Not(HasSubstr("Basic Constraints"))));

@@ -68,7 +68,8 @@ TEST_F(CaList, AMissingBundleIsDownloadedForTheNextStart) {
     server.call("serve", {{"path", "/bundle"}, {"body", test::toJson(bundle)}});
     const std::string url = server.text("http_url") + "/bundle";
 
-    EXPECT_FAILURE(FileNotFoundException, 1001, "", PKIToolKitMain::CAChainInitialize(nullptr, nullptr));
+    EXPECT_FAILURE(FileNotFoundException, 1001, "",
+                   PKIToolKitMain::CAChainInitialize(nullptr, nullptr));
     EXPECT_FAILURE(PKIException, 2010, "('new/b.ber')에 저장하는데 실패",
                    PKIToolKitMain::CAChainInitialize("new/b.ber", (url + "x").c_str()));
     PKIToolKitMain::CAChainInitialize(nullptr, url.c_str());
@@ -91,7 +92,8 @@ TEST_F(CaList, APathEndsAtItsRootOrIsEmpty) {
     };
     CAList::load(bundle);
     EXPECT_THAT(pathOf(lowerCa), ElementsAre(lowerCa, ca, rootB));
-    EXPECT_EQ(WindowsUtil::makeRootCAHashvalue("cn=CA,c=KR"), test::opensslOn(rootB, "sha1 -binary"));
+    EXPECT_EQ(WindowsUtil::makeRootCAHashvalue("cn=CA,c=KR"),
+              test::opensslOn(rootB, "sha1 -binary"));
 
     CAList::load(bundleOf({ca}));
     EXPECT_THAT(pathOf(lowerCa), ElementsAre());
@@ -116,7 +118,8 @@ TEST_F(CaList, ABundleIsWrittenInTheOrderOfItsNames) {
 }
 
 TEST_F(CaList, ABundleIsTakenApartWithoutLeavingTheFolder) {
-    test::writeFile("in.ber", bundleOf({caCertificate("cn=/../../x,c=KR", "cn=A,c=KR"), rootA, ca}));
+    test::writeFile("in.ber",
+                    bundleOf({caCertificate("cn=/../../x,c=KR", "cn=A,c=KR"), rootA, ca}));
     CAPubsTrans tool;
     ASSERT_TRUE(tool.loadCAPubs("in.ber"));
 

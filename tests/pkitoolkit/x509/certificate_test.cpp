@@ -81,10 +81,12 @@ void expectSameKeyIdentifiers(const X509Certificate& ours, const std::string& th
     if (const auto* extension = ours.getAuthorityKeyId()) {
         extension->getKeyIdentifier(&issuers);
     }
-    EXPECT_EQ(own, test::hexArray(without(capture(theirs, "Subject Key Identifier:.*\n(.*)"), ":")));
-    EXPECT_EQ(issuers,
-              test::hexArray(without(
-                  capture(theirs, "Authority Key Identifier:.*\n +(?:keyid:)?([0-9A-F:]+)\n"), ":")));
+    EXPECT_EQ(own,
+              test::hexArray(without(capture(theirs, "Subject Key Identifier:.*\n(.*)"), ":")));
+    EXPECT_EQ(
+        issuers,
+        test::hexArray(without(
+            capture(theirs, "Authority Key Identifier:.*\n +(?:keyid:)?([0-9A-F:]+)\n"), ":")));
 }
 
 void expectSameLists(const X509Certificate& ours, const std::string& theirs) {
@@ -97,7 +99,8 @@ void expectSameLists(const X509Certificate& ours, const std::string& theirs) {
     EXPECT_EQ(ours.getCRLDistributionPointCount() > 0, theirs.find("Full Name") != theirs.npos);
     for (int i = 0; i < ours.getCRLDistributionPointCount(); ++i) {
         auto* name =
-            ours.getCRLDistributionPoint()->getDistributionPoint(i)->getDistributionPoint_FullName(0);
+            ours.getCRLDistributionPoint()->getDistributionPoint(i)->getDistributionPoint_FullName(
+                0);
         if (ByteArray url; name->getGeneralName(&url) == UNIFORM_RESOURCE_IDENTIFIER) {
             EXPECT_THAT(theirs, HasSubstr(std::string("URI:") + url.c_str()));
         }
@@ -108,25 +111,25 @@ void expectSameLists(const X509Certificate& ours, const std::string& theirs) {
 }
 
 void expectReadsAsInOpenssl(const ByteArray& der, const std::string& theirs) {
-        X509Certificate ours;
-        if (theirs.find("X509v3 extensions") == theirs.npos) {
-            EXPECT_FAILURE(NullPointerException, 3002, "", ours.decode(der));
-            return;
-        }
-        ours.decode(der);
-        expectSameFields(ours, theirs);
-        expectSameUsage(ours, theirs);
-        expectSameKeyIdentifiers(ours, theirs);
-        expectSameLists(ours, theirs);
-        EXPECT_EQ(test::encoded(ours), der);
-        if (theirs.find("WithRSAEncryption") != theirs.npos) {
-            EXPECT_TRUE(ours.isSelfSignedCA());
-        } else if (theirs.find("prime256v1") == theirs.npos) {  // The toolkit lacks that name.
-            ECDSAPublicKey key;
-            ours.getSubjectPublicKey(&key);
-            EXPECT_TRUE(ours.verifySignature(&key));
-            EXPECT_FALSE(ours.isSelfSignedCA());
-        }
+    X509Certificate ours;
+    if (theirs.find("X509v3 extensions") == theirs.npos) {
+        EXPECT_FAILURE(NullPointerException, 3002, "", ours.decode(der));
+        return;
+    }
+    ours.decode(der);
+    expectSameFields(ours, theirs);
+    expectSameUsage(ours, theirs);
+    expectSameKeyIdentifiers(ours, theirs);
+    expectSameLists(ours, theirs);
+    EXPECT_EQ(test::encoded(ours), der);
+    if (theirs.find("WithRSAEncryption") != theirs.npos) {
+        EXPECT_TRUE(ours.isSelfSignedCA());
+    } else if (theirs.find("prime256v1") == theirs.npos) {  // The toolkit lacks that name.
+        ECDSAPublicKey key;
+        ours.getSubjectPublicKey(&key);
+        EXPECT_TRUE(ours.verifySignature(&key));
+        EXPECT_FALSE(ours.isSelfSignedCA());
+    }
 }
 
 // Returns the number of files.
@@ -270,7 +273,8 @@ TEST(Certificate, AKeyOfTheOtherKindVerifiesNothing) {
 }
 
 TEST(Certificate, NamesTheDigestAndTheEngineOfItsSignature) {
-    const X509Certificate sha384 = certificateOf(selfSigned("/CN=A", "keyUsage=cRLSign", "-sha384"));
+    const X509Certificate sha384 =
+        certificateOf(selfSigned("/CN=A", "keyUsage=cRLSign", "-sha384"));
     const X509Certificate pss =
         certificateOf(selfSigned("/CN=A", "keyUsage=cRLSign", "-sigopt rsa_padding_mode:pss"));
     const X509Certificate* none = nullptr;

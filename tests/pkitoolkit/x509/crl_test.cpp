@@ -19,11 +19,12 @@ protected:
         test::writeFile("ca.der", issuer);
         test::writeFile("index", index);
         test::writeFile("number", "0102\n");
-        test::writeFile("ca.cnf",
-                        "[ca]\ndefault_ca=this\n[this]\ndatabase=index\ndefault_md=sha256\n" + settings);
-        const ByteArray pem(test::openssl(
-            "ca -gencrl -config ca.cnf -cert ca.der -keyfile key.der "
-            "-crl_lastupdate 20250102030405Z -crl_nextupdate 20600102030405Z"));
+        test::writeFile(
+            "ca.cnf",
+            "[ca]\ndefault_ca=this\n[this]\ndatabase=index\ndefault_md=sha256\n" + settings);
+        const ByteArray pem(
+            test::openssl("ca -gencrl -config ca.cnf -cert ca.der -keyfile key.der "
+                          "-crl_lastupdate 20250102030405Z -crl_nextupdate 20600102030405Z"));
         return test::opensslOn(pem, "crl -outform DER");
     }
 
@@ -79,7 +80,8 @@ TEST_F(Crl, FindsANegativeSerialNumberAndAReasonInSecondPlace) {
     entry.set_userCertificate(OssHugeInt(-2));
     entry.get_crlEntryExtensions()->prepend({"1.2.3", OssString("abc")});
     list.decode(pkitoolkit::encodeDer<CertificateList_PDU>(kLog, value));
-    const auto listed = test::certificateOf(test::selfSigned("/CN=A", "keyUsage=cRLSign", "-set_serial -2"));
+    const auto listed =
+        test::certificateOf(test::selfSigned("/CN=A", "keyUsage=cRLSign", "-set_serial -2"));
     CRL_REASON_FLAGS reason = kReasonUnspecified;
 
     EXPECT_TRUE(list.isRevoked(listed.getSerialNumber(), nullptr, &reason));

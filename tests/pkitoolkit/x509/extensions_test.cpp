@@ -85,9 +85,12 @@ TEST(Extensions, DecodedOnesDescribeThemselves) {
         "policyConstraints=requireExplicitPolicy:3,inhibitPolicyMapping:0\n"
         "certificatePolicies=@policy,1.2.4\n"
         "[two]\nfullname=URI:ldap://a,URI:http://b\n[relative]\nrelativename=rdn\n[rdn]\nCN=x\n"
-        "[policy]\npolicyIdentifier=1.2.3\nCPS.1=http://cps\nuserNotice.1=@both\nuserNotice.2=@ref\n"
-        "[both]\norganization=Hidden\nnoticeNumbers=1\nexplicitText=" + longNotice + "\n"
-        "[ref]\norganization=Org\nnoticeNumbers=1\n",
+        "[policy]\npolicyIdentifier=1.2.3\nCPS.1=http://"
+        "cps\nuserNotice.1=@both\nuserNotice.2=@ref\n"
+        "[both]\norganization=Hidden\nnoticeNumbers=1\nexplicitText=" +
+            longNotice +
+            "\n"
+            "[ref]\norganization=Org\nnoticeNumbers=1\n",
         "-set_serial 5"));
 
     EXPECT_STREQ(certificate.getAuthorityKeyId()->toString(),
@@ -106,9 +109,10 @@ TEST(Extensions, DecodedOnesDescribeThemselves) {
                  "\nPolicyConstraints=\n\tinhibitPolicyMapping=0\n\trequireExplicitPolicy=3");
     EXPECT_EQ(certificate.getCertificatePolicies()->toString(),
               "PolicyInformation\n\tPolicyIdentifier=1.2.3\n\tPolicyQualifiers"
-              "\n\t\tCPSURI=http://cps\n\t\tUserNotice=\n\t\t\texplicitText=" + longNotice +
-              "\n\t\tUserNotice=\n\t\t\torgaization=Org"
-              "PolicyInformation\n\tPolicyIdentifier=1.2.4\n\tPolicyQualifiers");
+              "\n\t\tCPSURI=http://cps\n\t\tUserNotice=\n\t\t\texplicitText=" +
+                  longNotice +
+                  "\n\t\tUserNotice=\n\t\t\torgaization=Org"
+                  "PolicyInformation\n\tPolicyIdentifier=1.2.4\n\tPolicyQualifiers");
     EXPECT_EQ(certificate.getCertificatePolicies()->getCertficatePolicy(-1), nullptr);
 }
 
@@ -123,15 +127,18 @@ TEST(Extensions, PolicyQualifiersAndNoticeNumbersAreEncodedInReverse) {
     CertificatePolicy policies(true);
     policies.addCertficatePolicy(policy);
 
-    EXPECT_EQ(valueOf(policies), hexArray("3044 3042 06022A03 303C"
-                                          "3019 06082B06010505070202 300D 300B 16016F 3006020102020101"
-                                          "3010 06082B06010505070202 3004 1E02AC00"
-                                          "300D 06082B06010505070201 160175"));
+    EXPECT_EQ(valueOf(policies),
+              hexArray("3044 3042 06022A03 303C"
+                       "3019 06082B06010505070202 300D 300B 16016F 3006020102020101"
+                       "3010 06082B06010505070202 3004 1E02AC00"
+                       "300D 06082B06010505070201 160175"));
     EXPECT_EQ(policies.getCertficatePolicyCount(), 0);
     EXPECT_STREQ(policies.getExtensionOID(), "2.5.29.32");
     EXPECT_TRUE(policies.toExtension()->critical_or_default());
     EXPECT_EQ(CertificatePolicy(policies.getCertificatePoliciesRaw(), false)
-                  .getCertficatePolicy(0)->getPolicyQualifierInfo(1)->getexplicitText(),
+                  .getCertficatePolicy(0)
+                  ->getPolicyQualifierInfo(1)
+                  ->getexplicitText(),
               "가"_ko);
     policies.clear();
     EXPECT_FAILURE(ASN1EncodingException, 2002, "CertificatePolicy::toExtension \nASN1 Error",

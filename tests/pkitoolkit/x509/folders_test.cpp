@@ -78,8 +78,9 @@ TEST(Folders, SavingWritesWholePairsOrNothing) {
 }
 
 TEST(Folders, RemovingTouchesOnlyWhatThePathNames) {
-    for (const char* file : {"user/bystander", "user/kim/signPri.key", "user/lee/signPri.key",
-                             "user/lee/signCert.der", "user/lee/.hidden", "user/lee/old/kmPri.key"}) {
+    for (const char* file :
+         {"user/bystander", "user/kim/signPri.key", "user/lee/signPri.key", "user/lee/signCert.der",
+          "user/lee/.hidden", "user/lee/old/kmPri.key"}) {
         test::writeFile(file, "content");
     }
     fs::current_path("user");
@@ -94,13 +95,15 @@ TEST(Folders, RemovingTouchesOnlyWhatThePathNames) {
 
 TEST(Folders, AFileThatStaysIsReported) {
     // Not even root can remove these.
-    EXPECT_FAILURE(PKIException, 1006, "삭제에 실패", WindowsUtil::removeCertFromDisk("/proc/self/fdinfo"));
+    EXPECT_FAILURE(PKIException, 1006, "삭제에 실패",
+                   WindowsUtil::removeCertFromDisk("/proc/self/fdinfo"));
 }
 
 TEST(Folders, AKeyFileChangesItsPassword) {
     const ByteArray key = test::opensslRsaKey();
     const ByteArray file = test::opensslOn(
-        key, "pkcs8 -topk8 -inform DER -outform DER -v2 seed-cbc -v2prf hmacWithSHA1 -passout pass:old");
+        key,
+        "pkcs8 -topk8 -inform DER -outform DER -v2 seed-cbc -v2prf hmacWithSHA1 -passout pass:old");
     ByteArray changed;
 
     EXPECT_EQ(WindowsUtil::changeKeyPassword(file, &changed, QString(), "new"), 1008);
@@ -112,7 +115,8 @@ TEST(Folders, AKeyFileChangesItsPassword) {
               test::publicKeyOf(key));
     test::writeFile("signPri.key", changed);
     EXPECT_EQ(WindowsUtil::decryptPrivateKeyFile("signPri.key", "old"), nullptr);
-    const std::unique_ptr<RSAPrivateKey> opened(WindowsUtil::decryptPrivateKeyFile("signPri.key", "new"));
+    const std::unique_ptr<RSAPrivateKey> opened(
+        WindowsUtil::decryptPrivateKeyFile("signPri.key", "new"));
     EXPECT_EQ(test::encoded(*opened), key);
 }
 
@@ -132,7 +136,8 @@ TEST(Helpers, OnlyTheLastPolicyIsLookedUp) {
     EXPECT_EQ(nameIn({{"1.2.3", "은행"}}), "none");
     EXPECT_FAILURE(PKIException, 3013, "꺼내기",
                    WindowsUtil::checkCertPolicy(selfSigned("/CN=Kim"), nullptr, &found, &name));
-    EXPECT_FAILURE(PKIException, 2001, "", WindowsUtil::checkCertPolicy("x", nullptr, &found, &name));
+    EXPECT_FAILURE(PKIException, 2001, "",
+                   WindowsUtil::checkCertPolicy("x", nullptr, &found, &name));
 }
 
 TEST(Helpers, ConvertTexts) {

@@ -113,7 +113,8 @@ TEST(Identity, OpensslDecryptsTheEncryptedVid) {
               hexArray("3037 3031 300B 0609608648016503040201 A022 0420") +
                   sha256Twice(hexArray(kHashContent)) + hexArray("03020052"));
     EXPECT_EQ(encrypted->get_certID(), id);
-    EXPECT_FAILURE(PKIException, 2005, "(ECDSAWithSha256)", builder.makeVID(&vid, "ECDSAWithSha256"));
+    EXPECT_FAILURE(PKIException, 2005, "(ECDSAWithSha256)",
+                   builder.makeVID(&vid, "ECDSAWithSha256"));
     EXPECT_FAILURE(NullPointerException, 1008, "", builder.makeVID(nullptr, "SHA1"));
 }
 

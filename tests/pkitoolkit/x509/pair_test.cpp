@@ -13,8 +13,9 @@ using test::holderOf;
 const QString kPassword = "secret";
 
 ByteArray keyFileOf(const Holder& holder) {
-    return test::opensslOn(holder.keyInfo, "pkcs8 -topk8 -inform DER -outform DER -v2 des3 "
-                                           "-v2prf hmacWithSHA1 -passout pass:secret");
+    return test::opensslOn(holder.keyInfo,
+                           "pkcs8 -topk8 -inform DER -outform DER -v2 des3 "
+                           "-v2prf hmacWithSHA1 -passout pass:secret");
 }
 
 ByteArray taken(ByteArray* result) {
@@ -116,7 +117,8 @@ TEST_F(Pair, TheStoreKeepsOnePairForEachSubjectAndType) {
     EXPECT_EQ(taken(store.getSpecifiedKmCertData()), km.der);
     EXPECT_EQ(store.getSpecifiedKeyPassword(), kPassword);
     EXPECT_FAILURE(PKIException, 1008, "인증서 종류", store.size(static_cast<CertType>(3)));
-    EXPECT_FAILURE(KCertificateValidationException, 3007, "", store.insertCert(test::selfSigned("/CN=CA")));
+    EXPECT_FAILURE(KCertificateValidationException, 3007, "",
+                   store.insertCert(test::selfSigned("/CN=CA")));
 }
 
 TEST_F(Pair, TheStoreTakesBackItsOwnPairAndItsCopiesShareNothing) {

@@ -23,8 +23,10 @@ ByteArray selfSigned(const std::string& subject, const std::string& extensions,
                      const std::string& options) {
     sharedKey();
     writeFile("request.cnf", "[req]\ndistinguished_name=dn\n[dn]\n[extra]\n" + extensions + "\n");
-    return ByteArray(openssl("req -x509 -new -key key.der -outform DER -utf8 -config request.cnf "
-                             "-extensions extra -subj " + quote(subject) + " " + options));
+    return ByteArray(
+        openssl("req -x509 -new -key key.der -outform DER -utf8 -config request.cnf "
+                "-extensions extra -subj " +
+                quote(subject) + " " + options));
 }
 
 Holder holderOf(const std::string& subject, const std::string& keyUsage) {
