@@ -9,10 +9,9 @@ namespace {
 constexpr size_t kSaltSize = 8;
 constexpr int64_t kIterations = 1024;
 
-// The scheme that is named by the SEED-CBC identifier has a fixed IV. We write the first of these;
-// other programs write the second.
+// The scheme that is named by the SEED-CBC identifier has a fixed IV, but programs differ on it.
 constexpr std::string_view kFixedIv = "5820139476128053";
-constexpr std::string_view kOtherFixedIv = "0123456789012345";
+constexpr std::string_view kForeignIv = "0123456789012345";
 
 struct Pbes1Scheme {
     Oid oid;
@@ -34,12 +33,15 @@ ByteString slice(const ByteString& bytes, size_t start, size_t size) {
     return ByteString(bytes.view().subspan(start, size));
 }
 
-CipherKey pbes1Key(Oid oid, ByteView password, const Stretching& stretching) {
+CipherKey pbes1Key(const KeyProtection& protection, ByteView password,
+                   const Stretching& stretching) {
+    const Oid oid = protection.scheme;
     const auto* scheme = std::ranges::find(kPbes1Schemes, oid, &Pbes1Scheme::oid);
     require(scheme != std::end(kPbes1Schemes), "unsupported key encryption scheme");
     const ByteString derived = pbkdf1(scheme->digest, password, stretching);
     const ByteView rest = derived.view().subspan(scheme->keySize);
-    CipherKey key{scheme->cipher, slice(derived, 0, scheme->keySize), kFixedIv};
+    CipherKey key{scheme->cipher, slice(derived, 0, scheme->keySize),
+                  protection.foreignIv ? kForeignIv : kFixedIv};
     if (oid == oids::kSeedCbcWithSha1) {
         key.iv = slice(digest(Digest::Sha1, rest), 0, ivSize(key.cipher));
     } else if (oid != oids::kSeedCbc) {
@@ -75,7 +77,7 @@ CipherKey pbes2Key(const KeyProtection& protection, ByteView password,
 CipherKey deriveKey(const KeyProtection& protection, ByteView password, const ByteString& salt) {
     const Stretching stretching{salt, protection.iterations};
     return protection.scheme == oids::kPbes2 ? pbes2Key(protection, password, stretching)
-                                             : pbes1Key(protection.scheme, password, stretching);
+                                             : pbes1Key(protection, password, stretching);
 }
 
 struct Header {
@@ -136,14 +138,15 @@ ByteString makeKeyFile(const PrivateKey& key, ByteView password, const KeyProtec
 
 OpenedKeyFile openKeyFile(ByteView file, ByteView password) {
     const auto fields = der::readFields(file, 2, 2);
-    const Header header = readHeader(der::readAlgorithm(fields[0]));
+    Header header = readHeader(der::readAlgorithm(fields[0]));
     const ByteString cipherText = der::readOctetString(fields[1]);
     require(!cipherText.empty(), "the file holds no key");
 
     CipherKey cipherKey = deriveKey(header.protection, password, header.salt);
     auto key = tryDecrypt(cipherKey, cipherText);
     if (!key && header.protection.scheme == oids::kSeedCbc) {
-        cipherKey.iv = kOtherFixedIv;
+        header.protection.foreignIv = true;
+        cipherKey.iv = kForeignIv;
         key = tryDecrypt(cipherKey, cipherText);
     }
     if (!key) {

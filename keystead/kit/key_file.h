@@ -17,6 +17,8 @@ struct KeyProtection {
     // For PBES2 only, as they are encoded: the PBKDF2 parameters behind the count, and the cipher.
     std::vector<ByteString> derivationOptions;
     ByteString cipherAlgorithm;
+    // For the scheme with a fixed IV: the file has the IV of other programs, which try no other.
+    bool foreignIv = false;
 };
 
 struct OpenedKeyFile {

@@ -68,16 +68,13 @@ TEST_F(KeyFiles, AriaFileFollowsFromPasswordAndKeyAlone) {
 }
 
 TEST_F(KeyFiles, NationalSeedFormsAreReadAndKeptThroughAPasswordChange) {
-    const std::pair<std::string, std::string> forms[] = {{"classic", "classic"},
-                                                         {"5820139476128053", "5820139476128053"},
-                                                         {"0123456789012345", "5820139476128053"}};
-    for (const auto& [read, written] : forms) {
-        runPeer("protect " + read + " " + passwordHex + " a.key old");
+    for (const std::string form : {"classic", "5820139476128053", "0123456789012345"}) {
+        runPeer("protect " + form + " " + passwordHex + " a.key old");
         EXPECT_EQ(decrypt("wrong", load("old")), 2004);
         ASSERT_EQ(CLTK_PRIKEY_ChangePasswd(ctx, password.c_str(), "A", Input(load("old")), &out),
                   0);
         writeFile("new", out.view());
-        runPeer("unprotect " + written + " 41 new plain");
+        runPeer("unprotect " + form + " 41 new plain");
         EXPECT_EQ(load("plain"), holder.key);
     }
 }
