@@ -77,7 +77,10 @@ Response readBasicResponse(ByteView encoding, const Certificate* issuer) {
 
     Response response;
     if (const auto signer = std::ranges::find_if(carried, signs); signer != carried.end()) {
-        response.responder = *signer;
+        // RFC 6960, 2.2: the issuer itself needs no certificate for OCSP signing.
+        if (!issuer || *signer != *issuer) {
+            response.responder = *signer;
+        }
     } else {
         require(carried.empty() && issuer && signs(*issuer),
                 "no certificate verifies the signature of the response");

@@ -41,7 +41,8 @@ struct Response {
     int status = kSuccessful;  // Any other leaves the rest empty.
     ByteString nonce;
     std::vector<SingleResponse> answers;
-    // The carried certificate that verifies the signature. It has not been validated.
+    // The carried certificate that verifies the signature, unless it is the issuer's own. It has
+    // not been validated.
     std::optional<Certificate> responder;
 
     // A response that carries no certificate must verify with `issuer`, which may be null.

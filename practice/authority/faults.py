@@ -30,6 +30,7 @@ OCSP = WIRE | {
     "no-nonce": "echoes no nonce",
     "other-certificate": "answers about the responder's own certificate",
     "bad-signature": "damages the signature",
+    "as-ca": "signs as the CA itself and carries its certificate (which is in order)",
     "bare": "signs as the CA itself and carries no certificate (which is in order)",
     "impostor": "signs with a self-made certificate, which it carries",
     "bare-impostor": "signs with a self-made certificate and carries none",

@@ -94,7 +94,7 @@ class OcspResponder:
         return self._carrying(answer, self.signer(issuer)) if fault == "hidden-impostor" else answer
 
     def _credentials(self, issuer, fault):
-        if fault == "bare":
+        if fault in ("as-ca", "bare"):
             return issuer.record, issuer.key
         if fault in ("impostor", "bare-impostor"):
             impostor = self._hierarchy.impostor(Profile(issuer.subject, usage="ocsp"))

@@ -49,12 +49,14 @@ TEST_F(Ocsp, NoForgedOrBrokenAnswerCounts) {
     EXPECT_EQ(impatiently([&] { return check(good); }), 1017);
 }
 
-TEST_F(Ocsp, AnAnswerWithoutCertificateCountsOnlyWhereTheIssuerIsKnown) {
+TEST_F(Ocsp, TheIssuersOwnAnswerCountsWhereTheIssuerIsKnown) {
     authority.misbehave("ocsp", "bare");
     EXPECT_EQ(check(good), 1534);
     trust(authority.root());
-    authority.misbehave("ocsp", "bare");
-    EXPECT_EQ(verify(good, CLTK_CHECK_OCSP), 0) << errorText();
+    for (const char* form : {"bare", "as-ca"}) {
+        authority.misbehave("ocsp", form);
+        EXPECT_EQ(verify(good, CLTK_CHECK_OCSP), 0) << form << errorText();
+    }
 }
 
 TEST_F(Ocsp, TheListDecidesWhenTheResponderCannot) {
