@@ -12,17 +12,22 @@ std::string urlOf(const GENERAL_NAME* name) {
     return std::string(platform::asText(asn1::view(name->d.uniformResourceIdentifier)));
 }
 
-void addPoint(DistributionPoints& points, const DIST_POINT& point) {
+void addLocations(std::vector<std::string>& locations, const DIST_POINT_NAME* point) {
     constexpr int kFullName = 0;
-    if (point.distpoint && point.distpoint->type == kFullName) {
-        for (const auto* name : asn1::elements<GENERAL_NAME>(point.distpoint->name.fullname)) {
-            if (name->type == GEN_URI) {
-                points.locations.push_back(urlOf(name));
-            } else if (name->type == GEN_DIRNAME) {
-                points.locations.push_back(dnText(name->d.directoryName));
-            }
+    if (!point || point->type != kFullName) {
+        return;
+    }
+    for (const auto* name : asn1::elements<GENERAL_NAME>(point->name.fullname)) {
+        if (name->type == GEN_URI) {
+            locations.push_back(urlOf(name));
+        } else if (name->type == GEN_DIRNAME) {
+            locations.push_back(dnText(name->d.directoryName));
         }
     }
+}
+
+void addPoint(DistributionPoints& points, const DIST_POINT& point) {
+    addLocations(points.locations, point.distpoint);
     for (const auto* name : asn1::elements<GENERAL_NAME>(point.CRLissuer)) {
         if (name->type == GEN_DIRNAME && points.crlIssuer.empty()) {
             points.crlIssuer = dnText(name->d.directoryName);
@@ -56,6 +61,16 @@ DistributionPoints DistributionPoints::decode(ByteView extensionValue) {
         addPoint(points, *point);
     }
     return points;
+}
+
+IssuingPoint IssuingPoint::decode(ByteView extensionValue) {
+    const auto decoded =
+        asn1::decode<ISSUING_DIST_POINT>(ASN1_ITEM_rptr(ISSUING_DIST_POINT), extensionValue);
+    IssuingPoint point;
+    addLocations(point.locations, decoded->distpoint);
+    point.coversUsers = decoded->onlyCA <= 0 && decoded->onlyattr <= 0;
+    point.coversCas = decoded->onlyuser <= 0 && decoded->onlyattr <= 0;
+    return point;
 }
 
 }  // namespace keystead::kit

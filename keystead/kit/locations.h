@@ -19,4 +19,13 @@ struct DistributionPoints {
     static DistributionPoints decode(ByteView extensionValue);
 };
 
+// What a list says of the certificates that it is about.
+struct IssuingPoint {
+    std::vector<std::string> locations;
+    bool coversUsers = true;
+    bool coversCas = true;
+
+    static IssuingPoint decode(ByteView extensionValue);
+};
+
 }  // namespace keystead::kit

@@ -2,9 +2,55 @@
 
 #include <openssl/x509v3.h>
 
+#include <algorithm>
+
 #include "keystead/kit/der.h"
+#include "keystead/kit/locations.h"
+#include "keystead/kit/names.h"
+#include "platform/code_page.h"
 
 namespace keystead::kit {
+namespace {
+
+// The directory entry or the web path, which is the same on every server that publishes the list.
+std::string placeOf(std::string_view location) {
+    constexpr std::string_view kSchemeEnd = "://";
+    const size_t scheme = location.find(kSchemeEnd);
+    if (scheme == std::string_view::npos) {
+        return std::string(location);
+    }
+    const size_t slash = location.find('/', scheme + kSchemeEnd.size());
+    if (slash == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view path = location.substr(slash + 1);
+    const bool ldap = platform::equalsIgnoringCase(location.substr(0, scheme), "ldap");
+    return std::string(ldap ? path.substr(0, path.find('?')) : path);
+}
+
+bool samePlace(std::string_view first, std::string_view second) {
+    return sameDn(placeOf(first), placeOf(second));
+}
+
+bool asksForArl(std::string_view location) {
+    return platform::toLower(location).find("?authorityrevocationlist") != std::string::npos;
+}
+
+// RFC 5280, 6.3.3 (b), except that an end certificate may refer to an ARL in so many words.
+void checkScope(const IssuingPoint& scope, const Certificate& certificate) {
+    const auto extension = certificate.extension(oids::kCrlDistributionPoints);
+    const auto points = extension ? DistributionPoints::decode(*extension) : DistributionPoints();
+    require(scope.locations.empty() ||
+                std::ranges::find_first_of(scope.locations, points.locations, samePlace) !=
+                    scope.locations.end(),
+            "the list is that of another distribution point");
+    const bool isCa = certificate.basicConstraints().value_or(BasicConstraints()).ca;
+    const bool belongsInArl = isCa || std::ranges::any_of(points.locations, asksForArl);
+    require((belongsInArl && scope.coversCas) || (!isCa && scope.coversUsers),
+            "the list is about another kind of certificate");
+}
+
+}  // namespace
 
 std::string_view reasonName(int reason) {
     constexpr std::string_view kNames[] = {
@@ -20,6 +66,8 @@ RevocationList::RevocationList(ByteView encoding, const Certificate& issuer)
     require(X509_NAME_cmp(name, X509_get_subject_name(issuer.native())) == 0,
             "the list is another issuer's");
     require(issuer.allowsUsage(kCrlSign), "the issuer may not sign lists");
+    require(X509_CRL_get_ext_by_NID(list_.get(), NID_delta_crl, -1) < 0,
+            "the list holds only changes");
     const auto fields = der::readFields(encoding, 3, 3);
     issuer.publicKey().verify(der::readAlgorithm(fields[1]).oid, fields[0],
                               der::readBitString(fields[2]));
@@ -35,6 +83,11 @@ std::optional<int64_t> RevocationList::nextUpdate() const {
 }
 
 std::optional<Revocation> RevocationList::find(const Certificate& certificate) const {
+    if (const int at = X509_CRL_get_ext_by_NID(list_.get(), NID_issuing_distribution_point, -1);
+        at >= 0) {
+        const ASN1_STRING* value = X509_EXTENSION_get_data(X509_CRL_get_ext(list_.get(), at));
+        checkScope(IssuingPoint::decode(asn1::view(value)), certificate);
+    }
     const ASN1_INTEGER* serialNumber = X509_get0_serialNumber(certificate.native());
     for (const auto* entry : asn1::elements<X509_REVOKED>(X509_CRL_get_REVOKED(list_.get()))) {
         if (ASN1_INTEGER_cmp(X509_REVOKED_get0_serialNumber(entry), serialNumber) != 0) {

@@ -24,13 +24,14 @@ struct Revocation {
 
 class RevocationList {
 public:
-    // The list must be in the issuer's name and under its signature.
+    // The list must be in the issuer's name and under its signature, and no delta CRL.
     RevocationList(ByteView encoding, const Certificate& issuer);
 
     int64_t thisUpdate() const;
     std::optional<int64_t> nextUpdate() const;
 
-    // By serial number alone.
+    // By serial number. Fails when the list says that it is about other certificates: its silence
+    // on this one would mean nothing.
     std::optional<Revocation> find(const Certificate& certificate) const;
 
 private:

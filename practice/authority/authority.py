@@ -142,9 +142,9 @@ class Authority:
         return self._services.ocsp.signer(self._hierarchy.issuers[issuer]).der
 
     @command
-    def publish_lists(self, issuer="ca", days=(-1, 7)):
-        """Publishes the CA's lists anew, current for those days from now, and returns them."""
-        self._hierarchy.publish_lists(self._hierarchy.issuers[issuer], days=days)
+    def publish_lists(self, issuer="ca", **options):
+        """Publishes the CA's lists anew, with Issuer.revocation_list's options; returns them."""
+        self._hierarchy.publish_lists(self._hierarchy.issuers[issuer], **options)
         return {kind: self._hierarchy.files[f"/{kind}/{issuer}.crl"] for kind in ("crl", "arl")}
 
     @command

@@ -159,11 +159,20 @@ class Issuer:
         self.records[serial] = Record(builder.sign(self.key, DIGESTS[profile.digest]), profile)
         return self.records[serial]
 
-    def revocation_list(self, of_cas, days=(-1, 7)):
-        """The DER of the ARL (of_cas) or of the CRL."""
+    def revocation_list(self, of_cas, days=(-1, 7), point=None, only=None, delta=False):
+        """The DER of the ARL (of_cas) or of the CRL.
+
+        It names its distribution point, or says that it is about "users" or "cas" only, when told.
+        """
         builder = x509.CertificateRevocationListBuilder(
             parse_name(self.subject), days_from_now(days[0]), days_from_now(days[1]))
         builder = builder.add_extension(self._key_identifier(), False)
+        if point or only:
+            builder = builder.add_extension(x509.IssuingDistributionPoint(
+                point and [_point_name(point)], None, only == "users", only == "cas", None, False,
+                False), True)
+        if delta:
+            builder = builder.add_extension(x509.DeltaCRLIndicator(1), True)
         for serial, record in self.records.items():
             if record.reason and record.profile.is_ca == of_cas:
                 entry = x509.RevokedCertificateBuilder(serial, record.revoked_at)

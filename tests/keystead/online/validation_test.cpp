@@ -162,6 +162,13 @@ TEST_F(Validation, FollowsKcdsaAndHas160Signatures) {
     CLTK_CERT_SetCaPubs(ctx, Input(kit::makeCaList(cas)));
     ByteString user = resigned(issue(), caKey, caKey).encoding();
     EXPECT_EQ(verify(user, 0), 0) << errorText();
+
+    Output content;
+    int signers = 0;
+    ASSERT_EQ(CLTK_CMS_SignData(ctx, 0, Input(user), Input(caKey.encoding()), text("abc"), 1, &out),
+              0);
+    EXPECT_EQ(CLTK_CMS_VerifyData(ctx, 0, &out, &content, &signers), 0) << errorText();
+
     user[user.size() - 1] ^= 1;
     EXPECT_EQ(verify(user, 0), 1506);
     EXPECT_FALSE(std::filesystem::exists("cache"));
@@ -268,6 +275,34 @@ TEST_F(Validation, ListsMustBeCurrentAndTheIssuersOwn) {
     EXPECT_THAT(errorText(),
                 testing::MatchesRegex(".*폐지된 인증서입니다. \\(일련번호 : 01000[0-9], "
                                       "폐지 일시 : [-0-9 :]{19}, 폐지 사유 : unspecified\\)"));
+}
+
+TEST_F(Validation, AListAboutOtherCertificatesDoesNotClearThisOne) {
+    const std::string entry = "ou=dp-ca," + authority.text("ca_dn");
+    const Bytes certificate = issue();
+    const std::pair<Arguments, int> cases[] = {
+        {{{"point", entry}, {"only", "users"}}, 0},
+        {{{"point", "ldap://mirror.example/" + entry}}, 0},
+        {{{"point", "ldap://mirror.example/ou=dp2," + authority.text("ca_dn")}}, 1530},
+        {{{"delta", true}}, 1530},
+        {{{"point", entry}, {"only", "cas"}}, 1530},
+    };
+    for (const auto& [options, code] : cases) {
+        authority.call("publish_lists", options);
+        EXPECT_EQ(verify(certificate, 3), code) << errorText();
+    }
+    const std::string arl = authority.text("ldap_url") + "/" + entry + "?authorityRevocationList";
+    EXPECT_EQ(verify(issue({{"crl_urls", jsonList({arl})}}), 3), 0) << errorText();
+
+    const Bytes viaHttp = issue({{"via", "http"}});
+    for (const auto& [path, code] : {std::pair{"/crl/ca.crl", 0}, {"/crl/2.crl", 1530}}) {
+        authority.call("publish_lists", {{"point", authority.text("http_url") + path}});
+        EXPECT_EQ(verify(viaHttp, 3), code) << errorText();
+    }
+    for (const auto& [kind, code] : {std::pair{"cas", 0}, {"users", 1530}}) {
+        authority.call("publish_lists", {{"issuer", "root"}, {"only", kind}});
+        EXPECT_EQ(verify(certificate, CLTK_CHECK_ARL), code) << errorText();
+    }
 }
 
 TEST_F(Validation, AnIndirectListsIssuerIsValidatedButNotForEver) {
