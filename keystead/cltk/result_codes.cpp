@@ -144,6 +144,7 @@ constexpr CodeText kTexts[] = {
     {kErrLdapSearch, "LDAP 함수 ldap_search_s 실패"},
     {kErrLdapNoEntry, "LDAP 함수 ldap_first_entry의 리턴값이 NULL 입니다."},
     {kErrLdapNoValues, "LDAP 함수 ldap_get_values_len의 리턴값이 NULL 입니다."},
+    {kErrNotPublished, "찾고자 하는 데이터가 해당 엔트리에 존재하지 않습니다."},
     {kErrUnsupportedKind, "지원되지 않는 데이터 종류입니다."},
     {kErrNoCrlFetched, "%d 번째 배포 지점에서 CRL 획득실패 (%s)\r\n"},
     {kErrHttpFetch, "접속 정보 : http://%s:%d/%s - %s"},

@@ -125,7 +125,7 @@ int CLTK_CERT_SetVerifyEnv1(CLTK_API_CTX* ctx, int nScope, int nRevocationMode, 
         if (nScope != 0) {
             ctx->nVerifyScope = nScope;
         }
-        refuseServerSetting(pszOcspURL && *pszOcspURL,
+        refuseServerSetting(isGiven(pszOcspURL),
                             "서버용 툴킷에서만 OCSP URL을 직접 지정할 수 있습니다."_ko);
     });
 }
@@ -133,7 +133,7 @@ int CLTK_CERT_SetVerifyEnv1(CLTK_API_CTX* ctx, int nScope, int nRevocationMode, 
 int CLTK_CERT_SetVerifyEnv2(CLTK_API_CTX* ctx, const char* pszTime, const CLTK_BINSTR* pARL,
                             const CLTK_BINSTR* pCRL) {
     return apiCall(ctx, __func__, [&] {
-        if (pszTime && *pszTime) {
+        if (isGiven(pszTime)) {
             ctx->nValidationTime = parseTimeText(pszTime);
         }
         refuseServerSetting(!viewOf(pARL).empty() || !viewOf(pCRL).empty(),
@@ -170,7 +170,7 @@ int CLTK_OCSP_CheckCertStatus(CLTK_API_CTX* ctx, const char* pszURL, const CLTK_
         const ByteView certificate =
             requireInput(pCert, "상태를 확인할 인증서를 지정해 주세요."_ko);
         const auto requester = requesterOf(cSigned, pReqCert, pReqPriKey);
-        const std::string url = pszURL && *pszURL ? pszURL : ownResponder(certificate);
+        const std::string url = isGiven(pszURL) ? pszURL : ownResponder(certificate);
         std::optional<kit::Certificate> responder;
         const auto verdict = verdictOf(
             [&] { checkOcspStatus(*ctx, url, certificate, nullptr, requester, responder); });

@@ -58,6 +58,14 @@ DirectoryUrl parseDirURL(std::string_view url) {
     return parts;
 }
 
+std::string escapeSpaces(std::string_view text) {
+    std::string escaped;
+    for (const char letter : text) {
+        escaped += letter == ' ' ? "%20" : std::string(1, letter);
+    }
+    return escaped;
+}
+
 int directoryTimeOut(const CLTK_API_CTX& ctx) {
     int seconds = CHttpClient::kDefaultTimeOut;
     getTimeOutOption(ctx, &seconds);

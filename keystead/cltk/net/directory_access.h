@@ -28,6 +28,9 @@ struct DirectoryUrl {
 
 DirectoryUrl parseDirURL(std::string_view url);
 
+// Each blank becomes "%20".
+std::string escapeSpaces(std::string_view text);
+
 // How long a directory may keep its client waiting, in seconds.
 int directoryTimeOut(const CLTK_API_CTX& ctx);
 

@@ -2,6 +2,7 @@
 
 #include "keystead/kit/digest.h"
 #include "keystead/kit/error.h"
+#include "keystead/support/text_helpers.h"
 #include "platform/format.h"
 
 namespace keystead {
@@ -17,8 +18,6 @@ constexpr size_t kIndexSize = 16;
 constexpr size_t kCodeOffset = 5;
 constexpr size_t kPayloadOffset = 15;
 constexpr std::string_view kSuccessCode = "0000";
-constexpr std::string_view kUnescaped =
-    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-./:=@\\_";
 
 }  // namespace
 
@@ -36,7 +35,7 @@ int CHttpCmp::SendCmpMessage(const std::string& path, uint8_t& ucMsgType, platfo
     Bytes typed = {ucMsgType};
     typed.insert(typed.end(), der.begin(), der.end());
     const int result =
-        request(path, "INDEX=" + index + "&BODY=" + UrlEncode(platform::toBase64(typed)));
+        request(path, "INDEX=" + index + "&BODY=" + URLEncode(platform::toBase64(typed)));
     return result != 0 ? result : ParseReply(client_.body(), ucMsgType, reply);
 }
 
@@ -71,18 +70,6 @@ int CHttpCmp::ParseReply(std::string_view body, uint8_t& ucMsgType, Bytes* reply
         reply->assign(payload->begin() + 1, payload->end());
     }
     return 0;
-}
-
-std::string CHttpCmp::UrlEncode(std::string_view text) {
-    std::string encoded;
-    for (const char letter : text) {
-        if (kUnescaped.find(letter) != std::string_view::npos) {
-            encoded += letter;
-        } else {
-            encoded += platform::format("%%%02X", static_cast<uint8_t>(letter));
-        }
-    }
-    return encoded;
 }
 
 std::string CHttpCmp::UrlDecode(std::string_view text) {

@@ -26,7 +26,6 @@ public:
     const std::string& GetErrorText() const { return errorText_; }
 
     int ParseReply(std::string_view body, uint8_t& ucMsgType, platform::Bytes* reply);
-    static std::string UrlEncode(std::string_view text);
     static std::string UrlDecode(std::string_view text);
 
 private:

@@ -4,9 +4,9 @@
 
 #include "keystead/cltk/api_call.h"
 #include "keystead/cltk/config_file.h"
+#include "keystead/cltk/key_steps.h"
 #include "keystead/cltk/net/directory_access.h"
 #include "keystead/cltk/net/http_post.h"
-#include "keystead/kit/key_file.h"
 #include "keystead/kit/ocsp.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -117,13 +117,7 @@ OcspRequester loadOcspRequester(const CLTK_API_CTX& ctx, ByteView certificate,
                                              "인증서를 읽는데 실패하였습니다. (%s)"_ko);
     const ByteString keyFile =
         readRequesterFile(keyPath, kErrKeyRead, "개인키를 읽는데 실패하였습니다. (%s)"_ko);
-    try {
-        return {std::move(requester),
-                kit::openKeyFile(keyFile, platform::asBytes(password)).key.encoding()};
-    } catch (const kit::Error& error) {
-        ensure(error.reason() != kit::Reason::WrongKeyPassword, kErrWrongKeyPassword);
-        throw ApiError::fromKit(kErrBadEncryptedKey, error);
-    }
+    return {std::move(requester), openKey(keyFile, password).key.encoding()};
 }
 
 }  // namespace keystead::cltk

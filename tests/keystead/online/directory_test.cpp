@@ -46,6 +46,7 @@ TEST_F(Directory, TheTypeChoosesAttributeAndValue) {
     EXPECT_EQ(out.bytes(), ByteString(km));
 
     EXPECT_EQ(get(CLTK_DSAP_CA_CERT, url), 6008);
+    EXPECT_THAT(errorText(), HasSubstr(" - 찾고자 하는 데이터가 해당 엔트리에 존재하지 않습니다."));
     EXPECT_EQ(get(4, url), 6009);
     EXPECT_EQ(get(1, url + ",c=XX"), 6005);
     EXPECT_EQ(get(1, "ldap://127.0.0.1:1/c=KR"), 6003);
