@@ -1,4 +1,5 @@
 #include "keystead/support/client_log.h"
+#include "keystead/support/debug_trace.h"
 #include "keystead/support/desktop.h"
 #include "keystead/support/folder_listing.h"
 #include "keystead/support/npki_folders.h"
@@ -64,6 +65,21 @@ TEST(ClientLog, EachRecordBeginsWithALineBreakAndTheTime) {
     const std::string stamp = "\r\n[0-9]{4}-[0-9-]{5} [0-9:]{8} ";
     EXPECT_THAT(test::readText(home() / "program/log/Client_log.log"),
                 testing::MatchesRegex(stamp + "시작" + stamp + "name : 100%s"));
+}
+
+TEST(DebugTrace, DumpsRowsOfSixteenBytesUntilSwitchedOff) {
+    const test::ScopedVariable listening("ZEVRA_DEBUG", "1");
+    CDebugTrace trace;
+    trace.SetTag("t");
+    testing::internal::CaptureStderr();
+    trace.Dump("data", platform::asBytes("0123456789abcdef\n"));
+    trace.SwitchOff();
+    trace.Trace("unheard");
+    const std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(lines, testing::StartsWith("[t]   data(17 bytes) START---"));
+    EXPECT_THAT(lines, testing::HasSubstr(" 65 66 | 0123456789abcdef\n"));
+    EXPECT_THAT(lines, testing::HasSubstr(" - 0a " + std::string(45, ' ') + "| .\n"));
+    EXPECT_THAT(lines, testing::EndsWith("---\n[t]   log switch is OFF.\n"));
 }
 
 TEST(TextHelpers, KeepTheQuirksThatCallersRelyOn) {
