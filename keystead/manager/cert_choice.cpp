@@ -102,6 +102,9 @@ int CertChoice::load(MediaType medium, std::string_view mediumName,
         rows_.clear();
         error_ = list_.GetErrorInfo();
     }
+    for (auto row = rows_.begin(); request_.admit && row != rows_.end();) {
+        row = request_.admit(*row) ? row + 1 : rows_.erase(row);
+    }
     return result;
 }
 

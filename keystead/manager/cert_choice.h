@@ -3,6 +3,7 @@
 // storage wrapper and the token service, and needs no manager object.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ struct ChoiceRequest {
     DriveList drives = DriveList::Readable;
     int hashAlgorithm = 1;
     std::string programFolder = {};
+    MediaType firstMedium = kMediaHardDisk;
+    // Whether a row is listed; it may change the row's display names. None lists every row.
+    std::function<bool(CertListItem&)> admit = {};
 };
 
 struct ChosenCert {

@@ -68,7 +68,7 @@ std::string ownPolicyName(std::string_view oid) {
             return PolicyNameList[i];
         }
     }
-    return {};
+    return OtherPolicyName;
 }
 
 }  // namespace

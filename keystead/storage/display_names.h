@@ -15,7 +15,7 @@ struct DisplayNames {
 };
 
 // `policyOid` has blanks between its arcs. The own authority's policies are those of the set-up
-// (PolicyOidList); any other policy of that authority gets an empty name.
+// (PolicyOidList); any other policy of that authority gets OtherPolicyName.
 DisplayNames GetCAPolicyName(std::string_view issuerO, std::string_view policyOid);
 
 }  // namespace keystead

@@ -30,6 +30,7 @@ struct CertSelectRequest {
 
     SecretField secretField = SecretField::Shown;
     bool canAccept = true;
+    MediaType firstMedium = kMediaHardDisk;
 };
 
 struct CertRow {
@@ -50,7 +51,6 @@ struct CertSelectAction {
     platform::SecretString secret = {};
 };
 
-/// Opens on the hard disk.
 class CertSelectWindow : public DialogWindow<CertSelectAction> {
 public:
     /// Selects the first row.

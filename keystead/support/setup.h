@@ -13,5 +13,7 @@ inline std::string ProgramFolder;
 // The own authority's policies, in step: identifiers with blanks between the arcs, and their names.
 inline CStrArray PolicyOidList;
 inline CStrArray PolicyNameList;
+// The name of its other policies. While it is empty, their certificates are not listed.
+inline std::string OtherPolicyName;
 
 }  // namespace keystead

@@ -25,7 +25,7 @@ CCertSelectDlg::CCertSelectDlg(const CertSelectRequest& request)
       secret_(new SecretEdit(1006)) {
     addHeader("shield");
     addTabs(body(), {"일반"}, 1044)->setFocusPolicy(Qt::NoFocus);
-    addMedia();
+    addMedia(request.firstMedium);
     addList();
     addSecret(request.secretField);
 
@@ -43,12 +43,12 @@ CCertSelectDlg::CCertSelectDlg(const CertSelectRequest& request)
     list_->setFocus();
 }
 
-void CCertSelectDlg::addMedia() {
+void CCertSelectDlg::addMedia(MediaType first) {
     // The index of an item is its medium's code.
     for (const MediaType medium : {kMediaRemovable, kMediaToken, kMediaSmartCard, kMediaHardDisk}) {
         media_->addItem(mediumIcon(medium), mediumName(medium));
     }
-    media_->setCurrentIndex(kMediaHardDisk);
+    media_->setCurrentIndex(first);
     connect(media_, &QComboBox::activated, this, [this] { report(Kind::ChangeMedium); });
     (new Form(body()))->addRow("인증서 저장위치", media_);
 }

@@ -15,7 +15,7 @@ public:
     void clearSecret();
 
 private:
-    void addMedia();
+    void addMedia(MediaType first);
     void addList();
     void addSecret(CertSelectRequest::SecretField field);
     void reportOn(QAbstractButton* button, CertSelectAction::Kind kind);

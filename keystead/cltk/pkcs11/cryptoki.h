@@ -90,6 +90,7 @@ public:
 
     // RSA with PKCS #1 v1.5 padding.
     ByteString Sign(ByteView keyId, ByteView data, DigestChoice choice);
+    ByteString SignDigest(ByteView keyId, kit::Digest kind, ByteView digest);
     // With the pair in memory and SHA-1.
     ByteString SignWithPriKey(ByteView data);
     void Verify(ByteView keyId, ByteView data, ByteView signature, DigestChoice choice);

@@ -74,9 +74,15 @@ kit::Digest CCryptoki::chooseDigest(ByteView keyId, DigestChoice choice) {
 
 ByteString CCryptoki::Sign(ByteView keyId, ByteView data, DigestChoice choice) {
     driver_->require(kSignInit, kSign);
-    const kit::Digest digest = chooseDigest(keyId, choice);
+    const kit::Digest kind = chooseDigest(keyId, choice);
+    return SignDigest(keyId, kind,
+                      kitStep(kErrDigestFailed, [&] { return kit::digest(kind, data); }));
+}
+
+ByteString CCryptoki::SignDigest(ByteView keyId, kit::Digest kind, ByteView digest) {
     const Object key = privateKeyOf(objects(), keyId);
-    const ByteString digestInfo = digestInfoOf(digest, data);
+    const ByteString digestInfo =
+        kit::der::sequence({kit::digestAlgorithm(kind), kit::der::octetString(digest)});
 
     const RsaOperation operation(*driver_, session_, kErrSigningFailed);
     WriteClientLog("C_SignInit");

@@ -28,16 +28,16 @@ void inform(const std::string& title, const std::string& text) {
     userInterface().showMessage({title, text, MessageIcon::Information});
 }
 
-CertSelectRequest requestFor(SelectMode mode) {
+CertSelectRequest requestFor(SelectMode mode, MediaType firstMedium = kMediaHardDisk) {
     using Field = CertSelectRequest::SecretField;
     switch (mode) {
         case SelectMode::Print:
         case SelectMode::SubjectDn:
-            return {Field::Hidden, true};
+            return {Field::Hidden, true, firstMedium};
         case SelectMode::View:
-            return {Field::Disabled, false};
+            return {Field::Disabled, false, firstMedium};
         default:
-            return {Field::Shown, true};
+            return {Field::Shown, true, firstMedium};
     }
 }
 
@@ -83,7 +83,7 @@ public:
     explicit Selection(CertChoice& choice)
         : choice_(choice),
           mode_(choice.request().mode),
-          window_(dialogs().openCertSelect(requestFor(mode_))) {}
+          window_(dialogs().openCertSelect(requestFor(mode_, choice.request().firstMedium))) {}
 
     bool run();
 
@@ -105,7 +105,11 @@ private:
 };
 
 bool Selection::run() {
-    FillCertList();
+    if (const MediaType first = choice_.request().firstMedium; first != medium_) {
+        changeMedium(first);
+    } else {
+        FillCertList();
+    }
     while (true) {
         const CertSelectAction action = window_->next();
         switch (action.kind) {

@@ -1,0 +1,204 @@
+#include "components/shared/credential.h"
+
+#include <mutex>
+
+#include "components/shared/failure.h"
+#include "cryptomodule/core/error.h"
+#include "cryptomodule/rsa/pkcs1_v15.h"
+#include "keystead/cltk/api_call.h"
+#include "keystead/cltk/pkcs11/cryptoki.h"
+#include "keystead/kit/identity.h"
+#include "keystead/kit/key_file.h"
+#include "keystead/manager/cert_choice.h"
+#include "keystead/storage/pkcs11_util.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+
+namespace components {
+namespace {
+
+namespace kit = keystead::kit;
+namespace rsa = cryptomodule::rsa;
+
+struct HeldPair {
+    kit::Certificate certificate;
+    ByteString key;  // A PrivateKeyInfo, or a token's key ID.
+    std::optional<rsa::PrivateKey> numbers;
+};
+
+Medium mediumOf(keystead::MediaType type) {
+    switch (type) {
+        case keystead::kMediaRemovable:
+            return Medium::Removable;
+        case keystead::kMediaSmartCard:
+            return Medium::SmartCard;
+        case keystead::kMediaToken:
+            return Medium::Token;
+        default:
+            return Medium::HardDisk;
+    }
+}
+
+/// Read once, since a list of documents needs the key many times.
+rsa::PrivateKey numbersOf(const kit::PrivateKey& key, const kit::PublicKey& certified) {
+    // The fields of RSAPrivateKey (RFC 8017, A.1.2).
+    enum Field { kModulus = 1, kPublicExponent, kExponent, kP, kQ, kDp, kDq, kQInverse, kCount };
+    const auto fields = kit::der::readFields(key.octets(), kCount, kCount);
+    const auto number = [&](Field field) {
+        return cryptomodule::Natural::fromBytes(kit::der::readUnsignedInteger(fields[field]));
+    };
+    const size_t size = certified.modulusBytes();
+    const ByteString certifiedModulus = kit::der::readFields(certified.bits(), 2, 2).front();
+    kit::require(std::ranges::equal(kit::der::readUnsignedInteger(fields[kModulus]),
+                                    kit::der::contents(certifiedModulus).last(size)),
+                 "the key is not the certificate's");
+    return {{number(kModulus), number(kPublicExponent), size},
+            number(kExponent),
+            rsa::CrtValues{number(kP), number(kQ), number(kDp), number(kDq), number(kQInverse)},
+            /*blinding=*/true};
+}
+
+HeldPair hold(ByteView certificate, const ByteString& key, Medium medium) {
+    HeldPair pair{decodeCertificate(certificate), key, std::nullopt};
+    try {
+        const kit::PublicKey certified = pair.certificate.publicKey();
+        kit::require(certified.kind() == kit::KeyKind::Rsa, "not an RSA key");
+        if (medium != Medium::Token) {
+            pair.numbers = numbersOf(kit::PrivateKey(key), certified);
+        }
+    } catch (const kit::Error& error) {
+        throw Failure(kUnusableKey, error.what());
+    }
+    return pair;
+}
+
+const cryptomodule::DigestAlgorithm& algorithmOf(kit::Digest kind) {
+    if (kind != kit::Digest::Sha1 && kind != kit::Digest::Sha256) {
+        throw Failure(kInternalError, "unsupported digest");
+    }
+    return kind == kit::Digest::Sha1 ? cryptomodule::kSha1 : cryptomodule::kSha256;
+}
+
+}  // namespace
+
+kit::Certificate decodeCertificate(ByteView encoding) {
+    try {
+        return kit::Certificate(encoding);
+    } catch (const kit::Error&) {
+        throw Failure(kBadCertificate);
+    }
+}
+
+bool isWithinValidity(const kit::Certificate& certificate) {
+    const int64_t now = std::chrono::system_clock::to_time_t(platform::clock().now());
+    return certificate.notBefore() <= now && now <= certificate.notAfter();
+}
+
+struct Credential::State {
+    Medium medium;
+    HeldPair signing;
+    std::optional<HeldPair> keyManagement = {};
+    std::string folder = {};
+    ByteString password = {};
+    ByteString identityRandom = {};
+    std::unique_ptr<keystead::CPKCS11Util> token = {};
+    std::mutex tokenInUse = {};
+
+    const HeldPair& held(Pair pair) const {
+        if (pair == Pair::Signing) {
+            return signing;
+        }
+        if (!keyManagement) {
+            throw Failure(kNoKeyManagementPair);
+        }
+        return *keyManagement;
+    }
+};
+
+Credential::Credential(const keystead::ChosenCert& chosen,
+                       std::unique_ptr<keystead::CPKCS11Util> token)
+    : state_(new State{mediumOf(chosen.medium),
+                       hold(chosen.signCert, chosen.signKey, mediumOf(chosen.medium))}) {
+    if (!chosen.kmCert.empty()) {
+        state_->keyManagement = hold(chosen.kmCert, chosen.kmKey, medium());
+    }
+    if (keystead::isDisk(chosen.medium)) {
+        state_->folder = platform::pathText(platform::nativePath(chosen.folder));
+    }
+    if (medium() == Medium::Token) {
+        state_->token = std::move(token);
+        state_->identityRandom = chosen.vidRandom;
+    } else {
+        state_->password = chosen.password;
+        // A malformed random value counts as none: the key still signs.
+        kit::succeeds([&] {
+            state_->identityRandom =
+                kit::identityRandom(kit::PrivateKey(chosen.signKey)).value_or(ByteString());
+        });
+    }
+}
+
+Credential::~Credential() = default;
+
+Medium Credential::medium() const {
+    return state_->medium;
+}
+
+const std::string& Credential::folder() const {
+    return state_->folder;
+}
+
+const kit::Certificate& Credential::certificate(Pair pair) const {
+    return state_->held(pair).certificate;
+}
+
+platform::Bytes Credential::signDigest(kit::Digest kind, ByteView digest) const {
+    const HeldPair& pair = state_->signing;
+    if (!isWithinValidity(pair.certificate)) {
+        throw Failure(kOutsideValidity);
+    }
+    try {
+        if (pair.numbers) {
+            return platform::toBytes(rsa::v15::sign(*pair.numbers, algorithmOf(kind), digest));
+        }
+        const std::lock_guard lock(state_->tokenInUse);
+        return platform::toBytes(
+            state_->token->cryptoki()->SignDigest(pair.key, kind, digest).view());
+    } catch (const cryptomodule::Error&) {
+        throw Failure(kUnusableKey);
+    } catch (const keystead::cltk::ApiError& error) {
+        throw Failure(kMediumFailed, error.what());
+    }
+}
+
+std::optional<ByteString> Credential::decrypt(ByteView block) const {
+    const HeldPair& pair = state_->held(Pair::KeyManagement);
+    try {
+        if (pair.numbers) {
+            return ByteString(ByteView(rsa::v15::decrypt(*pair.numbers, block)));
+        }
+        const std::lock_guard lock(state_->tokenInUse);
+        return state_->token->cryptoki()->Decrypt(pair.key, block);
+    } catch (const cryptomodule::Error&) {
+        return std::nullopt;
+    } catch (const keystead::cltk::ApiError&) {
+        return std::nullopt;
+    }
+}
+
+const ByteString& Credential::identityRandom() const {
+    if (state_->identityRandom.empty()) {
+        throw Failure(kNoIdentityRandom);
+    }
+    return state_->identityRandom;
+}
+
+ByteString Credential::keyFile(Pair pair) const {
+    if (medium() == Medium::Token) {
+        throw Failure(kKeyNotExportable);
+    }
+    return kit::makeKeyFile(kit::PrivateKey(state_->held(pair).key), state_->password,
+                            kit::Cipher::Seed);
+}
+
+}  // namespace components
