@@ -54,29 +54,42 @@ protected:
               const auto&... arguments) const {
         using Last = std::tuple_element_t<sizeof...(Parameters) - 1, std::tuple<Parameters...>>;
         std::remove_pointer_t<Last> result{};
-        invoke(name, method, std::tuple(&result), arguments...);
-        logResult(name, result);
+        const bool traced = logEntry(name, arguments...);
+        invoke(method, std::tuple(&result), arguments...);
+        if (traced || std::is_integral_v<decltype(result)>) {
+            logResult(name, result);
+        }
         return result;
     }
 
     /// call() for a text that must not reach the log.
     std::string callForSecret(const char* name, auto method, const auto&... arguments) const {
         std::string secret;
-        invoke(name, method, std::tuple(&secret), arguments...);
+        logEntry(name, arguments...);
+        invoke(method, std::tuple(&secret), arguments...);
         logResult(name, Util::String::Mask(secret));
         return secret;
     }
 
     /// Calls a method without a result, and returns the status of the call.
     platform::HResult callForStatus(const char* name, auto method, const auto&... arguments) const {
-        const platform::HResult status = invoke(name, method, std::tuple(), arguments...);
+        logEntry(name, arguments...);
+        const platform::HResult status = invoke(method, std::tuple(), arguments...);
         logResult(name, status);
         return status;
     }
 
 private:
-    static const char* passed(const std::string& text) { return text.c_str(); }
-    static const char* passed(Masked secret) { return secret.text.c_str(); }
+    /// A text in whichever of the two forms the interface takes.
+    struct PassedText {
+        const std::string& text;
+
+        operator const char*() const { return text.c_str(); }
+        operator std::string_view() const { return text; }
+    };
+
+    static PassedText passed(const std::string& text) { return {text}; }
+    static PassedText passed(Masked secret) { return {secret.text}; }
     static int32_t passed(Untraced argument) { return argument.number; }
     static int32_t passed(int32_t number) { return number; }
 
@@ -84,8 +97,12 @@ private:
     static void list(jxLogParam& log, Masked secret) { log << Util::String::Mask(secret.text); }
     static void list(jxLogParam&, Untraced) {}
 
-    platform::HResult invoke(const char* name, auto method, auto results,
-                             const auto&... arguments) const {
+    /// False when the log takes at most errors. Every record reads the level from its file, so a
+    /// list of documents gains much from asking once for each call.
+    bool logEntry(const char* name, const auto&... arguments) const {
+        if (Util::Log::GetLogLevel() < static_cast<int>(LogLevel::Info)) {
+            return false;
+        }
         const std::string function = prefix_ + name;
         LogRecord(LogLevel::Info, function) << "";
         if (LogRecord record(LogLevel::Debug, function); record) {
@@ -93,6 +110,10 @@ private:
             (list(parameters, arguments), ...);
             record << parameters.toString();
         }
+        return true;
+    }
+
+    platform::HResult invoke(auto method, auto results, const auto&... arguments) const {
         const platform::HResult status = std::apply(
             [&](auto... result) { return (*component_.*method)(passed(arguments)..., result...); },
             results);
