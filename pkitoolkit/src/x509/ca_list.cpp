@@ -120,3 +120,16 @@ X509Certificate* CAList::getRootCACertificate(int index) {
 int CAList::getRootCACount() {
     return static_cast<int>(lists().roots.size());
 }
+
+bool CAList::isEmpty() {
+    return lists().roots.empty() && lists().subordinates.empty();
+}
+
+bool CAList::contains(const X509Certificate& certificate) {
+    const auto isIn = [&](const Entries& entries) {
+        const X509Certificate* listed = certificateOf(find(entries, certificate.getSubjectDN()));
+        return listed != nullptr &&
+               *listed->getRawCertificate() == *certificate.getRawCertificate();
+    };
+    return isIn(lists().roots) || isIn(lists().subordinates);
+}

@@ -38,4 +38,8 @@ public:
     // In the order of their DN texts.
     static QMPKI::X509Certificate* getRootCACertificate(int index);
     static int getRootCACount();
+
+    static bool isEmpty();
+    // That very certificate, not just one of its name.
+    static bool contains(const QMPKI::X509Certificate& certificate);
 };

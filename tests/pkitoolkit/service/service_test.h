@@ -1,0 +1,52 @@
+// What the tests of the protocol clients share.
+#pragma once
+
+#include <string>
+
+#include "tests/pkitoolkit/expect_failure.h"
+#include "tests/pkitoolkit/practice_pki.h"
+#include "tests/support/command.h"
+
+namespace test {
+
+inline constexpr char kPassword[] = "practice!1";
+inline constexpr char kSha256[] = "2.16.840.1.101.3.4.2.1";
+inline constexpr char kSha256WithRsa[] = "1.2.840.113549.1.1.11";
+
+/// The key as openssl encrypts it under `kPassword`.
+inline ByteArray keyFileOf(platform::ByteView keyInfo) {
+    writeFile("plain.key", keyInfo);
+    return ByteArray(openssl(std::string("pkcs8 -topk8 -inform DER -in plain.key -outform DER ") +
+                             "-v1 PBE-SHA1-3DES -passout " +
+                             quote(std::string("pass:") + kPassword)));
+}
+
+inline void writePem(const std::string& file, platform::ByteView certificate) {
+    writeFile("certificate.der", certificate);
+    openssl("x509 -inform DER -in certificate.der -out " + file);
+}
+
+/// Leaves the authority's two certificates in "cas.pem".
+inline void writeTrustedCas(const PracticeAuthority& authority) {
+    writeFile("cas.pem",
+              readText(authority.folder() / "root.pem") + readText(authority.folder() / "ca.pem"));
+}
+
+/// For clients made afterwards, so that a stalling server costs a second.
+inline void shortenTimeout() {
+    writeFile(home() / "etc/zevra/zevra.conf", "[PkiToolkit]\nTimeout=1\n");
+}
+
+inline std::string utf8(const ByteArray& text) {
+    return platform::toUtf8(text.text());
+}
+
+}  // namespace test
+
+/// What a getter writes into its last argument: OUTPUT_OF(tsa.getGenTime).
+#define OUTPUT_OF(getter, ...)                       \
+    [&] {                                            \
+        ByteArray output;                            \
+        getter(__VA_ARGS__ __VA_OPT__(, ) & output); \
+        return output;                               \
+    }()
