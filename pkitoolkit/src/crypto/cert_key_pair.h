@@ -28,7 +28,8 @@ public:
     void setKey(const ByteArray* encryptedKey, const QString& password);
     void setKey(const QString& path, const QString& password);
 
-    // `setCert`, then `setKey`. With a different certificate nothing of the earlier key stays.
+    // `setCert`, then `setKey`. With a different certificate neither form of the earlier key
+    // stays. When only the key is refused, the new certificate stands beside the earlier key.
     void setCertAndKey(const ByteArray* certDer, const ByteArray* encryptedKey);
     void setCertAndKey(const QMPKI::X509Certificate* certificate, const RSAPrivateKey* key,
                        const QString& password, const ByteArray* random);

@@ -5,6 +5,7 @@
 #include "pkitoolkit/src/x509/ca_list.h"
 #include "pkitoolkit/src/x509/codes.h"
 #include "pkitoolkit/src/x509/crl.h"
+#include "pkitoolkit/src/x509/crl_scope.h"
 #include "pkitoolkit/src/x509/crl_source.h"
 #include "pkitoolkit/src/x509/extensions/distribution_points.h"
 #include "platform/code_page.h"
@@ -24,6 +25,7 @@ struct Enquiry {
     std::string url;
     CrlSource::Attribute attribute;
     std::string serial;
+    CrlScope scope;
 };
 
 // The first name of the last point that has one; empty when none has.
@@ -40,10 +42,14 @@ std::string listUrlOf(const X509Certificate& certificate) {
 
 Enquiry enquiryFor(const X509Certificate& certificate, const X509Certificate& issuer, bool arl) {
     const bool issuerIsRoot = std::string_view(issuer.getSubjectDN()) == issuer.getIssuerName();
-    const X509Certificate& listed = arl && !issuerIsRoot ? issuer : certificate;
-    return {listUrlOf(listed),
-            arl || issuerIsRoot ? CrlSource::Attribute::Arl : CrlSource::Attribute::Crl,
-            listed.getSerialNumber()};
+    const auto attribute = arl || issuerIsRoot ? CrlSource::Attribute::Arl : CrlSource::Attribute::Crl;
+    const auto about = [&](const X509Certificate& listed, CrlScope::Question question) {
+        return Enquiry{listUrlOf(listed), attribute, listed.getSerialNumber(), {listed, question}};
+    };
+    if (arl && !issuerIsRoot) {
+        return about(issuer, CrlScope::Question::IssuerInArl);
+    }
+    return about(certificate, arl ? CrlScope::Question::Arl : CrlScope::Question::OwnList);
 }
 
 Enquiry prepareEnquiry(const X509Certificate& certificate, bool arl, Site site = Site::current()) {
@@ -67,8 +73,17 @@ Enquiry prepareEnquiry(const X509Certificate& certificate, bool arl, Site site =
     return *enquiry;
 }
 
-// A list that fails here leaves the cache, or a forged one would stay until its own nextUpdate.
-void requireGenuine(const X509CRL& list, const CrlSource& source,
+bool isInScope(const X509CRL& list, const CrlScope& scope, Site site) {
+    const char* objection = scope.objectionTo(list);
+    if (objection != nullptr) {
+        kLog.error(objection, site);
+    }
+    return objection == nullptr;
+}
+
+// Another list of the same signer is as good as a forged one. Either leaves the cache, where it
+// would stay until its own nextUpdate.
+void requireGenuine(const X509CRL& list, const CrlSource& source, const CrlScope& scope,
                     const X509Certificate& certificate, bool arl, Site site = Site::current()) {
     const ToolkitLock lock(kLog, site);
     const char* issuerDn = certificate.getIssuerName();
@@ -80,7 +95,7 @@ void requireGenuine(const X509CRL& list, const CrlSource& source,
             "인증서 검증 중 인증서 발급자의 정보를 찾을수가 없습니다. 발급자('%s')"_ko, issuerDn);
     }
     try {
-        const auto verify = [&] { return list.verifySignature(signer); };
+        const auto verify = [&] { return list.verifySignature(signer) && isInScope(list, scope, site); };
         if (!withPlainFailure(kLog, verify, site)) {
             kLog.fail<Refusal>({kCrlSignatureInvalid, site},
                                "CRL의 서명 검증에 실패하였습니다.발급자('%s'). 주체이름('%s')"_ko,
@@ -141,7 +156,7 @@ bool X509Certificate::validateViaCRL(bool arl) const {
     X509CRL list;
     ByteArray der;
     source.fetch(&list, der);
-    requireGenuine(list, source, *this, arl);
+    requireGenuine(list, source, enquiry.scope, *this, arl);
     requireCurrent(list, arl);
     requireNotListed(list, enquiry.serial, arl);
     return true;

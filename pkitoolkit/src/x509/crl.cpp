@@ -123,6 +123,10 @@ bool X509CRL::getIssuingDistributionPoint(ByteArray* out) const {
     return impl_->getExtension(extension_id::kIssuingDistributionPoint, out);
 }
 
+const QMPKI::Extension* X509CRL::getExtension(const char* id) const {
+    return findExtension(impl_->tbs().get_crlExtensions(), id);
+}
+
 bool X509CRL::isRevoked(const char* serial, QMPKI::DateTime* when, CRL_REASON_FLAGS* reason) const {
     const QMPKI::RevokedCerts* entries = impl_->tbs().get_revokedCertificates();
     if (entries == nullptr) {

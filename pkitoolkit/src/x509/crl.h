@@ -12,6 +12,7 @@ class X509CRL_Impl;
 
 namespace QMPKI {
 class DateTime;
+class Extension;
 class X509Certificate;
 }  // namespace QMPKI
 
@@ -53,9 +54,12 @@ public:
     bool getAuthorityKeyIdentifier(ByteArray* out) const;
     bool getCRLNumber(ByteArray* out) const;
     bool getIssuingDistributionPoint(ByteArray* out) const;
+    // The first extension of that dotted identifier, until the next decoding; or null.
+    const QMPKI::Extension* getExtension(const char* id) const;
 
     // `serial` is hexadecimal. `when` and `reason` may be null; an entry without a reason code
-    // leaves `reason` as it was.
+    // leaves `reason` as it was. False does not say that the list is about that certificate:
+    // `X509Certificate::validateCRL` checks that too.
     [[nodiscard]] bool isRevoked(const char* serial, QMPKI::DateTime* when,
                                  CRL_REASON_FLAGS* reason) const;
     // "unknown" outside the enumeration.

@@ -159,6 +159,66 @@ TEST_F(Validation, RefusesWithoutAGenuineAndCurrentList) {
                    holder.certificate.validate());
 }
 
+TEST_F(Validation, AListAboutOtherCertificatesDoesNotClearThisOne) {
+    const Holder holder = pki.issue();
+    const std::string mirror = "ldap://mirror.example/";
+    const std::string other = "ou=dp2," + pki.text("ca_dn");
+    const std::pair<test::PracticePki::Arguments, bool> cases[] = {
+        {{{"point", listEntry()}, {"only", "users"}}, true},
+        {{{"point", mirror + listEntry() + "?certificateRevocationList"}}, true},
+        {{{"point", mirror + "OU=DP-ca,%20" + pki.text("ca_dn")}}, true},
+        {{{"point", mirror + other}}, false},
+        {{{"point", other}}, false},
+        {{{"point", mirror}}, false},
+        {{{"delta", true}}, false},
+        {{{"point", listEntry()}, {"only", "cas"}}, false},
+    };
+    for (const auto& [options, covers] : cases) {
+        SCOPED_TRACE(testing::PrintToString(options));
+        pki.call("publish_lists", options);
+        if (covers) {
+            EXPECT_TRUE(holder.certificate.validate());
+        } else {
+            EXPECT_REFUSAL(3017, "", holder.certificate.validate());
+        }
+    }
+}
+
+TEST_F(Validation, AnArlInTheCacheDoesNotHideARevocation) {
+    const Holder holder = pki.issue();
+    pki.revoke(holder.der, "keyCompromise");
+    const auto lists = pki.call("publish_lists", {{"only", "cas"}});
+    publishCrl(-1, 7);
+    PKIToolKitMain::setCacheDir("cache");
+    test::writeFile(cacheFile(), test::bytesOf(lists["arl"]));
+
+    EXPECT_REFUSAL(3017, "", holder.certificate.validate());
+    EXPECT_REFUSAL(3015, "keyCompromise", holder.certificate.validate());
+}
+
+TEST_F(Validation, TheRootsListMustBeAboutTheCertificateLookedUp) {
+    const Holder holder = pki.issue();
+    const std::string entry = "ou=dp-root," + pki.text("root_dn");
+    const auto belowRoot = [&](const char* attribute) {
+        const std::string url = pki.text("ldap_url") + "/" + entry + "?" + attribute;
+        return pki.issue({{"issuer", "root"}, {"crl_urls", jsonList({url})}}).certificate;
+    };
+    const X509Certificate inArl = belowRoot("authorityRevocationList");
+    const X509Certificate inCrl = belowRoot("certificateRevocationList");
+
+    pki.call("publish_lists", {{"issuer", "root"}, {"point", entry}, {"only", "cas"}});
+    EXPECT_TRUE(holder.certificate.validate());
+    EXPECT_TRUE(certificateOf(pki.ca()).validate());
+    EXPECT_TRUE(inArl.validate());
+    EXPECT_TRUE(inCrl.validateARL());
+    EXPECT_REFUSAL(3017, "", inCrl.validateCRL());
+
+    pki.call("publish_lists", {{"issuer", "root"}, {"point", listEntry()}});
+    EXPECT_REFUSAL(3017, "", holder.certificate.validateARL());
+    pki.call("publish_lists", {{"issuer", "root"}, {"only", "users"}});
+    EXPECT_REFUSAL(3017, "", holder.certificate.validateARL());
+}
+
 TEST_F(Validation, AsksTheLastDistributionPoint) {
     const std::string good = pki.text("ldap_url") + "/" + listEntry() + "?ignored";
     const char* dead = "ldap://127.0.0.1:1/c=KR";

@@ -19,6 +19,7 @@ inline constexpr char kSubjectAltName[] = "2.5.29.17";
 inline constexpr char kBasicConstraints[] = "2.5.29.19";
 inline constexpr char kCrlNumber[] = "2.5.29.20";
 inline constexpr char kReasonCode[] = "2.5.29.21";
+inline constexpr char kDeltaCrlIndicator[] = "2.5.29.27";
 inline constexpr char kIssuingDistributionPoint[] = "2.5.29.28";
 inline constexpr char kCrlDistributionPoints[] = "2.5.29.31";
 inline constexpr char kCertificatePolicies[] = "2.5.29.32";
