@@ -42,7 +42,8 @@ std::string listUrlOf(const X509Certificate& certificate) {
 
 Enquiry enquiryFor(const X509Certificate& certificate, const X509Certificate& issuer, bool arl) {
     const bool issuerIsRoot = std::string_view(issuer.getSubjectDN()) == issuer.getIssuerName();
-    const auto attribute = arl || issuerIsRoot ? CrlSource::Attribute::Arl : CrlSource::Attribute::Crl;
+    const auto attribute =
+        arl || issuerIsRoot ? CrlSource::Attribute::Arl : CrlSource::Attribute::Crl;
     const auto about = [&](const X509Certificate& listed, CrlScope::Question question) {
         return Enquiry{listUrlOf(listed), attribute, listed.getSerialNumber(), {listed, question}};
     };
@@ -95,7 +96,9 @@ void requireGenuine(const X509CRL& list, const CrlSource& source, const CrlScope
             "인증서 검증 중 인증서 발급자의 정보를 찾을수가 없습니다. 발급자('%s')"_ko, issuerDn);
     }
     try {
-        const auto verify = [&] { return list.verifySignature(signer) && isInScope(list, scope, site); };
+        const auto verify = [&] {
+            return list.verifySignature(signer) && isInScope(list, scope, site);
+        };
         if (!withPlainFailure(kLog, verify, site)) {
             kLog.fail<Refusal>({kCrlSignatureInvalid, site},
                                "CRL의 서명 검증에 실패하였습니다.발급자('%s'). 주체이름('%s')"_ko,

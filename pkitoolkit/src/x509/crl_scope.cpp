@@ -75,8 +75,7 @@ CrlScope::CrlScope(const QMPKI::X509Certificate& certificate, Question question)
     certificate.getBasicConstraints(&isCa_, nullptr);
     isCa_ = isCa_ || question == Question::IssuerInArl;
     // Beyond RFC 5280, an end certificate may refer to an ARL in so many words.
-    belongsInArl_ =
-        isCa_ || question == Question::Arl || std::ranges::any_of(points_, asksForArl);
+    belongsInArl_ = isCa_ || question == Question::Arl || std::ranges::any_of(points_, asksForArl);
 }
 
 const char* CrlScope::objectionTo(const X509CRL& list) const {

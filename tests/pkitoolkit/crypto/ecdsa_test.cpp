@@ -101,6 +101,22 @@ TEST_P(EveryCurve, ReadsOpensslsKeysAndVerifiesItsSignatures) {
 INSTANTIATE_TEST_SUITE_P(Ecdsa, EveryCurve, testing::ValuesIn(kCurves),
                          [](const auto& curve) { return curve.param.name; });
 
+TEST(Ecdsa, ALongDigestCountsWholeModuloTheOrder) {
+    ECDSAPrivateKey key;
+    key.decode(opensslKey("secp160r1"));
+    const ByteArray multipleOfOrder = hexArray("0100000000000000000001F4C8F927AED3CA752257 000000");
+    ECDSASignature engine;
+    ByteArray rawValue;
+
+    engine.initSign(&key, nullptr, true);
+    engine.update(multipleOfOrder + kDigest);
+    engine.sign(&rawValue);
+
+    engine.encodeFile("signature", true);
+    EXPECT_THAT(opensslOn(kDigest, "pkeyutl -verify -inkey key.der -sigfile signature").c_str(),
+                testing::HasSubstr("Verified Successfully"));
+}
+
 TEST(Ecdsa, KeyNamesTheCurveReallyUsed) {
     ECDSAKeyPairGenerator generator;
     generator.initialize(kPrimeField, kSecp160r1, kNamedDomain, kUncompressedPoints);

@@ -70,6 +70,18 @@ TEST_F(Pair, SavesIntoNewFoldersAndReadsItsFilesBack) {
     EXPECT_EQ(reread.getKeyDirPath(), "E:/NPKI");
 }
 
+TEST_F(Pair, OpensslOpensASavedKeyOnceItsCipherIsNamedSeedCbc) {
+    pair.setCertAndKey(&old.der, &oldFile, kPassword);
+    pair.save("cert", "key");
+
+    std::string file = platform::toHex(test::fileArray("key"));
+    const std::string withSha1 = "06082a831a8c9a44010f";
+    file.replace(file.find(withSha1), withSha1.size(), "06082a831a8c9a440104");
+    const ByteArray opened =
+        test::opensslOn(test::hexArray(file), "pkcs8 -inform DER -passin pass:secret");
+    EXPECT_EQ(test::opensslOn(opened, "pkcs8 -topk8 -nocrypt -outform DER"), old.keyInfo);
+}
+
 TEST_F(Pair, AFailedSaveLeavesBothOldFiles) {
     test::writeFile("cert", old.der);
     test::writeFile("key", oldFile);
