@@ -92,6 +92,8 @@ private:
     static PassedText passed(Masked secret) { return {secret.text}; }
     static int32_t passed(Untraced argument) { return argument.number; }
     static int32_t passed(int32_t number) { return number; }
+    /// A flag travels as 1 or 0, and the log shows it as "true" or "false".
+    static int32_t passed(bool flag) { return flag ? 1 : 0; }
 
     static void list(jxLogParam& log, const auto& argument) { log << argument; }
     static void list(jxLogParam& log, Masked secret) { log << Util::String::Mask(secret.text); }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "agent/modules/command_module.h"
+#include "agent/modules/toolkit/toolkit_object.h"
+
+namespace jxmodule {
+
+/// The module "QMToolkit": signs, verifies, encrypts, envelopes and hashes for pages.
+class QMToolkitModule final : public CommandModule<jxobject::QMToolkitObject> {
+public:
+    QMToolkitModule();
+};
+
+}  // namespace jxmodule

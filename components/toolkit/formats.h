@@ -1,0 +1,115 @@
+// The standard forms of the toolkit's products, made and read by the PKI toolkit: CMS SignedData
+// and EnvelopedData (RFC 5652), digests, block ciphers and sig documents. Keys stay where they are:
+// a signature or a key transport is asked of a callback.
+//
+// This header is the wall between the PKI toolkit and OpenSSL, whose names clash: it holds
+// neither. Every failure is a components::Failure.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/bytes.h"
+#include "platform/secret.h"
+
+namespace components::toolkit {
+
+using platform::Bytes;
+using platform::ByteView;
+
+/// RSASSA-PKCS1-v1_5 over a finished SHA-256 digest.
+using SignDigest = std::function<Bytes(ByteView digest)>;
+/// RSAES-PKCS1-v1_5 decryption; nothing for a block that does not decrypt.
+using DecryptKey = std::function<std::optional<platform::SecretBytes>(ByteView block)>;
+
+struct Signer {
+    Bytes certificate;
+    SignDigest sign;
+};
+
+struct SigningSettings {
+    bool includeContent = true;
+    bool signingTime = true;
+};
+
+/// A ContentInfo of SignedData. With `earlier`, a message whose content it carries or that
+/// `content` gives, the new signer joins those of `earlier`.
+Bytes signContent(ByteView content, const Signer& signer, const SigningSettings& settings,
+                  const Bytes* earlier = nullptr);
+
+struct FoundSigner {
+    std::string subjectDn;
+    Bytes certificate;
+    std::string signingTime;
+    Bytes timeStampToken;
+};
+
+struct VerifiedMessage {
+    Bytes content;
+    std::vector<FoundSigner> signers;
+};
+
+/// Checks every signature; `detached` is the content of a message that carries none. A message
+/// without signers, or one with a signer whose signature does not hold, fails.
+VerifiedMessage verifySigned(ByteView message, ByteView detached = {});
+
+/// The cipher of an envelope or of symmetric encryption.
+struct CipherChoice {
+    int algorithm = 2;  // Triple DES.
+    int mode = 2;       // CBC.
+};
+
+Bytes envelope(ByteView content, ByteView recipientCertificate, CipherChoice cipher);
+
+struct OpenedEnvelope {
+    platform::SecretBytes content;
+    platform::SecretBytes key;
+    Bytes iv;
+    CipherChoice cipher;
+};
+OpenedEnvelope openEnvelope(ByteView message, ByteView recipientCertificate,
+                            const DecryptKey& decrypt);
+
+/// Encrypts or decrypts with PKCS #7 padding (none in the stream modes CFB and OFB).
+Bytes runCipher(CipherChoice cipher, ByteView key, ByteView iv, ByteView data, bool encrypt);
+/// The sizes of key and IV for the cipher.
+size_t keySize(CipherChoice cipher);
+size_t ivSize(CipherChoice cipher);
+
+/// `algorithm` is the number of the interface's ToolkitHash.
+Bytes digest(int algorithm, ByteView data);
+Bytes fileDigest(int algorithm, const std::string& path);
+Bytes randomBytes(size_t count);
+
+/// A sig document: the content, its file name and time, and a detached SignedData over the content.
+struct SigDocument {
+    Bytes content;
+    std::string fileName;
+    std::string modificationTime;  // "yyyy-MM-dd HH:mm:ss".
+    std::vector<FoundSigner> signers;
+};
+Bytes makeSigDocument(ByteView content, const std::string& fileName, const std::string& time,
+                      const Signer& signer, const SigningSettings& settings,
+                      const Bytes* earlier = nullptr);
+/// Verifies every signature.
+SigDocument readSigDocument(ByteView stored);
+
+/// Quiets the PKI toolkit's own log, which would otherwise write to the agent's console.
+void quietToolkitLog();
+
+}  // namespace components::toolkit
+
+namespace components::toolkit {
+
+/// What a validation found: status 0, or kRevoked with the time of revocation as `text`, or
+/// another status with the reason.
+struct Finding {
+    int16_t status = 0;
+    std::string text;
+};
+/// The path to a root of the CA list, the validity and, with `revocation`, the lists.
+Finding validateCertificate(ByteView certificate, bool revocation);
+
+}  // namespace components::toolkit

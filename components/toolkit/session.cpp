@@ -1,0 +1,542 @@
+#include "components/toolkit/session.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+
+#include "components/shared/certificate_choice.h"
+#include "components/shared/certificate_properties.h"
+#include "components/shared/page_files.h"
+#include "components/toolkit/qm_toolkit.h"
+#include "components/toolkit/status.h"
+#include "keystead/kit/error.h"
+#include "keystead/kit/identity.h"
+#include "platform/code_page.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace components::toolkit {
+namespace {
+
+namespace kit = keystead::kit;
+using platform::toBase64;
+
+/// The largest file that a page may have signed, enveloped or read back at once.
+constexpr size_t kLargestFile = size_t{1} << 30;
+constexpr int32_t kLargestRandom = 9999;
+
+enum DataType : int32_t { kDataText = 0, kDataBase64 = 1, kDataDigest = 2 };
+
+std::string textOf(ByteView bytes) {
+    return std::string(platform::asText(bytes));
+}
+
+ByteView bytesOfText(std::string_view text) {
+    return platform::asBytes(text);
+}
+
+Bytes decoded(std::string_view text) {
+    auto bytes = platform::fromBase64(text);
+    if (!bytes) {
+        fail(kNotBase64);
+    }
+    return std::move(*bytes);
+}
+
+/// A message as a file holds it: DER, or Base64 of it.
+Bytes messageBytes(Bytes content) {
+    if (!content.empty() && content.front() == 0x30) {
+        return content;
+    }
+    return decoded(textOf(content));
+}
+
+Bytes readPageFile(std::string_view path) {
+    auto bytes = platform::readFile(pagePath(path), kLargestFile);
+    if (!bytes) {
+        throw Failure(kFileNotRead);
+    }
+    return std::move(*bytes);
+}
+
+void writePageFile(std::string_view path, ByteView content) {
+    // Written beside the target and renamed, so that input and output may be one file.
+    if (platform::writeFile(pagePath(path), content)) {
+        throw Failure(kFileNotWritten);
+    }
+}
+
+std::string modificationTime(const platform::Path& file) {
+    struct stat status = {};
+    if (stat(file.c_str(), &status) != 0) {
+        throw Failure(kFileNotRead);
+    }
+    return timeText(status.st_mtime);
+}
+
+/// Only the base name counts: a sig document may come from anyone.
+std::string baseName(std::string_view name) {
+    const size_t slash = name.find_last_of("/\\");
+    std::string base(slash == std::string_view::npos ? name : name.substr(slash + 1));
+    if (base.empty() || base == "." || base == "..") {
+        fail(kMalformedMessage, "file name");
+    }
+    return base;
+}
+
+Bytes digestFor(int32_t dataType, std::string_view data) {
+    switch (dataType) {
+        case kDataText:
+            return digest(kHashSha256, bytesOfText(data));
+        case kDataBase64:
+            return digest(kHashSha256, decoded(data));
+        case kDataDigest:
+            return decoded(data);
+        default:
+            fail(kUnsupported, "data type");
+    }
+}
+
+}  // namespace
+
+Bytes certificateBytes(std::string_view text) {
+    constexpr std::string_view kBegin = "-----BEGIN";
+    if (const size_t begin = text.find(kBegin); begin != std::string_view::npos) {
+        const size_t body = text.find('\n', begin);
+        const size_t end = text.find("-----END", body);
+        if (body == std::string_view::npos || end == std::string_view::npos) {
+            throw Failure(kBadCertificate);
+        }
+        text = text.substr(body + 1, end - body - 1);
+    }
+    std::string compact;
+    std::ranges::copy_if(text, std::back_inserter(compact),
+                         [](char c) { return c != '\r' && c != '\n' && c != ' '; });
+    auto bytes = platform::fromBase64(compact);
+    if (!bytes || bytes->empty()) {
+        throw Failure(kBadCertificate);
+    }
+    return std::move(*bytes);
+}
+
+struct Session::State {
+    std::string policies;
+    bool crlCheck = false;
+    std::map<std::string, std::string> settings;
+    CipherChoice cipher;
+    platform::SecretBytes key;
+    Bytes iv;
+    Bytes peer;
+    std::shared_ptr<const Credential> credential;
+    std::vector<FoundSigner> signers;
+    std::optional<SigDocument> sig;
+
+    Signer signer() const {
+        if (!credential) {
+            throw Failure(kNothingSelected);
+        }
+        const auto chosen = credential;
+        return {platform::toBytes(chosen->certificate().encoding()), [chosen](ByteView digest) {
+                    return chosen->signDigest(kit::Digest::Sha256, digest);
+                }};
+    }
+
+    const platform::SecretBytes& keyFor(std::string_view given) {
+        if (!given.empty()) {
+            const Bytes bytes = decoded(given);
+            key.assign(bytes.begin(), bytes.end());
+        }
+        if (key.empty()) {
+            fail(kNoSymmetricKey);
+        }
+        return key;
+    }
+};
+
+Session::Session() : state_(std::make_shared<State>()) {}
+
+// Settings.
+
+void Session::configure(Text initPolicies, bool crlCheck) {
+    state_->policies = initPolicies;
+    state_->crlCheck = crlCheck;
+}
+
+void Session::setEach(Text name, Text value) {
+    state_->settings[std::string(name)] = value;
+}
+
+void Session::setCipher(int32_t algorithm, int32_t mode) {
+    const CipherChoice cipher{algorithm, mode};
+    // Refused at once, so that nothing runs under a cipher that is not there.
+    static_cast<void>(keySize(cipher));
+    if ((algorithm != kCipherSeed && algorithm != kCipherTripleDes) || mode < kModeEcb ||
+        mode > kModeOfb) {
+        fail(kUnsupportedAlgorithm);
+    }
+    state_->cipher = cipher;
+}
+
+void Session::setPeer(Text certificate) {
+    state_->peer = certificateBytes(certificate);
+}
+
+void Session::setKeyAndIv(Text key, Text iv) {
+    const Bytes keyBytes = decoded(key);
+    const Bytes ivBytes = decoded(iv);
+    if (keyBytes.size() != keySize(state_->cipher) ||
+        (state_->cipher.mode != kModeEcb && ivBytes.size() != ivSize(state_->cipher))) {
+        fail(kWrongKey);
+    }
+    state_->key.assign(keyBytes.begin(), keyBytes.end());
+    state_->iv = ivBytes;
+}
+
+void Session::generateKey(Text keyText) {
+    const size_t keyLength = keySize(state_->cipher);
+    const size_t ivLength = ivSize(state_->cipher);
+    // A text gives always the same key and IV: the first bytes of its SHA-512 digest. Without a
+    // text they are random.
+    const Bytes material = keyText.empty() ? randomBytes(keyLength + ivLength)
+                                           : digest(kHashSha512, bytesOfText(keyText));
+    state_->key.assign(material.begin(), material.begin() + static_cast<ptrdiff_t>(keyLength));
+    state_->iv.assign(material.begin() + static_cast<ptrdiff_t>(keyLength),
+                      material.begin() + static_cast<ptrdiff_t>(keyLength + ivLength));
+    keyOut();
+}
+
+// The user's certificate.
+
+void Session::select(int32_t medium, int32_t selector, Text selection) {
+    state_->credential.reset();
+    if (medium < 0 || medium > static_cast<int32_t>(Medium::Token)) {
+        fail(kUnsupported, "medium");
+    }
+    Wish wish{static_cast<Medium>(medium), state_->policies, {}, {}};
+    if (selector == kSelectBySubject) {
+        wish.subjectDn = selection;
+    } else if (selector == kSelectByPassword) {
+        wish.password = selection;
+    } else if (selector == kSelectSilently) {
+        const size_t bar = selection.find('|');
+        wish.subjectDn = selection.substr(0, bar);
+        wish.password = bar == Text::npos ? Text() : selection.substr(bar + 1);
+    } else {
+        fail(kUnsupported, "selector");
+    }
+    state_->credential = chooseCredential(wish);
+}
+
+const Credential& Session::credential() const {
+    if (!state_->credential) {
+        throw Failure(kNothingSelected);
+    }
+    return *state_->credential;
+}
+
+void Session::selectedInfo(int32_t item) {
+    switch (item) {
+        case kSelectedMedium:
+            number = static_cast<int32_t>(credential().medium());
+            return;
+        case kSelectedPath:
+            product = credential().folder();
+            return;
+        case kSelectedKeyManagementCertificate:
+            product = toBase64(credential().certificate(Pair::KeyManagement).encoding());
+            return;
+        default:
+            fail(kNoSuchItem);
+    }
+}
+
+void Session::certificateOut(int32_t pair) {
+    if (pair != static_cast<int32_t>(Pair::Signing) &&
+        pair != static_cast<int32_t>(Pair::KeyManagement)) {
+        fail(kNoSuchItem);
+    }
+    product = toBase64(credential().certificate(static_cast<Pair>(pair)).encoding());
+}
+
+void Session::checkIdentity(Text identityNumber) {
+    const auto vid = kit::findVid(credential().certificate());
+    product = vid && vid->matches(identityNumber, credential().identityRandom()) ? "true" : "false";
+}
+
+void Session::identityRandomOut() {
+    product = toBase64(credential().identityRandom());
+}
+
+void Session::envelopedKey(int32_t pair, Text recipient) {
+    if (pair != static_cast<int32_t>(Pair::Signing) &&
+        pair != static_cast<int32_t>(Pair::KeyManagement)) {
+        fail(kNoSuchItem);
+    }
+    // The key leaves only as its password-protected key file, sealed for the recipient.
+    const auto keyFile = credential().keyFile(static_cast<Pair>(pair));
+    product = toBase64(envelope(keyFile, certificateBytes(recipient), state_->cipher));
+}
+
+// Signing and verification.
+
+void Session::signData(Text data) {
+    product = toBase64(signContent(bytesOfText(data), state_->signer(), {}));
+}
+
+void Session::signFile(Text dataFile, Text signedFile) {
+    const Bytes content = readPageFile(dataFile);
+    writePageFile(signedFile, signContent(content, state_->signer(), {}));
+}
+
+void Session::addSignToData(Text signedData) {
+    const Bytes earlier = decoded(signedData);
+    product = toBase64(signContent({}, state_->signer(), {}, &earlier));
+}
+
+void Session::addSignToFile(Text signedFile, Text addedFile) {
+    const Bytes earlier = messageBytes(readPageFile(signedFile));
+    writePageFile(addedFile, signContent({}, state_->signer(), {}, &earlier));
+}
+
+void Session::verifyData(Text signedData) {
+    state_->signers.clear();
+    VerifiedMessage verified = verifySigned(decoded(signedData));
+    state_->signers = std::move(verified.signers);
+    product = textOf(verified.content);
+}
+
+void Session::verifyFile(Text signedFile, Text dataFile, Text contentFile) {
+    state_->signers.clear();
+    const Bytes message = messageBytes(readPageFile(signedFile));
+    const Bytes detached = contentFile.empty() ? Bytes() : readPageFile(contentFile);
+    VerifiedMessage verified = verifySigned(message, detached);
+    if (!dataFile.empty()) {
+        writePageFile(dataFile, verified.content);
+    }
+    state_->signers = std::move(verified.signers);
+}
+
+void Session::signerItem(int32_t signer, int32_t item) {
+    if (item == 0) {
+        number = static_cast<int32_t>(state_->signers.size());
+        return;
+    }
+    if (signer < 1 || static_cast<size_t>(signer) > state_->signers.size()) {
+        fail(kNoSuchItem);
+    }
+    const FoundSigner& found = state_->signers[static_cast<size_t>(signer - 1)];
+    switch (item) {
+        case 1:
+            product = found.subjectDn;
+            return;
+        case 2:
+            product = toBase64(found.certificate);
+            return;
+        case 3:
+            product = found.signingTime;
+            return;
+        default:
+            fail(kNoSuchItem, "time stamp");
+    }
+}
+
+void Session::signatureOf(int32_t dataType, Text data) {
+    product = toBase64(credential().signDigest(kit::Digest::Sha256, digestFor(dataType, data)));
+}
+
+void Session::verifySignature(int32_t dataType, Text data, Text signature, Text certificate) const {
+    // The DigestInfo of SHA-256 (RFC 8017, 9.2) before the digest.
+    constexpr uint8_t kSha256Info[] = {0x30, 0x31, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
+                                       0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
+    const kit::Certificate signer = decodeCertificate(certificateBytes(certificate));
+    Bytes expected(std::begin(kSha256Info), std::end(kSha256Info));
+    const Bytes digest = digestFor(dataType, data);
+    expected.insert(expected.end(), digest.begin(), digest.end());
+    const Bytes given = decoded(signature);
+    bool holds = false;
+    kit::succeeds([&] {
+        holds = platform::equalInConstantTime(signer.publicKey().decrypt(given).view(), expected);
+    });
+    if (!holds) {
+        fail(kWrongSignature);
+    }
+}
+
+void Session::makeSigData(Text content, Text fileName, Text time) {
+    product = toBase64(makeSigDocument(bytesOfText(content), baseName(fileName), std::string(time),
+                                       state_->signer(), {}));
+}
+
+void Session::makeSigFile(Text contentFile, Text sigFile) {
+    const platform::Path path = pagePath(contentFile);
+    const Bytes content = readPageFile(contentFile);
+    writePageFile(sigFile, makeSigDocument(content, baseName(contentFile), modificationTime(path),
+                                           state_->signer(), {}));
+}
+
+void Session::addSignToSigData(Text sigData) {
+    const SigDocument earlier = readSigDocument(decoded(sigData));
+    const Bytes stored = decoded(sigData);
+    product = toBase64(makeSigDocument(earlier.content, earlier.fileName, earlier.modificationTime,
+                                       state_->signer(), {}, &stored));
+}
+
+void Session::addSignToSigFile(Text sigFile, Text newSigFile) {
+    const Bytes stored = readPageFile(sigFile);
+    const SigDocument earlier = readSigDocument(stored);
+    writePageFile(newSigFile,
+                  makeSigDocument(earlier.content, earlier.fileName, earlier.modificationTime,
+                                  state_->signer(), {}, &stored));
+}
+
+void Session::verifySigData(Text sigData, Text contentFolder) {
+    state_->signers.clear();
+    state_->sig.reset();
+    SigDocument read = readSigDocument(decoded(sigData));
+    if (!contentFolder.empty()) {
+        writePageFile(std::string(contentFolder) + "/" + baseName(read.fileName), read.content);
+    }
+    state_->signers = read.signers;
+    state_->sig = std::move(read);
+}
+
+void Session::verifySigFile(Text sigFile, Text contentFolder) {
+    const Bytes stored = readPageFile(sigFile);
+    verifySigData(toBase64(stored), contentFolder);
+}
+
+void Session::sigItem(int32_t item) {
+    if (!state_->sig) {
+        fail(kNoSuchItem);
+    }
+    switch (item) {
+        case kSigFileName:
+            product = state_->sig->fileName;
+            return;
+        case kSigModificationTime:
+            product = state_->sig->modificationTime;
+            return;
+        case kSigContent:
+            product = textOf(state_->sig->content);
+            return;
+        default:
+            fail(kNoSuchItem);
+    }
+}
+
+// Ciphers.
+
+void Session::encryptData(Text data, Text key) {
+    product = toBase64(
+        runCipher(state_->cipher, state_->keyFor(key), state_->iv, bytesOfText(data), true));
+}
+
+void Session::decryptData(Text data, Text key) {
+    product =
+        textOf(runCipher(state_->cipher, state_->keyFor(key), state_->iv, decoded(data), false));
+}
+
+void Session::encryptFile(Text dataFile, Text encryptedFile, Text key) {
+    const Bytes content = readPageFile(dataFile);
+    writePageFile(encryptedFile,
+                  runCipher(state_->cipher, state_->keyFor(key), state_->iv, content, true));
+}
+
+void Session::decryptFile(Text dataFile, Text encryptedFile, Text key) {
+    const Bytes content = readPageFile(encryptedFile);
+    writePageFile(dataFile,
+                  runCipher(state_->cipher, state_->keyFor(key), state_->iv, content, false));
+}
+
+namespace {
+
+const Bytes& peerOf(const Bytes& peer) {
+    if (peer.empty()) {
+        fail(kNoPeerCertificate);
+    }
+    return peer;
+}
+
+}  // namespace
+
+void Session::envelopData(Text data) {
+    product = toBase64(envelope(bytesOfText(data), peerOf(state_->peer), state_->cipher));
+}
+
+void Session::envelopFile(Text dataFile, Text envelopedFile) {
+    const Bytes content = readPageFile(dataFile);
+    writePageFile(envelopedFile, envelope(content, peerOf(state_->peer), state_->cipher));
+}
+
+namespace {
+
+OpenedEnvelope openWith(const Credential& credential, ByteView message) {
+    return openEnvelope(message, credential.certificate(Pair::KeyManagement).encoding(),
+                        [&](ByteView block) -> std::optional<platform::SecretBytes> {
+                            const auto key = credential.decrypt(block);
+                            if (!key) {
+                                return std::nullopt;
+                            }
+                            return platform::toSecret(*key);
+                        });
+}
+
+}  // namespace
+
+void Session::openData(Text enveloped) {
+    OpenedEnvelope opened = openWith(credential(), decoded(enveloped));
+    product = textOf(opened.content);
+    state_->key = std::move(opened.key);
+    state_->iv = std::move(opened.iv);
+    state_->cipher = opened.cipher;
+}
+
+void Session::openFile(Text envelopedFile, Text dataFile) {
+    OpenedEnvelope opened = openWith(credential(), messageBytes(readPageFile(envelopedFile)));
+    writePageFile(dataFile, opened.content);
+    state_->key = std::move(opened.key);
+    state_->iv = std::move(opened.iv);
+    state_->cipher = opened.cipher;
+}
+
+void Session::cipherNumber(bool algorithm) {
+    number = algorithm ? state_->cipher.algorithm : state_->cipher.mode;
+}
+
+void Session::keyOut() {
+    if (state_->key.empty()) {
+        fail(kNoSymmetricKey);
+    }
+    product = toBase64(state_->key);
+}
+
+void Session::ivOut() {
+    if (state_->iv.empty()) {
+        fail(kNoSymmetricKey);
+    }
+    product = toBase64(state_->iv);
+}
+
+// Products of no key.
+
+void Session::hashData(int32_t algorithm, Text data) {
+    product = toBase64(digest(algorithm, bytesOfText(data)));
+}
+
+void Session::hashFile(int32_t algorithm, Text dataFile) {
+    product = toBase64(fileDigest(algorithm, pagePath(dataFile).string()));
+}
+
+void Session::random(int32_t length) {
+    product = toBase64(randomBytes(static_cast<size_t>(std::clamp(length, 1, kLargestRandom))));
+}
+
+void Session::validate(Text certificate) {
+    const Finding finding = validateCertificate(certificateBytes(certificate), state_->crlCheck);
+    product = finding.text;
+    number = finding.status;
+}
+
+}  // namespace components::toolkit

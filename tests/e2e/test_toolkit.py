@@ -1,0 +1,254 @@
+"""The commands of the module "QMToolkit", through the real agent, with a key on the disk. Products
+are checked with the openssl command, and openssl's products are given to the agent."""
+
+import base64
+import hashlib
+import os
+import subprocess
+
+import pytest
+
+from support.agent import Page, data_folder
+
+MODULE = "QMToolkit"
+PASSWORD = "Practice#2468"
+IDENTITY_NUMBER = "8001011234567"
+SECRET_TEXT = "비밀스러운 평문 7319"
+
+
+def success(reply):
+    assert reply["code"] == 0 and reply["data"]["code"] == 0, reply
+    return reply["data"]["data"]
+
+
+def failure(reply):
+    assert reply["code"] == 0 and "data" not in reply["data"], reply
+    assert reply["data"]["errorMessage"]
+    return reply["data"]["code"]
+
+
+def openssl(*arguments, data=b""):
+    return subprocess.run(["openssl", *arguments], input=data, check=True,
+                          capture_output=True).stdout
+
+
+def der(text):
+    return base64.b64decode(text)
+
+
+class Subscriber:
+    """A page whose subscriber holds a certificate of the practice authority on the disk."""
+
+    def __init__(self, screen, site, agent):
+        self.screen, self.site, self.page = screen, site, Page(agent).open()
+        enrolment = site.authority.enrol("홍길동", IDENTITY_NUMBER)
+        options = site.description["issuance"] | {
+            "refNum": enrolment["reference"], "authCode": enrolment["code"], "certPwd": PASSWORD}
+        reply = self.page.send("AxQMClientX", "certIssue", {"options": options})
+        screen.answer("최상위 인증기관 신뢰확인", "<Return>")
+        self.dn = success(self.page.result("AxQMClientX", reply["rid"]))["certDN"]
+        self.options = {"subjectDN": self.dn, "password": PASSWORD}
+
+    def call(self, command, parameters, **options):
+        """A command answered at once, or the result of one that is queued."""
+        reply = self.page.send(MODULE, command, {**parameters, "options": options})
+        if reply["code"] == 2:
+            return self.page.result(MODULE, reply["rid"])
+        return reply
+
+    def signed(self, command, parameters, **options):
+        return self.call(command, parameters, **self.options, **options)
+
+
+@pytest.fixture
+def subscriber(screen, site, agent):
+    return Subscriber(screen, site, agent)
+
+
+@pytest.fixture
+def files(home):
+    """A folder that pages may name."""
+    folder = home / "home/Documents"
+    folder.mkdir(parents=True, exist_ok=True)
+    return folder
+
+
+def certificate_pem(text, folder, name):
+    path = folder / name
+    path.write_bytes(openssl("x509", "-inform", "DER", data=der(text)))
+    return path
+
+
+def test_signed_data_is_standard_and_verifies_both_ways(subscriber, site, home):
+    signed = success(subscriber.signed("signData", {"data": "서명할 문서"}))
+    content = openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify",
+                      data=der(signed["signedData"]))
+    assert content.decode("cp949") == "서명할 문서"
+    assert signed["certInfo"]["subjectDN"] == subscriber.dn
+    assert signed["certInfo"]["storageType"] == 0
+
+    verified = success(subscriber.call("verifySignedData", {"data": signed["signedData"]}))
+    assert verified["content"] == "서명할 문서"
+    [signer] = verified["signerInfo"]
+    assert signer["subjectDN"] == subscriber.dn and signer["signingTime"]
+    assert signer["certInfo"]["cert"] == signed["certInfo"]["cert"]
+
+    # A message of openssl's own is verified, and one changed by a byte is refused.
+    cert = certificate_pem(signed["certInfo"]["cert"], home, "peer.pem")
+    key = home / "peer.key"
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=peer", "-keyout",
+            str(key), "-out", str(cert))
+    theirs = openssl("cms", "-sign", "-nodetach", "-binary", "-outform", "DER", "-signer",
+                     str(cert), "-inkey", str(key), data=b"from openssl")
+    assert success(subscriber.call("verifySignedData", {"data": base64.b64encode(theirs).decode()}
+                                   ))["content"] == "from openssl"
+    altered = bytearray(theirs)
+    altered[theirs.index(b"from openssl")] ^= 1
+    assert failure(subscriber.call("verifySignedData",
+                                   {"data": base64.b64encode(altered).decode()})) == 113
+
+
+def tlv(tag, *parts):
+    body = b"".join(parts)
+    assert len(body) < 128
+    return bytes([tag, len(body)]) + body
+
+
+def test_signed_data_without_signers_is_no_verification(subscriber):
+    data_oid = bytes.fromhex("06092a864886f70d010701")
+    signed_oid = bytes.fromhex("06092a864886f70d010702")
+    content = tlv(0x30, data_oid, tlv(0xA0, tlv(0x04, b"nobody")))
+    signed_data = tlv(0x30, bytes.fromhex("020101"), tlv(0x31), content, tlv(0x31))
+    message = tlv(0x30, signed_oid, tlv(0xA0, signed_data))
+    assert failure(subscriber.call("verifySignedData",
+                                   {"data": base64.b64encode(message).decode()})) == 111
+
+
+def test_a_list_asks_for_the_key_once_and_signs_each_item(subscriber):
+    signed = success(subscriber.signed("multiSignData", {"data": ["one", "two", "three"]}))
+    assert [openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify",
+                    data=der(item["signedData"])) for item in signed] == [b"one", b"two", b"three"]
+
+
+def test_wrong_password_signs_nothing(subscriber):
+    reply = subscriber.call("signData", {"data": "x"}, subjectDN=subscriber.dn, password="wrong")
+    assert failure(reply) == 11
+
+
+def test_identity_number_is_checked_before_signing(subscriber):
+    assert failure(subscriber.signed("signData", {"data": "x"}, ssn="0000000000000")) == 140
+    assert success(subscriber.signed("signData", {"data": "x"}, ssn=IDENTITY_NUMBER))
+    assert success(subscriber.signed("verifyVID", {"ssn": IDENTITY_NUMBER}))["result"] is True
+
+
+def test_envelopes_open_with_the_key_and_openssl_reads_them(subscriber, home):
+    own = success(subscriber.signed("getCertificateProperties", {}))
+    kinds = success(subscriber.signed("signData", {"data": "x"}))["certInfo"]
+    recipient = kinds["kmCert"]
+    for cipher in ("SEED-CBC", "3DES-CBC"):
+        sealed = success(subscriber.call("envelopData", {"data": SECRET_TEXT, "kmCert": recipient},
+                                         encrpytionAlgorithm=cipher))
+        opened = success(subscriber.signed("decryptEnvelopedData", {"envelopedData": sealed}))
+        assert opened["data"] == SECRET_TEXT
+        assert opened["keyInfo"]["algorithm"] == cipher
+    assert own["subjectDN"] == subscriber.dn
+
+    # openssl seals for our certificate, and we open it.
+    pem = certificate_pem(recipient, home, "km.pem")
+    theirs = openssl("cms", "-encrypt", "-binary", "-outform", "DER", "-des3", str(pem),
+                     data=b"sealed by openssl")
+    opened = success(subscriber.signed("decryptEnvelopedData",
+                                       {"envelopedData": base64.b64encode(theirs).decode()}))
+    assert opened["data"] == "sealed by openssl"
+
+
+def test_symmetric_encryption_matches_openssl_enc(subscriber):
+    key, iv = os.urandom(16), os.urandom(16)
+    given = {"key": base64.b64encode(key).decode(), "iv": base64.b64encode(iv).decode()}
+    sealed = success(subscriber.call("encryptData", {"data": "plain text", "key": given},
+                                     encrpytionAlgorithm="SEED-CBC"))
+    assert openssl("enc", "-d", "-seed-cbc", "-provider", "legacy", "-provider", "default",
+                   "-K", key.hex(), "-iv", iv.hex(), data=der(sealed)) == b"plain text"
+    theirs = openssl("enc", "-seed-cbc", "-provider", "legacy", "-provider", "default",
+                     "-K", key.hex(), "-iv", iv.hex(), data=b"their text")
+    assert success(subscriber.call("decryptData", {"data": base64.b64encode(theirs).decode(),
+                                                   "key": given},
+                                   encrpytionAlgorithm="SEED-CBC")) == "their text"
+
+    # A text gives its key and IV by SHA-512.
+    material = hashlib.sha512(b"passphrase").digest()
+    sealed = success(subscriber.call("encryptData", {"data": "abc", "key": "passphrase"},
+                                     encrpytionAlgorithm="3DES-CBC"))
+    assert openssl("enc", "-d", "-des-ede3-cbc", "-K", material[:24].hex(), "-iv",
+                   material[24:32].hex(), data=der(sealed)) == b"abc"
+
+
+def test_hashes_and_codings(subscriber, files):
+    for name, algorithm in (("SHA256", "sha256"), ("sha1", "sha1"), ("SHA512", "sha512"),
+                            ("MD5", "md5")):
+        digest = success(subscriber.call("hashData", {"algorithm": name, "data": "abc"}))
+        assert der(digest) == hashlib.new(algorithm, b"abc").digest()
+    data = files / "data.bin"
+    data.write_bytes(os.urandom(3 << 20))
+    digest = success(subscriber.call("hashFile", {"algorithm": "SHA256", "dataFile": str(data)}))
+    assert der(digest).hex() in openssl("dgst", "-sha256", str(data)).decode()
+    assert success(subscriber.call("base64EncodeData", {"data": "abc"})) == "YWJj"
+    assert success(subscriber.call("base64DecodeData", {"data": "YWJj"})) == "abc"
+    assert len(der(success(subscriber.call("generateRandomNumber", {"length": 20})))) == 20
+
+
+def test_files_are_signed_in_place_and_only_where_pages_may_write(subscriber, files, home):
+    document = files / "contract.txt"
+    document.write_bytes(b"contract body")
+    signed = success(subscriber.signed("signFile", {"dataFile": str(document),
+                                                    "signedDataFile": str(document)}))
+    assert signed["signedFile"] == str(document)
+    assert openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify", "-in",
+                   str(document)) == b"contract body"
+    out = files / "content.txt"
+    verified = success(subscriber.call("verifySignedFile", {
+        "signedDataFile": str(document), "dataFile": str(out)}))
+    assert out.read_bytes() == b"contract body" and verified["signerInfo"]
+
+    for forbidden in (home / "home/.bashrc", home / "home/NPKI/x", files / ".hidden/x"):
+        assert failure(subscriber.call("hashFile", {"algorithm": "SHA256",
+                                                    "dataFile": str(forbidden)})) == 30
+
+
+def test_sig_documents_keep_the_base_name_only(subscriber, files):
+    made = success(subscriber.signed("makeSigData", {
+        "content": "내용", "fileName": "../../evil/report.txt",
+        "lastModificationTime": "2024-01-02 03:04:05"}))
+    verified = success(subscriber.call("verifySigData", {"sigData": made["sigData"],
+                                                         "contentFolderPath": str(files)}))
+    assert (verified["fileName"], verified["content"]) == ("report.txt", "내용")
+    assert (files / "report.txt").read_bytes() == "내용".encode("cp949")
+
+
+def test_generated_signatures_verify_with_openssl(subscriber, home):
+    result = success(subscriber.signed("generateSignature", {"dataType": 0, "data": "abc"}))
+    pem = certificate_pem(result["certInfo"]["cert"], home, "sign.pem")
+    key = openssl("x509", "-pubkey", "-noout", "-in", str(pem))
+    (home / "sign.pub").write_bytes(key)
+    (home / "sig.bin").write_bytes(der(result["signature"]))
+    assert b"Verified OK" in openssl("dgst", "-sha256", "-verify", str(home / "sign.pub"),
+                                     "-signature", str(home / "sig.bin"), data=b"abc")
+    assert success(subscriber.call("verifySignature", {
+        "dataType": 0, "data": "abc", "signature": result["signature"],
+        "cert": result["certInfo"]["cert"]}))["result"] is True
+    assert failure(subscriber.call("verifySignature", {
+        "dataType": 0, "data": "abd", "signature": result["signature"],
+        "cert": result["certInfo"]["cert"]})) == 113
+
+
+def test_no_secret_reaches_the_log_at_level_3(subscriber):
+    (data_folder() / "registry.ini").write_text("[Software\\ZEVRA\\TALVE]\nlogLevel=3\n")
+    kinds = success(subscriber.signed("signData", {"data": "x"}, ssn=IDENTITY_NUMBER))["certInfo"]
+    sealed = success(subscriber.call("envelopData",
+                                     {"data": SECRET_TEXT, "kmCert": kinds["kmCert"]}))
+    success(subscriber.signed("decryptEnvelopedData", {"envelopedData": sealed}))
+    success(subscriber.call("encryptData", {"data": SECRET_TEXT, "key": "passphrase"}))
+    log = "".join(file.read_text() for file in data_folder().rglob("jxqx_log.txt"))
+    assert "EnvelopData" in log
+    for secret in (PASSWORD, IDENTITY_NUMBER, SECRET_TEXT, "passphrase"):
+        assert secret not in log
