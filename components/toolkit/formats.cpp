@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <memory>
+#include <mutex>
 
 #include "components/shared/failure.h"
 #include "components/toolkit/qm_toolkit.h"
@@ -13,6 +14,7 @@
 #include "pkitoolkit/src/pkcs/cms/enveloped_data.h"
 #include "pkitoolkit/src/pkcs/cms/signed_data.h"
 #include "pkitoolkit/src/pkcs/cms/signed_reg.h"
+#include "pkitoolkit/src/toolkit_main.h"
 #include "pkitoolkit/src/util/exceptions.h"
 #include "pkitoolkit/src/util/secure_random.h"
 #include "pkitoolkit/src/x509/certificate.h"
@@ -341,7 +343,18 @@ SigDocument readSigDocument(ByteView stored) {
     });
 }
 
-Finding validateCertificate(ByteView certificate, bool revocation) {
+Finding validateCertificate(ByteView certificate) {
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        try {
+            // The installed list of CAs; without it no certificate is valid.
+            PKIToolKitMain::CAChainInitialize(nullptr, nullptr);
+            // The page names the policies that it accepts, and the session checks them.
+            PKIToolKitMain::setAllowAnyPolcies(true);
+        } catch (const std::exception&) {
+            // Every validation then reports its certificate as untrusted.
+        }
+    });
     QMPKI::X509Certificate decoded;
     try {
         decoded.decode(ByteArray(certificate));
@@ -349,7 +362,7 @@ Finding validateCertificate(ByteView certificate, bool revocation) {
         return {kBadCertificate, error.what()};
     }
     try {
-        if (revocation ? decoded.validate() : decoded.fastValidate()) {
+        if (decoded.validate()) {
             return {};
         }
         return {kUntrustedCertificate, ""};

@@ -109,7 +109,7 @@ struct Finding {
     int16_t status = 0;
     std::string text;
 };
-/// The path to a root of the CA list, the validity and, with `revocation`, the lists.
-Finding validateCertificate(ByteView certificate, bool revocation);
+/// The link to a CA of the installed CA list, the validity and the revocation lists.
+Finding validateCertificate(ByteView certificate);
 
 }  // namespace components::toolkit

@@ -26,6 +26,7 @@ using platform::toBase64;
 /// The largest file that a page may have signed, enveloped or read back at once.
 constexpr size_t kLargestFile = size_t{1} << 30;
 constexpr int32_t kLargestRandom = 9999;
+constexpr size_t kCertificatePolicies = 17;
 
 enum DataType : int32_t { kDataText = 0, kDataBase64 = 1, kDataDigest = 2 };
 
@@ -99,6 +100,33 @@ Bytes digestFor(int32_t dataType, std::string_view data) {
     }
 }
 
+std::vector<std::string> listOf(std::string_view text, std::string_view separators) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find_first_of(separators, start), text.size());
+        std::string item(platform::trimmed(text.substr(start, end - start)));
+        if (!item.empty()) {
+            items.push_back(std::move(item));
+        }
+        start = end + 1;
+    }
+    return items;
+}
+
+/// Whether one of the certificate's policies is among the page's ("oid" or "oid:name", between
+/// "|" or ";"), or the page names none.
+bool hasAcceptedPolicy(ByteView certificate, std::string_view accepted) {
+    std::vector<std::string> wanted;
+    for (const std::string& entry : listOf(accepted, "|;")) {
+        wanted.push_back(entry.substr(0, entry.find(':')));
+    }
+    const auto held = listOf(propertiesOf(certificate)[kCertificatePolicies - 1], "|");
+    return wanted.empty() || std::ranges::any_of(held, [&](const std::string& oid) {
+               return std::ranges::find(wanted, oid) != wanted.end();
+           });
+}
+
 }  // namespace
 
 Bytes certificateBytes(std::string_view text) {
@@ -123,7 +151,6 @@ Bytes certificateBytes(std::string_view text) {
 
 struct Session::State {
     std::string policies;
-    bool crlCheck = false;
     std::map<std::string, std::string> settings;
     CipherChoice cipher;
     platform::SecretBytes key;
@@ -159,9 +186,8 @@ Session::Session() : state_(std::make_shared<State>()) {}
 
 // Settings.
 
-void Session::configure(Text initPolicies, bool crlCheck) {
+void Session::configure(Text initPolicies) {
     state_->policies = initPolicies;
-    state_->crlCheck = crlCheck;
 }
 
 void Session::setEach(Text name, Text value) {
@@ -534,7 +560,11 @@ void Session::random(int32_t length) {
 }
 
 void Session::validate(Text certificate) {
-    const Finding finding = validateCertificate(certificateBytes(certificate), state_->crlCheck);
+    const Bytes encoding = certificateBytes(certificate);
+    Finding finding = validateCertificate(encoding);
+    if (finding.status == 0 && !hasAcceptedPolicy(encoding, state_->policies)) {
+        finding = {kUntrustedCertificate, "policy"};
+    }
     product = finding.text;
     number = finding.status;
 }

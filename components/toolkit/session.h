@@ -24,7 +24,8 @@ public:
     std::string errorMessage;
 
     // Settings.
-    void configure(Text initPolicies, bool crlCheck);
+    /// The policies that a certificate must have to be chosen.
+    void configure(Text initPolicies);
     void setEach(Text name, Text value);
     void setCipher(int32_t algorithm, int32_t mode);
     void setPeer(Text certificate);

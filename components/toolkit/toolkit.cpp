@@ -109,9 +109,9 @@ public:
 
     HResult SetConfig(Text /*siteName*/, Text /*ldapInfo*/, Text /*ctlInfo*/, Text initPolicies,
                       int32_t /*includeCertPath*/, int32_t /*includeSigningTime*/,
-                      int32_t /*includeCrl*/, int32_t /*includeContent*/, int32_t crlCheck,
+                      int32_t /*includeCrl*/, int32_t /*includeContent*/, int32_t /*crlCheck*/,
                       int32_t /*arlCheck*/, Status* status) override {
-        return step(status, [&](Session& s) { s.configure(initPolicies, crlCheck != 0); });
+        return step(status, [&](Session& s) { s.configure(initPolicies); });
     }
     HResult SetEachConfig(Text name, Text value, Status* status) override {
         return step(status, [&](Session& s) { s.setEach(name, value); });

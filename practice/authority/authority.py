@@ -74,7 +74,8 @@ class Authority:
 
     @command
     def write_client_configuration(self, folder, timeout=60):
-        """Writes the certificate manager's two configuration files into its program folder."""
+        """Writes the certificate manager's two configuration files into its program folder, and
+        the PKI toolkit's list of CAs below it."""
         folder = pathlib.Path(folder)
         folder.mkdir(parents=True, exist_ok=True)
         url = self._hierarchy.directory.url
@@ -86,6 +87,10 @@ class Authority:
                 f"[CA_INFO{number}]\nCA_DN={dn}\nDIR_URL={url}\nCTL_DN={TRUST_LIST_DN}\n"
                 for number, dn in enumerate(sections, 1)), encoding="utf-8")
         (folder / "Quillmark.conf").write_text(f"[ROOT_CA1]\nCA_DN={ROOT_DN}\nDIR_URL={url}\n")
+        # The PKI toolkit's CA list: a SEQUENCE OF Certificate.
+        (folder / "Certs").mkdir(exist_ok=True)
+        (folder / "Certs/sha2cacerts.ber").write_bytes(_sequence_of(
+            ca.record.der for ca in self._hierarchy.issuers.values()))
 
     @command
     def enrol(self, name=DEFAULT_NAME, idn=DEFAULT_IDN, **profile):
@@ -217,3 +222,10 @@ class Authority:
         for name, record in [("root", root.record), ("ca", ca.record), ("encryption", encryption)]:
             (self.folder / f"{name}.der").write_bytes(record.der)
             (self.folder / f"{name}.pem").write_bytes(record.certificate.public_bytes(PEM))
+
+
+def _sequence_of(encodings):
+    body = b"".join(encodings)
+    size = len(body).to_bytes((len(body).bit_length() + 7) // 8 or 1, "big")
+    length = bytes([len(body)]) if len(body) < 128 else bytes([0x80 | len(size)]) + size
+    return b"\x30" + length + body

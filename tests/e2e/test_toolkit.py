@@ -4,6 +4,7 @@ are checked with the openssl command, and openssl's products are given to the ag
 import base64
 import hashlib
 import os
+import re
 import subprocess
 
 import pytest
@@ -106,6 +107,24 @@ def test_signed_data_is_standard_and_verifies_both_ways(subscriber, site, home):
     altered[theirs.index(b"from openssl")] ^= 1
     assert failure(subscriber.call("verifySignedData",
                                    {"data": base64.b64encode(altered).decode()})) == 113
+
+
+def test_a_revoked_signer_is_reported_with_its_time(subscriber, site):
+    signed = success(subscriber.signed("signData", {"data": "x"}))["signedData"]
+    check = {"data": signed}
+    [signer] = success(subscriber.call("verifySignedData", check, certValidation=True))[
+        "signerInfo"]
+    assert signer["certValidation"] == {"code": 0, "errorMessage": "", "certRevokedTime": ""}
+    [signer] = success(subscriber.call("verifySignedData", check))["signerInfo"]
+    assert "certValidation" not in signer
+
+    site.authority.revoke(der(signer["certInfo"]["cert"]))
+    site.authority.publish_lists()
+    [signer] = success(subscriber.call("verifySignedData", check, certValidation=True))[
+        "signerInfo"]
+    validation = signer["certValidation"]
+    assert (validation["code"], validation["errorMessage"]) == (141, "유효하지 않은 인증서입니다;")
+    assert re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d", validation["certRevokedTime"])
 
 
 def tlv(tag, *parts):
