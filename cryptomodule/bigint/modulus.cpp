@@ -72,11 +72,21 @@ Natural fixedWindowPower(const Ring& modulus, const Natural& base, const Natural
 }  // namespace
 
 Modulus::Modulus(const Natural& value, size_t minimumWidth)
+    : Modulus(value, minimumWidth, Secrecy::Secret) {}
+
+Modulus Modulus::ofPublic(const Natural& value) {
+    return {value, 0, Secrecy::Public};
+}
+
+Modulus::Modulus(const Natural& value, size_t minimumWidth, Secrecy secrecy)
     : bitLength_(value.bitLength()),
       value_(value.resized(std::max(limbsForBits(bitLength_), minimumWidth))),
       negatedInverse_(0 - invertLimb(value.limb(0))) {
     require(bitLength_ > 1 && width() <= kMaxModulusWidth && reveal(value.bit(0)));
-    rSquared_ = computeRSquared();
+    // One long division costs about as much as one of the six squarings, but takes variable time.
+    rSquared_ = secrecy == Secrecy::Public
+                    ? (Natural::powerOfTwo(2 * kLimbBits * width()) % value_).resized(width())
+                    : computeRSquared();
 }
 
 // Doubles up to 2^width in Montgomery form; six squarings make that 2^(64 * width), which is R.

@@ -15,6 +15,10 @@ public:
     // Throws the invalid-parameter error unless `value` is odd, above 1 and of at most 8192 bits.
     explicit Modulus(const Natural& value, size_t minimumWidth = 0);
 
+    // The same for a modulus that is no secret, such as an RSA key's n: set up faster, in a time
+    // that depends on its value.
+    static Modulus ofPublic(const Natural& value);
+
     const Natural& value() const { return value_; }
     size_t width() const { return value_.width(); }
     size_t bitLength() const { return bitLength_; }
@@ -39,6 +43,10 @@ public:
     MontgomeryModulus montgomery() const { return {value_.data(), width(), negatedInverse_}; }
 
 private:
+    enum class Secrecy : uint8_t { Secret, Public };
+
+    Modulus(const Natural& value, size_t minimumWidth, Secrecy secrecy);
+
     Natural computeRSquared() const;
 
     size_t bitLength_;

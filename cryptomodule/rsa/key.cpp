@@ -31,13 +31,15 @@ Natural exponentiateBlinded(const PrivateKey& key, const Modulus& n, const Natur
 
 SecretBytes publicOperation(const PublicKey& key, ByteView value) {
     require(key.covers(value));
-    return Modulus(key.n).publicPower(Natural::fromBytes(value), key.e).toBytes(key.blockSize);
+    return Modulus::ofPublic(key.n)
+        .publicPower(Natural::fromBytes(value), key.e)
+        .toBytes(key.blockSize);
 }
 
 SecretBytes privateOperation(const PrivateKey& key, ByteView value) {
     const PublicKey& publicKey = key.publicKey;
     require(publicKey.covers(value));
-    const Modulus n(publicKey.n);
+    const Modulus n = Modulus::ofPublic(publicKey.n);
     const Natural input = Natural::fromBytes(value);
     const Natural result =
         key.blinding ? exponentiateBlinded(key, n, input) : exponentiate(key, n, input);
