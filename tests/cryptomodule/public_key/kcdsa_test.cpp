@@ -124,6 +124,35 @@ TEST_F(Kcdsa, EachGeneratedKeyVerifiesOnlyItsOwnSignature) {
     }
 }
 
+// k = s / x + e (mod q), with e = (R XOR H(z || M)) mod q: nonces short of q's length would
+// reveal the key.
+TEST_F(Kcdsa, NoncesSpanTheWholeOfALongOrder) {
+    ASSERT_EQ(PubkeyGenKCDSA(&pub, &prv, 2048, 1), CRYPT_OK);
+    const Bn q = bn(pub.q);
+    Bytes hashed = bytesOf(pub.y[0], 256);
+    hashed.erase(hashed.begin(), hashed.end() - 64);
+    const Bytes message = kMessage.bytes();
+    hashed.insert(hashed.end(), message.begin(), message.end());
+    const Bytes h = digest(EVP_sha256(), hashed);
+    const Bn inverse(BN_mod_inverse(nullptr, bn(prv.x[0]).get(), q.get(), bnContext()));
+    int longest = 0;
+    for (int round = 0; round < 8; ++round) {
+        ASSERT_EQ(sign(), CRYPT_OK);
+        Bytes e(signature.r, signature.r + signature.rLength);
+        ASSERT_EQ(e.size(), h.size());
+        for (size_t i = 0; i < e.size(); ++i) {
+            e[i] ^= h[i];
+        }
+        const Bn k(BN_bin2bn(e.data(), static_cast<int>(e.size()), nullptr));
+        const Bn term(BN_new());
+        BN_mod_mul(term.get(), bn(signature.s).get(), inverse.get(), q.get(), bnContext());
+        BN_mod_add(k.get(), k.get(), term.get(), q.get(), bnContext());
+        EXPECT_FALSE(BN_is_zero(k.get()));
+        longest = std::max(longest, BN_num_bits(k.get()));
+    }
+    EXPECT_GT(longest, 248);
+}
+
 TEST_F(Kcdsa, ForgeriesAndEmptySlotsAreRefused) {
     ASSERT_EQ(PubkeyGenKCDSA(&pub, &prv, 1024, 1), CRYPT_OK);
     ASSERT_EQ(sign(), CRYPT_OK);
