@@ -14,8 +14,11 @@
 #include "pkitoolkit/src/pkcs/cms/enveloped_data.h"
 #include "pkitoolkit/src/pkcs/cms/signed_data.h"
 #include "pkitoolkit/src/pkcs/cms/signed_reg.h"
+#include "pkitoolkit/src/service/messages/login_data.h"
+#include "pkitoolkit/src/service/tsp/tsa.h"
 #include "pkitoolkit/src/toolkit_main.h"
 #include "pkitoolkit/src/util/exceptions.h"
+#include "pkitoolkit/src/util/lib_ldap.h"
 #include "pkitoolkit/src/util/secure_random.h"
 #include "pkitoolkit/src/x509/certificate.h"
 #include "pkitoolkit/src/x509/codes.h"
@@ -102,6 +105,53 @@ AlgorithmType envelopeAlgorithm(CipherChoice cipher) {
     return cipher.algorithm == kCipherSeed ? kAlgSeedCbc : kAlgTripleDesCbc;
 }
 
+std::string textOf(const ByteArray& array) {
+    return std::string(array.text());
+}
+
+/// The signer's token, which must stamp its signature value; nothing when it carries none.
+std::optional<TimeStamp> timeStampOf(CMSSignedData& message, int signer) {
+    ByteArray token;
+    try {
+        message.getTimeStampToken(&token, 0, signer);
+    } catch (const PKIException&) {
+        return std::nullopt;
+    }
+    ByteArray signature;
+    message.getSignerInfoSignature(&signature, signer);
+    TSA reader;
+    require(reader.decodeTimeStampToken(token) == 0, kWrongTimeStamp);
+    ByteArray info;
+    require(reader.verifyToken(token, &info, signature), kWrongTimeStamp);
+    TimeStamp stamp;
+    ByteArray value;
+    reader.getResponseTSAName(&value);
+    stamp.serverDn = textOf(value);
+    value.assign(std::string_view());
+    reader.getGenTime(&value);
+    stamp.genTime = textOf(value);
+    value.assign(std::string_view());
+    reader.getTSTInfoSerialNumber(&value);
+    stamp.serialNumber = textOf(value);
+    return stamp;
+}
+
+/// A token from the authority over the signature value.
+ByteArray stampOf(const std::string& url, const Bytes& signature) {
+    TSA client;
+    client.setRequestMessageImprint(ByteArray(ByteView(signature)), kAlgSha256, false);
+    client.setRequestNonce();
+    client.setCertReq(true);
+    ByteArray request;
+    client.encodeRequest(&request);
+    ByteArray response;
+    ByteArray token;
+    if (client.timeStampRequest(url.c_str(), request, &response, &token) != TSA_SUCCESS) {
+        fail(kTimeStampFailed, client.getErrorInfo());
+    }
+    return token;
+}
+
 std::vector<FoundSigner> verifiedSigners(CMSSignedData& message, const ByteArray& content) {
     const int count = message.getSignerInfoCount();
     require(count > 0, kNoSigner);
@@ -121,13 +171,7 @@ std::vector<FoundSigner> verifiedSigners(CMSSignedData& message, const ByteArray
         } catch (const PKIException&) {
             // A signer need not say when.
         }
-        try {
-            ByteArray token;
-            message.getTimeStampToken(&token, 0, index);
-            signer.timeStampToken = bytesOf(token);
-        } catch (const PKIException&) {
-            // Nor carry a time stamp.
-        }
+        signer.timeStamp = timeStampOf(message, index);
         signers.push_back(std::move(signer));
     }
     return signers;
@@ -143,7 +187,12 @@ Bytes signWith(CMSSignedData& message, const Signer& signer, const SigningSettin
     }
     ByteArray toBeSigned;
     message.getTobeSigned(true, &toBeSigned);
-    message.setSignature(ByteArray(ByteView(signer.sign(toBeSigned.view()))));
+    const Bytes signature = signer.sign(toBeSigned.view());
+    if (!settings.timeStampUrl.empty()) {
+        // An unsigned attribute: the signature is made before it.
+        message.addTimeStampToken(stampOf(settings.timeStampUrl, signature));
+    }
+    message.setSignature(ByteArray(ByteView(signature)));
     ByteArray out;
     message.sign(&out);
     return bytesOf(out);
@@ -378,6 +427,105 @@ Finding validateCertificate(ByteView certificate) {
                               ? text
                               : text.substr(from + start.size(), to - from - start.size())};
     }
+}
+
+Bytes loginMessage(ByteView sessionId, ByteView random, ByteView identityNumber,
+                   ByteView userData) {
+    LoginDataProcess message;
+    message.setSessionID(ByteArray(sessionId));
+    message.setRandom(ByteArray(random));
+    message.setSSN(ByteArray(identityNumber));
+    message.setUserData(ByteArray(userData));
+    ByteArray out;
+    require(message.encode(&out), kSigningFailed, "login data");
+    return bytesOf(out);
+}
+
+namespace {
+
+struct DirectoryUrl {
+    std::string host;
+    int port = 389;
+    std::string dn;
+};
+
+int hexValue(char c) {
+    return c >= '0' && c <= '9'                     ? c - '0'
+           : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
+                                                    : -1;
+}
+
+/// RFC 4516: "ldap://host:port/dn", the DN with %-escapes.
+DirectoryUrl directoryUrl(std::string_view url) {
+    constexpr std::string_view kScheme = "ldap://";
+    require(url.size() > kScheme.size() &&
+                platform::equalsIgnoringCase(url.substr(0, kScheme.size()), kScheme),
+            kBadDirectoryUrl);
+    url.remove_prefix(kScheme.size());
+    const size_t slash = url.find('/');
+    require(slash != std::string_view::npos, kBadDirectoryUrl);
+    DirectoryUrl parsed;
+    const std::string_view server = url.substr(0, slash);
+    const size_t colon = server.rfind(':');
+    parsed.host = server.substr(0, colon);
+    if (colon != std::string_view::npos) {
+        const std::string port(server.substr(colon + 1));
+        require(!port.empty() && port.size() <= 5 &&
+                    port.find_first_not_of("0123456789") == std::string::npos,
+                kBadDirectoryUrl);
+        parsed.port = std::stoi(port);
+    }
+    const std::string_view dn = url.substr(slash + 1);
+    for (size_t i = 0; i < dn.size(); ++i) {
+        if (dn[i] == '%' && i + 2 < dn.size() + 0 && hexValue(dn[i + 1]) >= 0 &&
+            hexValue(dn[i + 2]) >= 0) {
+            parsed.dn.push_back(static_cast<char>(hexValue(dn[i + 1]) * 16 + hexValue(dn[i + 2])));
+            i += 2;
+        } else {
+            parsed.dn.push_back(dn[i]);
+        }
+    }
+    require(!parsed.host.empty() && !parsed.dn.empty(), kBadDirectoryUrl);
+    return parsed;
+}
+
+}  // namespace
+
+Bytes directoryValue(std::string_view url, int item) {
+    const DirectoryUrl where = directoryUrl(url);
+    return translated(kDirectoryFailed, [&] {
+        CLibLdap directory;
+        directory.connect(where.host.c_str(), where.port);
+        ByteArray out;
+        const char* dn = where.dn.c_str();
+        int result = 0;
+        switch (item) {
+            case kSigningCertificate:
+                result = directory.searchUserCertByType(dn, &out, kUserCertForSigning);
+                break;
+            case kKeyManagementCertificate:
+                result = directory.searchUserCertByType(dn, &out, kUserCertForKeyManagement);
+                break;
+            case kUserCertificate:
+                result = directory.searchUserCert(dn, &out, 0);
+                break;
+            case kCaCertificate:
+                result = directory.searchCACert(dn, &out, 0);
+                break;
+            case kRevocationList:
+                result = directory.searchCRL(dn, &out, 0);
+                break;
+            case kAuthorityRevocationList:
+                result = directory.searchARL(dn, &out, 0);
+                break;
+            default:
+                fail(kNoSuchItem);
+        }
+        if (result != 0 || out.isEmpty()) {
+            fail(kDirectoryFailed, result != 0 ? directory.getErrorString() : "no value");
+        }
+        return bytesOf(out);
+    });
 }
 
 void quietToolkitLog() {

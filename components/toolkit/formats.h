@@ -32,6 +32,8 @@ struct Signer {
 struct SigningSettings {
     bool includeContent = true;
     bool signingTime = true;
+    /// A time-stamp authority (RFC 3161) that stamps the signature value, or empty for none.
+    std::string timeStampUrl = {};
 };
 
 /// A ContentInfo of SignedData. With `earlier`, a message whose content it carries or that
@@ -39,11 +41,19 @@ struct SigningSettings {
 Bytes signContent(ByteView content, const Signer& signer, const SigningSettings& settings,
                   const Bytes* earlier = nullptr);
 
+/// What a signer's time-stamp token says.
+struct TimeStamp {
+    std::string serverDn;
+    std::string genTime;
+    std::string serialNumber;
+};
+
 struct FoundSigner {
     std::string subjectDn;
     Bytes certificate;
     std::string signingTime;
-    Bytes timeStampToken;
+    /// Only a token that stamps this signer's signature.
+    std::optional<TimeStamp> timeStamp;
 };
 
 struct VerifiedMessage {
@@ -95,6 +105,22 @@ Bytes makeSigDocument(ByteView content, const std::string& fileName, const std::
                       const Bytes* earlier = nullptr);
 /// Verifies every signature.
 SigDocument readSigDocument(ByteView stored);
+
+/// The message of a certificate login: the session, the key's identity random, the identity
+/// number and the application's data, in DER.
+Bytes loginMessage(ByteView sessionId, ByteView random, ByteView identityNumber, ByteView userData);
+
+/// What GetDataFromLDAP() reads of an entry.
+enum DirectoryItem : int {
+    kSigningCertificate = 1,
+    kKeyManagementCertificate = 2,
+    kUserCertificate = 3,
+    kCaCertificate = 4,
+    kRevocationList = 5,
+    kAuthorityRevocationList = 6,
+};
+/// One value of the entry that "ldap://host:port/DN" names.
+Bytes directoryValue(std::string_view url, int item);
 
 /// Quiets the PKI toolkit's own log, which would otherwise write to the agent's console.
 void quietToolkitLog();

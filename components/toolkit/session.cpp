@@ -311,6 +311,31 @@ void Session::signData(Text data) {
     product = toBase64(signContent(bytesOfText(data), state_->signer(), {}));
 }
 
+void Session::signDataStamped(Text data) {
+    const auto url = state_->settings.find("TSA_URL");
+    if (url == state_->settings.end() || url->second.empty()) {
+        fail(kNoTimeStampAuthority);
+    }
+    SigningSettings settings;
+    settings.timeStampUrl = url->second;
+    product = toBase64(signContent(bytesOfText(data), state_->signer(), settings));
+}
+
+void Session::loginData(Text sessionId, Text identityNumber, Text userInfo) {
+    if (state_->peer.empty()) {
+        fail(kNoPeerCertificate);
+    }
+    // Signed by the subscriber, and sealed for the server.
+    const Bytes message = loginMessage(bytesOfText(sessionId), credential().identityRandom(),
+                                       bytesOfText(identityNumber), bytesOfText(userInfo));
+    const Bytes signedMessage = signContent(message, state_->signer(), {});
+    product = toBase64(envelope(signedMessage, state_->peer, state_->cipher));
+}
+
+void Session::directory(Text url, int32_t item) {
+    product = toBase64(directoryValue(url, item));
+}
+
 void Session::signFile(Text dataFile, Text signedFile) {
     const Bytes content = readPageFile(dataFile);
     writePageFile(signedFile, signContent(content, state_->signer(), {}));
@@ -364,7 +389,23 @@ void Session::signerItem(int32_t signer, int32_t item) {
             product = found.signingTime;
             return;
         default:
-            fail(kNoSuchItem, "time stamp");
+            break;
+    }
+    if (!found.timeStamp) {
+        fail(kNoSuchItem, "time stamp");
+    }
+    switch (item) {
+        case 4:
+            product = found.timeStamp->serverDn;
+            return;
+        case 5:
+            product = found.timeStamp->genTime;
+            return;
+        case 6:
+            product = found.timeStamp->serialNumber;
+            return;
+        default:
+            fail(kNoSuchItem);
     }
 }
 

@@ -43,11 +43,17 @@ public:
 
     // Signing and verification.
     void signData(Text data);
+    void loginData(Text sessionId, Text identityNumber, Text userInfo);
+    void directory(Text url, int32_t item);
+    /// With a token of the authority of the setting TSA_URL.
+    void signDataStamped(Text data);
     void signFile(Text dataFile, Text signedFile);
     void addSignToData(Text signedData);
     void addSignToFile(Text signedFile, Text addedFile);
     void verifyData(Text signedData);
     void verifyFile(Text signedFile, Text dataFile, Text contentFile);
+    /// 0 the count, then of signer n: 1 its DN, 2 its certificate, 3 its signing time, and of its
+    /// time stamp 4 the server's DN, 5 the time, 6 the serial number.
     void signerItem(int32_t signer, int32_t item);
     void signatureOf(int32_t dataType, Text data);
     void verifySignature(int32_t dataType, Text data, Text signature, Text certificate) const;

@@ -25,6 +25,11 @@ enum Status : int16_t {
     kNotForThisKey = 116,
     kEncryptionFailed = 117,
     kDecryptionFailed = 118,
+    kTimeStampFailed = 119,
+    kWrongTimeStamp = 120,
+    kNoTimeStampAuthority = 121,
+    kBadDirectoryUrl = 122,
+    kDirectoryFailed = 123,
 
     kRevoked = 141,
     kCertificateOutsideValidity = 142,

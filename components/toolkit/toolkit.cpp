@@ -18,7 +18,15 @@ namespace {
 
 using platform::guardedCall;
 
-enum SignerItem : int32_t { kCount = 0, kDn = 1, kCertificate = 2, kTime = 3, kTimeStamp = 4 };
+enum SignerItem : int32_t {
+    kCount = 0,
+    kDn = 1,
+    kCertificate = 2,
+    kTime = 3,
+    kTimeStampServer = 4,
+    kTimeStampTime = 5,
+    kTimeStampSerial = 6,
+};
 
 class Toolkit final : public platform::Component<IQMToolkit> {
 public:
@@ -203,13 +211,13 @@ public:
         return signer(index, kTime, status);
     }
     HResult GetTimeStampServerDN(int32_t index, Status* status) override {
-        return signer(index, kTimeStamp, status);
+        return signer(index, kTimeStampServer, status);
     }
     HResult GetTimeStampTokenGenTime(int32_t index, Status* status) override {
-        return signer(index, kTimeStamp, status);
+        return signer(index, kTimeStampTime, status);
     }
     HResult GetTimeStampTokenSerialNumber(int32_t index, Status* status) override {
-        return signer(index, kTimeStamp, status);
+        return signer(index, kTimeStampSerial, status);
     }
     HResult GenSignature(int32_t dataType, Text data, Status* status) override {
         return step(status, [&](Session& s) { s.signatureOf(dataType, data); });
@@ -242,16 +250,14 @@ public:
         return step(status, [&](Session& s) { s.sigItem(item); });
     }
 
-    // Not in this build: they need a time-stamp authority, a directory or a login server.
-    HResult SignDataWithTimeStampToken(Text /*data*/, Status* status) override {
-        return unsupported(status);
+    HResult SignDataWithTimeStampToken(Text data, Status* status) override {
+        return step(status, [&](Session& s) { s.signDataStamped(data); });
     }
-    HResult LoginData(Text /*sessionId*/, Text /*identityNumber*/, Text /*userInfo*/,
-                      Status* status) override {
-        return unsupported(status);
+    HResult LoginData(Text sessionId, Text identityNumber, Text userInfo, Status* status) override {
+        return step(status, [&](Session& s) { s.loginData(sessionId, identityNumber, userInfo); });
     }
-    HResult GetDataFromLDAP(Text /*url*/, int32_t /*dataType*/, Status* status) override {
-        return unsupported(status);
+    HResult GetDataFromLDAP(Text url, int32_t dataType, Status* status) override {
+        return step(status, [&](Session& s) { s.directory(url, dataType); });
     }
 
     HResult reserved27() override { return platform::kNotImplemented; }
@@ -321,10 +327,6 @@ private:
 
     HResult signer(int32_t index, int32_t item, Status* status) {
         return step(status, [&](Session& s) { s.signerItem(index, item); });
-    }
-
-    HResult unsupported(Status* status) {
-        return step(status, [](Session&) { fail(kUnsupported); });
     }
 
     HResult clear(Status* status) {

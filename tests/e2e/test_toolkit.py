@@ -127,6 +127,48 @@ def test_a_revoked_signer_is_reported_with_its_time(subscriber, site):
     assert re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d", validation["certRevokedTime"])
 
 
+def test_time_stamped_signatures_carry_the_authoritys_token(subscriber, site, home):
+    url = site.authority.describe()["http_url"] + "/TSAReq"
+    assert failure(subscriber.signed("signDataWithTimeStampToken", {"data": "x"})) == 121
+    signed = success(subscriber.signed("signDataWithTimeStampToken", {"data": "stamped"},
+                                       tsaUrl=url))
+    message = der(signed["signedData"])
+    assert openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify",
+                   data=message) == b"stamped"
+    assert b"id-smime-aa-timeStampToken" in openssl("cms", "-cmsout", "-print", "-inform", "DER",
+                                                    data=message)
+    [signer] = success(subscriber.call("verifySignedData", {"data": signed["signedData"]}))[
+        "signerInfo"]
+    stamp = signer["timeStampTokenInfo"]
+    assert stamp["serverDN"] == "cn=PracticeTSA,ou=service,o=Quillmark,c=KR"
+    assert stamp["genTime"] and stamp["serialNumber"]
+
+    unstamped = success(subscriber.signed("signData", {"data": "x"}))["signedData"]
+    [signer] = success(subscriber.call("verifySignedData", {"data": unstamped}))["signerInfo"]
+    assert signer["timeStampTokenInfo"] == {"serverDN": "", "genTime": "", "serialNumber": ""}
+
+
+def test_directory_login_data_and_bidding_use_the_servers_certificate(subscriber, site):
+    url = site.authority.describe()["encryption_certificate_url"]
+    server = success(subscriber.call("getDataFromLDAP", {"url": url, "dataType": 3}))
+    assert b"PracticeEncryption" in openssl("x509", "-inform", "DER", "-noout", "-subject",
+                                            data=der(server))
+    assert failure(subscriber.call("getDataFromLDAP", {"url": "http://x/y", "dataType": 3})) == 122
+
+    login = success(subscriber.signed("loginData", {
+        "sessionId": "session-1", "ssn": IDENTITY_NUMBER, "userInfo": "user"},
+        loginDataKmCert=server))
+    printed = openssl("cms", "-cmsout", "-print", "-inform", "DER", data=der(login["loginData"]))
+    assert b"envelopedData" in printed
+
+    bids = success(subscriber.signed("makeBiddingData", {"data": [{"data": "price 100"}],
+                                                         "kmCertInfo": {"url": url}}))
+    outer = openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify",
+                    data=der(bids[0]["signedData"]))
+    sealed = der(outer.decode())
+    assert b"envelopedData" in openssl("cms", "-cmsout", "-print", "-inform", "DER", data=sealed)
+
+
 def tlv(tag, *parts):
     body = b"".join(parts)
     assert len(body) < 128
