@@ -1,5 +1,9 @@
 #include "common/files.h"
 
+#include <algorithm>
+
+#include "common/strings.h"
+
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/paths.h"
@@ -73,6 +77,50 @@ std::string GetAppDataPath() {
 
 std::string GetModulePath() {
     return platform::pathText(platform::programFile());
+}
+
+}  // namespace Util::Sys
+
+namespace Util::Sys {
+namespace {
+
+std::string normalisedVersion(std::string_view version) {
+    std::string text;
+    for (const char c : String::Trim(version)) {
+        if (c != ' ') {
+            text += c == '.' ? ',' : c;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+int CompareVersion(std::string_view a, std::string_view b) {
+    if (String::EqualsNoCase(a, b)) {
+        return 0;
+    }
+    if (String::EqualsNoCase(a, "-1,-1,-1,-1") || String::EqualsNoCase(a, "-1.-1.-1.-1")) {
+        return 1;
+    }
+    const std::string left = normalisedVersion(a);
+    const std::string right = normalisedVersion(b);
+    if (String::EqualsNoCase(left, right)) {
+        return 0;
+    }
+    const auto leftFields = String::Split(left, ',');
+    const auto rightFields = String::Split(right, ',');
+    if (leftFields.empty() || rightFields.empty()) {
+        return String::ToLower(left).compare(String::ToLower(right));
+    }
+    for (size_t i = 0; i < std::min(leftFields.size(), rightFields.size()); ++i) {
+        const int x = String::ToInt(leftFields[i]);
+        const int y = String::ToInt(rightFields[i]);
+        if (x != y) {
+            return x > y ? 1 : -1;
+        }
+    }
+    return 0;
 }
 
 }  // namespace Util::Sys

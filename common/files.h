@@ -44,3 +44,12 @@ std::string GetAppDataPath();
 std::string GetModulePath();
 
 }  // namespace Util::Sys
+
+namespace Util::Sys {
+
+/// Negative, 0 or positive as version `a` is older than, the same as or newer than `b`. Fields are
+/// separated by "," or "."; those that only one of them has are ignored, and "-1,-1,-1,-1" is
+/// newer than any other.
+int CompareVersion(std::string_view a, std::string_view b);
+
+}  // namespace Util::Sys

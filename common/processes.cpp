@@ -1,0 +1,151 @@
+#include "common/processes.h"
+
+#include <sys/pidfd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <csignal>
+#include <set>
+
+#include "common/strings.h"
+#include "platform/descriptor.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace Util::Process {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kDeleted = " (deleted)";
+
+fs::path procEntry(Id id, const char* name) {
+    return fs::path("/proc") / std::to_string(id) / name;
+}
+
+std::string readProcText(Id id, const char* name) {
+    const auto bytes = platform::readFile(procEntry(id, name), 1 << 20);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+/// The fields of /proc/<id>/stat after the name, which may itself hold blanks and ")".
+std::vector<std::string> statFields(Id id) {
+    const std::string stat = readProcText(id, "stat");
+    const auto end = stat.rfind(')');
+    return end == std::string::npos ? std::vector<std::string>()
+                                    : String::SplitByString(stat.substr(end + 1), " ");
+}
+
+std::string withoutDeletedMark(std::string path) {
+    if (path.ends_with(kDeleted)) {
+        path.resize(path.size() - kDeleted.size());
+    }
+    return path;
+}
+
+}  // namespace
+
+std::vector<Id> List() {
+    std::vector<Id> ids;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename();
+        Id id = 0;
+        const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), id);
+        if (error == std::errc() && end == name.data() + name.size() && id > 0) {
+            ids.push_back(id);
+        }
+    }
+    std::ranges::sort(ids);
+    return ids;
+}
+
+std::string GetImagePath(Id id) {
+    std::error_code error;
+    const fs::path program = fs::read_symlink(procEntry(id, "exe"), error);
+    if (!error) {
+        return withoutDeletedMark(platform::pathText(program));
+    }
+    return GetNameById(id);
+}
+
+std::string GetNameById(Id id) {
+    return String::Trim(readProcText(id, "comm"));
+}
+
+Id GetParentId(Id id) {
+    const auto fields = statFields(id);
+    return fields.size() > 1 ? String::ToInt(fields[1]) : 0;
+}
+
+std::vector<std::string> GetModulePaths(Id id) {
+    std::vector<std::string> paths;
+    std::set<std::string> seen;
+    for (const std::string& line : String::SplitByString(readProcText(id, "maps"), "\n")) {
+        // The path is the sixth field and the only one that begins with "/".
+        const auto start = line.find(" /");
+        if (start == std::string::npos) {
+            continue;
+        }
+        std::string path = withoutDeletedMark(line.substr(start + 1));
+        if (seen.insert(path).second) {
+            paths.push_back(platform::pathText(path));
+        }
+    }
+    return paths;
+}
+
+std::optional<uid_t> GetOwner(Id id) {
+    struct stat status {};
+    if (stat(procEntry(id, "").c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return status.st_uid;
+}
+
+std::vector<std::string> GetEnvironment(Id id) {
+    std::vector<std::string> variables;
+    for (const std::string& variable :
+         String::SplitByString(readProcText(id, "environ"), std::string_view("\0", 1))) {
+        variables.push_back(variable);
+    }
+    return variables;
+}
+
+bool Signal(Id id, const std::string& imagePath, int number) {
+    // The descriptor keeps the id from being reused while we look at what it runs.
+    const platform::Descriptor process(static_cast<int>(syscall(SYS_pidfd_open, id, 0)));
+    if (!process || HasEnded(id) || GetImagePath(id) != imagePath) {
+        return false;
+    }
+    return syscall(SYS_pidfd_send_signal, process.get(), number, nullptr, 0) == 0;
+}
+
+bool HasEnded(Id id) {
+    const auto fields = statFields(id);
+    return fields.empty() || fields[0] == "Z" || fields[0] == "X";
+}
+
+}  // namespace Util::Process
+
+void CProcessInfoList::Refresh() {
+    pids_.clear();
+    for (const Util::Process::Id id : Util::Process::List()) {
+        auto paths = Util::Process::GetModulePaths(id);
+        paths.push_back(Util::Process::GetImagePath(id));
+        if (std::ranges::any_of(paths, [&](const std::string& path) { return matches(path); })) {
+            pids_.push_back(id);
+        }
+    }
+}
+
+bool CProcessInfoList::matches(const std::string& path) const {
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    return std::ranges::any_of(patterns_, [&](const std::string& pattern) {
+        const bool full = pattern.find('/') != std::string::npos;
+        return Util::String::EqualsNoCase(full ? path : name, pattern);
+    });
+}

@@ -1,0 +1,168 @@
+#include "service/login_session.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <systemd/sd-login.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "common/strings.h"
+#include "common/trace_log.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/settings.h"
+
+namespace ProcessExec {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array kDisplayVariables = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
+                                          "XDG_SESSION_TYPE"};
+
+struct Account {
+    std::string name;
+    std::string home;
+    std::string shell;
+    platform::Credentials credentials;
+};
+
+std::optional<Account> findAccount(const std::string& nameOrId) {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::array<char, 16384> texts{};
+    const bool numeric =
+        !nameOrId.empty() && nameOrId.find_first_not_of("0123456789") == std::string::npos;
+    if (numeric) {
+        getpwuid_r(static_cast<uid_t>(std::stoul(nameOrId)), &entry, texts.data(), texts.size(),
+                   &found);
+    } else {
+        getpwnam_r(nameOrId.c_str(), &entry, texts.data(), texts.size(), &found);
+    }
+    if (found == nullptr) {
+        return std::nullopt;
+    }
+    // The groups are found here: between fork() and exec() nothing may allocate.
+    int count = 64;
+    std::vector<gid_t> groups(count);
+    while (getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(count);
+    }
+    groups.resize(count);
+    return Account{found->pw_name,
+                   found->pw_dir,
+                   found->pw_shell,
+                   {found->pw_uid, found->pw_gid, std::move(groups)}};
+}
+
+std::string text(char* owned) {
+    const std::unique_ptr<char, decltype(&free)> holder(owned, free);
+    return owned ? owned : "";
+}
+
+std::optional<LoginSession> fromLogind() {
+    char** sessions = nullptr;
+    const int count = sd_get_sessions(&sessions);
+    std::optional<LoginSession> active;
+    for (int i = 0; i < count; ++i) {
+        const char* id = sessions[i];
+        char* sessionClass = nullptr;
+        uid_t user = 0;
+        if (!active && sd_session_is_active(id) > 0 && sd_session_get_uid(id, &user) >= 0 &&
+            sd_session_get_class(id, &sessionClass) >= 0 && text(sessionClass) == "user") {
+            LoginSession session{user, {}};
+            const std::string runtime = "/run/user/" + std::to_string(user);
+            char* value = nullptr;
+            if (sd_session_get_display(id, &value) >= 0) {
+                session.display.push_back("DISPLAY=" + text(value));
+            }
+            if (sd_session_get_type(id, &value) >= 0) {
+                session.display.push_back("XDG_SESSION_TYPE=" + text(value));
+            }
+            session.display.push_back("XDG_RUNTIME_DIR=" + runtime);
+            if (std::error_code ignored; fs::exists(runtime + "/wayland-0", ignored)) {
+                session.display.push_back("WAYLAND_DISPLAY=wayland-0");
+            }
+            if (std::error_code ignored; fs::exists(runtime + "/bus", ignored)) {
+                session.display.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime + "/bus");
+            }
+            active = std::move(session);
+        }
+        free(sessions[i]);
+    }
+    free(sessions);
+    return active;
+}
+
+std::optional<LoginSession> fromFile(const platform::Path& file) {
+    const auto content = platform::readTextFile(file);
+    if (!content) {
+        return std::nullopt;
+    }
+    std::optional<Account> account;
+    LoginSession session;
+    for (const std::string& line : Util::String::Split(*content, '\n')) {
+        const auto equals = line.find('=');
+        const std::string name = line.substr(0, equals);
+        if (equals == std::string::npos) {
+            continue;
+        }
+        if (name == "user") {
+            account = findAccount(Util::String::Trim(line.substr(equals + 1)));
+        } else if (std::ranges::find(kDisplayVariables, name) != kDisplayVariables.end()) {
+            session.display.push_back(line);
+        }
+    }
+    if (!account) {
+        return std::nullopt;
+    }
+    session.user = account->credentials.user;
+    return session;
+}
+
+std::vector<std::string> freshEnvironment(const Account& account, const LoginSession& session) {
+    const char* language = std::getenv("LANG");
+    std::vector<std::string> variables = {
+        "HOME=" + account.home,
+        "USER=" + account.name,
+        "LOGNAME=" + account.name,
+        "SHELL=" + account.shell,
+        "PATH=/usr/local/bin:/usr/bin:/bin",
+        std::string("LANG=") + (language && *language ? language : "C.UTF-8"),
+    };
+    variables.insert(variables.end(), session.display.begin(), session.display.end());
+    return variables;
+}
+
+}  // namespace
+
+std::optional<LoginSession> getActiveSession() {
+    const auto source = platform::Settings::forMachine().text("service", "loginSource", "logind");
+    return source == "logind" ? fromLogind() : fromFile(platform::nativePath(source));
+}
+
+bool execLoginUser(const std::string& path) {
+    const auto session = getActiveSession();
+    const auto account = session ? findAccount(std::to_string(session->user)) : std::nullopt;
+    if (!account || account->credentials.user == 0) {
+        TraceLog("ProcessExec::execLoginUser") << "GetUserToken return NULL : " << path;
+        return false;
+    }
+    const std::error_code error = platform::startDetached({
+        .arguments = {platform::programFile(), "/exec", platform::nativePath(path)},
+        .workingFolder = platform::isFolder(account->home) ? platform::Path(account->home) : "/",
+        .environment = freshEnvironment(*account, *session),
+        .credentials = account->credentials,
+    });
+    TraceLog("ProcessExec::execLoginUser")
+        << (error ? "CreateProcessAsUser return false : << " : "CreateProcessAsUser return TRUE : ")
+        << path << " : " << error.value();
+    return !error;
+}
+
+}  // namespace ProcessExec

@@ -1,0 +1,138 @@
+#include "service/start_pipe.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <map>
+
+#include "common/query.h"
+#include "common/strings.h"
+#include "common/trace_log.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A client that connects and sends nothing must not hold up the others.
+constexpr auto kReadLimit = 2000ms;
+
+/// The folder must be root's and closed to others, or another user could put a socket of their
+/// own in its place. It is held open, so that it cannot be swapped while the socket is made.
+platform::Descriptor openRootFolder(const platform::Path& folder) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    platform::Descriptor opened(
+        open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (!opened || fstat(opened.get(), &status) != 0 || status.st_uid != geteuid() ||
+        (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return platform::Descriptor();
+    }
+    return opened;
+}
+
+platform::Descriptor listen(const platform::Path& file) {
+    const platform::Descriptor folder = openRootFolder(file.parent_path());
+    // Named through the open folder: the full path may be longer than an address holds.
+    const std::string name =
+        "/proc/self/fd/" + std::to_string(folder.get()) + "/" + file.filename().string();
+    sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+    if (!folder || name.size() >= sizeof address.sun_path) {
+        return platform::Descriptor();
+    }
+    std::strcpy(address.sun_path, name.c_str());
+    platform::Descriptor socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    unlink(name.c_str());
+    if (!socket ||
+        bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        chmod(name.c_str(), 0666) != 0 || ::listen(socket.get(), 8) != 0) {
+        return platform::Descriptor();
+    }
+    return socket;
+}
+
+/// True when `descriptor` is readable before the stop event and the limit.
+bool waitFor(const platform::Descriptor& descriptor, const platform::Descriptor& stop, int limit) {
+    std::array<pollfd, 2> waits{{{descriptor.get(), POLLIN, 0}, {stop.get(), POLLIN, 0}}};
+    const int ready = TEMP_FAILURE_RETRY(poll(waits.data(), waits.size(), limit));
+    return ready > 0 && waits[1].revents == 0 && waits[0].revents != 0;
+}
+
+}  // namespace
+
+platform::Path CCommWorker::socketPath() {
+    return platform::machinePath("/run/zevra") /
+           "qm_monitor_svc_{3C08BC6F-F960-4c56-9C08-2C61CE7D106D}";
+}
+
+CCommWorker::CCommWorker(std::vector<ExecTarget> targets)
+    : targets_(std::move(targets)), stopEvent_(eventfd(0, EFD_CLOEXEC)) {
+    thread_ = std::jthread([this] { Run(); });
+}
+
+CCommWorker::~CCommWorker() {
+    // An eventfd takes this write unless its counter is full, and then it is signalled already.
+    eventfd_write(stopEvent_.get(), 1);
+    thread_.join();
+}
+
+void CCommWorker::Run() {
+    TraceLog("CCommWorker::Run") << "Comm Worker Thread Start ";
+    const platform::Path file = socketPath();
+    const platform::Descriptor socket = listen(file);
+    if (!socket) {
+        TraceLog("CCommWorker::Run") << "Comm Worker Thread : POP Create fail " << errno;
+        return;
+    }
+    while (waitFor(socket, stopEvent_, -1)) {
+        const platform::Descriptor client(accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (client) {
+            serve(client);
+        }
+    }
+    TraceLog("CCommWorker::Run") << "Comm Worker Thread Stop Event";
+    unlink(file.c_str());
+}
+
+void CCommWorker::serve(const platform::Descriptor& client) const {
+    std::array<char, kLargestRequest> buffer{};
+    // MSG_TRUNC gives the message's full length, so an oversized one is seen, not cut.
+    const ssize_t size =
+        waitFor(client, stopEvent_, static_cast<int>(kReadLimit.count()))
+            ? TEMP_FAILURE_RETRY(recv(client.get(), buffer.data(), buffer.size(), MSG_TRUNC))
+            : -1;
+    if (size <= 0 || static_cast<size_t>(size) > buffer.size()) {
+        TraceLog("CCommWorker::Run") << "Comm Worker Thread Start : " << errno;
+        return;
+    }
+    const std::string request(buffer.data(), strnlen(buffer.data(), size));
+    TraceLog("CCommWorker::Run") << "PIPE ReceiveData : " << request;
+    const std::string_view reply = requestProcess(request) ? "OK" : "Fail";
+    if (send(client.get(), reply.data(), reply.size(), MSG_NOSIGNAL) < 0) {
+        TraceLog("CCommWorker::Run") << "PIPE Write Fail : " << errno;
+    }
+}
+
+bool CCommWorker::requestProcess(const std::string& request) const {
+    std::map<std::string, std::string> entries;
+    Util::String::ParseQuery(request, entries);
+    std::string key = entries["name"];
+    if (key.empty()) {
+        key = entries["path"];
+    }
+    // Whichever key gave it, the text is compared with a target's name, never taken as a path.
+    for (const ExecTarget& target : targets_) {
+        if (Util::String::EqualsNoCase(target.name, key)) {
+            return startRequested(target);
+        }
+    }
+    TraceLog("CCommWorker::requestProcess") << "target path is empty : ";
+    return false;
+}

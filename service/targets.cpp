@@ -1,0 +1,97 @@
+#include "service/targets.h"
+
+#include <algorithm>
+
+#include "common/files.h"
+#include "common/strings.h"
+#include "common/trace_log.h"
+#include "platform/paths.h"
+#include "service/login_session.h"
+#include "service/program_signature.h"
+
+namespace {
+
+constexpr std::string_view kProgramFiles = "%ProgramFiles%";
+
+bool isNewEnough(const std::string& path, const std::string& minVersion) {
+    const std::string version = Util::File::GetFileVersion(path);
+    if (Util::Sys::CompareVersion(version, minVersion) < 0) {
+        TraceLog("_checkAndExecute") << "File Version Error : " << version << ", " << minVersion;
+        return false;
+    }
+    return true;
+}
+
+bool isRunning(const std::string& path, const std::vector<Util::Process::Id>& processes) {
+    for (const Util::Process::Id id : processes) {
+        if (Util::String::EqualsNoCase(Util::Process::GetImagePath(id), path)) {
+            TraceLog("_checkAndExecute") << "Target is running : " << id << ", " << path;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isSigned(const std::string& path) {
+    int result = 0;
+    if (!ProcessExec::Verify(path, result)) {
+        TraceLog("_checkAndExecute")
+            << "Execute Check >> Verify Embeded Signature Fail " << result << " , " << path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<ExecTarget> builtInTargets() {
+    return {{.name = "jxQM", .path = "%ProgramFiles%\\jxQM", .minVersion = "1,0,0,1"}};
+}
+
+std::string _expandProgramFiles(const std::string& path) {
+    std::string expanded = path;
+    // Case is kept: unlike Windows, this file system tells "jxQM" from "jxqm".
+    for (auto at = expanded.find(kProgramFiles); at != std::string::npos;
+         at = expanded.find(kProgramFiles)) {
+        expanded.replace(at, kProgramFiles.size(), platform::pathText(platform::binFolder()));
+    }
+    return platform::pathText(platform::nativePath(expanded));
+}
+
+bool _isAnyTargetPresent(const std::vector<ExecTarget>& targets) {
+    return std::ranges::any_of(targets, [](const ExecTarget& target) {
+        return Util::File::Exists(_expandProgramFiles(target.path));
+    });
+}
+
+bool _checkAndExecute(const ExecTarget& target, const std::vector<Util::Process::Id>& processes) {
+    const std::string path = _expandProgramFiles(target.path);
+    if (!Util::File::Exists(path)) {
+        TraceLog("_checkAndExecute") << "Execute Check >> NotExist target : " << target.name;
+        return true;
+    }
+    if (!isNewEnough(path, target.minVersion)) {
+        return false;
+    }
+    if (isRunning(path, processes)) {
+        return true;
+    }
+    if (!isSigned(path)) {
+        return false;
+    }
+    if (!ProcessExec::execLoginUser(path)) {
+        TraceLog("_checkAndExecute") << "Exec Fail : " << target.name << ", " << path;
+        return false;
+    }
+    return true;
+}
+
+bool startRequested(const ExecTarget& target) {
+    const std::string path = _expandProgramFiles(target.path);
+    if (!Util::File::Exists(path)) {
+        TraceLog("CCommWorker::requestProcess") << "target path is empty : " << path;
+        return false;
+    }
+    return isNewEnough(path, target.minVersion) && isSigned(path) &&
+           ProcessExec::execLoginUser(path);
+}

@@ -1,0 +1,177 @@
+"""The service run in the foreground, with its login source and control program from settings."""
+
+import os
+import signal
+import socket
+import subprocess
+import time
+from pathlib import Path
+
+import pytest
+
+from support import BUILD_DIR, wait_for
+from support.installation import Signer
+
+# A sweep runs six seconds after the start and then at least six seconds apart.
+SWEEP = 6.5
+
+
+def status_ids(pid, field):
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith(field + ":"):
+            return {int(value) for value in line.split()[1:]}
+    return set()
+
+
+def environment(pid):
+    return dict(item.split("=", 1) for item in
+                Path(f"/proc/{pid}/environ").read_bytes().decode().split("\0") if "=" in item)
+
+
+@pytest.fixture
+def running(installation):
+    service = installation.start()
+    yield installation
+    service.send_signal(signal.SIGTERM)
+    assert service.wait(10) == 0
+
+
+def test_starts_the_signed_agent_as_the_user_and_again_after_a_kill(running, test_user):
+    running.log_on(test_user.pw_name, DISPLAY=":77", XDG_SESSION_TYPE="x11")
+    first = wait_for(running.agents, 20)[0]
+    assert status_ids(first, "Uid") == {test_user.pw_uid}
+    assert status_ids(first, "Gid") == {test_user.pw_gid}
+    assert status_ids(first, "Groups") == {test_user.pw_gid}
+    variables = environment(first)
+    assert variables["HOME"] == test_user.pw_dir and variables["USER"] == test_user.pw_name
+    assert variables["DISPLAY"] == ":77" and "ZEVRA_HOME" not in variables
+    assert Path(f"/proc/{first}/cmdline").read_bytes() == str(running.agent).encode() + b"\0"
+    time.sleep(SWEEP)
+    assert running.agents() == [first]
+
+    os.kill(first, signal.SIGKILL)
+    second = wait_for(lambda: [pid for pid in running.agents() if pid != first], 20)[0]
+    assert status_ids(second, "Uid") == {test_user.pw_uid}
+
+
+def old_program():
+    return BUILD_DIR / "tests/service_old_program"
+
+
+@pytest.mark.parametrize("case", ["altered", "foreign", "unlisted", "old", "nobody", "root"])
+def test_starts_nothing_that_fails_a_check_and_nothing_as_root(case, installation, test_user,
+                                                               signer, tmp_path):
+    installation.log_on(test_user.pw_name)
+    if case == "altered":
+        with installation.agent.open("ab") as program:
+            program.write(b"\0")
+    elif case == "foreign":
+        installation.put_agent(BUILD_DIR / "bin/jxQM", Signer(tmp_path / "foreign"))
+    elif case == "unlisted":
+        installation.configure(signer, thumbprints="")
+    elif case == "old":
+        installation.put_agent(old_program(), signer)
+    elif case == "nobody":
+        installation.login_file.write_text("")
+    elif case == "root":
+        installation.log_on("root")
+    service = installation.start()
+    time.sleep(2 * SWEEP)
+    service.send_signal(signal.SIGTERM)
+    assert service.wait(10) == 0
+    assert installation.agents() == []
+
+
+def connect(client):
+    """Through the open folder, since the full path is longer than an address holds."""
+    path = wait_for(socket_path)
+    folder = os.open(path.parent, os.O_PATH)
+    try:
+        client.connect(f"/proc/self/fd/{folder}/{path.name}")
+    finally:
+        os.close(folder)
+
+
+def ask(request, timeout=10):
+    with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as client:
+        client.settimeout(timeout)
+        connect(client)
+        client.send(request)
+        return client.recv(100)
+
+
+def socket_path():
+    found = list((Path(os.environ["ZEVRA_HOME"]) / "run/zevra").glob("qm_monitor_svc_*"))
+    return found[0] if found else None
+
+
+def test_a_request_names_a_target_and_never_a_path(running, test_user):
+    running.log_on(test_user.pw_name)
+    path = wait_for(socket_path)
+    assert path.name == "qm_monitor_svc_{3C08BC6F-F960-4c56-9C08-2C61CE7D106D}"
+    assert path.stat().st_mode & 0o777 == 0o666 and path.parent.stat().st_uid == 0
+    cases = [(b"name=JXQM", b"OK"), (b"name=other", b"Fail"), (b"name=&path=jxQM", b"OK"),
+             (f"path={running.agent}".encode(), b"Fail"), (b"name=jx\0QM", b"Fail"),
+             (b"name=%2Fbin%2Fsh", b"Fail")]
+    assert [ask(request) for request, _ in cases] == [reply for _, reply in cases]
+    assert wait_for(running.agents)
+
+
+def test_oversized_and_stalled_requests_are_dropped(running, test_user):
+    running.log_on(test_user.pw_name)
+    assert ask(b"x" * 2049) == b""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as stalled:
+        connect(stalled)
+        started = time.monotonic()
+        assert ask(b"name=other") == b"Fail"
+        assert time.monotonic() - started < 5
+        assert stalled.recv(10) == b""
+
+
+def run_service(installation, *arguments):
+    return subprocess.run([installation.service, *arguments], capture_output=True, text=True,
+                          timeout=60)
+
+
+def test_installs_a_unit_that_systemd_accepts_and_removes_it(installation):
+    assert run_service(installation, "/i").returncode == 0
+    unit = installation.unit_folder / "jxQMSvc.service"
+    text = unit.read_text()
+    assert f'ExecStart="{installation.service}"' in text
+    assert "Description=jxQM Process Manager Service" in text
+    verify = subprocess.run(["systemd-analyze", "verify", unit], capture_output=True, text=True)
+    assert verify.returncode == 0, verify.stderr
+    assert installation.control_log.read_text() == "daemon-reload\nenable jxQMSvc.service\n"
+
+    unit.write_text(text.replace("Restart=on-failure", "Restart=always").replace(
+        "Description=jxQM Process Manager Service", "Description=old"))
+    assert run_service(installation, "/i").returncode == 0
+    assert "Restart=always" in unit.read_text() and "Description=old" not in unit.read_text()
+
+    installation.control_log.write_text("")
+    assert run_service(installation, "/u").returncode == 0
+    assert not unit.exists()
+    assert installation.control_log.read_text().splitlines() == [
+        "stop --no-block jxQMSvc.service", "show --property=ActiveState --value jxQMSvc.service",
+        "disable jxQMSvc.service", "daemon-reload"]
+    assert run_service(installation, "/u").returncode != 0
+
+
+def test_a_failed_unit_write_fails_the_install(installation):
+    installation.unit_folder.rmdir()
+    installation.unit_folder.write_text("")
+    result = run_service(installation, "/i")
+    assert result.returncode != 0 and "cannot be installed" in result.stderr
+
+
+@pytest.mark.parametrize("arguments", [["/exec"], ["/exec", "/i"], ["/exec", ""]])
+def test_the_launcher_without_a_program_does_nothing(installation, arguments):
+    result = run_service(installation, *arguments)
+    assert result.returncode == 0 and not (installation.unit_folder / "jxQMSvc.service").exists()
+
+
+def test_the_service_refuses_to_run_as_another_user(installation, test_user):
+    result = subprocess.run([installation.service, "/I"], capture_output=True, text=True,
+                            user=test_user.pw_uid, group=test_user.pw_gid, extra_groups=[],
+                            timeout=30)
+    assert result.returncode == 1

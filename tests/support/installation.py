@@ -1,0 +1,107 @@
+"""A program signer and an installation of the service in a folder that other users can enter."""
+
+import hashlib
+import os
+import shutil
+import subprocess
+import tempfile
+from pathlib import Path
+
+from support import BUILD_DIR, openssl
+
+
+def open_folder(prefix):
+    """A folder that another user can enter, unlike pytest's own."""
+    folder = Path(tempfile.mkdtemp(prefix=prefix, dir="/tmp"))
+    folder.chmod(0o755)
+    return folder
+
+
+class Signer:
+    """A root and a program signer below it."""
+
+    def __init__(self, folder):
+        folder.mkdir(exist_ok=True)
+        self.root, self.key, self.certificate = (folder / "root.pem", folder / "signer.key",
+                                                 folder / "signer.pem")
+        root_key = folder / "root.key"
+        openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+                "-nodes", "-keyout", root_key, "-out", self.root, "-subj", "/CN=Program root",
+                "-days", "30", "-addext", "basicConstraints=critical,CA:TRUE")
+        request = folder / "signer.csr"
+        openssl("req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+                "-keyout", self.key, "-out", request, "-subj", "/CN=Program signer")
+        openssl("x509", "-req", "-in", request, "-CA", self.root, "-CAkey", root_key,
+                "-CAcreateserial", "-out", self.certificate, "-days", "30")
+        der = openssl("x509", "-in", self.certificate, "-outform", "DER")
+        self.thumbprint = hashlib.sha1(der).hexdigest().upper()
+
+    def sign(self, program):
+        openssl("cms", "-sign", "-binary", "-in", program, "-signer", self.certificate,
+                "-inkey", self.key, "-outform", "DER", "-out", f"{program}.p7s")
+
+
+class Installation:
+    """bin/ with the service and a signed agent; lib and share from the build."""
+
+    def __init__(self, home, signer):
+        self.home = home
+        self.root = open_folder("zevrasvc-inst-")
+        (self.root / "bin").mkdir()
+        self.root.joinpath("bin").chmod(0o755)
+        for name in ("lib", "share"):
+            (self.root / name).symlink_to(BUILD_DIR / name)
+        self.service = self.root / "bin/jxQMSvc"
+        self.agent = self.root / "bin/jxQM"
+        shutil.copy(BUILD_DIR / "bin/jxQMSvc", self.service)
+        self.put_agent(BUILD_DIR / "bin/jxQM", signer)
+        self.login_file = home / "login"
+        self.control_log = home / "asked"
+        control = home / "systemctl"
+        control.write_text(f'#!/bin/sh\necho "$@" >>{self.control_log}\n'
+                           'case "$1" in show) echo "${STATE:-inactive}";; esac\n')
+        control.chmod(0o755)
+        self.unit_folder = home / "units"
+        self.unit_folder.mkdir()
+        self.settings = home / "etc/zevra/zevra.conf"
+        self.settings.parent.mkdir(parents=True)
+        self.configure(signer)
+
+    def configure(self, signer, thumbprints=None):
+        self.settings.write_text(
+            "[service]\n"
+            f"loginSource={self.login_file}\n"
+            f"controlProgram={self.home / 'systemctl'}\n"
+            f"unitFolder={self.unit_folder}\n"
+            f"signatureRoots={signer.root}\n"
+            f"signerThumbprints={signer.thumbprint if thumbprints is None else thumbprints}\n")
+
+    def put_agent(self, program, signer):
+        shutil.copy(program, self.agent)
+        self.agent.chmod(0o755)
+        if signer:
+            signer.sign(self.agent)
+
+    def log_on(self, user, **display):
+        lines = [f"user={user}"] + [f"{name}={value}" for name, value in display.items()]
+        self.login_file.write_text("\n".join(lines) + "\n")
+
+    def start(self):
+        return subprocess.Popen([self.service], env=dict(os.environ), stderr=subprocess.PIPE,
+                                text=True)
+
+    def agents(self):
+        """The ids of the processes that run this installation's agent."""
+        found = []
+        for entry in Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and os.readlink(entry / "exe") == str(self.agent):
+                    found.append(int(entry.name))
+            except OSError:
+                pass
+        return found
+
+    def remove(self):
+        for pid in self.agents():
+            os.kill(pid, 9)
+        shutil.rmtree(self.root, ignore_errors=True)
