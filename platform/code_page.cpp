@@ -52,13 +52,24 @@ Text convert(std::string_view text, const Conversion& conversion) {
     char* out = result.data();
     size_t inLeft = text.size();
     size_t outLeft = result.size();
-    while (inLeft > 0 && iconv(opened, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1)) {
-        // For one unassigned pair glibc stops behind the character, which may be the text's end.
-        const size_t skipped = inLeft > 0 ? conversion.characterSize({in, inLeft}) : 0;
-        in += skipped;
-        inLeft -= skipped;
-        *out++ = '?';
-        --outLeft;
+    if (iconv(opened, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1)) {
+        // glibc takes some unassigned pairs without a trace, so the place where it stopped need
+        // not be where the failing character starts. One character at a time shows which fails.
+        iconv(opened, nullptr, nullptr, nullptr, nullptr);
+        in = const_cast<char*>(text.data());
+        out = result.data();
+        inLeft = text.size();
+        outLeft = result.size();
+        while (inLeft > 0) {
+            size_t characterLeft = conversion.characterSize({in, inLeft});
+            inLeft -= characterLeft;
+            if (iconv(opened, &in, &characterLeft, &out, &outLeft) == static_cast<size_t>(-1)) {
+                iconv(opened, nullptr, nullptr, nullptr, nullptr);
+                in += characterLeft;
+                *out++ = '?';
+                --outLeft;
+            }
+        }
     }
     result.resize(result.size() - outLeft);
     return result;

@@ -21,6 +21,10 @@ TEST(CodePage, ReplacesWhatItCannotConvertAndGoesOn) {
     EXPECT_EQ(toUtf8("\xFF"
                      "a\xC7,\xC7"),
               "?a?,?");
+    // glibc takes the unassigned pair A2E8 without a word, and stops behind it.
+    EXPECT_EQ(toUtf8("\xA2\xE8"
+                     "ab\xA2\xE8\xFF\xC7\xD1"),
+              "?ab??한");
 }
 
 TEST(CodePage, EveryPairOfBytesConvertsToSomething) {
