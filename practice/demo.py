@@ -56,6 +56,14 @@ class Walk:
         print(f"    to {issued['certDN']}\n    in {issued['certPath']}")
         return issued
 
+    def sign_and_verify(self, dn):
+        options = {"subjectDN": dn, "password": PASSWORD}
+        signed = self.step("Sign a text with the toolkit", "QMToolkit", "signData",
+                           {"data": "홍길동 agrees to pay 10,000 won.", "options": options})
+        verified = self.step("Verify the signature", "QMToolkit", "verifySignedData",
+                             {"data": signed["signedData"]})
+        print(f"    \"{verified['content']}\", signed by {verified['signerInfo'][0]['subjectDN']}")
+
 
 def main():
     for stop in (signal.SIGTERM, signal.SIGHUP):
@@ -77,7 +85,8 @@ def main():
             browse(site.url, home / "browser", agent.root)
         else:
             print("There is no display, so this walks through the page's steps and then stops.\n")
-            Walk(site, agent).issue()
+            walk = Walk(site, agent)
+            walk.sign_and_verify(walk.issue()["certDN"])
     print("\nEverything has been stopped, and the throwaway home removed.")
 
 

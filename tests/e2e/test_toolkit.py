@@ -3,6 +3,7 @@ are checked with the openssl command, and openssl's products are given to the ag
 
 import base64
 import hashlib
+import json
 import os
 import re
 import subprocess
@@ -167,6 +168,32 @@ def test_directory_login_data_and_bidding_use_the_servers_certificate(subscriber
                     data=der(bids[0]["signedData"]))
     sealed = der(outer.decode())
     assert b"envelopedData" in openssl("cms", "-cmsout", "-print", "-inform", "DER", data=sealed)
+
+
+def test_the_example_page_signs_verifies_and_seals(screen, example_page, home):
+    page = example_page
+    page.click("Issue to the hard disk")
+    screen.answer("최상위 인증기관 신뢰확인", "<Return>")
+    assert page.answer()[0] == "succeeded"
+
+    def answered():
+        outcome, text = page.answer()
+        assert outcome == "succeeded", text
+        return json.loads(text)
+
+    page.click("Sign data")
+    screen.answer("인증서 선택", "<Tab>", PASSWORD, "<Return>")
+    signed = answered()
+    assert openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify",
+                   data=der(signed["signedData"])).decode("cp949") == page.value("toolkitText")
+    page.click("Verify data")
+    assert answered()["content"] == page.value("toolkitText")
+    page.click("Seal")
+    answered()
+    # The subject is known now, so the password on the page opens it without a dialog.
+    page.click("Open")
+    assert answered()["data"] == page.value("toolkitText")
+    page.driver.save_screenshot(str(home / "toolkit.png"))
 
 
 def tlv(tag, *parts):
