@@ -41,10 +41,10 @@ def der(text):
 class Subscriber:
     """A page whose subscriber holds a certificate of the practice authority on the disk."""
 
-    def __init__(self, screen, site, agent):
+    def __init__(self, screen, site, agent, **medium):
         self.screen, self.site, self.page = screen, site, Page(agent).open()
         enrolment = site.authority.enrol("홍길동", IDENTITY_NUMBER)
-        options = site.description["issuance"] | {
+        options = site.description["issuance"] | medium | {
             "refNum": enrolment["reference"], "authCode": enrolment["code"], "certPwd": PASSWORD}
         reply = self.page.send("AxQMClientX", "certIssue", {"options": options})
         screen.answer("최상위 인증기관 신뢰확인", "<Return>")
@@ -194,6 +194,41 @@ def test_the_example_page_signs_verifies_and_seals(screen, example_page, home):
     page.click("Open")
     assert answered()["data"] == page.value("toolkitText")
     page.driver.save_screenshot(str(home / "toolkit.png"))
+
+
+def sign_in_the_dialog(subscriber, medium, choose):
+    reply = subscriber.page.send(MODULE, "multiSignData", {
+        "data": ["first", "second"], "options": {"defaultMediaType": medium}})
+    choose()
+    signed = success(subscriber.page.result(MODULE, reply["rid"]))
+    assert [openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify",
+                    data=der(item["signedData"])) for item in signed] == [b"first", b"second"]
+    assert {item["certInfo"]["storageType"] for item in signed} == {
+        {"SMARTCARD": 2, "PKCS11": 3}[medium]}
+
+
+def test_a_key_on_a_card_signs(card, screen, site, agent):
+    subscriber = Subscriber(screen, site, agent, baseMedia="SMARTCARD", tokenPIN=card.pin)
+
+    def choose():
+        screen.answer("PIN 번호를 입력", card.pin, "<Return>")
+        screen.answer("인증서 선택", "<Tab>", PASSWORD, "<Return>")
+    sign_in_the_dialog(subscriber, "SMARTCARD", choose)
+
+
+def test_a_key_on_a_token_signs(token, screen, site, agent, home):
+    (home / "etc/zevra").mkdir(parents=True, exist_ok=True)
+    (home / "etc/zevra/npki_pkcs11.cnf").write_text(
+        f"[PKCS#11.Driver]\nDriver=practice\n[practice]\nInfo=Practice\nName={token.driver}\n"
+        "Programs=none\nSignatureToken=/absent\n")
+    subscriber = Subscriber(screen, site, agent, baseMedia="PKCS11", tokenPIN=token.pin,
+                            tokenDriver=str(token.driver))
+
+    def choose():
+        screen.type("보안토큰 구동프로그램 선택", "<Return>")
+        screen.answer("주의", "<alt+y>")
+        screen.answer("인증서 선택", "<Tab>", token.pin, "<Return>")
+    sign_in_the_dialog(subscriber, "PKCS11", choose)
 
 
 def tlv(tag, *parts):
