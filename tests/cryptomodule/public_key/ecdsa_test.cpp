@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/cryptomodule/public_key/support.h"
 
 namespace test {
@@ -109,6 +111,21 @@ TEST(Ecdsa, ForgeriesAreInvalid) {
     key.pub.Q = {};
     ASSERT_EQ(PubSignECDSA(&signature, kMessage, &key.prv, CRYPT_HASH_SHA256), CRYPT_OK);
     EXPECT_EQ(verdict(signature, key.pub), CRYPT_VERIFY_INVALID);
+}
+
+// Run under the thread sanitizer too: the base point's table is made once and then only read.
+TEST(Ecdsa, ThreadsSignWithOneKeyAtOnce) {
+    const EcdsaKey key("prime256v1");
+    std::vector<std::jthread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&key] {
+            for (int round = 0; round < 10; ++round) {
+                _SigECDSA signature;
+                ASSERT_EQ(PubSignECDSA(&signature, kMessage, &key.prv, CRYPT_HASH_SHA256), 0);
+                EXPECT_TRUE(peerAccepts(key, digest(EVP_sha256(), kMessage.bytes()), signature));
+            }
+        });
+    }
 }
 
 TEST(Ecdsa, KeyGenerationKnowsOnlyTheBuiltInCurves) {

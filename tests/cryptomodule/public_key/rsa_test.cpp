@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/cryptomodule/public_key/support.h"
 #include "tests/support/files.h"
 
@@ -171,6 +173,32 @@ TEST_F(Rsa, SignatureCountsByValueAndMustBeBelowTheModulus) {
               CRYPT_VERIFY_INVALID);
     // No PSS encoding at all: a code, and no verdict.
     EXPECT_EQ(verdict(CRYPT_SCHEME_RSA_V21, Bytes{1}, CRYPT_HASH_SHA1), -CRYPT_VERIFY_INVALID);
+}
+
+// Run under the thread sanitizer too: one key, and nothing else, is shared.
+TEST_F(Rsa, ThreadsSignAndDecryptWithOneKeyAtOnce) {
+    SetKeyBlindingMode_ON();
+    std::vector<std::jthread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([this, thread] {
+            const Bytes message(1 + thread, static_cast<uint8_t>(thread));
+            for (int round = 0; round < 10; ++round) {
+                Output signature(kSize);
+                ASSERT_EQ(PubSignRSACRT_PSS(signature, kMessage, &key.crt, CRYPT_HASH_SHA1), 0);
+                EXPECT_EQ(verdict(CRYPT_SCHEME_RSA_V21, signature.bytes(), CRYPT_HASH_SHA1),
+                          CRYPT_VERIFY_VALID);
+                Output ciphertext(kSize);
+                Output plain(kSize);
+                ASSERT_EQ(
+                    PubEncRSA_PKCS1_OAEP(ciphertext, Input(message), CRYPT_HASH_SHA1, &key.pub),
+                    CRYPT_OK);
+                ASSERT_EQ(PubdecryptRSA_PKCS1_OAEP(plain, ciphertext, CRYPT_HASH_SHA1, &key.plain,
+                                                   &key.pub),
+                          CRYPT_OK);
+                EXPECT_EQ(plain.bytes(), message);
+            }
+        });
+    }
 }
 
 TEST_F(Rsa, WrongCrtResultIsWithheld) {
