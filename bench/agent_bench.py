@@ -37,6 +37,22 @@ def measure_requests(agent):
     report("Agent: enciphered invoke", ours, "µs", 2, "bare preflight", preflight)
 
 
+def measure_hash(agent):
+    """A command answered at once, through the secure channel and the toolkit component."""
+    page = Page(agent).open()
+    page.call("QMToolkit", "hashData", {"algorithm": "SHA256", "data": "warm-up"})
+    parameters = json.dumps({"algorithm": "SHA256", "data": "x" * 64}).encode()
+    body = urlencode({"data": json.dumps({
+        "module": "QMToolkit", "cmd": "hashData", "sid": page.sid, "rid": 1,
+        "data": page.to_agent.encrypt(parameters)})})
+    command = (f"POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: {len(body)}\r\n"
+               f"\r\n{body}").encode()
+    requests = command, b"OPTIONS / HTTP/1.1\r\nHost: localhost\r\n\r\n"
+    times = [[round_trip(page.connection.sock, r) for r in requests] for _ in range(ROUNDS)]
+    ours, preflight = map(statistics.median, zip(*times))
+    report("Toolkit: enciphered hashData", ours, "µs", 3, "bare preflight", preflight)
+
+
 def measure_rest(agent):
     process = Path(f"/proc/{agent.process.pid}")
 
@@ -66,6 +82,7 @@ def main():
     credentials = make_credentials(Path(os.environ["ZEVRA_HOME"]) / "credentials")
     with Agent(credentials) as agent:
         measure_requests(agent)
+        measure_hash(agent)
         measure_rest(agent)
     with Agent(credentials, PROBE_AGENT) as agent:
         measure_queue(agent)

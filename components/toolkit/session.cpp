@@ -159,6 +159,9 @@ struct Session::State {
     std::shared_ptr<const Credential> credential;
     std::vector<FoundSigner> signers;
     std::optional<SigDocument> sig;
+    // A signing answer asks for the properties of one certificate one by one.
+    std::string describedCertificate;
+    CertificateProperties described;
 
     Signer signer() const {
         if (!credential) {
@@ -598,6 +601,23 @@ void Session::hashFile(int32_t algorithm, Text dataFile) {
 
 void Session::random(int32_t length) {
     product = toBase64(randomBytes(static_cast<size_t>(std::clamp(length, 1, kLargestRandom))));
+}
+
+void Session::property(Text certificate, int32_t identifier) {
+    if (identifier < 1 || identifier > kPropertyCount) {
+        fail(kNoSuchItem);
+    }
+    if (state_->describedCertificate.empty() || certificate != state_->describedCertificate) {
+        state_->described = propertiesOf(certificateBytes(certificate));
+        state_->describedCertificate = certificate;
+    }
+    product = state_->described[static_cast<size_t>(identifier - 1)];
+    if (identifier == kSerialNumberProperty) {
+        // A serial number that does not fit is no number.
+        number = product.size() <= 7 && !product.empty()
+                     ? static_cast<int32_t>(std::stol(product, nullptr, 16))
+                     : 0;
+    }
 }
 
 void Session::validate(Text certificate) {

@@ -83,6 +83,8 @@ public:
     void hashFile(int32_t algorithm, Text dataFile);
     void random(int32_t length);
     void validate(Text certificate);
+    /// Property 1 to 20; the serial number (2) also as a number.
+    void property(Text certificate, int32_t identifier);
 
 private:
     struct State;

@@ -156,17 +156,7 @@ public:
     }
     HResult GetCertificatePropertyFromID(Text certificate, int32_t property,
                                          Status* status) override {
-        return step(status, [&](Session& s) {
-            require(property >= 1 && property <= kPropertyCount, kNoSuchItem);
-            const CertificateProperties properties = propertiesOf(certificateBytes(certificate));
-            s.product = properties[static_cast<size_t>(property - 1)];
-            if (property == kSerialNumberProperty) {
-                // A serial number that does not fit is no number.
-                s.number = s.product.size() <= 7 && !s.product.empty()
-                               ? static_cast<int32_t>(std::stol(s.product, nullptr, 16))
-                               : 0;
-            }
-        });
+        return step(status, [&](Session& s) { s.property(certificate, property); });
     }
     HResult CertificateValidation(Text certificate, Status* status) override {
         return guardedCall([&] {

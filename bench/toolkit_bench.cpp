@@ -1,0 +1,122 @@
+// The toolkit through the agent's command object and the component: a list of signatures against
+// the module's bare RSA signatures, and a large file against the openssl command.
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+
+#include "agent/modules/toolkit/toolkit_object.h"
+#include "bench/report.h"
+#include "bench/toolkit_bench_rsa.h"
+#include "common/json.h"
+#include "tests/components/xmltoolkit/subscriber.h"
+#include "tests/support/files.h"
+#include "tests/support/screen_user.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kLargeFile = size_t{256} << 20;
+constexpr int kListSize = 100;
+
+void require(bool condition, const char* message) {
+    if (!condition) {
+        throw std::runtime_error(message);
+    }
+}
+
+struct ListRun {
+    double seconds = std::numeric_limits<double>::max();
+    int questions = 0;
+};
+
+/// The fastest of some rounds, each timed from the user's OK in the certificate dialog.
+ListRun signList(jxobject::QMToolkitObject& object, test::ScreenUser& user) {
+    Json::Value items(Json::arrayValue);
+    for (int item = 0; item < kListSize; ++item) {
+        items.append("item " + std::to_string(item));
+    }
+    ListRun run;
+    for (int round = 0; round < 3; ++round) {
+        Clock::time_point start;
+        run.questions = 0;
+        user.in("104", [&](test::Screen screen) {
+            ++run.questions;
+            screen.type("1006", test::kInvoicerPassword);
+            start = Clock::now();
+            screen.ok();
+        });
+        const handler::Response response = object.signData(items, Json::objectValue, false);
+        run.seconds =
+            std::min(run.seconds, std::chrono::duration<double>(Clock::now() - start).count());
+        require(response.getDataValue()["data"].size() == kListSize, "the list was not signed");
+    }
+    return run;
+}
+
+double secondsOf(const std::function<void()>& work) {
+    double best = std::numeric_limits<double>::max();
+    for (int round = 0; round < 3; ++round) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+void run(const std::string& command) {
+    require(std::system(command.c_str()) == 0, "a command of the peer failed");
+}
+
+}  // namespace
+
+int main() {
+    const test::TempHome home;
+    const auto subscriber = test::plantInvoicer();
+    jxobject::QMToolkitObject object;
+    require(object.isCreated(true), "no component");
+
+    test::ScreenUser user;
+    const ListRun list = signList(object, user);
+    bench::report("multiSignData of 100 items", list.questions, "dialogs", bench::atMost(1));
+    bench::report("multiSignData of 100 items", list.seconds * 1000, "100 bare RSA signatures",
+                  bench::secondsPerRsaSignature() * kListSize * 1000, "ms", bench::atMost(2));
+
+    const auto folder = test::home() / "home/Documents";
+    const std::string data = (folder / "large.bin").string();
+    const std::string output = (folder / "large.p7").string();
+    std::filesystem::create_directories(folder);
+    run("head -c " + std::to_string(kLargeFile) + " /dev/urandom > '" + data + "'");
+    test::writeFile("signer.der", subscriber.sign.certificate);
+    test::writeFile("signer.key", subscriber.sign.key);
+    run("openssl x509 -inform DER -in signer.der -out signer.pem");
+
+    const Json::Value options =
+        Util::Json::Parse(R"({"subjectDN":")" + subscriber.subject + R"(","password":")" +
+                          test::kInvoicerPassword + R"("})");
+    Json::Value item;
+    item["dataFile"] = data;
+    item["signedDataFile"] = output;
+    Json::Value items(Json::arrayValue);
+    items.append(item);
+    const double signing = secondsOf([&] {
+        require(object.signFile(items, options, true).getDataValue()["code"] == 0,
+                "the file was not signed");
+    });
+    const double peerSigning = secondsOf([&] {
+        run("openssl cms -sign -binary -nodetach -outform DER -md sha256 -signer signer.pem "
+            "-inkey signer.key -keyform DER -in '" +
+            data + "' -out peer.p7");
+    });
+    bench::report("signFile of 256 MiB", signing, "openssl cms -sign", peerSigning, "s",
+                  bench::atMost(1.5));
+
+    const double hashing = secondsOf(
+        [&] { require(object.hashFile("SHA256", data).getDataValue()["code"] == 0, "no digest"); });
+    const double peerHashing =
+        secondsOf([&] { run("openssl dgst -sha256 '" + data + "' > /dev/null"); });
+    bench::report("hashFile of 256 MiB", hashing, "openssl dgst", peerHashing, "s",
+                  bench::atMost(1.5));
+}
