@@ -77,15 +77,20 @@ bool createRelay(const std::string& method) {
         trace("CAxQMClient::%s(); m_pCertRelay 0x%08X : nResult : 0x%08X", method,
               m_pCertRelay.address(), status);
     };
-    traceState(platform::kOk);
-    const HResult status = m_pCertRelay.create(platform::class_id::kRelayControl);
-    traceState(status);
+    HResult status = platform::kOk;
+    if (!m_pCertRelay.get()) {
+        traceState(status);
+        status = m_pCertRelay.create(platform::class_id::kRelayControl);
+        traceState(status);
+    }
     if (status < 0) {
         const auto& text = "중계서비스 모듈 호출에 실패했습니다."_ko;
         trace("CAxQMClient::%s() : %s(0x%08X)", method, text, status);
         showMessageBox("CAxQMClient::" + method, text);
+        return false;
     }
-    return status >= 0;
+    traceState(status);
+    return true;
 }
 
 void traceCtwResult(int32_t result) {
@@ -289,15 +294,19 @@ HResult CAxQMClient::relay(const std::string& name, HResult (IPassferry::*transf
         }
         IPassferry& control = *m_pCertRelay.get();
         int32_t result = 0;
-        const auto set = [&](auto setter, const char* setterName, const char* value) {
+        const auto set = [&](auto setter, const char* pattern, const char* value) {
             platform::throwIfFailed((control.*setter)(value, &result));
-            trace("CAxQMClient::%s(); %s : %s", name, setterName, value ? value : "");
+            trace(pattern, name, value ? value : "");
         };
+        // The send's first line has no "();", unlike all the others.
+        const char* siteNamePattern = name == "CertRelaySend"
+                                          ? "CAxQMClient::%s SetSiteName : %s"
+                                          : "CAxQMClient::%s(); SetSiteName : %s";
         const HResult status = guardedCall([&] {
             const std::lock_guard lock(relayInUse);
-            set(&IPassferry::SetSiteName, "SetSiteName", relaySiteName_);
-            set(&IPassferry::SetServerURL, "SetServerURL", relayServerUrl_);
-            set(&IPassferry::SetGroup, "SetGroup", relayGroup_);
+            set(&IPassferry::SetSiteName, siteNamePattern, relaySiteName_);
+            set(&IPassferry::SetServerURL, "CAxQMClient::%s(); SetServerURL : %s", relayServerUrl_);
+            set(&IPassferry::SetGroup, "CAxQMClient::%s(); SetGroup : %s", relayGroup_);
             platform::throwIfFailed((control.*transfer)(&result));
             *lRv = result;
         });
