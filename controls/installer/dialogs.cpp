@@ -4,11 +4,13 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QStyle>
+#include <QVBoxLayout>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -82,8 +84,11 @@ private:
         percentage_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         percentage_->setMinimumWidth(fontMetrics().horizontalAdvance("100.0 %"));
 
-        auto* grid = new QGridLayout(this);
-        grid->setSizeConstraint(QLayout::SetFixedSize);
+        auto* frame = new QGroupBox;
+        auto* outer = new QVBoxLayout(this);
+        outer->setSizeConstraint(QLayout::SetFixedSize);
+        outer->addWidget(frame);
+        auto* grid = new QGridLayout(frame);
         grid->setColumnStretch(1, 1);
         grid->addWidget(icon, 0, 0, 2, 1);
         grid->addWidget(new QLabel("Security program downloading ..."), 0, 1, 1, 2);
