@@ -25,9 +25,20 @@ std::string flipped(std::string image, size_t offset) {
     return image;
 }
 
+/// With `extra` zero bytes at the end of its certificate table.
+std::string padded(std::string image, size_t tableSizeField, uint32_t extra) {
+    const uint32_t size = numberAt(image, tableSizeField) + extra;
+    std::memcpy(&image[tableSizeField], &size, sizeof size);
+    return image + std::string(extra, '\0');
+}
+
 TEST(CodeSignature, EachKindOfFileGetsItsCode) {
     test::prepareProgram();
     test::makeRoot("stranger");
+    test::preparePe32PlusProgram();
+    const auto pe32Plus = test::signedProgram("root", "codeSigning", "sha1", "plain64.exe");
+    // Signed as it should be; only its layout is one that the check does not take.
+    test::shell("osslsigncode verify -CAfile root.pem -in signed.exe");
     const auto good = test::signedProgram();
     const size_t optionalHeader = numberAt(good, 60) + 24;
     const size_t table = numberAt(good, optionalHeader + 128);
@@ -42,7 +53,9 @@ TEST(CodeSignature, EachKindOfFileGetsItsCode) {
         {"changed signature", flipped(good, good.size() - 20), 700},
         {"changed code", flipped(good, good.find("PAYLOAD")), 704},
         {"appended to", good + "more", 704},
+        {"padded table", padded(good, optionalHeader + 132, 8), 0},
         {"SHA-256", test::signedProgram("root", "codeSigning", "sha256"), 704},
+        {"PE32+", pe32Plus, 704},
         {"foreign signer", test::signedProgram("stranger"), 705},
         {"web server as signer", test::signedProgram("root", "serverAuth"), 705},
     };

@@ -25,18 +25,24 @@ inline void prepareProgram(const std::string& furtherSettings = {}) {
               "[Installer]\nTrustedRoots=root.pem\n" + furtherSettings);
 }
 
-/// The bytes of "plain.exe", signed by a new signer below `root`.
+/// Makes "plain64.exe", a PE32+ program.
+inline void preparePe32PlusProgram() {
+    shell(
+        "printf '.globl _start\\n_start: ret\\n' | as --64 -o start64.o && "
+        "ld -m i386pep -e _start -o plain64.exe start64.o");
+}
+
+/// The bytes of `program`, signed by a new signer below `root`.
 inline std::string signedProgram(const std::string& root = "root",
                                  const std::string& usage = "codeSigning",
-                                 const std::string& digest = "sha1") {
+                                 const std::string& digest = "sha1",
+                                 const std::string& program = "plain.exe") {
     openssl(
         "req -x509 -newkey rsa:2048 -nodes -subj /CN=signer -keyout signer.key -out signer.pem "
         "-CA " +
         root + ".pem -CAkey " + root + ".key -addext extendedKeyUsage=" + usage);
-    shell(
-        "rm -f signed.exe; osslsigncode sign -certs signer.pem -key signer.key -in plain.exe "
-        "-out signed.exe -h " +
-        digest);
+    shell("rm -f signed.exe; osslsigncode sign -certs signer.pem -key signer.key -in " + program +
+          " -out signed.exe -h " + digest);
     return readText("signed.exe");
 }
 

@@ -22,6 +22,13 @@ def test_a_deployments_library_gets_the_pages_settings(credentials, home):
         for cmd in ("certRelaySend", "certRelayRecv"):
             assert relay(agent, cmd) == {"code": 0, "data": ""}
 
-    sent, received = (line.split(";") for line in (home / "relay.txt").read_text().splitlines())
-    assert (sent[0], sent[2], *sent[10:12]) == ("send", "bank", "https://relay.example/", "g1")
-    assert received[:4] == ["receive", "bank", "https://relay.example/", "g1"]
+    directories = "".join(
+        f"{name}:ldap.{name.lower()}.example:389|"
+        for name in ("KISA", "KICA", "SignKorea", "Yessign", "CrossCert", "Quillmark", "NCASign")
+    )
+    null = "<null>"
+    assert (home / "relay.txt").read_text().splitlines() == [
+        ";".join(["send", null, "bank", directories, null, "", "BASE", null, null, null])
+        + ";https://relay.example/;g1;",
+        "receive;bank;https://relay.example/;g1;",
+    ]
