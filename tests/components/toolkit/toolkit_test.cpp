@@ -1,0 +1,73 @@
+// The component as two threads of the agent use it: each gets its own products, and a dialog that
+// waits for the user on one holds up nothing on the other.
+#include <gmock/gmock.h>
+
+#include <thread>
+
+#include "components/toolkit/qm_toolkit.h"
+#include "tests/components/xmltoolkit/subscriber.h"
+#include "tests/support/screen_user.h"
+
+namespace {
+
+using components::IQMToolkit;
+
+class Toolkit : public testing::Test {
+protected:
+    int16_t status(auto method, auto... arguments) {
+        int16_t result = -1;
+        EXPECT_EQ((*toolkit.*method)(arguments..., &result), platform::kOk);
+        return result;
+    }
+
+    std::string product() {
+        std::string text;
+        EXPECT_EQ(toolkit->getOutData(&text), platform::kOk);
+        return text;
+    }
+
+    std::string digestOf(const std::string& data) {
+        EXPECT_EQ(status(&IQMToolkit::HashData, components::kHashSha256, data), 0);
+        return product();
+    }
+
+    const platform::ComPtr<IQMToolkit> toolkit =
+        platform::createComponent<IQMToolkit>(platform::class_id::kToolkit);
+};
+
+TEST_F(Toolkit, EachThreadGetsTheProductOfItsOwnCall) {
+    ASSERT_TRUE(toolkit);
+    const std::string first = digestOf("first");
+    const std::string second = digestOf("second");
+    ASSERT_NE(first, second);
+    const auto repeat = [&](const std::string& data, const std::string& expected) {
+        for (int round = 0; round < 2000; ++round) {
+            ASSERT_EQ(digestOf(data), expected);
+        }
+    };
+    std::thread other(repeat, "second", second);
+    repeat("first", first);
+    other.join();
+}
+
+TEST_F(Toolkit, ADialogOnOneThreadHoldsUpNoOther) {
+    ASSERT_TRUE(toolkit);
+    const auto subscriber = test::plantInvoicer();
+    test::ScreenUser user;
+    std::string digestMeanwhile;
+    user.in("104", [&](test::Screen screen) {
+        std::thread([&] { digestMeanwhile = digestOf("meanwhile"); }).join();
+        screen.type("1006", test::kInvoicerPassword);
+        screen.ok();
+    });
+    EXPECT_EQ(status(&IQMToolkit::SelectCertificate, 0, components::kSelectBySubject, ""), 0);
+    EXPECT_FALSE(digestMeanwhile.empty());
+    EXPECT_EQ(status(&IQMToolkit::GetCertificate, 1, 0), 0);
+    EXPECT_FALSE(product().empty());
+
+    // The other thread has chosen nothing, and the reserved places are empty.
+    std::thread([&] { EXPECT_EQ(status(&IQMToolkit::GetCertificate, 1, 0), 13); }).join();
+    EXPECT_EQ(toolkit->reserved41(), platform::kNotImplemented);
+}
+
+}  // namespace
