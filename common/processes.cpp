@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <charconv>
 #include <csignal>
+#include <iterator>
 #include <set>
+#include <thread>
 
 #include "common/strings.h"
 #include "platform/descriptor.h"
@@ -127,6 +129,40 @@ bool Signal(Id id, const std::string& imagePath, int number) {
 bool HasEnded(Id id) {
     const auto fields = statFields(id);
     return fields.empty() || fields[0] == "Z" || fields[0] == "X";
+}
+
+std::vector<Running> Describe(const std::vector<Id>& ids) {
+    std::vector<Running> processes;
+    for (const Id id : ids) {
+        processes.push_back({id, GetImagePath(id)});
+    }
+    return processes;
+}
+
+std::vector<Running> EndAll(const std::vector<Running>& processes,
+                            std::chrono::milliseconds limit) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto survivors = [&] {
+        std::vector<Running> running;
+        std::ranges::copy_if(processes, std::back_inserter(running), [](const Running& process) {
+            return !HasEnded(process.id) && GetImagePath(process.id) == process.imagePath;
+        });
+        return running;
+    };
+    const auto waitUntil = [&](std::chrono::milliseconds time) {
+        while (!survivors().empty() && std::chrono::steady_clock::now() - start < time) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    for (const Running& process : processes) {
+        Signal(process.id, process.imagePath, SIGTERM);
+    }
+    waitUntil(limit / 2);
+    for (const Running& process : survivors()) {
+        Signal(process.id, process.imagePath, SIGKILL);
+    }
+    waitUntil(limit);
+    return survivors();
 }
 
 }  // namespace Util::Process

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,18 @@ bool Signal(Id id, const std::string& imagePath, int number);
 
 /// Whether the process has ended; a zombie counts as ended.
 bool HasEnded(Id id);
+
+struct Running {
+    Id id;
+    std::string imagePath;
+};
+
+/// The processes with their programs, as Signal() needs them.
+std::vector<Running> Describe(const std::vector<Id>& ids);
+
+/// Asks each process to close (SIGTERM), and kills those that have not closed after half of
+/// `limit`. Returns those still running when `limit` has passed.
+std::vector<Running> EndAll(const std::vector<Running>& processes, std::chrono::milliseconds limit);
 
 }  // namespace Util::Process
 

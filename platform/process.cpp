@@ -66,8 +66,11 @@ bool detach() {
     return grandchild == 0;
 }
 
-bool redirectStreams(int output) {
-    const int nothing = open("/dev/null", O_RDONLY);
+bool redirectStreams(int output, bool withoutOutput) {
+    const int nothing = open("/dev/null", O_RDWR);
+    if (withoutOutput && output < 0) {
+        output = nothing;
+    }
     return nothing >= 0 && dup2(nothing, STDIN_FILENO) >= 0 &&
            (output < 0 || (dup2(output, STDOUT_FILENO) >= 0 && dup2(output, STDERR_FILENO) >= 0));
 }
@@ -95,7 +98,7 @@ std::error_code spawn(const Launch& launch, int output, pid_t& child) {
     }
     if (child == 0) {
         resetSignals();
-        if ((output >= 0 || detach()) && redirectStreams(output) &&
+        if ((output >= 0 || detach()) && redirectStreams(output, launch.withoutOutput) &&
             (!launch.credentials || become(*launch.credentials)) &&
             (launch.workingFolder.empty() || chdir(launch.workingFolder.c_str()) == 0)) {
             close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);

@@ -30,6 +30,8 @@ struct Launch {
     std::optional<std::vector<std::string>> environment;
     /// Whom to run as. When the change is refused, the program is not started.
     std::optional<Credentials> credentials;
+    /// For startDetached(): standard output and error go to /dev/null, not to the caller's.
+    bool withoutOutput = false;
 };
 
 /// Starts a program in a session of its own. It outlives the caller and never becomes its zombie.

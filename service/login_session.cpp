@@ -1,7 +1,5 @@
 #include "service/login_session.h"
 
-#include <grp.h>
-#include <pwd.h>
 #include <systemd/sd-login.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/accounts.h"
 #include "common/strings.h"
 #include "common/trace_log.h"
 #include "platform/files.h"
@@ -25,40 +24,7 @@ namespace fs = std::filesystem;
 constexpr std::array kDisplayVariables = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
                                           "XDG_SESSION_TYPE"};
 
-struct Account {
-    std::string name;
-    std::string home;
-    std::string shell;
-    platform::Credentials credentials;
-};
-
-std::optional<Account> findAccount(const std::string& nameOrId) {
-    passwd entry{};
-    passwd* found = nullptr;
-    std::array<char, 16384> texts{};
-    const bool numeric =
-        !nameOrId.empty() && nameOrId.find_first_not_of("0123456789") == std::string::npos;
-    if (numeric) {
-        getpwuid_r(static_cast<uid_t>(std::stoul(nameOrId)), &entry, texts.data(), texts.size(),
-                   &found);
-    } else {
-        getpwnam_r(nameOrId.c_str(), &entry, texts.data(), texts.size(), &found);
-    }
-    if (found == nullptr) {
-        return std::nullopt;
-    }
-    // The groups are found here: between fork() and exec() nothing may allocate.
-    int count = 64;
-    std::vector<gid_t> groups(count);
-    while (getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
-        groups.resize(count);
-    }
-    groups.resize(count);
-    return Account{found->pw_name,
-                   found->pw_dir,
-                   found->pw_shell,
-                   {found->pw_uid, found->pw_gid, std::move(groups)}};
-}
+using Util::Account::Account;
 
 std::string text(char* owned) {
     const std::unique_ptr<char, decltype(&free)> holder(owned, free);
@@ -113,7 +79,7 @@ std::optional<LoginSession> fromFile(const platform::Path& file) {
             continue;
         }
         if (name == "user") {
-            account = findAccount(Util::String::Trim(line.substr(equals + 1)));
+            account = Util::Account::Find(Util::String::Trim(line.substr(equals + 1)));
         } else if (std::ranges::find(kDisplayVariables, name) != kDisplayVariables.end()) {
             session.display.push_back(line);
         }
@@ -148,7 +114,7 @@ std::optional<LoginSession> getActiveSession() {
 
 bool execLoginUser(const std::string& path) {
     const auto session = getActiveSession();
-    const auto account = session ? findAccount(std::to_string(session->user)) : std::nullopt;
+    const auto account = session ? Util::Account::Find(session->user) : std::nullopt;
     if (!account || account->credentials.user == 0) {
         TraceLog("ProcessExec::execLoginUser") << "GetUserToken return NULL : " << path;
         return false;

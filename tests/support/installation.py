@@ -5,6 +5,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 from pathlib import Path
 
 from support import BUILD_DIR, openssl
@@ -105,3 +106,13 @@ class Installation:
         for pid in self.agents():
             os.kill(pid, 9)
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+def ended(process, seconds=5):
+    """Whether the child ends within the time."""
+    deadline = time.monotonic() + seconds
+    while process.poll() is None:
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True

@@ -1,8 +1,9 @@
 """A user at the virtual screen, who sees a program's windows and types into them."""
 
+import os
 import subprocess
 
-from support import wait_for
+from support import BUILD_DIR, wait_for
 
 
 def xdotool(*arguments):
@@ -42,3 +43,11 @@ class Screen:
         """Types, and waits until the window has closed."""
         window = self.type(title, *keys)
         wait_for(lambda: window not in self.windows(), 60)
+
+
+def save_picture(name):
+    """Saves the whole screen as name.png in the folder that ZEVRA_SCREENSHOTS names, if any."""
+    folder = os.environ.get("ZEVRA_SCREENSHOTS")
+    if folder:
+        subprocess.run([BUILD_DIR / "tests/grab_screen", os.path.join(folder, f"{name}.png")],
+                       check=True)

@@ -1,0 +1,124 @@
+"""jxQMCertUtil: the agent's root into ca-certificates, the user's NSS database and Firefox."""
+
+import os
+import shutil
+import signal
+import subprocess
+from pathlib import Path
+
+import pytest
+
+from support import BUILD_DIR, wait_for
+from support.agent import Agent, use_credentials
+from support.installation import ended
+from support.screen import Screen, save_picture
+
+NICKNAME = "ZEVRA Global Root CA"
+
+
+def nss(database, *arguments):
+    return subprocess.run(["certutil", "-d", database, *arguments], capture_output=True,
+                          text=True, check=True).stdout
+
+
+@pytest.fixture
+def machine(home, credentials):
+    use_credentials(credentials)
+    update = home / "update-ca-certificates"
+    update.write_text(f"#!/bin/sh\necho updated >>{home}/updates\n")
+    update.chmod(0o755)
+    (home / "etc/zevra").mkdir(parents=True)
+    (home / "etc/zevra/zevra.conf").write_text(f"[certutil]\nupdateProgram={update}\n")
+    profiles = {
+        "native": home / "home/.mozilla/firefox/a1b2.default-release",
+        "snap": home / "home/snap/firefox/common/.mozilla/firefox/c3d4.default",
+        "legacy": home / "home/.mozilla/firefox/old.default",
+    }
+    for name, folder in profiles.items():
+        folder.mkdir(parents=True)
+        nss(("dbm:" if name == "legacy" else "sql:") + str(folder), "-N", "--empty-password")
+    not_a_profile = home / "home/.mozilla/firefox/Crash Reports"
+    not_a_profile.mkdir()
+    (not_a_profile / "events").write_text("")
+    return profiles
+
+
+def cert_util(*arguments, **options):
+    return subprocess.run([BUILD_DIR / "bin/jxQMCertUtil", *arguments], capture_output=True,
+                          text=True, timeout=120, **options)
+
+
+def listed(folder, kind="sql:"):
+    return NICKNAME in nss(kind + str(folder), "-L")
+
+
+def test_without_firefox_the_root_goes_everywhere_once(home, machine, credentials):
+    assert cert_util().returncode == 0
+    root = (credentials / "jxQMCA.crt").read_text()
+    store = home / "usr/local/share/ca-certificates/zevra-jxQMCA.crt"
+    assert store.read_text() == root
+    assert "C,," in nss(f"sql:{home / 'home/.pki/nssdb'}", "-L")
+    assert listed(machine["native"]) and listed(machine["snap"])
+    assert listed(machine["legacy"]) and listed(machine["legacy"], "dbm:")
+    assert os.listdir(home / "home/.mozilla/firefox/Crash Reports") == ["events"]
+    assert cert_util().returncode == 0
+    assert (home / "updates").read_text() == "updated\n"
+
+
+def test_chromium_then_trusts_the_agent(home, machine, credentials):
+    assert cert_util("/quick").returncode == 0
+    with Agent(credentials) as agent:
+        arguments = ["--headless=new", "--no-sandbox", f"--user-data-dir={home / 'chromium'}",
+                     "--no-first-run", "--no-proxy-server", "--dump-dom", agent.url + "/"]
+        result = subprocess.run(["chromium", *arguments], capture_output=True, text=True,
+                                timeout=120, env=dict(os.environ, HOME=str(home / "home")))
+    assert "ERR_CERT" not in result.stdout + result.stderr
+    assert result.stdout.strip()
+
+
+@pytest.fixture
+def browser(tmp_path):
+    """A stand-in Firefox, which notes its starts in "starts" beside it."""
+    folder = tmp_path / "firefox"
+    folder.mkdir()
+    program = folder / "firefox"
+    shutil.copy(BUILD_DIR / "tests/browser/firefox", program)
+    yield program
+    for entry in Path("/proc").iterdir():
+        try:
+            if entry.name.isdigit() and os.readlink(entry / "exe") == str(program):
+                os.kill(int(entry.name), signal.SIGKILL)
+        except OSError:
+            pass
+
+
+@pytest.mark.parametrize("noexec", [False, True])
+def test_silent_closes_firefox_writes_and_starts_it_once_again(machine, programs, browser,
+                                                               noexec):
+    first = programs.start(browser)
+    second = programs.start(browser, preexec_fn=lambda: signal.signal(signal.SIGTERM,
+                                                                      signal.SIG_IGN))
+    assert cert_util("/silent", *(["/noexec"] if noexec else [])).returncode == 0
+    assert ended(first, 1) and ended(second, 1)
+    assert listed(machine["native"])
+    starts = browser.with_name("starts")
+    if noexec:
+        assert starts.read_text() == f"{os.getuid()}\n" * 2
+    else:
+        wait_for(lambda: starts.read_text().count("\n") == 3)
+
+
+def test_with_firefox_running_the_dialog_asks_and_ignore_writes_nothing(display, machine,
+                                                                        programs, browser):
+    programs.start(browser)
+    utility = subprocess.Popen([BUILD_DIR / "bin/jxQMCertUtil"],
+                               env=dict(os.environ, LANG="C.UTF-8"))
+    screen = Screen(utility)
+    screen.wait_for("Searching Mozilla browsers which are running.")
+    save_picture("certutil")
+    window = screen.wait_for("Searching Mozilla browsers which are running.")
+    subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Tab", "Tab", "Tab",
+                    "space"])
+    screen.answer("jxQMCertUtil", "<Return>")
+    assert utility.wait(30) == 0
+    assert not listed(machine["native"])

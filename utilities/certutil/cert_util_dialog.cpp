@@ -1,0 +1,182 @@
+#include "utilities/certutil/cert_util_dialog.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <string>
+
+#include "common/processes.h"
+#include "platform/gui_thread.h"
+
+namespace certutil {
+namespace {
+
+bool isKoreanUser() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (const char* value = std::getenv(name); value && *value) {
+            return std::string(value).starts_with("ko");
+        }
+    }
+    return false;
+}
+
+struct Texts {
+    const char* caption;
+    const char* line1;
+    const char* line2;
+    const char* forceQuit;
+    const char* refresh;
+    const char* ignore;
+};
+
+constexpr Texts kEnglish{"Searching Mozilla browsers which are running.",
+                         "After quitting all running browsers, and restart them.",
+                         "Then the plugin would work properly.",
+                         "Force Quit",
+                         "Refresh",
+                         "Ignore"};
+constexpr Texts kKorean{"실행중인 모질라 브라우저 검색",
+                        "멀티브라우저에서 정상적인 서비스를 이용하기 위해서는",
+                        "설치전 아래 프로그램을 종료 해야합니다.",
+                        "강제종료",
+                        "새로고침",
+                        "무시 하기"};
+
+QString utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+QPushButton* addButton(QHBoxLayout& row, const char* text, const char* id) {
+    auto* button = new QPushButton(utf8(text));
+    button->setObjectName(id);
+    button->setAutoDefault(false);
+    row.addWidget(button);
+    return button;
+}
+
+}  // namespace
+
+CQMCertUtilDlg::CQMCertUtilDlg(std::vector<CACertEntry> entries, Options options,
+                               ProfileOwner owner)
+    : m_certEntries(std::move(entries)), options_(options), owner_(std::move(owner)) {}
+
+bool CQMCertUtilDlg::OnInitDialog() {
+    for (const CACertEntry& entry : m_certEntries) {
+        InstallCACertToRootStore(entry);
+        InstallCACertToUserDatabase(entry, owner_);
+    }
+    m_browsers.Refresh();
+    if (m_browsers.pids().empty() || options_.quick) {
+        InsertFirefoxCert(m_certEntries, owner_);
+        if (options_.silent) {
+            OnBnClickedFource();
+        }
+        return false;
+    }
+    if (!options_.force && IsInstallCACertInFFF(m_certEntries, owner_)) {
+        if (options_.silent) {
+            OnBnClickedFource();
+        }
+        return false;
+    }
+    if (options_.silent) {
+        OnBnClickedFource();
+        return false;
+    }
+    buildWindow();
+    FillBrowserList();
+    return true;
+}
+
+void CQMCertUtilDlg::exec() {
+    window_->exec();
+}
+
+void CQMCertUtilDlg::buildWindow() {
+    const Texts& texts = isKoreanUser() ? kKorean : kEnglish;
+    window_ = std::make_unique<QDialog>();
+    window_->setObjectName("129");
+    window_->setWindowTitle(utf8(texts.caption));
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->addWidget(new QLabel(utf8(texts.line1)));
+    layout->addWidget(new QLabel(utf8(texts.line2)));
+    m_list = new QTreeWidget;
+    m_list->setObjectName("1004");
+    m_list->setHeaderLabels({"Filename", "Window title"});
+    m_list->setRootIsDecorated(false);
+    m_list->header()->setSectionsClickable(false);
+    m_list->setColumnWidth(0, 100);
+    m_list->setMinimumWidth(380);
+    layout->addWidget(m_list);
+    auto* row = new QHBoxLayout;
+    QObject::connect(addButton(*row, texts.forceQuit, "1005"), &QPushButton::clicked, window_.get(),
+                     [this] { OnBnClickedFource(); });
+    QObject::connect(addButton(*row, texts.refresh, "1001"), &QPushButton::clicked, window_.get(),
+                     [this] { OnBnClickedRefresh(); });
+    QObject::connect(addButton(*row, texts.ignore, "1002"), &QPushButton::clicked, window_.get(),
+                     [this] { OnBnClickedIgnore(); });
+    layout->addLayout(row);
+}
+
+void CQMCertUtilDlg::FillBrowserList() {
+    m_list->clear();
+    // Window titles are not looked up, so every row has none and the rows keep the list's order.
+    for (const Util::Process::Id id : m_browsers.pids()) {
+        const std::string path = Util::Process::GetImagePath(id);
+        m_list->addTopLevelItem(new QTreeWidgetItem(
+            {QString::fromStdString(path.substr(path.find_last_of('/') + 1)), QString()}));
+    }
+}
+
+void CQMCertUtilDlg::OnBnClickedFource() {
+    if (m_list != nullptr) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    const auto closed = closeBrowsers(m_browsers);
+    InsertFirefoxCert(m_certEntries, owner_);
+    if (!options_.noexec) {
+        ExecuteTerminatedProcess(closed);
+    }
+    if (m_list != nullptr) {
+        QApplication::restoreOverrideCursor();
+        window_->accept();
+    }
+}
+
+void CQMCertUtilDlg::OnBnClickedRefresh() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_browsers.Refresh();
+    if (m_browsers.pids().empty()) {
+        InsertFirefoxCert(m_certEntries, owner_);
+        window_->accept();
+    } else {
+        FillBrowserList();
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void CQMCertUtilDlg::OnBnClickedIgnore() {
+    const QString caption = QApplication::applicationName();
+    if (isKoreanUser()) {
+        const auto answer = QMessageBox::warning(
+            window_.get(), caption,
+            utf8("설치전 사용중인 모든 브라우저를 종료해야 정상적으로 동작합니다.\n종료하지 않고 "
+                 "계속 설치 하시겠습니까?"),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes) {
+            window_->accept();
+        }
+        return;
+    }
+    QMessageBox::warning(window_.get(), caption,
+                         utf8("You should quit these programs when you want to use it properly."));
+    window_->accept();
+}
+
+}  // namespace certutil

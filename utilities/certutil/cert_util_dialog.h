@@ -1,0 +1,54 @@
+// The run of the certificate utility: the root into the machine's trust, then into Firefox. The
+// profiles are written at once when no Firefox runs or with "/quick"; otherwise the dialog lists
+// the running Firefox processes and offers to close them (Force Quit), to look again (Refresh) or
+// to go without (Ignore). "/silent" presses Force Quit itself, so that no display is needed.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "utilities/certutil/browsers.h"
+#include "utilities/certutil/firefox_store.h"
+
+class QTreeWidget;
+
+namespace certutil {
+
+struct Options {
+    bool quick = false;
+    bool silent = false;
+    bool noexec = false;
+    bool force = false;
+};
+
+/// The window is made only when it is to be shown, so that the rest runs without a display.
+class CQMCertUtilDlg {
+public:
+    CQMCertUtilDlg(std::vector<CACertEntry> entries, Options options, ProfileOwner owner);
+
+    /// Everything before the dialog would be shown. True when it must be shown.
+    bool OnInitDialog();
+
+    /// Shows the dialog until it closes.
+    void exec();
+
+    /// Closes, kills, writes into Firefox and starts the browsers again.
+    void OnBnClickedFource();
+
+private:
+    void buildWindow();
+    void FillBrowserList();
+    void OnBnClickedRefresh();
+    void OnBnClickedIgnore();
+
+    std::vector<CACertEntry> m_certEntries;
+    CRunningBrowserList m_browsers;
+    Options options_;
+    ProfileOwner owner_;
+    std::unique_ptr<QDialog> window_;
+    QTreeWidget* m_list = nullptr;
+};
+
+}  // namespace certutil

@@ -1,0 +1,38 @@
+// jxQMCertUtil [/quick] [/silent] [/noexec] [/force]
+//
+// Makes the agent's root trusted: in the machine's ca-certificates, in the invoking user's NSS
+// database (Chromium's) and in that user's Firefox profiles. The exit code says nothing about the
+// result, as installers expect.
+
+#include <QCoreApplication>
+#include <iostream>
+
+#include "common/command_line.h"
+#include "platform/gui_thread.h"
+#include "utilities/certutil/cert_util_dialog.h"
+
+int main(int argc, char** argv) {
+    const auto line = Util::CmdLine::Parse({argv, argv + argc});
+    const certutil::Options options{.quick = line.Has("/quick"),
+                                    .silent = line.Has("/silent"),
+                                    .noexec = line.Has("/noexec"),
+                                    .force = line.Has("/force")};
+    const auto application = platform::createApplication();
+    QCoreApplication::setApplicationName("jxQMCertUtil");
+    std::vector<certutil::CACertEntry> entries;
+    try {
+        entries.push_back(certutil::builtInEntry());
+    } catch (const std::exception& error) {
+        std::cerr << "jxQMCertUtil: " << error.what() << '\n';
+        return 0;
+    }
+    certutil::CQMCertUtilDlg dialog(std::move(entries), options, certutil::invokingUser());
+    if (dialog.OnInitDialog()) {
+        if (platform::canShowWindows()) {
+            dialog.exec();
+        } else {
+            std::cerr << "Firefox runs, and without a display nobody can be asked to close it\n";
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,113 @@
+#include "utilities/unload/unload_dialog.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <string>
+
+#include "common/processes.h"
+#include "utilities/unload/agent_processes.h"
+
+namespace unload {
+namespace {
+
+struct Texts {
+    const char* caption;
+    const char* line1;
+    const char* line2;
+    const char* ok;
+    const char* cancel;
+};
+
+constexpr Texts kEnglish{"Terminate Halvoren",
+                         "The sub-program is in the process of using Halvoren.",
+                         "Compulsion ended a program?", "OK", "Cencel"};
+constexpr Texts kKorean{"할보렌 종료", "아래 프로그램이 할보렌를 사용중입니다.",
+                        "프로그램을 강제 종료 하시겠습니까?", "확인", "취소"};
+
+QString utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+}  // namespace
+
+bool isKoreanUser() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (const char* value = std::getenv(name); value && *value) {
+            return std::string(value).starts_with("ko");
+        }
+    }
+    return false;
+}
+
+CUnloadDlg::CUnloadDlg() : list_(new QTreeWidget) {
+    const Texts& texts = isKoreanUser() ? kKorean : kEnglish;
+    setObjectName("104");
+    setWindowTitle(utf8(texts.caption));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(utf8(texts.line1)));
+    layout->addWidget(new QLabel(utf8(texts.line2)));
+    list_->setObjectName("1000");
+    list_->setHeaderLabels({"PID", "Title", "Path"});
+    list_->setRootIsDecorated(false);
+    list_->header()->setSectionsClickable(false);
+    list_->setColumnWidth(0, 50);
+    list_->setColumnWidth(1, 230);
+    list_->setMinimumWidth(480);
+    layout->addWidget(list_);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* ok = buttons->addButton(utf8(texts.ok), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel = buttons->addButton(utf8(texts.cancel), QDialogButtonBox::RejectRole);
+    ok->setObjectName("1");
+    cancel->setObjectName("2");
+    ok->setDefault(true);
+    layout->addWidget(buttons);
+    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    FillList();
+}
+
+bool CUnloadDlg::hasRows() const {
+    return list_->topLevelItemCount() > 0;
+}
+
+void CUnloadDlg::FillList() {
+    list_->clear();
+    for (const Util::Process::Id id : runningAgents()) {
+        AddRow(id);
+    }
+}
+
+void CUnloadDlg::AddRow(int id) {
+    // The title column stays empty: a process's windows are not looked up.
+    auto* row =
+        new QTreeWidgetItem({QString::number(id), QString(),
+                             QString::fromStdString(Util::Process::GetImagePath(id)).left(1023)});
+    list_->addTopLevelItem(row);
+}
+
+void CUnloadDlg::OnOK() {
+    std::vector<Util::Process::Id> ids;
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        ids.push_back(list_->topLevelItem(i)->text(0).toInt());
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    endAgents(ids);
+    QApplication::restoreOverrideCursor();
+    FillList();
+    if (!hasRows()) {
+        accept();
+        return;
+    }
+    QMessageBox::critical(
+        this, utf8("할보렌 삭제 실패"),
+        utf8("일부 프로그램을 강제 종료할수 없습니다. 종료후 다시 시도해주세요."));
+}
+
+}  // namespace unload

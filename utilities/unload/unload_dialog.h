@@ -1,0 +1,29 @@
+// Lists the running copies of the main program and ends them when the user presses OK. The
+// dialog stays open while some cannot be ended.
+#pragma once
+
+#include <QDialog>
+
+class QTreeWidget;
+
+namespace unload {
+
+class CUnloadDlg : public QDialog {
+public:
+    CUnloadDlg();
+
+    /// Whether it has rows, that is whether anything runs.
+    [[nodiscard]] bool hasRows() const;
+
+private:
+    void FillList();
+    void AddRow(int id);
+    void OnOK();
+
+    QTreeWidget* list_;
+};
+
+/// Korean when the user's language is.
+bool isKoreanUser();
+
+}  // namespace unload
