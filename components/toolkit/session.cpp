@@ -13,6 +13,7 @@
 #include "components/toolkit/status.h"
 #include "keystead/kit/error.h"
 #include "keystead/kit/identity.h"
+#include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -435,8 +436,12 @@ void Session::verifySignature(int32_t dataType, Text data, Text signature, Text 
 }
 
 void Session::makeSigData(Text content, Text fileName, Text time) {
-    product = toBase64(makeSigDocument(bytesOfText(content), baseName(fileName), std::string(time),
-                                       state_->signer(), {}));
+    // A document needs a time, and a page that gives none means now.
+    const std::string given =
+        time.empty() ? timeText(std::chrono::system_clock::to_time_t(platform::clock().now()))
+                     : std::string(time);
+    product = toBase64(
+        makeSigDocument(bytesOfText(content), baseName(fileName), given, state_->signer(), {}));
 }
 
 void Session::makeSigFile(Text contentFile, Text sigFile) {

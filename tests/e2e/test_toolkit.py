@@ -231,6 +231,75 @@ def test_a_key_on_a_token_signs(token, screen, site, agent, home):
     sign_in_the_dialog(subscriber, "PKCS11", choose)
 
 
+def test_the_remaining_commands_through_the_agent(subscriber, files, home):
+    signed = success(subscriber.signed("signData", {"data": "twice"}))
+    cert, km = signed["certInfo"]["cert"], signed["certInfo"]["kmCert"]
+    both = success(subscriber.signed("addSignInSignedData", {"signedData": signed["signedData"]}))
+    assert len(success(subscriber.call("verifySignedData", {"data": both["signedData"]}))[
+        "signerInfo"]) == 2
+
+    document = files / "a.txt"
+    document.write_bytes(b"file content")
+    out = files / "a.p7"
+    assert success(subscriber.signed("multiSignFile", {"data": [
+        {"dataFile": str(document), "signedDataFile": str(out)}]}))[0]["signedFile"] == str(out)
+    success(subscriber.signed("addSignInSignedFile", {"signedDataFile": str(out),
+                                                      "addedSignedDataFile": str(out)}))
+    assert len(success(subscriber.call("verifySignedFile", {"signedDataFile": str(out)}))[
+        "signerInfo"]) == 2
+
+    sig = files / "a.sig"
+    success(subscriber.signed("makeSigFile", {"contentFilePath": str(document),
+                                              "sigFilePath": str(sig)}))
+    success(subscriber.signed("addSignInSigFile", {"sigFilePath": str(sig),
+                                                   "newSigFilePath": str(sig)}))
+    restored = files / "restored"
+    restored.mkdir()
+    read = success(subscriber.call("verifySigFile", {"sigFilePath": str(sig),
+                                                     "contentFolderPath": str(restored)}))
+    assert (read["fileName"], len(read["signerInfo"])) == ("a.txt", 2)
+    assert (restored / "a.txt").read_bytes() == b"file content"
+    made = success(subscriber.signed("makeSigData", {"content": "YWJj", "fileName": "b.txt"},
+                                     requireBase64Encode=False))
+    more = success(subscriber.signed("addSignInSigData", {"sigData": made["sigData"]}))
+    read = success(subscriber.call("verifySigData", {"sigData": more["sigData"]},
+                                   requireBase64Decode=True))
+    assert (read["content"], len(read["signerInfo"])) == ("abc", 2)
+
+    sealed, opened = files / "a.env", files / "a.out"
+    success(subscriber.call("envelopFile", {"dataFile": str(document),
+                                            "envelopedDataFile": str(sealed), "kmCert": km}))
+    success(subscriber.signed("decryptEnvelopedFile", {"envelopedDataFile": str(sealed),
+                                                       "dataFile": str(opened)}))
+    assert opened.read_bytes() == b"file content"
+    key = {"key": base64.b64encode(bytes(24)).decode(), "iv": base64.b64encode(bytes(8)).decode()}
+    success(subscriber.call("encryptFile", {"dataFile": str(document),
+                                            "encryptedDataFile": str(sealed), "key": key}))
+    success(subscriber.call("decryptFile", {"encryptedDataFile": str(sealed),
+                                            "dataFile": str(opened), "key": key}))
+    assert opened.read_bytes() == b"file content"
+
+    assert len(success(subscriber.signed("multiGenerateSignature", {
+        "data": [{"dataType": 0, "data": "a"}, {"dataType": 0, "data": "b"}]}))) == 2
+    start = success(subscriber.signed("genSignatureStart", {}))
+    assert start["certInfo"]["cert"] == cert
+    for command in ("genSignatureRun", "genSignatureRunAndClear"):
+        assert success(subscriber.call(command, {"dataType": 0, "data": "c"}))["signature"]
+    assert failure(subscriber.call("genSignatureRun", {"dataType": 0, "data": "c"})) == 13
+    assert success(subscriber.call("genSignatureClear", {})) == []
+
+    keys = success(subscriber.signed("getCertificatesAndKeys", {"data": km}))["data"]
+    assert keys["signCert"] == cert and keys["kmCert"] == km
+    assert b"envelopedData" in openssl("cms", "-cmsout", "-print", "-inform", "DER",
+                                       data=der(keys["signKey"]))
+    random = success(subscriber.signed("verifyVID", {"ssn": IDENTITY_NUMBER}))
+    assert random["certInfo"]["cert"] == cert
+    assert failure(subscriber.call("verifyVID2", {"ssn": IDENTITY_NUMBER, "cert": cert,
+                                                  "r": "AAAA"})) == 140
+    assert success(subscriber.call("getCertificateProperties", {"cert": cert}))[
+        "subjectDN"] == subscriber.dn
+
+
 def tlv(tag, *parts):
     body = b"".join(parts)
     assert len(body) < 128
