@@ -374,7 +374,7 @@ void Session::verifyFile(Text signedFile, Text dataFile, Text contentFile) {
 }
 
 void Session::signerItem(int32_t signer, int32_t item) {
-    if (item == 0) {
+    if (item == kCount) {
         number = static_cast<int32_t>(state_->signers.size());
         return;
     }
@@ -383,13 +383,13 @@ void Session::signerItem(int32_t signer, int32_t item) {
     }
     const FoundSigner& found = state_->signers[static_cast<size_t>(signer - 1)];
     switch (item) {
-        case 1:
+        case kDn:
             product = found.subjectDn;
             return;
-        case 2:
+        case kCertificate:
             product = toBase64(found.certificate);
             return;
-        case 3:
+        case kTime:
             product = found.signingTime;
             return;
         default:
@@ -399,13 +399,13 @@ void Session::signerItem(int32_t signer, int32_t item) {
         fail(kNoSuchItem, "time stamp");
     }
     switch (item) {
-        case 4:
+        case kTimeStampServer:
             product = found.timeStamp->serverDn;
             return;
-        case 5:
+        case kTimeStampTime:
             product = found.timeStamp->genTime;
             return;
-        case 6:
+        case kTimeStampSerial:
             product = found.timeStamp->serialNumber;
             return;
         default:

@@ -52,8 +52,17 @@ public:
     void addSignToFile(Text signedFile, Text addedFile);
     void verifyData(Text signedData);
     void verifyFile(Text signedFile, Text dataFile, Text contentFile);
-    /// 0 the count, then of signer n: 1 its DN, 2 its certificate, 3 its signing time, and of its
-    /// time stamp 4 the server's DN, 5 the time, 6 the serial number.
+    /// What signerItem() tells: the count of signers, or of signer n its DN, certificate and
+    /// signing time, and of its time stamp the server's DN, the time and the serial number.
+    enum SignerItem : int32_t {
+        kCount,
+        kDn,
+        kCertificate,
+        kTime,
+        kTimeStampServer,
+        kTimeStampTime,
+        kTimeStampSerial,
+    };
     void signerItem(int32_t signer, int32_t item);
     void signatureOf(int32_t dataType, Text data);
     void verifySignature(int32_t dataType, Text data, Text signature, Text certificate) const;

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <thread>
 
-#include "components/shared/certificate_properties.h"
 #include "components/toolkit/formats.h"
 #include "components/toolkit/qm_toolkit.h"
 #include "components/toolkit/session.h"
@@ -17,16 +16,6 @@ namespace components::toolkit {
 namespace {
 
 using platform::guardedCall;
-
-enum SignerItem : int32_t {
-    kCount = 0,
-    kDn = 1,
-    kCertificate = 2,
-    kTime = 3,
-    kTimeStampServer = 4,
-    kTimeStampTime = 5,
-    kTimeStampSerial = 6,
-};
 
 class Toolkit final : public platform::Component<IQMToolkit> {
 public:
@@ -190,24 +179,24 @@ public:
                              Status* status) override {
         return step(status, [&](Session& s) { s.verifyFile(signedFile, dataFile, contentFile); });
     }
-    HResult GetSignerCount(Status* status) override { return signer(0, kCount, status); }
+    HResult GetSignerCount(Status* status) override { return signer(0, Session::kCount, status); }
     HResult GetSignerDN(int32_t index, Status* status) override {
-        return signer(index, kDn, status);
+        return signer(index, Session::kDn, status);
     }
     HResult GetSignerCert(int32_t index, Status* status) override {
-        return signer(index, kCertificate, status);
+        return signer(index, Session::kCertificate, status);
     }
     HResult GetSigningTime(int32_t index, Status* status) override {
-        return signer(index, kTime, status);
+        return signer(index, Session::kTime, status);
     }
     HResult GetTimeStampServerDN(int32_t index, Status* status) override {
-        return signer(index, kTimeStampServer, status);
+        return signer(index, Session::kTimeStampServer, status);
     }
     HResult GetTimeStampTokenGenTime(int32_t index, Status* status) override {
-        return signer(index, kTimeStampTime, status);
+        return signer(index, Session::kTimeStampTime, status);
     }
     HResult GetTimeStampTokenSerialNumber(int32_t index, Status* status) override {
-        return signer(index, kTimeStampSerial, status);
+        return signer(index, Session::kTimeStampSerial, status);
     }
     HResult GenSignature(int32_t dataType, Text data, Status* status) override {
         return step(status, [&](Session& s) { s.signatureOf(dataType, data); });
