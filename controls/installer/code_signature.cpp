@@ -83,6 +83,19 @@ ByteView withoutHeader(ByteView der) {
     return {content, static_cast<size_t>(size)};
 }
 
+/// The bytes, behind a filter. PKCS7_verify() copies what a memory BIO holds into one of its own,
+/// which it loses when it cannot set up the digest; through a filter it reads the bytes in place.
+CHandle<BIO, BIO_free_all> readerOf(ByteView bytes) {
+    CHandle<BIO, BIO_free_all> filter(BIO_new(BIO_f_null()));
+    CHandle<BIO, BIO_free_all> memory(
+        BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
+    if (!filter || !memory) {
+        return nullptr;
+    }
+    BIO_push(filter.get(), memory.release());
+    return filter;
+}
+
 /// A signature's SignedData. It exists only when every signer's signature is right; each failure
 /// throws a CodeSignResult.
 class CCodeSignVerifier {
@@ -93,13 +106,15 @@ public:
                             "The signature is no signedData.");
         requireOfSignedData(ASN1_INTEGER_get(message_->d.sign->version) == 1,
                             "Only v1 signedData is supported.");
+        // As Authenticode has it; PKCS7_verify() would not free the digests after the first.
+        requireOfSignedData(sk_X509_ALGOR_num(message_->d.sign->md_algs) == 1,
+                            "The signature must name one digest algorithm.");
         signers_.reset(PKCS7_get0_signers(message_.get(), nullptr, 0));
         requireOfSignedData(sk_X509_num(signers_.get()) > 0,
                             "Can't verify signature. Because there is not signer certificate.");
 
         const ByteView signedBytes = withoutHeader(indirectData());
-        const CHandle<BIO, BIO_free> content(
-            BIO_new_mem_buf(signedBytes.data(), static_cast<int>(signedBytes.size())));
+        const auto content = readerOf(signedBytes);
         requireOfSignedData(content && PKCS7_verify(message_.get(), nullptr, nullptr, content.get(),
                                                     nullptr, PKCS7_NOVERIFY | PKCS7_BINARY) == 1,
                             "The signature does not verify.");

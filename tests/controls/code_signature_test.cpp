@@ -1,6 +1,8 @@
 #include "controls/installer/code_signature.h"
 
 #include <gmock/gmock.h>
+#include <openssl/pkcs7.h>
+#include <openssl/x509.h>
 
 #include <cstring>
 
@@ -32,6 +34,35 @@ std::string padded(std::string image, size_t tableSizeField, uint32_t extra) {
     return image + std::string(extra, '\0');
 }
 
+/// With the digest algorithm that the SignedData names first replaced by an unknown one.
+std::string withUnknownDigest(std::string image, size_t table) {
+    const std::string sha1 = "\x06\x05\x2b\x0e\x03\x02\x1a";
+    image.at(image.find(sha1, table) + sha1.size() - 1) = 0x2a;
+    return image;
+}
+
+/// With SHA-256 named beside SHA-1 among the SignedData's digest algorithms.
+std::string withSecondDigest(const std::string& image, size_t tableField) {
+    const uint32_t table = numberAt(image, tableField);
+    const auto* next = reinterpret_cast<const uint8_t*>(&image[table + 8]);
+    PKCS7* message = d2i_PKCS7(nullptr, &next, numberAt(image, tableField + 4) - 8);
+    X509_ALGOR* sha256 = X509_ALGOR_new();
+    X509_ALGOR_set0(sha256, OBJ_nid2obj(NID_sha256), V_ASN1_NULL, nullptr);
+    sk_X509_ALGOR_push(message->d.sign->md_algs, sha256);
+    unsigned char* der = nullptr;
+    const int size = i2d_PKCS7(message, &der);
+    std::string entry = std::string(8, '\0') + std::string(reinterpret_cast<char*>(der), size);
+    OPENSSL_free(der);
+    PKCS7_free(message);
+
+    entry.resize((entry.size() + 7) / 8 * 8);
+    const uint32_t header[] = {static_cast<uint32_t>(entry.size()), 0x00020200};
+    std::memcpy(entry.data(), header, sizeof header);
+    std::string changed = image.substr(0, table) + entry;
+    std::memcpy(&changed[tableField + 4], header, 4);
+    return changed;
+}
+
 TEST(CodeSignature, EachKindOfFileGetsItsCode) {
     test::prepareProgram();
     test::makeRoot("stranger");
@@ -51,6 +82,8 @@ TEST(CodeSignature, EachKindOfFileGetsItsCode) {
         {"table outside the file", flipped(good, optionalHeader + 131), 602},
         {"no SignedData", flipped(good, table + 8), 700},
         {"changed signature", flipped(good, good.size() - 20), 700},
+        {"unknown digest", withUnknownDigest(good, table), 700},
+        {"two digests", withSecondDigest(good, optionalHeader + 128), 700},
         {"changed code", flipped(good, good.find("PAYLOAD")), 704},
         {"appended to", good + "more", 704},
         {"padded table", padded(good, optionalHeader + 132, 8), 0},
