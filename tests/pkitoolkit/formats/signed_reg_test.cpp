@@ -107,6 +107,14 @@ TEST_F(Registration, SignersAccumulateUntilTheContentChanges) {
     file.decode(sign(bob, &path));
     EXPECT_EQ(signedData().getSignerInfoCount(), 1);
     EXPECT_TRUE(file.verify());
+
+    // What a carried content was signed over is that content, not the file's.
+    const ByteArray carried = opensslOn(
+        kContent, "cms -sign -binary -nodetach -outform DER -signer alice.pem -inkey alice.key");
+    file.decode(storedWith(carried, "Second thoughts."));
+    file.decode(sign(bob, nullptr));
+    EXPECT_EQ(signedData().getSignerInfoCount(), 1);
+    EXPECT_TRUE(file.verify());
 }
 
 TEST_F(Registration, WhatIsMissingIsNamed) {

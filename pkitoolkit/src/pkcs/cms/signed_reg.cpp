@@ -192,8 +192,10 @@ void SignedReg::decode(const ByteArray& stored) {
     decoded->record = decodeDer<SignedRegistration_PDU>(kLog, withSequenceHeader(stored));
     decoded->content = Content::takenFrom(decoded->record.get_contentFile());
     decoded->signatures = encodeDer<ContentInfo_PDU>(kLog, decoded->record.get_signedData());
-    decoded->signedContent = decoded->content;
-    CMSSD_impl().decode(decoded->signatures);  // So that a bad SignedData is refused now.
+    CMSSD_impl signedData;
+    signedData.decode(decoded->signatures);  // So that a bad SignedData is refused now.
+    // A content that the SignedData carries is the one that its signatures are over.
+    decoded->signedContent = signedData.carriedContent().value_or(decoded->content);
     state_ = std::move(decoded);
 }
 
