@@ -41,10 +41,12 @@ function(_zevra_set_up name)
     set_property(GLOBAL APPEND PROPERTY ZEVRA_TARGETS ${name})
 endfunction()
 
+# A product is built by the target "products" and installed: programs to bin, libraries to lib.
 function(_zevra_count_as_product name)
     get_target_property(layer ${name} ZEVRA_LAYER)
     if(layer GREATER_EQUAL 0)
         add_dependencies(products ${name})
+        install(TARGETS ${name} RUNTIME DESTINATION bin LIBRARY DESTINATION lib)
     endif()
 endfunction()
 

@@ -105,7 +105,10 @@ def socket_path():
     return found[0] if found else None
 
 
-def test_a_request_names_a_target_and_never_a_path(running, test_user):
+def test_a_request_names_a_target_and_never_a_path(running, test_user, tmp_path):
+    alone = Signer(tmp_path / "alone", alone=True)
+    running.put_agent(BUILD_DIR / "bin/jxQM", alone)
+    running.configure(alone)
     running.log_on(test_user.pw_name)
     path = wait_for(socket_path)
     assert path.name == "qm_monitor_svc_{3C08BC6F-F960-4c56-9C08-2C61CE7D106D}"

@@ -19,21 +19,29 @@ def open_folder(prefix):
 
 
 class Signer:
-    """A root and a program signer below it."""
+    """A program signer below a root of its own, or with `alone` a self-signed one, as machine
+    set-up makes."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, alone=False):
         folder.mkdir(exist_ok=True)
-        self.root, self.key, self.certificate = (folder / "root.pem", folder / "signer.key",
-                                                 folder / "signer.pem")
-        root_key = folder / "root.key"
-        openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
-                "-nodes", "-keyout", root_key, "-out", self.root, "-subj", "/CN=Program root",
-                "-days", "30", "-addext", "basicConstraints=critical,CA:TRUE")
-        request = folder / "signer.csr"
-        openssl("req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-                "-keyout", self.key, "-out", request, "-subj", "/CN=Program signer")
-        openssl("x509", "-req", "-in", request, "-CA", self.root, "-CAkey", root_key,
-                "-CAcreateserial", "-out", self.certificate, "-days", "30")
+        self.key, self.certificate = folder / "signer.key", folder / "signer.pem"
+        if alone:
+            openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+                    "-nodes", "-keyout", self.key, "-out", self.certificate, "-days", "30",
+                    "-subj", "/CN=Program signer", "-addext", "keyUsage=critical,digitalSignature",
+                    "-addext", "extendedKeyUsage=codeSigning")
+            self.root = self.certificate
+        else:
+            self.root = folder / "root.pem"
+            root_key = folder / "root.key"
+            openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+                    "-nodes", "-keyout", root_key, "-out", self.root, "-subj", "/CN=Program root",
+                    "-days", "30", "-addext", "basicConstraints=critical,CA:TRUE")
+            request = folder / "signer.csr"
+            openssl("req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+                    "-nodes", "-keyout", self.key, "-out", request, "-subj", "/CN=Program signer")
+            openssl("x509", "-req", "-in", request, "-CA", self.root, "-CAkey", root_key,
+                    "-CAcreateserial", "-out", self.certificate, "-days", "30")
         der = openssl("x509", "-in", self.certificate, "-outform", "DER")
         self.thumbprint = hashlib.sha1(der).hexdigest().upper()
 

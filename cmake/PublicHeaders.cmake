@@ -1,0 +1,45 @@
+# Run at install time: copies headers and every project header that they include, found below
+# the source and generated folders, to include/zevra/ with the same relative paths.
+#   HEADERS  headers relative to SOURCE, globbing allowed
+#   SOURCE, GENERATED  the folders that a quoted #include is relative to
+
+cmake_policy(VERSION 3.25)
+
+function(_zevra_header_closure file out)
+    get_property(seen GLOBAL PROPERTY _zevra_headers_seen)
+    if(file IN_LIST seen)
+        return()
+    endif()
+    set_property(GLOBAL APPEND PROPERTY _zevra_headers_seen "${file}")
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*" "\\1" included "${line}")
+        foreach(root IN ITEMS "${SOURCE}" "${GENERATED}")
+            if(EXISTS "${root}/${included}")
+                _zevra_header_closure("${root}/${included}" ignored)
+                break()
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
+set_property(GLOBAL PROPERTY _zevra_headers_seen "")
+foreach(pattern IN LISTS HEADERS)
+    file(GLOB_RECURSE matched "${SOURCE}/${pattern}")
+    foreach(file IN LISTS matched)
+        _zevra_header_closure("${file}" ignored)
+    endforeach()
+endforeach()
+get_property(headers GLOBAL PROPERTY _zevra_headers_seen)
+foreach(file IN LISTS headers)
+    # The generated folder may lie inside the source folder: it is tried first.
+    foreach(root IN ITEMS "${GENERATED}" "${SOURCE}")
+        cmake_path(IS_PREFIX root "${file}" NORMALIZE inside)
+        if(inside)
+            file(RELATIVE_PATH relative "${root}" "${file}")
+            cmake_path(GET relative PARENT_PATH folder)
+            file(INSTALL "${file}" DESTINATION "${CMAKE_INSTALL_PREFIX}/include/zevra/${folder}")
+            break()
+        endif()
+    endforeach()
+endforeach()
