@@ -109,7 +109,10 @@ private:
 
     DownloadResult finish(CURLcode outcome) {
         if (status() == 0) {
-            return DownloadResult::TransferFailed;
+            const bool unreached = outcome == CURLE_COULDNT_RESOLVE_HOST ||
+                                   outcome == CURLE_COULDNT_RESOLVE_PROXY ||
+                                   outcome == CURLE_COULDNT_CONNECT;
+            return unreached ? DownloadResult::NoConnection : DownloadResult::TransferFailed;
         }
         if (status() != kHttpOk) {
             return DownloadResult::BadStatus;

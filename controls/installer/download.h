@@ -27,6 +27,7 @@ struct WebServer {
 enum class DownloadResult {
     Complete = 0,
     NoSession = 1,
+    NoConnection = 2,
     NoRequest = 3,
     TransferFailed = 4,
     BadStatus = 6,
