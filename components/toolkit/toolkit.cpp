@@ -297,11 +297,20 @@ private:
                 work(session);
                 *status = 0;
             } catch (const Failure& failure) {
-                session.product.clear();
-                session.errorMessage = failure.what();
-                *status = failure.status();
+                report(session, status, failure);
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception& error) {
+                // Malformed data deep in a library: the call itself went well.
+                report(session, status, Failure(kInternalError, error.what()));
             }
         });
+    }
+
+    static void report(Session& session, Status* status, const Failure& failure) {
+        session.product.clear();
+        session.errorMessage = failure.what();
+        *status = failure.status();
     }
 
     HResult signer(int32_t index, int32_t item, Status* status) {
