@@ -121,10 +121,14 @@ private:
     }
 
     void timerEvent(QTimerEvent*) override {
-        if (const int64_t total = total_; total > 0) {
-            const double share = static_cast<double>(done_) / static_cast<double>(total);
-            bar_->setValue(static_cast<int>(share * kBarSteps));
-            percentage_->setText(QString::asprintf("%.1f %%", 100 * share));
+        const int64_t total = total_;
+        const int64_t done = done_;
+        if (total > 0) {
+            // Divided in this order, so that the text rounds the way it always has.
+            const double percent =
+                done > 0 ? 100 / (static_cast<double>(total) / static_cast<double>(done)) : 0;
+            bar_->setValue(static_cast<int>(percent * kBarSteps / 100));
+            percentage_->setText(QString::asprintf("%.1f %%", percent));
         }
     }
 
