@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 
 #include "platform/files.h"
 
@@ -37,6 +38,14 @@ bool isRemovable(const Path& deviceLink) {
     return !device.empty() && (flagged(device) || flagged(device.parent_path()) ||
                                device.native().find("/usb") != std::string::npos ||
                                readTextFile(device / "../device/type") == "SD\n");
+}
+
+/// File systems whose files lie on another machine.
+bool isNetworkFileSystem(std::string_view type) {
+    constexpr std::string_view kTypes[] = {"nfs",   "nfs4", "cifs",          "smb3",
+                                           "smbfs", "afs",  "ceph",          "fuse.sshfs",
+                                           "davfs", "9p",   "fuse.glusterfs"};
+    return std::ranges::find(kTypes, type) != std::end(kTypes);
 }
 
 bool isInMediaFolder(const std::string& mountPoint) {
@@ -84,7 +93,7 @@ std::vector<Drive> parseMounts(std::string_view mountInfo, const Path& sysfs) {
         std::istringstream words(line);
         const std::vector<std::string> fields(std::istream_iterator<std::string>{words}, {});
         const auto dash = std::ranges::find(fields, "-");
-        if (dash - fields.begin() < 6 || fields.end() - dash < 3 || !dash[2].starts_with("/dev/")) {
+        if (dash - fields.begin() < 6 || fields.end() - dash < 3) {
             continue;
         }
         const Path mountPoint = unescapeMountPoint(fields[4]);
@@ -92,7 +101,13 @@ std::vector<Drive> parseMounts(std::string_view mountInfo, const Path& sysfs) {
             continue;
         }
         DriveKind kind = DriveKind::Fixed;
-        if (dash[1] == "iso9660" || dash[2].starts_with("/dev/sr")) {
+        if (isNetworkFileSystem(dash[1])) {
+            kind = DriveKind::Network;
+        } else if (dash[1] == "tmpfs" || dash[1] == "ramfs") {
+            kind = DriveKind::Ram;
+        } else if (!dash[2].starts_with("/dev/")) {
+            continue;
+        } else if (dash[1] == "iso9660" || dash[2].starts_with("/dev/sr")) {
             kind = DriveKind::Optical;
         } else if (isRemovable(sysfs / "dev/block" / fields[2])) {
             kind = DriveKind::Removable;

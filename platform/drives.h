@@ -9,7 +9,7 @@
 // Mounted disks under the drive letters by which pages and stored settings name them.
 namespace platform {
 
-enum class DriveKind { Fixed, Removable, Optical };
+enum class DriveKind { Fixed, Removable, Optical, Network, Ram };
 
 struct Drive {
     char letter;

@@ -62,7 +62,8 @@ std::vector<Path> defaultFolders() {
         return resolved(folder) == resolved(platform::homeFolder());
     });
     for (const platform::Drive& drive : platform::listDrives()) {
-        if (drive.kind != platform::DriveKind::Fixed) {
+        if (drive.kind == platform::DriveKind::Removable ||
+            drive.kind == platform::DriveKind::Optical) {
             folders.push_back(drive.mountPoint);
         }
     }

@@ -14,8 +14,10 @@ bool selects(DriveList kind, const platform::Drive& drive) {
     if (kind == DriveList::Removable) {
         return drive.kind == platform::DriveKind::Removable;
     }
+    using enum platform::DriveKind;
     return drive.letter != platform::kSystemDrive &&
-           (kind == DriveList::Readable || drive.kind != platform::DriveKind::Optical);
+           (drive.kind == Removable || drive.kind == Fixed ||
+            (kind == DriveList::Readable && drive.kind == Optical));
 }
 
 }  // namespace

@@ -62,15 +62,21 @@ TEST(Drives, KindsComeFromMountsAndSysfs) {
         "23 22 0:5 / /mnt/scratch rw - tmpfs tmpfs rw\n"
         "40 22 8:17 / /media/kim/MY\\040KEYS rw shared:9 - vfat /dev/sdb1 rw\n"
         "41 22 8:2 / /mnt/data rw - ext4 /dev/sda2 rw\n"
-        "42 22 11:0 / /media/cdrom ro - iso9660 /dev/sr0 ro\n",
+        "42 22 11:0 / /media/cdrom ro - iso9660 /dev/sr0 ro\n"
+        "43 22 0:50 / /mnt/share rw - cifs //server/share rw\n"
+        "44 22 0:51 / /media/nas rw - nfs4 server:/export rw\n"
+        "45 22 0:52 / /mnt/fuse rw - fuse.portal portal rw\n",
         sysfs);
 
     using testing::_;
     using testing::ElementsAre;
     using testing::FieldsAre;
-    EXPECT_THAT(drives, ElementsAre(FieldsAre(_, Path("/media/kim/MY KEYS"), DriveKind::Removable),
+    EXPECT_THAT(drives, ElementsAre(FieldsAre(_, Path("/mnt/scratch"), DriveKind::Ram),
+                                    FieldsAre(_, Path("/media/kim/MY KEYS"), DriveKind::Removable),
                                     FieldsAre(_, Path("/mnt/data"), DriveKind::Fixed),
-                                    FieldsAre(_, Path("/media/cdrom"), DriveKind::Optical)));
+                                    FieldsAre(_, Path("/media/cdrom"), DriveKind::Optical),
+                                    FieldsAre(_, Path("/mnt/share"), DriveKind::Network),
+                                    FieldsAre(_, Path("/media/nas"), DriveKind::Network)));
 }
 
 TEST(Folders, InstallationIsFoundFromTheRunningCode) {

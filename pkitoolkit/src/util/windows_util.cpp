@@ -25,6 +25,21 @@ namespace {
 constinit const Logger kLog{"Util"};
 
 constexpr qsizetype kDriveRootLength = 3;
+
+QString driveKindName(platform::DriveKind kind) {
+    switch (kind) {
+        case platform::DriveKind::Fixed:
+            return QStringLiteral("로컬 디스크 (%1:)");
+        case platform::DriveKind::Network:
+            return QStringLiteral("네트워크 드라이브 (%1:)");
+        case platform::DriveKind::Ram:
+            return QStringLiteral("RAM 디스크 (%1:)");
+        case platform::DriveKind::Removable:
+        case platform::DriveKind::Optical:
+            break;
+    }
+    return QStringLiteral("이동식 디스크 (%1:)");
+}
 constexpr std::chrono::hours kViewerLimit{24};
 
 QString folderText(const Path& folder) {
@@ -121,10 +136,8 @@ QMap<QString, QString> WindowsUtil::getRemovableDiskListAndName() {
     QMap<QString, QString> names;
     for (const platform::Drive& drive : platform::listDrives()) {
         if (drive.letter != platform::kSystemDrive) {
-            const QString name = drive.kind == platform::DriveKind::Fixed
-                                     ? QStringLiteral("로컬 디스크 (%1:)")
-                                     : QStringLiteral("이동식 디스크 (%1:)");
-            names.insert(toQString(drive.root()), name.arg(QLatin1Char(drive.letter)));
+            names.insert(toQString(drive.root()),
+                         driveKindName(drive.kind).arg(QLatin1Char(drive.letter)));
         }
     }
     return names;
