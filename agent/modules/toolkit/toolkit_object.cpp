@@ -88,6 +88,8 @@ Json::Value chosen(Json::Value out, bool single) {
     return single && !out.empty() ? Json::Value(out[0]) : out;
 }
 
+}  // namespace
+
 /// Makes the component forget the key, the selection and the products when the operation ends.
 class ClearMemoryGuard {
 public:
@@ -114,8 +116,6 @@ private:
     QMToolkitObjectWraper* wrapper_;
     bool armed_;
 };
-
-}  // namespace
 
 // The shared steps.
 
@@ -182,6 +182,23 @@ int QMToolkitObject::prepare(Options options) {
         result = _setEachConfig(options);
     }
     return result != 0 ? result : selectCertificate(options);
+}
+
+int QMToolkitObject::prepareSigning(Options options, ClearMemoryGuard& guard) {
+    if (const int result = prepare(options); result != 0) {
+        return result;
+    }
+    guard.arm();
+    // Any failed identity check stops, also where a negative result once let the signing go on.
+    return checkVID(options);
+}
+
+int QMToolkitObject::prepareEnvelope(Options options) {
+    int result = setConfig(options);
+    if (result == 0) {
+        result = _setEachConfig(options);
+    }
+    return result != 0 ? result : setCipher(options);
 }
 
 int QMToolkitObject::setCipher(Options options) {
@@ -287,11 +304,7 @@ int QMToolkitObject::genSignatureElement(const Json::Value& element) {
 Response QMToolkitObject::signList(Items items, Options options, bool single,
                                    const ListSigning& signing) {
     ClearMemoryGuard guard(wrapper_);
-    if (const int result = prepare(options); result != 0) {
-        return answer(result);
-    }
-    guard.arm();
-    if (const int result = checkVID(options); result != 0) {
+    if (const int result = prepareSigning(options, guard); result != 0) {
         return answer(result);
     }
     Json::Value out(Json::arrayValue);
@@ -333,12 +346,7 @@ Response QMToolkitObject::generateSignature(Items items, Options options, bool s
 Response QMToolkitObject::signOne(Options options, const std::function<int()>& call,
                                   const std::function<Json::Value()>& value) {
     ClearMemoryGuard guard(wrapper_);
-    if (const int result = prepare(options); result != 0) {
-        return answer(result);
-    }
-    guard.arm();
-    // Any failed identity check stops, also where a negative result once let the signing go on.
-    if (const int result = checkVID(options); result != 0) {
+    if (const int result = prepareSigning(options, guard); result != 0) {
         return answer(result);
     }
     if (const int result = call(); result != 0) {
@@ -511,11 +519,7 @@ int QMToolkitObject::makeBiddingItem(const Json::Value& element, Text recipient,
 Response QMToolkitObject::makeBiddingData(Items items, const Json::Value& kmCertInfo,
                                           Options options) {
     ClearMemoryGuard guard(wrapper_);
-    if (const int result = prepare(options); result != 0) {
-        return answer(result);
-    }
-    guard.arm();
-    if (const int result = checkVID(options); result != 0) {
+    if (const int result = prepareSigning(options, guard); result != 0) {
         return answer(result);
     }
     std::string recipient;
@@ -815,16 +819,7 @@ Response QMToolkitObject::decryptFile(Text encryptedDataFile, Text dataFile, con
 
 Response QMToolkitObject::envelope(Options options, Text kmCert, const std::function<int()>& call,
                                    const std::function<Json::Value()>& value) {
-    int algorithm = 0;
-    int mode = 0;
-    ToolkitConv::parseCipherName(GetString(options, "encrpytionAlgorithm"), algorithm, mode);
-    int result = setConfig(options);
-    if (result == 0) {
-        result = _setEachConfig(options);
-    }
-    if (result == 0) {
-        result = wrapper_.SetEncryptionAlgoAndMode(algorithm, mode);
-    }
+    int result = prepareEnvelope(options);
     if (result == 0) {
         result = wrapper_.SetPeerCertificate(kmCert);
     }
@@ -849,17 +844,8 @@ Response QMToolkitObject::envelopFile(Text dataFile, Text envelopedDataFile, Tex
 
 Response QMToolkitObject::openEnvelope(Options options, const std::function<int()>& call,
                                        const std::function<Json::Value()>& value) {
-    int algorithm = 0;
-    int mode = 0;
-    ToolkitConv::parseCipherName(GetString(options, "encrpytionAlgorithm"), algorithm, mode);
     ClearMemoryGuard guard(wrapper_);
-    int result = setConfig(options);
-    if (result == 0) {
-        result = _setEachConfig(options);
-    }
-    if (result == 0) {
-        result = wrapper_.SetEncryptionAlgoAndMode(algorithm, mode);
-    }
+    int result = prepareEnvelope(options);
     if (result == 0) {
         result = selectCertificate(options);
     }

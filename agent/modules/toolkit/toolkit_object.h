@@ -7,6 +7,8 @@
 
 namespace jxobject {
 
+class ClearMemoryGuard;
+
 /// Carries out the commands of the module "QMToolkit": it configures the component from the
 /// request's options, has it choose the certificate, makes its calls and builds the answer. Every
 /// response has code 0 and tells the outcome inside its "data": {"code": 0, "data": value} or
@@ -90,6 +92,10 @@ private:
     int checkVID(Options options);
     /// The three steps before signing or opening an envelope, each stopping at a failure.
     int prepare(Options options);
+    /// The preparation, then the guard armed, then the identity check.
+    int prepareSigning(Options options, ClearMemoryGuard& guard);
+    /// The settings and the cipher of an envelope.
+    int prepareEnvelope(Options options);
     int setCipher(Options options);
     int prepareSymmetricKey(const Json::Value& key, SymmetricKey& out);
 
