@@ -1,11 +1,15 @@
 """Fixtures that every Python test can use."""
 
 import os
+import pwd
+import shutil
+import subprocess
 
 import pytest
 
-from support import SHARED_DATA, devices, virtual_display
+from support import BUILD_DIR, SHARED_DATA, devices, virtual_display
 from support.agent import Agent, make_credentials
+from support.installation import needs_root, open_folder
 
 
 @pytest.fixture(autouse=True)
@@ -79,3 +83,23 @@ def pytest_runtest_makereport():
     if report.skipped and os.environ.get("CI") == "true":
         report.outcome = "failed"
         report.longrepr = f"a skip is a failure in CI: {report.longrepr}"
+
+
+@pytest.fixture(scope="session")
+def test_user():
+    """An account with a home and agent credentials of its own, for tests that act as root for a
+    user. Each test process has its own."""
+    needs_root()
+    name = f"zevra{os.getpid()}"
+    home = open_folder("zevra-user-")
+    subprocess.run(["userdel", name], capture_output=True)
+    subprocess.run(["useradd", "-M", "-d", home, "-s", "/bin/sh", name], check=True)
+    account = pwd.getpwnam(name)
+    os.chown(home, account.pw_uid, account.pw_gid)
+    subprocess.run([BUILD_DIR / "bin/jxQMSetup"], check=True, capture_output=True,
+                   user=account.pw_uid, group=account.pw_gid, extra_groups=[],
+                   env={"HOME": str(home), "PATH": os.environ["PATH"]}, cwd=home)
+    (home / ".local/share/zevra/zevra.conf").write_text("[agent]\nport=0\n")
+    yield account
+    subprocess.run(["userdel", name], capture_output=True)
+    shutil.rmtree(home, ignore_errors=True)

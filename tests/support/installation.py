@@ -8,7 +8,14 @@ import tempfile
 import time
 from pathlib import Path
 
+import pytest
+
 from support import BUILD_DIR, openssl
+
+
+def needs_root():
+    if os.geteuid() != 0:
+        pytest.skip("needs root: it acts for another user")
 
 
 def open_folder(prefix):

@@ -10,7 +10,7 @@ import pytest
 
 from support import BUILD_DIR, wait_for
 from support.agent import Agent, use_credentials
-from support.installation import ended
+from support.installation import ended, open_folder
 from support.screen import Screen, save_picture
 
 NICKNAME = "ZEVRA Global Root CA"
@@ -77,10 +77,10 @@ def test_chromium_then_trusts_the_agent(home, machine, credentials):
 
 
 @pytest.fixture
-def browser(tmp_path):
-    """A stand-in Firefox, which notes its starts in "starts" beside it."""
-    folder = tmp_path / "firefox"
-    folder.mkdir()
+def browser():
+    """A stand-in Firefox that anybody may run, which notes its starts in "starts" beside it."""
+    folder = open_folder("zevra-firefox-")
+    folder.chmod(0o777)
     program = folder / "firefox"
     shutil.copy(BUILD_DIR / "tests/browser/firefox", program)
     yield program
@@ -90,6 +90,7 @@ def browser(tmp_path):
                 os.kill(int(entry.name), signal.SIGKILL)
         except OSError:
             pass
+    shutil.rmtree(folder, ignore_errors=True)
 
 
 @pytest.mark.parametrize("noexec", [False, True])
@@ -106,6 +107,25 @@ def test_silent_closes_firefox_writes_and_starts_it_once_again(machine, programs
         assert starts.read_text() == f"{os.getuid()}\n" * 2
     else:
         wait_for(lambda: starts.read_text().count("\n") == 3)
+
+
+def test_for_the_sudo_caller_the_databases_stay_theirs_and_firefox_restarts_as_them(
+        machine, programs, browser, test_user):
+    as_user = {"user": test_user.pw_uid, "group": test_user.pw_gid, "extra_groups": []}
+    profile = Path(test_user.pw_dir) / ".mozilla/firefox/u1.default"
+    subprocess.run(["mkdir", "-p", profile], check=True, **as_user)
+    subprocess.run(["certutil", "-N", "--empty-password", "-d", f"sql:{profile}"], check=True,
+                   **as_user)
+    firefox = programs.start(browser, **as_user)
+    sudo = dict(os.environ, SUDO_UID=str(test_user.pw_uid))
+    assert cert_util("/silent", env=sudo).returncode == 0
+    assert ended(firefox, 1) and listed(profile)
+    user_database = Path(test_user.pw_dir) / ".pki/nssdb"
+    assert NICKNAME in nss(f"sql:{user_database}", "-L")
+    for file in (profile / "cert9.db", user_database / "cert9.db", user_database.parent):
+        assert file.stat().st_uid == test_user.pw_uid, file
+    starts = browser.with_name("starts")
+    wait_for(lambda: starts.read_text() == f"{test_user.pw_uid}\n" * 2)
 
 
 def test_with_firefox_running_the_dialog_asks_and_ignore_writes_nothing(display, machine,
