@@ -9,6 +9,8 @@ import re
 import subprocess
 
 import pytest
+from pyasn1.codec.der import decoder, encoder
+from pyasn1_modules import rfc5652
 
 from support.agent import Page, data_folder
 
@@ -143,6 +145,22 @@ def test_time_stamped_signatures_carry_the_authoritys_token(subscriber, site, ho
     stamp = signer["timeStampTokenInfo"]
     assert stamp["serverDN"] == "cn=PracticeTSA,ou=service,o=Quillmark,c=KR"
     assert stamp["genTime"] and stamp["serialNumber"]
+
+    # openssl checks the token against the signature value that it stamps.
+    content_info, _ = decoder.decode(message, asn1Spec=rfc5652.ContentInfo())
+    signed_data, _ = decoder.decode(content_info["content"], asn1Spec=rfc5652.SignedData())
+    [info] = signed_data["signerInfos"]
+    [attribute] = info["unsignedAttrs"]
+    (home / "token.der").write_bytes(encoder.encode(attribute["attrValues"][0]))
+    (home / "signature.bin").write_bytes(bytes(info["signature"]))
+    (home / "cas.pem").write_bytes(b"".join(
+        (site.authority.folder / name).read_bytes() for name in ("root.pem", "ca.pem")))
+    openssl("ts", "-verify", "-data", str(home / "signature.bin"), "-in", str(home / "token.der"),
+            "-token_in", "-CAfile", str(home / "cas.pem"))
+
+    listed = success(subscriber.signed("multiSignDataWithTimeStampToken", {"data": "one"},
+                                       tsaUrl=url))
+    assert len(listed) == 1 and listed[0]["signedData"]
 
     unstamped = success(subscriber.signed("signData", {"data": "x"}))["signedData"]
     [signer] = success(subscriber.call("verifySignedData", {"data": unstamped}))["signerInfo"]
