@@ -218,6 +218,18 @@ TEST_F(ToolkitModule, SymmetricCommandsSetTheCipherAndTheKeyAndSwapNoPath) {
                                      "EncryptData(d,K)", "getOutData()"));
 }
 
+TEST_F(ToolkitModule, TheSecondIdentityCheckNeedsBothTheCertificateAndTheRandom) {
+    script().products = {{"VerifyVID", "true"}, {"VerifyVID2", "True"}};
+    run("verifyVID2", R"({"ssn":"1","cert":"C"})");
+    EXPECT_THAT(calls(), Contains("VerifyVID(1)"));
+    EXPECT_THAT(calls(), Contains("SelectCertificate(0,0,)"));
+    const Json::Value answer = run("verifyVID2", R"({"ssn":"1","cert":"C","r":"R"})");
+    EXPECT_EQ(calls().front(), "VerifyVID2(C,1,R)");
+    EXPECT_THAT(calls(), Not(Contains(testing::StartsWith("SelectCertificate"))));
+    EXPECT_EQ(answer["data"]["result"], true);
+    EXPECT_EQ(answer["data"]["certInfo"]["cert"], "C");
+}
+
 TEST_F(ToolkitModule, RandomLengthsAreBounded) {
     const std::pair<const char*, const char*> cases[] = {{"{}", "1"},
                                                          {R"({"length":-5})", "1"},
