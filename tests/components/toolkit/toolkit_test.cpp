@@ -70,4 +70,36 @@ TEST_F(Toolkit, ADialogOnOneThreadHoldsUpNoOther) {
     EXPECT_EQ(toolkit->reserved41(), platform::kNotImplemented);
 }
 
+TEST_F(Toolkit, SignsVerifiesAndEncryptsWhatItReadsBack) {
+    ASSERT_TRUE(toolkit);
+    const auto subscriber = test::plantInvoicer();
+    const std::string selection = subscriber.subject + "|" + test::kInvoicerPassword;
+    ASSERT_EQ(status(&IQMToolkit::SelectCertificate, 0, components::kSelectSilently, selection), 0);
+    ASSERT_EQ(status(&IQMToolkit::SignData, "content"), 0);
+    const std::string signedData = product();
+    ASSERT_EQ(status(&IQMToolkit::AddSignInSignedData, signedData), 0);
+    ASSERT_EQ(status(&IQMToolkit::VerifySignedData, product(), ""), 0);
+    EXPECT_EQ(product(), "content");
+    ASSERT_EQ(status(&IQMToolkit::GetSignerCount), 0);
+    int32_t signers = 0;
+    toolkit->getOutDataNum(&signers);
+    EXPECT_EQ(signers, 2);
+    ASSERT_EQ(status(&IQMToolkit::GetSignerDN, 2), 0);
+    EXPECT_EQ(product(), subscriber.subject);
+    EXPECT_EQ(status(&IQMToolkit::GetSignerDN, 3), 107);
+
+    ASSERT_EQ(status(&IQMToolkit::SetEncryptionAlgoAndMode, components::kCipherSeed,
+                     components::kModeCfb),
+              0);
+    ASSERT_EQ(status(&IQMToolkit::GenerateSymmetricKey, ""), 0);
+    const std::string key = product();
+    ASSERT_EQ(status(&IQMToolkit::EncryptData, "a text of some length", key), 0);
+    ASSERT_EQ(status(&IQMToolkit::DecryptData, product(), key), 0);
+    EXPECT_EQ(product(), "a text of some length");
+
+    EXPECT_EQ(status(&IQMToolkit::VerifySignedData, "not Base64!", ""), 106);
+    EXPECT_EQ(status(&IQMToolkit::ClearMemory), 0);
+    EXPECT_EQ(status(&IQMToolkit::SignData, "content"), 13);
+}
+
 }  // namespace
