@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 
 #include "common/processes.h"
 #include "platform/gui_thread.h"
+#include "utilities/windows/process_windows.h"
 
 namespace certutil {
 namespace {
@@ -126,11 +128,14 @@ void CQMCertUtilDlg::buildWindow() {
 
 void CQMCertUtilDlg::FillBrowserList() {
     m_list->clear();
-    // Window titles are not looked up, so every row has none and the rows keep the list's order.
+    // Rows with a window title go to the top, so they end up in reverse order before the others.
     for (const Util::Process::Id id : m_browsers.pids()) {
         const std::string path = Util::Process::GetImagePath(id);
-        m_list->addTopLevelItem(new QTreeWidgetItem(
-            {QString::fromStdString(path.substr(path.find_last_of('/') + 1)), QString()}));
+        const QString name = QString::fromStdString(path.substr(path.find_last_of('/') + 1));
+        const QString title = QString::fromStdString(Util::Process::GetMainWindowTitle(id));
+        auto* row = new QTreeWidgetItem({name, title});
+        row->setIcon(0, QIcon::fromTheme(name));
+        m_list->insertTopLevelItem(title.isEmpty() ? m_list->topLevelItemCount() : 0, row);
     }
 }
 

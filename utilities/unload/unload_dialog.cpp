@@ -13,6 +13,7 @@
 
 #include "common/processes.h"
 #include "utilities/unload/agent_processes.h"
+#include "utilities/windows/process_windows.h"
 
 namespace unload {
 namespace {
@@ -85,11 +86,21 @@ void CUnloadDlg::FillList() {
 }
 
 void CUnloadDlg::AddRow(int id) {
-    // The title column stays empty: a process's windows are not looked up.
-    auto* row =
-        new QTreeWidgetItem({QString::number(id), QString(),
-                             QString::fromStdString(Util::Process::GetImagePath(id)).left(1023)});
+    const std::string path = Util::Process::GetImagePath(id);
+    auto* row = new QTreeWidgetItem({QString::number(id),
+                                     QString::fromStdString(GetProcessTitle(id, path)).left(1023),
+                                     QString::fromStdString(path).left(1023)});
     list_->addTopLevelItem(row);
+}
+
+std::string CUnloadDlg::GetProcessTitle(int id, const std::string& path) {
+    // A copy without a window of its own may have been started by one that has one.
+    std::string title = Util::Process::GetMainWindowTitle(id);
+    const Util::Process::Id parent = Util::Process::GetParentId(id);
+    if (title.empty() && parent > 0 && Util::Process::GetImagePath(parent) == path) {
+        title = Util::Process::GetMainWindowTitle(parent);
+    }
+    return title;
 }
 
 void CUnloadDlg::OnOK() {

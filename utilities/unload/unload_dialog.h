@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
 
 class QTreeWidget;
 
@@ -18,6 +19,7 @@ public:
 private:
     void FillList();
     void AddRow(int id);
+    static std::string GetProcessTitle(int id, const std::string& path);
     void OnOK();
 
     QTreeWidget* list_;

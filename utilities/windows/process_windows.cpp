@@ -1,0 +1,78 @@
+#include "utilities/windows/process_windows.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace Util::Process {
+namespace {
+
+template <typename Reply>
+using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+    const Owned<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, strlen(name), name),
+                              nullptr),
+        std::free);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+Owned<xcb_get_property_reply_t> property(xcb_connection_t* connection, xcb_window_t window,
+                                         xcb_atom_t name, xcb_atom_t type) {
+    return {xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, window, name, type, 0, 1024), nullptr),
+            std::free};
+}
+
+std::string text(const Owned<xcb_get_property_reply_t>& reply) {
+    return reply && reply->format == 8
+               ? std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                             xcb_get_property_value_length(reply.get()))
+               : std::string();
+}
+
+}  // namespace
+
+std::string GetMainWindowTitle(Id id) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        return {};
+    }
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(nullptr, nullptr), xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()) != 0) {
+        return {};
+    }
+    xcb_connection_t* x = connection.get();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    const xcb_atom_t pidName = atom(x, "_NET_WM_PID");
+    const xcb_atom_t titleName = atom(x, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = atom(x, "UTF8_STRING");
+    const Owned<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(x, xcb_query_tree(x, root), nullptr), std::free);
+    if (!tree) {
+        return {};
+    }
+    const xcb_window_t* windows = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const auto owner = property(x, windows[i], pidName, XCB_ATOM_CARDINAL);
+        if (!owner || xcb_get_property_value_length(owner.get()) != 4 ||
+            *static_cast<const uint32_t*>(xcb_get_property_value(owner.get())) !=
+                static_cast<uint32_t>(id)) {
+            continue;
+        }
+        std::string title = text(property(x, windows[i], titleName, utf8));
+        if (title.empty()) {
+            title = text(property(x, windows[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
+        }
+        if (!title.empty()) {
+            return title;
+        }
+    }
+    return {};
+}
+
+}  // namespace Util::Process
