@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "agent/modules/toolkit_conv.h"
+#include "agent/modules/toolkit_key.h"
 #include "common/base64.h"
 #include "common/json.h"
 #include "platform/code_page.h"
@@ -57,21 +58,21 @@ std::string textOf(const Json::Value& options, const char* key) {
 }
 
 constexpr EachConfig kEachConfigs[] = {
-    {"bannerUrl", "BANNER_URL", textOf},
-    {"loadKmCert", "LOAD_CERT_KM",
+    {ToolkitKey::bannerUrl(), "BANNER_URL", textOf},
+    {ToolkitKey::loadKmCert(), "LOAD_CERT_KM",
      [](const Json::Value& options, const char* key) {
          return ToolkitConv::boolText(GetBool(options, key));
      }},
-    {"phoneParam", "PHONE_PARAM", textOf},
-    {"phoneUrl", "PHONE_URL", textOf},
-    {"phoneVersion", "PHONE_VERSION", textOf},
-    {"selectCertFirstButton", "FIRST_BUTTON", textOf},
+    {ToolkitKey::phoneParam(), "PHONE_PARAM", textOf},
+    {ToolkitKey::phoneUrl(), "PHONE_URL", textOf},
+    {ToolkitKey::phoneVersion(), "PHONE_VERSION", textOf},
+    {ToolkitKey::selectCertFirstButton(), "FIRST_BUTTON", textOf},
     // The time-stamp authority takes SHA-256 alone.
-    {"tsaHashAlg", "TSA_HASH_ALG",
+    {ToolkitKey::tsaHashAlg(), "TSA_HASH_ALG",
      [](const Json::Value&, const char*) { return std::string("5"); }},
-    {"tsaId", "TSA_ID", textOf},
-    {"tsaPassword", "TSA_PASSWORD", textOf},
-    {"tsaUrl", "TSA_URL", textOf},
+    {ToolkitKey::tsaId(), "TSA_ID", textOf},
+    {ToolkitKey::tsaPassword(), "TSA_PASSWORD", textOf},
+    {ToolkitKey::tsaUrl(), "TSA_URL", textOf},
 };
 
 bool hasMember(const Json::Value& value, const char* key) {
@@ -124,11 +125,13 @@ int QMToolkitObject::setConfig(Options options) {
         return 0;
     }
     return wrapper_.SetConfig(
-        GetString(options, "siteName"), GetString(options, "ldapInfo"),
-        GetString(options, "ctlInfo"), GetString(options, "initPolicies"),
-        GetBool(options, "includeCertPath"), GetBool(options, "includeSigningTime"),
-        GetBool(options, "includeCRL"), GetBool(options, "includeContent"),
-        GetBool(options, "crlCheckOption"), GetBool(options, "arlCheckOption"));
+        GetString(options, ToolkitKey::siteName()), GetString(options, ToolkitKey::ldapInfo()),
+        GetString(options, ToolkitKey::ctlInfo()), GetString(options, ToolkitKey::initPolicies()),
+        GetBool(options, ToolkitKey::includeCertPath()),
+        GetBool(options, ToolkitKey::includeSigningTime()),
+        GetBool(options, ToolkitKey::includeCRL()), GetBool(options, ToolkitKey::includeContent()),
+        GetBool(options, ToolkitKey::crlCheckOption()),
+        GetBool(options, ToolkitKey::arlCheckOption()));
 }
 
 int QMToolkitObject::_setEachConfig(Options options) {
@@ -146,15 +149,15 @@ int QMToolkitObject::_setEachConfig(Options options) {
 }
 
 int QMToolkitObject::selectCertificate(Options options) {
-    const Json::Value medium = Util::Json::GetMember(options, "defaultMediaType");
+    const Json::Value medium = Util::Json::GetMember(options, ToolkitKey::defaultMediaType());
     int mediaType = 0;
     if (medium.isString()) {
         mediaType = ToolkitConv::storageTypeId(medium.asString());
     } else if (!medium.isNull()) {
-        mediaType = GetInt(options, "defaultMediaType");
+        mediaType = GetInt(options, ToolkitKey::defaultMediaType());
     }
-    const std::string password = GetString(options, "password");
-    const std::string subjectDN = GetString(options, "subjectDN");
+    const std::string password = GetString(options, ToolkitKey::password());
+    const std::string subjectDN = GetString(options, ToolkitKey::subjectDN());
     if (!subjectDN.empty() && !password.empty()) {
         return wrapper_.SelectCertificate(mediaType, components::kSelectSilently,
                                           subjectDN + "|" + password);
@@ -166,7 +169,7 @@ int QMToolkitObject::selectCertificate(Options options) {
 }
 
 int QMToolkitObject::checkVID(Options options) {
-    const std::string ssn = GetString(options, "ssn");
+    const std::string ssn = GetString(options, ToolkitKey::ssn());
     if (ssn.empty()) {
         return 0;
     }
@@ -204,7 +207,8 @@ int QMToolkitObject::prepareEnvelope(Options options) {
 int QMToolkitObject::setCipher(Options options) {
     int algorithm = 0;
     int mode = 0;
-    ToolkitConv::parseCipherName(GetString(options, "encrpytionAlgorithm"), algorithm, mode);
+    ToolkitConv::parseCipherName(GetString(options, ToolkitKey::encrpytionAlgorithm()), algorithm,
+                                 mode);
     return wrapper_.SetEncryptionAlgoAndMode(algorithm, mode);
 }
 
@@ -294,11 +298,13 @@ int QMToolkitObject::signDataWithTimeStampElement(const Json::Value& element) {
 }
 
 int QMToolkitObject::signFileElement(const Json::Value& element) {
-    return wrapper_.SignFile(GetString(element, "dataFile"), GetString(element, "signedDataFile"));
+    return wrapper_.SignFile(GetString(element, ToolkitKey::dataFile()),
+                             GetString(element, ToolkitKey::signedDataFile()));
 }
 
 int QMToolkitObject::genSignatureElement(const Json::Value& element) {
-    return wrapper_.GenSignature(GetInt(element, "dataType"), GetString(element, "data"));
+    return wrapper_.GenSignature(GetInt(element, ToolkitKey::dataType()),
+                                 GetString(element, "data"));
 }
 
 Response QMToolkitObject::signList(Items items, Options options, bool single,
@@ -315,7 +321,7 @@ Response QMToolkitObject::signList(Items items, Options options, bool single,
         Json::Value object;
         object[signing.member] =
             signing.outputIsProduct ? wrapper_.getOutData() : signing.output(element);
-        object["certInfo"] = _getCertificateProperties();
+        object[ToolkitKey::certInfo()] = _getCertificateProperties();
         out.append(std::move(object));
     }
     return successAnswer(chosen(std::move(out), single));
@@ -323,24 +329,27 @@ Response QMToolkitObject::signList(Items items, Options options, bool single,
 
 Response QMToolkitObject::signData(Items items, Options options, bool single) {
     return signList(items, options, single,
-                    {&QMToolkitObject::signDataElement, "signedData", true, nullptr});
+                    {&QMToolkitObject::signDataElement, ToolkitKey::signedData(), true, nullptr});
 }
 
 Response QMToolkitObject::signDataWithTimeStampToken(Items items, Options options, bool single) {
-    return signList(items, options, single,
-                    {&QMToolkitObject::signDataWithTimeStampElement, "signedData", true, nullptr});
+    return signList(
+        items, options, single,
+        {&QMToolkitObject::signDataWithTimeStampElement, ToolkitKey::signedData(), true, nullptr});
 }
 
 Response QMToolkitObject::signFile(Items items, Options options, bool single) {
-    return signList(
-        items, options, single,
-        {&QMToolkitObject::signFileElement, "signedFile", false,
-         [](const Json::Value& element) { return GetString(element, "signedDataFile"); }});
+    return signList(items, options, single,
+                    {&QMToolkitObject::signFileElement, ToolkitKey::signedFile(), false,
+                     [](const Json::Value& element) {
+                         return GetString(element, ToolkitKey::signedDataFile());
+                     }});
 }
 
 Response QMToolkitObject::generateSignature(Items items, Options options, bool single) {
-    return signList(items, options, single,
-                    {&QMToolkitObject::genSignatureElement, "signature", true, nullptr});
+    return signList(
+        items, options, single,
+        {&QMToolkitObject::genSignatureElement, ToolkitKey::signature(), true, nullptr});
 }
 
 Response QMToolkitObject::signOne(Options options, const std::function<int()>& call,
@@ -353,7 +362,7 @@ Response QMToolkitObject::signOne(Options options, const std::function<int()>& c
         return answer(result);
     }
     Json::Value data = value();
-    data["certInfo"] = _getCertificateProperties();
+    data[ToolkitKey::certInfo()] = _getCertificateProperties();
     return successAnswer(std::move(data));
 }
 
@@ -371,14 +380,14 @@ Json::Value productIn(const char* member, const std::string& product) {
 Response QMToolkitObject::addSignInSignedData(Text signedData, Options options) {
     return signOne(
         options, [&] { return wrapper_.AddSignInSignedData(signedData); },
-        [&] { return productIn("signedData", wrapper_.getOutData()); });
+        [&] { return productIn(ToolkitKey::signedData(), wrapper_.getOutData()); });
 }
 
 Response QMToolkitObject::addSignInSignedFile(Text signedDataFile, Text addedSignedDataFile,
                                               Options options) {
     return signOne(
         options, [&] { return wrapper_.AddSignInSignedFile(signedDataFile, addedSignedDataFile); },
-        [&] { return productIn("signedFile", addedSignedDataFile); });
+        [&] { return productIn(ToolkitKey::signedFile(), addedSignedDataFile); });
 }
 
 Response QMToolkitObject::makeSigData(bool requireBase64Encode, Text content, Text fileName,
@@ -415,7 +424,7 @@ Response QMToolkitObject::loginData(Text sessionId, Text ssn, Text userInfo, Opt
             const int result = wrapper_.SetPeerCertificate(kmCert);
             return result != 0 ? result : wrapper_.LoginData(sessionId, ssn, userInfo);
         },
-        [&] { return productIn("loginData", wrapper_.getOutData()); });
+        [&] { return productIn(ToolkitKey::loginData(), wrapper_.getOutData()); });
 }
 
 Response QMToolkitObject::getCertificatesAndKeys(Text data, Options options) {
@@ -480,8 +489,8 @@ int QMToolkitObject::makeBiddingDataItem(Text data, Text recipient, Text cipher,
     if ((result = wrapper_.SignData(enveloped)) != 0) {
         return result;
     }
-    out["signedData"] = wrapper_.getOutData();
-    out["certInfo"] = _getCertificateProperties();
+    out[ToolkitKey::signedData()] = wrapper_.getOutData();
+    out[ToolkitKey::certInfo()] = _getCertificateProperties();
     return 0;
 }
 
@@ -501,8 +510,8 @@ int QMToolkitObject::makeBiddingFileItem(Text dataFile, Text signedDataFile, Tex
     if ((result = wrapper_.SignFile(signedDataFile, signedDataFile)) != 0) {
         return result;
     }
-    out["signedFile"] = signedDataFile;
-    out["certInfo"] = _getCertificateProperties();
+    out[ToolkitKey::signedFile()] = signedDataFile;
+    out[ToolkitKey::certInfo()] = _getCertificateProperties();
     return 0;
 }
 
@@ -512,8 +521,9 @@ int QMToolkitObject::makeBiddingItem(const Json::Value& element, Text recipient,
     if (!data.empty()) {
         return makeBiddingDataItem(data, recipient, cipher, out);
     }
-    return makeBiddingFileItem(GetString(element, "dataFile"), GetString(element, "signedDataFile"),
-                               recipient, cipher, out);
+    return makeBiddingFileItem(GetString(element, ToolkitKey::dataFile()),
+                               GetString(element, ToolkitKey::signedDataFile()), recipient, cipher,
+                               out);
 }
 
 Response QMToolkitObject::makeBiddingData(Items items, const Json::Value& kmCertInfo,
@@ -526,7 +536,7 @@ Response QMToolkitObject::makeBiddingData(Items items, const Json::Value& kmCert
     if (const int result = resolvePeerCertificate(kmCertInfo, recipient); result != 0) {
         return answer(result);
     }
-    const std::string cipher = GetString(options, "encrpytionAlgorithm");
+    const std::string cipher = GetString(options, ToolkitKey::encrpytionAlgorithm());
     Json::Value out(Json::arrayValue);
     for (const Json::Value& element : elementsOf(items)) {
         Json::Value object;
@@ -547,7 +557,7 @@ Response QMToolkitObject::genSignatureStart(Options options) {
         return answer(result);
     }
     Json::Value data;
-    data["certInfo"] = _getCertificateProperties();
+    data[ToolkitKey::certInfo()] = _getCertificateProperties();
     return successAnswer(std::move(data));
 }
 
@@ -558,8 +568,8 @@ Response QMToolkitObject::runGenSignature(Items items) {
             return answer(result);
         }
         Json::Value object;
-        object["signature"] = wrapper_.getOutData();
-        object["certInfo"] = _getCertificateProperties();
+        object[ToolkitKey::signature()] = wrapper_.getOutData();
+        object[ToolkitKey::certInfo()] = _getCertificateProperties();
         out.append(std::move(object));
     }
     return successAnswer(chosen(std::move(out), true));
@@ -607,9 +617,9 @@ int QMToolkitObject::buildSignerInfo(Json::Value& list, bool certValidation) {
             return result;
         }
         Json::Value object;
-        object["subjectDN"] = dn;
-        object["signingTime"] = wrapper_.getOutData();
-        object["certInfo"] = certificateProperties(cert);
+        object[ToolkitKey::subjectDN()] = dn;
+        object[ToolkitKey::signingTime()] = wrapper_.getOutData();
+        object[ToolkitKey::certInfo()] = certificateProperties(cert);
         object["timeStampTokenInfo"] = addTimeStampTokenInfo(signer);
         if (certValidation) {
             Json::Value validation;
@@ -618,8 +628,8 @@ int QMToolkitObject::buildSignerInfo(Json::Value& list, bool certValidation) {
             validation["code"] = finding;
             validation["errorMessage"] =
                 finding == kRevoked ? "유효하지 않은 인증서입니다;"_ko : text;
-            validation["certRevokedTime"] = finding == kRevoked ? text : "";
-            object["certValidation"] = std::move(validation);
+            validation[ToolkitKey::certRevokedTime()] = finding == kRevoked ? text : "";
+            object[ToolkitKey::certValidation()] = std::move(validation);
         }
         list.append(std::move(object));
     }
@@ -637,8 +647,8 @@ Response QMToolkitObject::verifySignedData(bool certValidation, Text data, Optio
     }
     guard.arm();
     Json::Value value;
-    value["content"] = wrapper_.getOutData();
-    if ((result = buildSignerInfo(value["signerInfo"], certValidation)) != 0) {
+    value[ToolkitKey::content()] = wrapper_.getOutData();
+    if ((result = buildSignerInfo(value[ToolkitKey::signerInfo()], certValidation)) != 0) {
         return answer(result);
     }
     return successAnswer(std::move(value));
@@ -657,8 +667,8 @@ Response QMToolkitObject::verifySignedFile(bool certValidation, Text signedDataF
     }
     guard.arm();
     Json::Value value;
-    value["content"] = dataFile;
-    if ((result = buildSignerInfo(value["signerInfo"], certValidation)) != 0) {
+    value[ToolkitKey::content()] = dataFile;
+    if ((result = buildSignerInfo(value[ToolkitKey::signerInfo()], certValidation)) != 0) {
         return answer(result);
     }
     return successAnswer(std::move(value));
@@ -680,7 +690,7 @@ int QMToolkitObject::addSigInfo(Json::Value& object) {
 
 Response QMToolkitObject::verifySig(bool requireBase64Decode, Options options,
                                     const std::function<int()>& call) {
-    const bool certValidation = GetBool(options, "certValidation");
+    const bool certValidation = GetBool(options, ToolkitKey::certValidation());
     int result = setConfig(options);
     if (result == 0) {
         result = call();
@@ -693,9 +703,10 @@ Response QMToolkitObject::verifySig(bool requireBase64Decode, Options options,
         return answer(result);
     }
     if (requireBase64Decode) {
-        value["content"] = Util::Base64::Decode(value["content"].asString());
+        value[ToolkitKey::content()] =
+            Util::Base64::Decode(value[ToolkitKey::content()].asString());
     }
-    if ((result = buildSignerInfo(value["signerInfo"], certValidation)) != 0) {
+    if ((result = buildSignerInfo(value[ToolkitKey::signerInfo()], certValidation)) != 0) {
         return answer(result);
     }
     return successAnswer(std::move(value));
@@ -734,7 +745,7 @@ Response QMToolkitObject::verifyVID(Options options, Text ssn) {
     }
     Json::Value value;
     value["result"] = true;
-    value["certInfo"] = _getCertificateProperties();
+    value[ToolkitKey::certInfo()] = _getCertificateProperties();
     if (wrapper_.GetRandomInKey() == 0) {
         static_cast<void>(wrapper_.getOutData());
     }
@@ -750,7 +761,7 @@ Response QMToolkitObject::verifyVID2(Text cert, Text ssn, Text r) {
     }
     Json::Value value;
     value["result"] = true;
-    value["certInfo"] = certificateProperties(cert);
+    value[ToolkitKey::certInfo()] = certificateProperties(cert);
     return successAnswer(std::move(value));
 }
 
@@ -769,8 +780,8 @@ int QMToolkitObject::prepareSymmetricKey(const Json::Value& key, SymmetricKey& o
         out.iv = wrapper_.getOutData();
         return 0;
     }
-    out.key = GetString(key, "key");
-    out.iv = GetString(key, "iv");
+    out.key = GetString(key, ToolkitKey::key());
+    out.iv = GetString(key, ToolkitKey::iv());
     return wrapper_.SetSymmetricKeyAndIV(out.key, out.iv);
 }
 
@@ -870,8 +881,8 @@ Json::Value QMToolkitObject::getKeyInfo() {
     }
     Json::Value info;
     info["algorithm"] = algorithm;
-    info["key"] = wrapper_.GetSymmetricKey() == 0 ? wrapper_.getOutData() : "";
-    info["iv"] = wrapper_.GetSymmetricIV() == 0 ? wrapper_.getOutData() : "";
+    info[ToolkitKey::key()] = wrapper_.GetSymmetricKey() == 0 ? wrapper_.getOutData() : "";
+    info[ToolkitKey::iv()] = wrapper_.GetSymmetricIV() == 0 ? wrapper_.getOutData() : "";
     return info;
 }
 
@@ -893,7 +904,7 @@ Response QMToolkitObject::decryptEnvelopedFile(Text envelopedDataFile, Text data
         [&] {
             Json::Value value;
             value["keyInfo"] = getKeyInfo();
-            value["dataFile"] = dataFile;
+            value[ToolkitKey::dataFile()] = dataFile;
             return value;
         });
 }
