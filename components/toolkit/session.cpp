@@ -188,6 +188,15 @@ struct Session::State {
 
 Session::Session() : state_(std::make_shared<State>()) {}
 
+Session::~Session() {
+    forgetProduct();
+}
+
+void Session::forgetProduct() {
+    platform::wipe(product.data(), product.size());
+    product.clear();
+}
+
 // Settings.
 
 void Session::configure(Text initPolicies) {

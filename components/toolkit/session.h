@@ -18,6 +18,12 @@ public:
     using Text = std::string_view;
 
     Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session();
+
+    /// Wipes the product, which may be a key or a decrypted text, and forgets it.
+    void forgetProduct();
 
     std::string product;
     int32_t number = 0;

@@ -150,6 +150,7 @@ public:
     HResult CertificateValidation(Text certificate, Status* status) override {
         return guardedCall([&] {
             Session& session = own();
+            session.forgetProduct();
             try {
                 session.validate(certificate);
                 *status = static_cast<Status>(session.number);
@@ -292,7 +293,7 @@ private:
         return guardedCall([&] {
             Session& session = own();
             try {
-                session.product.clear();
+                session.forgetProduct();
                 session.number = 0;
                 work(session);
                 *status = 0;
@@ -308,7 +309,7 @@ private:
     }
 
     static void report(Session& session, Status* status, const Failure& failure) {
-        session.product.clear();
+        session.forgetProduct();
         session.errorMessage = failure.what();
         *status = failure.status();
     }
