@@ -5,11 +5,11 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <cstdlib>
 #include <string>
 
 #include "common/processes.h"
@@ -18,15 +18,6 @@
 
 namespace certutil {
 namespace {
-
-bool isKoreanUser() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (const char* value = std::getenv(name); value && *value) {
-            return std::string(value).starts_with("ko");
-        }
-    }
-    return false;
-}
 
 struct Texts {
     const char* caption;
@@ -52,6 +43,10 @@ constexpr Texts kKorean{"실행중인 모질라 브라우저 검색",
 
 QString utf8(const char* text) {
     return QString::fromUtf8(text);
+}
+
+bool isKoreanSystem() {
+    return QLocale::system().language() == QLocale::Korean;
 }
 
 QPushButton* addButton(QHBoxLayout& row, const char* text, const char* id) {
@@ -101,7 +96,7 @@ void CQMCertUtilDlg::exec() {
 }
 
 void CQMCertUtilDlg::buildWindow() {
-    const Texts& texts = isKoreanUser() ? kKorean : kEnglish;
+    const Texts& texts = isKoreanSystem() ? kKorean : kEnglish;
     window_ = std::make_unique<QDialog>();
     window_->setObjectName("129");
     window_->setWindowTitle(utf8(texts.caption));
@@ -168,7 +163,7 @@ void CQMCertUtilDlg::OnBnClickedRefresh() {
 
 void CQMCertUtilDlg::OnBnClickedIgnore() {
     const QString caption = QApplication::applicationName();
-    if (isKoreanUser()) {
+    if (isKoreanSystem()) {
         const auto answer = QMessageBox::warning(
             window_.get(), caption,
             utf8("설치전 사용중인 모든 브라우저를 종료해야 정상적으로 동작합니다.\n종료하지 않고 "

@@ -4,11 +4,11 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <cstdlib>
 #include <string>
 
 #include "common/processes.h"
@@ -36,19 +36,14 @@ QString utf8(const char* text) {
     return QString::fromUtf8(text);
 }
 
-}  // namespace
-
-bool isKoreanUser() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (const char* value = std::getenv(name); value && *value) {
-            return std::string(value).starts_with("ko");
-        }
-    }
-    return false;
+bool isKoreanSystem() {
+    return QLocale::system().language() == QLocale::Korean;
 }
 
+}  // namespace
+
 CUnloadDlg::CUnloadDlg() : list_(new QTreeWidget) {
-    const Texts& texts = isKoreanUser() ? kKorean : kEnglish;
+    const Texts& texts = isKoreanSystem() ? kKorean : kEnglish;
     setObjectName("104");
     setWindowTitle(utf8(texts.caption));
     auto* layout = new QVBoxLayout(this);

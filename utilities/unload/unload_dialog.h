@@ -25,7 +25,4 @@ private:
     QTreeWidget* list_;
 };
 
-/// Korean when the user's language is.
-bool isKoreanUser();
-
 }  // namespace unload
