@@ -123,7 +123,7 @@ int CStorageWrapper::deleteCardPairs(const ByteString& password, const ByteStrin
     std::array<Slot, 2> slots = {{{kSigningPair}, {kKeyManagementPair}}};
     for (Slot& slot : slots) {
         ByteString key;
-        slot.keyRead = readCardKey(slot.kind, pin, password, key);
+        slot.keyRead = readKeyOn(kMediaSmartCard, slot.kind, {}, pin, password, key);
         if (slot.keyRead != cltk::kErrEmptyContent) {
             keyFailure(slot.keyRead);
         }

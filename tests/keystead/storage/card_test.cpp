@@ -154,6 +154,7 @@ TEST_F(Card, PairsTravelToTheDiskAndBackAndIntoAPfx) {
 TEST_F(Card, DeletionWithAWrongPasswordOrPinDeletesNothing) {
     fill();
     EXPECT_EQ(wrapper.DeleteCardCert("wrong", kPin, false), 2004);
+    EXPECT_EQ(wrapper.DeleteCardCert("", kPin, false), 2004);
     EXPECT_EQ(wrapper.DeleteCardCert(kPassword, kWrongPin, false), 2515);
     EXPECT_EQ(wrapper.DeleteCardCert("", kWrongPin, true), 9527);
     EXPECT_EQ(card.command("tries"), "1");
