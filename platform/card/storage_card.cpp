@@ -185,10 +185,14 @@ SecretBytes StorageCard::read(RecordFile file) {
     return item.take();
 }
 
-void StorageCard::write(RecordFile file, ByteView item) {
-    if (item.size() > file.capacity()) {
-        throwTooLarge(file, item.size());
+void StorageCard::requireFits(RecordFile file, size_t itemSize) {
+    if (itemSize > file.capacity()) {
+        throwTooLarge(file, itemSize);
     }
+}
+
+void StorageCard::write(RecordFile file, ByteView item) {
+    requireFits(file, item.size());
     SecretBytes values(RecordFile::kLengthSize + item.size());
     values[0] = static_cast<uint8_t>(item.size() >> 8);
     values[1] = static_cast<uint8_t>(item.size());

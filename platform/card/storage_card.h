@@ -40,6 +40,8 @@ public:
     SecretBytes read(RecordFile file);
     /// Refuses an item that does not fit before it touches the card.
     void write(RecordFile file, ByteView item);
+    /// The refusal of `write`.
+    static void requireFits(RecordFile file, size_t itemSize);
     void blank(RecordFile file);
 
     /// One record with its TLV header, if it has one.

@@ -13,5 +13,7 @@ inline constexpr int kCardRecordUnreadable = 7511;
 inline constexpr int kCardItemMissing = 7512;
 inline constexpr int kCardItemTooLarge = 7513;
 inline constexpr int kCardRecordNotWritten = 7514;
+// The signing key on a storage token does not open with the password.
+inline constexpr int kCardKeyNotOpened = 3029;
 
 }  // namespace pkitoolkit

@@ -76,18 +76,32 @@ void SaveToken::disconnect() {
     service_.reset();
 }
 
+void SaveToken::requireFits(SaveTokenMapType item, const ByteArray& data) {
+    try {
+        StorageCard::requireFits(findItem(item)->file, data.size());
+    } catch (const CardError& error) {
+        fail("write(updateRecord)", pkitoolkit::kCardRecordNotWritten, error);
+    }
+}
+
 void SaveToken::fail(const char* step, int code, const std::string& message) {
     message_ = message.c_str();
     kLog.write(pkitoolkit::LogLevel::Error, platform::format("::%s error : %s", step, message));
     throw DeviceErrorException(code, "%s", message);
 }
 
+void SaveToken::fail(const char* step, int code, const CardError& cause) {
+    cardStatus_ = cause.code();
+    fail(step, code, std::string(cause.what()));
+}
+
 void SaveToken::connectCard(const char* operation) {
     disconnect();
+    cardStatus_ = 0;
     try {
         service_ = std::make_unique<Service>();
     } catch (const CardError& error) {
-        fail(operation, pkitoolkit::kCardContextFailed, error.what());
+        fail(operation, pkitoolkit::kCardContextFailed, error);
     }
     const auto connect = [this](const std::string& reader) {
         auto connection = std::make_unique<Connection>(*service_, reader, Protocols::T0);
@@ -98,18 +112,18 @@ void SaveToken::connectCard(const char* operation) {
         try {
             connect(std::string(readerName_.text()));
         } catch (const CardError& error) {
-            fail(operation, pkitoolkit::kCardNotConnected, error.what());
+            fail(operation, pkitoolkit::kCardNotConnected, error);
         }
     } else {
         std::vector<std::string> readers;
         try {
             readers = service_->readers();
         } catch (const CardError& error) {
-            fail(operation, pkitoolkit::kCardReadersUnlisted, error.what());
+            fail(operation, pkitoolkit::kCardReadersUnlisted, error);
         }
         if (readers.empty()) {
             fail(operation, pkitoolkit::kCardNoReader,
-                 CardError::fromStep("connectCard", 1, "연결된 IC카드 리더가 없습니다."_ko).what());
+                 CardError::fromStep("connectCard", 1, "연결된 IC카드 리더가 없습니다."_ko));
         }
         readers.resize(std::min(readers.size(), kMaxReaders));
         std::optional<CardError> lastFailure;
@@ -123,13 +137,13 @@ void SaveToken::connectCard(const char* operation) {
             }
         }
         if (connection_ == nullptr) {
-            fail(operation, pkitoolkit::kCardNotConnected, lastFailure->what());
+            fail(operation, pkitoolkit::kCardNotConnected, *lastFailure);
         }
     }
     try {
         connection_->status();
     } catch (const CardError& error) {
-        fail(operation, pkitoolkit::kCardNotConnected, error.what());
+        fail(operation, pkitoolkit::kCardNotConnected, error);
     }
 }
 
@@ -144,13 +158,13 @@ StorageCard SaveToken::open(const char* operation, std::optional<Application> ap
         card.select(*application);
     } catch (const CardError& error) {
         fail(platform::format("%s(selectFile)", operation).c_str(), pkitoolkit::kCardNotSelected,
-             error.what());
+             error);
     }
     try {
         card.verifyPin(pin.text());
     } catch (const CardError& error) {
         fail(platform::format("%s(verifyPin)", operation).c_str(), pkitoolkit::kCardPinNotVerified,
-             error.what());
+             error);
     }
     return card;
 }
@@ -172,7 +186,7 @@ void SaveToken::read(SaveTokenMapType item, const ByteArray& pin, ByteArray* out
                 *out = platform::toHex(serial, platform::LetterCase::Upper).c_str();
             }
         } catch (const CardError& error) {
-            fail("read(getSerialNo)", pkitoolkit::kCardPinNotVerified, error.what());
+            fail("read(getSerialNo)", pkitoolkit::kCardPinNotVerified, error);
         }
         return;
     }
@@ -187,9 +201,9 @@ void SaveToken::read(SaveTokenMapType item, const ByteArray& pin, ByteArray* out
                     "획득한 데이터의 길이가 %d 입니다. pData에 할당한 메모리의 크기를 늘려주세요."_ko,
                     error.announcedSize()));
         }
-        fail("read(readRecord)", pkitoolkit::kCardRecordUnreadable, error.what());
+        fail("read(readRecord)", pkitoolkit::kCardRecordUnreadable, error);
     } catch (const CardError& error) {
-        fail("read(readRecord)", pkitoolkit::kCardRecordUnreadable, error.what());
+        fail("read(readRecord)", pkitoolkit::kCardRecordUnreadable, error);
     }
     // A blanked file announces no length; its zeros are no certificate or key.
     const bool isBlank = std::ranges::all_of(data, [](uint8_t byte) { return byte == 0; });
@@ -216,7 +230,7 @@ void SaveToken::write(SaveTokenMapType item, const ByteArray& pin, const ByteArr
     try {
         card.write(place->file, data.view());
     } catch (const CardError& error) {
-        fail("write(updateRecord)", pkitoolkit::kCardRecordNotWritten, error.what());
+        fail("write(updateRecord)", pkitoolkit::kCardRecordNotWritten, error);
     }
 }
 
@@ -232,7 +246,7 @@ void SaveToken::remove(SaveTokenMapType item, const ByteArray& pin) {
     try {
         card.blank(place->file);
     } catch (const CardError& error) {
-        fail("remove(deleteRecord)", kInvalidArgument, error.what());
+        fail("remove(deleteRecord)", kInvalidArgument, error);
     }
 }
 

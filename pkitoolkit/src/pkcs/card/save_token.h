@@ -15,6 +15,7 @@ namespace platform::card {
 class Service;
 class Connection;
 class StorageCard;
+class CardError;
 enum class Application;
 }  // namespace platform::card
 
@@ -39,6 +40,8 @@ enum SaveTokenMapType : int {
 };
 
 class PKI_API SaveToken : public LogUtil {
+    friend class SaveTokenUtil;
+
 public:
     SaveToken();
     // A copy takes the reader name and the last message, and starts unconnected.
@@ -59,6 +62,8 @@ public:
     void remove(SaveTokenMapType item, const ByteArray& pin);
 
 private:
+    // Fails as `write` would for data that does not fit the item's file.
+    void requireFits(SaveTokenMapType item, const ByteArray& data);
     void connectCard(const char* operation);
     // Connects, selects the application and verifies the PIN. Without an application the item
     // is one that the operation does not take.
@@ -67,8 +72,11 @@ private:
                                      const ByteArray& pin);
     void disconnect();
     [[noreturn]] void fail(const char* step, int code, const std::string& message);
+    [[noreturn]] void fail(const char* step, int code, const platform::card::CardError& cause);
 
     ByteArray message_;
+    // What the card or the service answered to the last operation that failed on it; else 0.
+    unsigned long cardStatus_ = 0;
     ByteArray readerName_;
     std::unique_ptr<platform::card::Service> service_;
     std::unique_ptr<platform::card::Connection> connection_;
