@@ -7,12 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "pkitoolkit/src/crypto/pbes.h"
-#include "pkitoolkit/src/crypto/rsa_keys.h"
 #include "pkitoolkit/src/pkcs/card/save_token.h"
 #include "pkitoolkit/src/x509/certificate.h"
-#include "tests/pkitoolkit/crypto/peer.h"
 #include "tests/pkitoolkit/expect_failure.h"
+#include "tests/pkitoolkit/tokens/pairs.h"
 #include "tests/support/practice_card.h"
 
 namespace {
@@ -21,53 +19,17 @@ using namespace QMPKI;
 namespace fs = std::filesystem;
 
 const ByteArray kPin(test::PracticeCard::kPin);
-constexpr char kPassword[] = "pair-password";
-const ByteArray kRandom("twenty random bytes!");
-
-// A 2048-bit pair from openssl. Its key file carries the random value, as issued keys do.
-struct Pair {
-    ByteArray certificate;
-    // PKCS #8 as openssl writes it, without the random value.
-    ByteArray bareKey;
-    ByteArray keyWithRandom;
-    ByteArray keyFile;
-};
-
-Pair makePair(const std::string& name, const std::string& extensions = "") {
-    test::openssl("req -x509 -nodes -newkey rsa:2048 -subj /C=KR/O=Test/CN=" + name + " -keyout " +
-                  name + ".key -outform DER -out " + name +
-                  ".der -addext basicConstraints=CA:FALSE -addext subjectKeyIdentifier=hash " +
-                  extensions);
-    Pair pair;
-    pair.certificate = test::fileArray(name + ".der");
-    pair.bareKey =
-        ByteArray(test::openssl("pkcs8 -topk8 -nocrypt -outform DER -in " + name + ".key"));
-    RSAPrivateKey key;
-    key.decode(pair.bareKey);
-    key.setRandom(kRandom);
-    key.encode(&pair.keyWithRandom);
-    PBES pbes;
-    pbes.setPassword(kPassword);
-    pbes.setPriKey(pair.keyWithRandom);
-    pbes.encode(&pair.keyFile);
-    return pair;
-}
-
-ByteArray opened(const ByteArray& keyFile) {
-    PBES pbes;
-    pbes.setPassword(kPassword);
-    pbes.decode(keyFile);
-    ByteArray key;
-    pbes.getPriKey(&key);
-    return key;
-}
+using test::kPassword;
+using test::kRandom;
+using test::opened;
+using test::Pair;
 
 class StorageTokenPairs : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         card = std::make_unique<test::PracticeCard>();
-        sign = std::make_unique<Pair>(makePair("sign"));
-        km = std::make_unique<Pair>(makePair("km"));
+        sign = std::make_unique<Pair>(test::makePair("sign"));
+        km = std::make_unique<Pair>(test::makePair("km"));
     }
     static void TearDownTestSuite() { card.reset(); }
     void SetUp() override { card->command("new"); }
@@ -165,7 +127,7 @@ TEST_F(StorageTokenPairs, AWrongPasswordOrPinIsReportedAtOnce) {
 
 TEST_F(StorageTokenPairs, APairThatDoesNotFitLeavesTheStoredOneAlone) {
     write(*sign, km.get());
-    Pair large = makePair("large", "-addext nsComment=" + std::string(1500, 'x'));
+    Pair large = test::makePair("large", "-addext nsComment=" + std::string(1500, 'x'));
     ASSERT_GT(large.certificate.length(), 1998u);
     for (const auto& [signPair, kmPair] :
          {std::pair{&large, km.get()}, std::pair{sign.get(), &large}}) {
