@@ -480,6 +480,9 @@ bool SmartCard::readPair(const Pair& pair, ByteArray& pin, ByteArray* encKey, By
         return false;
     };
     if (!select(pair.readSelects)) {
+        if (&pair == &kKmPair) {
+            kLog.error("::readKMInfo 정상 데이타가 아니면..(E맵도 아니면..) : return false"_ko);
+        }
         return fail("select");
     }
     if (!verify(pin)) {
