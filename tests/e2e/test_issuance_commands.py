@@ -1,6 +1,7 @@
 """The commands of the module "AxQMClientX", through the real agent."""
 
 import os
+import re
 import subprocess
 import sys
 
@@ -91,3 +92,32 @@ def test_the_demonstration_runs_without_a_display_and_leaves_nothing(home):
 
     assert "Issue a certificate: done" in output
     assert not list(temporary.iterdir())
+
+
+def test_each_command_makes_its_calls_in_order(site, agent, home):
+    (data_folder() / "registry.ini").write_text("[Software\\ZEVRA\\TALVE]\nlogLevel=3\n")
+    page = Page(agent).open()
+    certificate = ["GetCertDN", "GetCertMedia", "GetCertPath", "GetTokenPIN", "GetTokenDriver"]
+
+    def logged():
+        return "".join(file.read_text(errors="replace")
+                       for file in (home / "home").rglob("jxqx_log.txt"))
+
+    def calls(cmd, **options):
+        before = len(logged())
+        page.call(MODULE, cmd, parameters(site, **options))
+        return re.findall(r"^\[I\]\[.*?\]\[\d+\]\[\d+\]\[(\w+)\]", logged()[before:], re.MULTILINE)
+
+    for cmd, options, expected in [
+        ("certIssue", {"useUI": True}, ["InitCertIssue", "CertIssue", *certificate]),
+        ("certUpdate", {"baseMedia": "pkcs11", "certDN": "cn=a"},
+         ["InitCertIssue", "SetRenewalConfig", "SetTokenInfo", "CertUpdate", *certificate,
+          "GetErrMsg"]),
+        ("certCopy", {"useUI": True}, ["InitCertIssue", "CertCopy"]),
+        ("certCopy", {"certMaskOneTime": 0}, ["InitCertIssue", "SetLoadCertFlag", "CertCopy"]),
+        ("certRelaySend", {}, ["InitCertIssue", "SetRelayConfig", "CertRelaySend"]),
+        ("certRelayRecv", {"relaySiteName": "site"},
+         ["InitCertIssue", "SetRelayConfig2", "CertRelayRecv"]),
+        ("certHold", {"workDir": "..\\elsewhere"}, ["InitCertIssue", "GetErrMsg"]),
+    ]:
+        assert calls(cmd, **options) == expected, (cmd, options)
