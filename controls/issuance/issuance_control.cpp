@@ -108,9 +108,16 @@ bool CAxQMClient::callServer(const std::string& name, int32_t* lRv,
     *lRv = 0;
     const HResult status = m_pAdmin.get() ? call(*m_pAdmin.get()) : platform::kOk;
     if (status < 0) {
-        trace("CAxQMClient::%s(); exception occurred. %s", name,
-              platform::ComError(status).message());
+        // Of the plain forwarding methods, only the import traces a failed call.
+        const bool traced = name == "CertImport";
+        if (traced) {
+            trace("CAxQMClient::CertImport(); exception occurred. %s",
+                  platform::ComError(status).message());
+        }
         showFailedCall(name, status);
+        if (traced) {
+            trace("CAxQMClient::CertImport(); exception occurred.");
+        }
     }
     const bool answered = m_pAdmin.get() && status >= 0;
     if (!answered) {
