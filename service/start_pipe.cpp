@@ -9,6 +9,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -41,18 +42,23 @@ platform::Descriptor openRootFolder(const platform::Path& folder) {
 platform::Descriptor listen(const platform::Path& file) {
     const platform::Descriptor folder = openRootFolder(file.parent_path());
     // Named through the open folder: the full path may be longer than an address holds.
-    const std::string name =
-        "/proc/self/fd/" + std::to_string(folder.get()) + "/" + file.filename().string();
+    const std::string inFolder = "/proc/self/fd/" + std::to_string(folder.get()) + "/";
+    const std::string name = inFolder + file.filename().string();
+    // Made under a name that clients do not look for, and given the real one only when it takes
+    // connections from everybody: a client that finds the socket can always connect.
+    const std::string draft = inFolder + "." + file.filename().string();
     sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
-    if (!folder || name.size() >= sizeof address.sun_path) {
+    if (!folder || draft.size() >= sizeof address.sun_path) {
         return platform::Descriptor();
     }
-    std::strcpy(address.sun_path, name.c_str());
+    std::strcpy(address.sun_path, draft.c_str());
     platform::Descriptor socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-    unlink(name.c_str());
+    unlink(draft.c_str());
     if (!socket ||
         bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        chmod(name.c_str(), 0666) != 0 || ::listen(socket.get(), 8) != 0) {
+        chmod(draft.c_str(), 0666) != 0 || ::listen(socket.get(), 8) != 0 ||
+        rename(draft.c_str(), name.c_str()) != 0) {
+        unlink(draft.c_str());
         return platform::Descriptor();
     }
     return socket;
