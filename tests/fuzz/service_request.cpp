@@ -1,5 +1,6 @@
 // A local program's message on the service's start-request socket, sent as one packet. The only
 // target lies where no file is, so no request may ever be answered "OK".
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -14,18 +15,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
-platform::Descriptor connectToService() {
-    const std::string path = CCommWorker::socketPath().string();
+/// Named through the folder, as the service names it: the full path may be longer than an
+/// address holds.
+bool connectTo(const platform::Descriptor& client, const platform::Path& path) {
+    const platform::Descriptor folder(open(path.parent_path().c_str(), O_PATH | O_CLOEXEC));
+    const std::string name =
+        "/proc/self/fd/" + std::to_string(folder.get()) + "/" + path.filename().string();
     sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
-    if (path.size() >= sizeof address.sun_path) {
-        __builtin_trap();
-    }
-    std::strcpy(address.sun_path, path.c_str());
-    // The worker makes its socket on its own thread.
+    std::strcpy(address.sun_path, name.c_str());
+    return folder &&
+           connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+platform::Descriptor connectToService() {
+    // The worker makes its folder and socket on its own thread.
     for (auto waited = 0ms; waited < 5s; waited += 1ms) {
         platform::Descriptor client(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-        if (connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
-            0) {
+        if (connectTo(client, CCommWorker::socketPath())) {
             return client;
         }
         std::this_thread::sleep_for(1ms);
