@@ -41,6 +41,11 @@ if(ZEVRA_SANITIZE)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # Instrumentation confuses this analysis; the release build still runs it.
         add_compile_options(-Wno-maybe-uninitialized)
+        if(ZEVRA_SANITIZE MATCHES "thread")
+            # The networking library's handler fences are backed by its locks, which the
+            # sanitizer does see.
+            add_compile_options(-Wno-tsan)
+        endif()
     endif()
 endif()
 if(ZEVRA_FUZZ)
