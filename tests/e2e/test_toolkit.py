@@ -318,6 +318,15 @@ def test_the_remaining_commands_through_the_agent(subscriber, files, home):
         "subjectDN"] == subscriber.dn
 
 
+def test_a_clear_at_once_ends_the_staged_signature(subscriber):
+    # The clear runs on another thread than the queued start and run.
+    success(subscriber.signed("genSignatureStart", {}))
+    assert success(subscriber.call("genSignatureClear", {})) == []
+    assert failure(subscriber.call("genSignatureRun", {"dataType": 0, "data": "c"})) == 13
+    success(subscriber.signed("genSignatureStart", {}))
+    assert success(subscriber.call("genSignatureRun", {"dataType": 0, "data": "c"}))["signature"]
+
+
 def tlv(tag, *parts):
     body = b"".join(parts)
     assert len(body) < 128

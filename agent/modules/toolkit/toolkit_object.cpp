@@ -549,6 +549,7 @@ Response QMToolkitObject::makeBiddingData(Items items, const Json::Value& kmCert
 }
 
 Response QMToolkitObject::genSignatureStart(Options options) {
+    stagingEnded_ = false;
     // No guard: the selection stays for the signatures that follow.
     if (const int result = prepare(options); result != 0) {
         return answer(result);
@@ -562,6 +563,10 @@ Response QMToolkitObject::genSignatureStart(Options options) {
 }
 
 Response QMToolkitObject::runGenSignature(Items items) {
+    if (stagingEnded_.exchange(false)) {
+        // Ended by a clear on another thread.
+        const ClearMemoryGuard clear(wrapper_, true);
+    }
     Json::Value out(Json::arrayValue);
     for (const Json::Value& element : elementsOf(items)) {
         if (const int result = genSignatureElement(element); result != 0) {
@@ -585,6 +590,7 @@ Response QMToolkitObject::genSignatureRunAndClear(Items items) {
 }
 
 Response QMToolkitObject::genSignatureClear() {
+    stagingEnded_ = true;
     const ClearMemoryGuard guard(wrapper_, true);
     return successAnswer(Json::arrayValue);
 }

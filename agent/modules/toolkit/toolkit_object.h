@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 #include "agent/modules/object_base.h"
@@ -140,6 +141,11 @@ private:
     Json::Value getKeyInfo();
     /// The product of a call, answered; or its failure.
     Response productOf(int code);
+
+    /// Set by genSignatureClear. The component keeps a staged certificate on the thread that chose
+    /// it, the worker's, while the clear runs at once on the web-server thread: the next staged
+    /// signature then clears the worker's first, so that it signs with nothing.
+    std::atomic<bool> stagingEnded_ = false;
 };
 
 }  // namespace jxobject
