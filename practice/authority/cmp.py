@@ -57,6 +57,7 @@ class CmpService:
 
     def _exchange_of(self, request, dialect):
         sender = self._authenticate(request, dialect)
+        sender.blank_vid_on_renewal = dialect.blank_vid_on_renewal
         key = dialect.exchange_key(request["header"])
         if request.step in ("genm", "rr"):
             if key in self._exchanges:

@@ -57,11 +57,14 @@ def alternative_name(real_name, idn, random):
     return x509.OtherName(x509.ObjectIdentifier(IDENTIFY_DATA), data.dump())
 
 
-def open_encrypted_vid(der, key, numbers):
-    """The subscriber's random value. The VID sent with it must come from one of the numbers."""
+def open_encrypted_vid(der, key, numbers, blank_allowed=False):
+    """The subscriber's random value. The VID sent with it must come from one of the numbers, or
+    with `blank_allowed` be empty."""
     ciphertext = EncryptedVid.load(der, strict=True)["content"].native
     content = EncryptContent.load(key.decrypt(ciphertext, padding.PKCS1v15())).native
     random, vid = content["random"], content["vid"]
+    if blank_allowed and not vid["value"]:
+        return random
     if vid["value"] not in [virtual_id(n, random, vid["hash"]["algorithm"]) for n in numbers]:
         raise ValueError("the identification number is not the subscriber's")
     return random

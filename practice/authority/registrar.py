@@ -52,6 +52,7 @@ class Exchange:
     enrolment: Enrolment = None
     signer: Record = None
     nonce: bytes = None
+    blank_vid_on_renewal: bool = False  # A renewal's VID may carry the random value alone.
     issued: dict = dataclasses.field(default_factory=dict)
 
 
@@ -162,10 +163,11 @@ class Registrar:
             raise ValueError("only the holder of a valid certificate can renew it")
         for message in requests:
             self._old_certificate(exchange, message)
-        return {"kup": self._certify_all(exchange, requests, fault)}
+        return {"kup": self._certify_all(exchange, requests, fault, renewal=True)}
 
-    def _certify_all(self, exchange, requests, fault):
-        random = self._identity_random(exchange.subscriber, requests[0])
+    def _certify_all(self, exchange, requests, fault, renewal=False):
+        blank_allowed = renewal and exchange.blank_vid_on_renewal
+        random = self._identity_random(exchange.subscriber, requests[0], blank_allowed)
         responses = []
         for number, message in enumerate(requests, 1):
             response = {
@@ -199,10 +201,11 @@ class Registrar:
             exchange.subscriber.archived = record, made
         return _pair(record, made, recipient, fault)
 
-    def _identity_random(self, subscriber, message):
+    def _identity_random(self, subscriber, message, blank_allowed=False):
         encrypted = types.value_of(message["registration"], identity.ENCRYPTED_VID)
         numbers = [subscriber.idn, STAND_IN_NUMBER]
-        return encrypted and identity.open_encrypted_vid(encrypted, self._encryption_key, numbers)
+        return encrypted and identity.open_encrypted_vid(
+            encrypted, self._encryption_key, numbers, blank_allowed)
 
     def _revoke(self, exchange, details, fault):
         if not exchange.signer or exchange.signer.status == "revoked":
@@ -233,6 +236,10 @@ class Registrar:
         return {"krp": {"status": _status(None), "history": [_pair(record, key, recipient, fault)]}}
 
     def _confirm(self, exchange, statuses, fault):
+        if isinstance(statuses, core.Null):
+            # A bare pkiconf confirms all that the exchange issued.
+            self.confirmed.update(r.certificate.serial_number for r in exchange.issued.values())
+            return {"pkiconf": core.Null()}
         expected = {
             number: record.certificate.fingerprint(record.certificate.signature_hash_algorithm)
             for number, record in exchange.issued.items()}

@@ -23,6 +23,7 @@ class Page:
     fault: str = None
     content_type: str = "application/octet-stream"
     status: int = 200
+    cookie: str = None  # Set on the client.
 
 
 def _send(handler, announce, body, fault):
@@ -70,6 +71,10 @@ class HttpHandler(http.server.BaseHTTPRequestHandler):
         body = self.rfile.read(min(int(self.headers["Content-Length"]), MAX_REQUEST))
         if self.path[1:] in CMP_PATHS:
             self._respond(self._cmp_form(body))
+        elif self.path == "/auth/login_check":
+            self._respond(self.server.services.login(body))
+        elif self.path == "/cmp":
+            self._respond(self._cmp_message(body))
         else:
             self._respond(self.server.services.page(self.path, body))
 
@@ -87,11 +92,22 @@ class HttpHandler(http.server.BaseHTTPRequestHandler):
         text = urllib.parse.quote(base64.b64encode(payload), safe="")
         return Page(f"CODE={code}&BODY={text}".encode(), answer.fault, "text/plain")
 
+    def _cmp_message(self, body):
+        """The toolkit's form: a bare message, once the client has logged in."""
+        if not self.server.services.logged_in(self.headers.get("Cookie", "")):
+            return Page(b"<html>Log in first</html>", None, "text/html", status=403)
+        answer = self.server.services.cmp(body, "http")
+        if answer.refused:
+            return Page(answer.payload, answer.fault, "text/plain", status=500)
+        return Page(answer.payload, answer.fault, "application/pkixcmp")
+
     def _respond(self, page):
+        cookie = f"Set-Cookie: {page.cookie}; Path=/\r\n" if page.cookie else ""
+
         def announce(length):
             return (f"HTTP/1.0 {page.status} {self.responses[page.status][0]}\r\n"
-                    f"Content-Type: {page.content_type}\r\nContent-Length: {length}\r\n\r\n"
-                    ).encode()
+                    f"Content-Type: {page.content_type}\r\nContent-Length: {length}\r\n"
+                    f"{cookie}\r\n").encode()
 
         _send(self, announce, GARBAGE if page.fault == "garbage" else page.body, page.fault)
 

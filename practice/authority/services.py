@@ -1,6 +1,7 @@
 """Hands the listeners' requests, one at a time, to the part that answers them."""
 
 import contextlib
+import secrets
 import threading
 import urllib.parse
 
@@ -25,6 +26,7 @@ class Services:
         self._cmp = CmpService(hierarchy, registrar, self.faults)
         self._time_stamps = TimeStampServer(hierarchy, registrar.issuer, folder / "tsa")
         self._open_exchanges = 0
+        self._sessions = set()
 
     @contextlib.contextmanager
     def open_exchange(self):
@@ -51,6 +53,22 @@ class Services:
                 "step": answer.step, "transport": transport, "index": index, "body": der,
                 "answer": answer.payload})
             return answer
+
+    def login(self, body):
+        """A form of a user name and a password, any but empty ones, opens a session."""
+        form = dict(urllib.parse.parse_qsl((body or b"").decode("latin-1")))
+        with self.lock:
+            self.requests.append({"step": "login", "transport": "http", "body": body})
+            if not (form.get("username") and form.get("password")):
+                return Page(b"<html>Login failed</html>", None, "text/html", status=401)
+            session = secrets.token_hex(16)
+            self._sessions.add(session)
+            return Page(b"<html>Welcome</html>", None, "text/html", cookie=f"SESSION={session}")
+
+    def logged_in(self, cookies):
+        pairs = (part.strip().partition("=") for part in cookies.split(";"))
+        with self.lock:
+            return any(name == "SESSION" and value in self._sessions for name, _, value in pairs)
 
     def page(self, path, body):
         """The body is None for a GET."""

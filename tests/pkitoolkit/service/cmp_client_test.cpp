@@ -1,0 +1,189 @@
+#include "pkitoolkit/src/service/cmp/cmp_client.h"
+
+#include <memory>
+
+#include "pkitoolkit/src/util/qt_text.h"
+#include "tests/pkitoolkit/service/service_test.h"
+
+namespace {
+
+using test::failsWith;
+
+QString text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+ByteArray derOf(const QMPKI::X509Certificate& certificate) {
+    ByteArray der;
+    certificate.getEncoded(&der);
+    return der;
+}
+
+// What openssl takes from a key file, and from a certificate.
+std::string publicKeyOfKeyFile(const ByteArray& encryptedKey) {
+    test::writeFile("key.der", encryptedKey.view());
+    return test::openssl(std::string("pkey -inform DER -in key.der -pubout -passin ") +
+                         test::quote(std::string("pass:") + test::kPassword));
+}
+
+std::string publicKeyOfCertificate(const QMPKI::X509Certificate& certificate) {
+    test::writeFile("certificate.der", derOf(certificate).view());
+    return test::openssl("x509 -inform DER -in certificate.der -noout -pubkey");
+}
+
+class CmpClient : public testing::Test {
+protected:
+    CmpClient() { encryption.decodeFile((pki.folder() / "encryption.der").c_str()); }
+
+    QString tcpUrl() const { return QString("http://%1/cmp").arg(pki.host()); }
+    QString httpUrl() const { return QString("%1:%2").arg(pki.host()).arg(pki.httpPort()); }
+
+    void logIn() {
+        HttpPki http;
+        http.setIsCMP(true);
+        const ByteArray form("username=kim&password=practice");
+        ByteArray page;
+        ASSERT_TRUE(http.request(HttpContentType::kForm, HttpContentType::kBinary,
+                                 pkitoolkit::toNarrow("http://" + httpUrl()).c_str(), &form,
+                                 &page));
+    }
+
+    // Over TCP, both certificates.
+    void issue(CMP& client) {
+        const auto enrolment = pki.enrol();
+        client.setCMPProtocol(CMP_PROTOCOL_TCP);
+        client.issueCert(tcpUrl(), pki.tcpPort(), &encryption, text(enrolment.reference),
+                         text(enrolment.code), text(enrolment.idn), test::kPassword);
+    }
+
+    bool confirmed(const QMPKI::X509Certificate& certificate) {
+        return pki.call("is_confirmed", {{"certificate", test::toJson(derOf(certificate).view())}})
+            .asBool();
+    }
+
+    test::PracticePki pki;
+    QMPKI::X509Certificate encryption;
+};
+
+TEST_F(CmpClient, IssuesBothCertificatesWithKeysInMemory) {
+    CMP client;
+    issue(client);
+
+    ASSERT_NE(client.getSignCert(), nullptr);
+    ASSERT_NE(client.getKmCert(), nullptr);
+    EXPECT_EQ(client.getGenCert(), CMP_GEN_BOTH);
+    EXPECT_EQ(client.getAlgInfo(), 2048);
+    int critical = 0;
+    EXPECT_TRUE(client.getSignCert()->getKeyUsage(&critical)[0]);
+    EXPECT_TRUE(client.getKmCert()->getKeyUsage(&critical)[2]);
+    EXPECT_EQ(publicKeyOfKeyFile(*client.getSignEncPrivateKey()),
+              publicKeyOfCertificate(*client.getSignCert()));
+    EXPECT_EQ(publicKeyOfKeyFile(*client.getKmEncPrivateKey()),
+              publicKeyOfCertificate(*client.getKmCert()));
+    EXPECT_TRUE(confirmed(*client.getSignCert()));
+    EXPECT_FALSE(client.getCAPubs().isEmpty());
+    EXPECT_EQ(derOf(*client.getCaCert()), ByteArray(pki.ca()));
+    for (const char* file : {"issue_genm.ber", "issue_genp.ber", "issue_ir.ber", "issue_ip.ber",
+                             "issue_certconf.ber"}) {
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    }
+}
+
+// Signed by the old key over HTTP, after a login; then the new certificates are revoked.
+TEST_F(CmpClient, UpdatesOverHttpAndRevokes) {
+    CMP first;
+    issue(first);
+
+    logIn();
+    CMP update;
+    update.setCMPProtocol(CMP_PROTOCOL_HTTP);
+    update.setOldSignCert(first.getSignCert());
+    update.setOldKmCert(first.getKmCert());
+    update.setOldSignPrivateKey(first.getSignEncPrivateKey(), test::kPassword);
+    update.setOldKmPrivateKey(first.getKmEncPrivateKey(), test::kPassword);
+    update.updateCert(httpUrl(), 0, &encryption, test::kPassword);
+
+    ASSERT_NE(update.getSignCert(), nullptr);
+    ASSERT_NE(update.getKmCert(), nullptr);
+    EXPECT_STRNE(update.getSignCert()->getSerialNumber(), first.getSignCert()->getSerialNumber());
+    EXPECT_EQ(publicKeyOfKeyFile(*update.getSignEncPrivateKey()),
+              publicKeyOfCertificate(*update.getSignCert()));
+    EXPECT_TRUE(confirmed(*update.getSignCert()));
+    EXPECT_EQ(pki.status(derOf(*first.getSignCert()).view()), "good");
+
+    CMP revocation;
+    revocation.setCMPProtocol(CMP_PROTOCOL_TCP);
+    revocation.setSignCert(update.getSignCert());
+    revocation.setKmCert(update.getKmCert());
+    revocation.setSignPrivateKey(update.getSignEncPrivateKey(), test::kPassword);
+    revocation.revokeCert(tcpUrl(), pki.tcpPort(), PKIXCMP_REASON_KEY_COMPROMISE);
+    EXPECT_EQ(pki.status(derOf(*update.getSignCert()).view()), "revoked");
+    EXPECT_EQ(pki.status(derOf(*update.getKmCert()).view()), "revoked");
+    EXPECT_EQ(pki.status(derOf(*first.getSignCert()).view()), "good");
+}
+
+// A forged or refused answer is never a success.
+TEST_F(CmpClient, ForgedAndRefusedAnswersFailTheFlow) {
+    const struct {
+        const char* step;
+        const char* fault;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"genm", "impostor", 4512, "genp 메시지의 프로텍션 검증에 실패하였습니다."},
+        {"genm", "bad-protection", 4512, "genp 메시지의 프로텍션 검증에 실패하였습니다."},
+        {"genm", "garbage", 4512, "서버로부터 받은 메시지가 CMP 메시지가 아닙니다."},
+        {"ir", "bad-protection", 4512, "ip 메시지의 프로텍션 검증에 실패하였습니다."},
+        {"ir", "impostor", 4512, "ip 메시지의 프로텍션 검증에 실패하였습니다."},
+        {"ir", "unprotected", 4512, "ProtectionAlg 필드가 없습니다."},
+        {"ir", "reject-last", 4512, "ip 메시지에서 사용자 인증서를 가져오는데 실패하였습니다."},
+        {"ir", "error", 4512, "refused for practice"},
+        {"conf", "error", 4517, "refused for practice"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(std::string(each.step) + " " + each.fault);
+        pki.misbehave(each.step, each.fault);
+        CMP client;
+        EXPECT_TRUE(failsWith<QMPKI::CMPException>(each.code, each.text, [&] { issue(client); }));
+    }
+}
+
+TEST_F(CmpClient, ARejectedRevocationIsNoSuccess) {
+    CMP first;
+    issue(first);
+    pki.misbehave("rr", "reject");
+    CMP revocation;
+    revocation.setCMPProtocol(CMP_PROTOCOL_TCP);
+    revocation.setSignCert(first.getSignCert());
+    revocation.setSignPrivateKey(first.getSignEncPrivateKey(), test::kPassword);
+    EXPECT_TRUE(failsWith<QMPKI::CMPException>(4512, "rejected for practice", [&] {
+        revocation.revokeCert(tcpUrl(), pki.tcpPort(), PKIXCMP_REASON_SUPERSEDED);
+    }));
+    EXPECT_EQ(pki.status(derOf(*first.getSignCert()).view()), "good");
+}
+
+TEST_F(CmpClient, RefusesWhatItCannotDoBeforeSendingAnything) {
+    const auto enrolment = pki.enrol();
+    CMP client;
+    EXPECT_TRUE(failsWith<QMPKI::CMPException>(1008, "패스워드가 필요합니다.", [&] {
+        client.issueCert(tcpUrl(), pki.tcpPort(), &encryption, text(enrolment.reference),
+                         text(enrolment.code), "", "");
+    }));
+    client.setSecureToken(true);
+    EXPECT_TRUE(failsWith<QMPKI::CMPException>(2008, "보안토큰", [&] {
+        client.issueCert(tcpUrl(), pki.tcpPort(), &encryption, text(enrolment.reference),
+                         text(enrolment.code), "", "");
+    }));
+    EXPECT_TRUE(failsWith<QMPKI::PKIException>(4523, "freetext를 분석해야 합니다.", [&] {
+        CMP fresh;
+        fresh.generateKeyPairWithGenCert(fresh.getGenCert(), test::kPassword, nullptr);
+    }));
+    // The reference number is still good.
+    CMP later;
+    later.setCMPProtocol(CMP_PROTOCOL_TCP);
+    later.issueCert(tcpUrl(), pki.tcpPort(), &encryption, text(enrolment.reference),
+                    text(enrolment.code), text(enrolment.idn), test::kPassword);
+    EXPECT_NE(later.getSignCert(), nullptr);
+}
+
+}  // namespace
