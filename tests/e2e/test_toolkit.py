@@ -465,9 +465,14 @@ def test_no_secret_reaches_the_log_at_level_3(subscriber):
     kinds = success(subscriber.signed("signData", {"data": "x"}, ssn=IDENTITY_NUMBER))["certInfo"]
     sealed = success(subscriber.call("envelopData",
                                      {"data": SECRET_TEXT, "kmCert": kinds["kmCert"]}))
-    success(subscriber.signed("decryptEnvelopedData", {"envelopedData": sealed}))
-    success(subscriber.call("encryptData", {"data": SECRET_TEXT, "key": "passphrase"}))
+    content_key = success(subscriber.signed("decryptEnvelopedData", {"envelopedData": sealed}))[
+        "keyInfo"]["key"]
+    encrypted = success(subscriber.call("encryptData", {"data": SECRET_TEXT, "key": "passphrase"}))
+    assert success(subscriber.call("decryptData", {"data": encrypted, "key": "passphrase"})) == \
+        SECRET_TEXT
     log = "".join(file.read_text() for file in data_folder().rglob("jxqx_log.txt"))
-    assert "EnvelopData" in log
-    for secret in (PASSWORD, IDENTITY_NUMBER, SECRET_TEXT, "passphrase"):
+    assert "EnvelopData" in log and "DecryptData" in log
+    # The default cipher is triple DES, whose key a text gives by SHA-512.
+    made_key = base64.b64encode(hashlib.sha512(b"passphrase").digest()[:24]).decode()
+    for secret in (PASSWORD, IDENTITY_NUMBER, SECRET_TEXT, "passphrase", content_key, made_key):
         assert secret not in log
