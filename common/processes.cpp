@@ -1,7 +1,6 @@
 #include "common/processes.h"
 
 #include <sys/pidfd.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -101,11 +100,19 @@ std::vector<std::string> GetModulePaths(Id id) {
 }
 
 std::optional<uid_t> GetOwner(Id id) {
-    struct stat status {};
-    if (stat(procEntry(id, "").c_str(), &status) != 0) {
-        return std::nullopt;
+    // Not the owner of /proc/<id>: that is root for any process that made itself undumpable.
+    for (const std::string& line : String::Split(readProcText(id, "status"), '\n')) {
+        if (line.starts_with("Uid:")) {
+            const std::string digits = String::Trim(line.substr(4));
+            uid_t user = 0;
+            const auto [end, error] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), user);
+            if (error == std::errc() && end != digits.data()) {
+                return user;
+            }
+        }
     }
-    return status.st_uid;
+    return std::nullopt;
 }
 
 std::vector<std::string> GetEnvironment(Id id) {

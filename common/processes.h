@@ -29,6 +29,7 @@ Id GetParentId(Id id);
 /// The files mapped into the process: its program and its libraries, each once.
 std::vector<std::string> GetModulePaths(Id id);
 
+/// The real user id: whom the process was started by, also when it runs a set-user-id program.
 std::optional<uid_t> GetOwner(Id id);
 
 /// "NAME=value" each, as the process was started.

@@ -1,9 +1,11 @@
 """jxQMCertUtil: the agent's root into ca-certificates, the user's NSS database and Firefox."""
 
 import os
+import pwd
 import shutil
 import signal
 import subprocess
+import time
 from pathlib import Path
 
 import pytest
@@ -126,6 +128,28 @@ def test_for_the_sudo_caller_the_databases_stay_theirs_and_firefox_restarts_as_t
         assert file.stat().st_uid == test_user.pw_uid, file
     starts = browser.with_name("starts")
     wait_for(lambda: starts.read_text() == f"{test_user.pw_uid}\n" * 2)
+
+
+def unused_user_id():
+    return next(uid for uid in range(59000, 60000) if uid not in {u.pw_uid for u in pwd.getpwall()})
+
+
+@pytest.mark.parametrize("owner", ["undumpable", "without an account"])
+def test_as_root_a_closed_firefox_restarts_as_its_real_owner_or_not_at_all(
+        machine, programs, browser, test_user, owner):
+    undumpable = owner == "undumpable"
+    user = test_user.pw_uid if undumpable else unused_user_id()
+    firefox = programs.start(browser, user=user, group=test_user.pw_gid, extra_groups=[],
+                             env=dict(os.environ, **({"BROWSER_UNDUMPABLE": "1"} if undumpable
+                                                     else {})))
+    assert cert_util("/silent").returncode == 0
+    assert ended(firefox, 1)
+    starts = browser.with_name("starts")
+    if undumpable:
+        wait_for(lambda: starts.read_text() == f"{user}\n" * 2)
+    else:
+        time.sleep(1)
+        assert starts.read_text() == f"{user}\n"
 
 
 def test_with_firefox_running_the_dialog_asks_and_ignore_writes_nothing(display, machine,

@@ -18,17 +18,25 @@ using namespace std::chrono_literals;
 constexpr int kPolls = 6;
 constexpr auto kPollPause = 500ms;
 
+// No account has this id; a process whose owner cannot be read gets it.
+constexpr auto kUnknownOwner = static_cast<uid_t>(-1);
+
 ClosedProgram describe(Util::Process::Id id) {
-    return {Util::Process::GetImagePath(id), Util::Process::GetOwner(id).value_or(0),
+    return {Util::Process::GetImagePath(id), Util::Process::GetOwner(id).value_or(kUnknownOwner),
             Util::Process::GetEnvironment(id)};
 }
 
-std::optional<platform::Credentials> credentialsOf(uid_t user) {
-    if (getuid() != 0 || user == getuid()) {
+/// Whom a program is started as: this utility's own user, or when it runs as root the program's
+/// owner. Nothing is started for an owner that has no account, as it would run as root.
+std::optional<std::optional<platform::Credentials>> startingAs(uid_t owner) {
+    if (getuid() != 0 || owner == getuid()) {
+        return std::optional<platform::Credentials>();
+    }
+    const auto account = Util::Account::Find(owner);
+    if (!account) {
         return std::nullopt;
     }
-    const auto account = Util::Account::Find(user);
-    return account ? std::optional(account->credentials) : std::nullopt;
+    return std::optional(account->credentials);
 }
 
 }  // namespace
@@ -66,12 +74,15 @@ std::set<ClosedProgram> closeBrowsers(CRunningBrowserList& browsers) {
 void ExecuteTerminatedProcess(const std::set<ClosedProgram>& programs) {
     for (const ClosedProgram& program : programs) {
         const platform::Path file = platform::nativePath(program.imagePath);
-        const auto credentials = credentialsOf(program.owner);
+        const auto credentials = startingAs(program.owner);
+        if (!credentials) {
+            continue;
+        }
         static_cast<void>(platform::startDetached({
             .arguments = {file.string()},
             .workingFolder = file.parent_path(),
             .environment = program.environment,
-            .credentials = credentials,
+            .credentials = *credentials,
             .withoutOutput = true,
         }));
     }
