@@ -21,10 +21,6 @@
 
 class RSAPublicKey;
 
-namespace pkitoolkit::pkcs11 {
-class Session;
-}
-
 inline constexpr CK_KEY_TYPE CKK_KCDSA = CKK_VENDOR_DEFINED + 0x10;
 
 class PKI_API CryptokiUtil : public LogUtil {
@@ -311,10 +307,21 @@ public:
     int kcdsaVerify(Handle publicKey, const ByteArray& data, const ByteArray& signature) const;
 
 private:
+    // 7731 without a driver.
     const CK_FUNCTION_LIST& functions() const;
-    pkitoolkit::pkcs11::Session session() const;
+    // C_Finalize, after which no session or login is left.
+    void finalizeAfterFailure();
+    // Unless `result` is CKR_OK: `finalizeAfterFailure`, then the failure with the code's name and
+    // value for the "%s(%d)" of `format`.
     void checkOrFinalize(CK_RV result, pkitoolkit::CodeAt code, const std::string& format);
-    void unloadDriver();
+    [[noreturn]] void failCall(pkitoolkit::CodeAt code, const std::string& format,
+                               CK_RV result) const;
+    // At most `room` slots; CKR_TOKEN_NOT_PRESENT for none.
+    CK_RV listSlots(bool tokenPresent, CK_ULONG room, std::vector<CK_SLOT_ID>* slots) const;
+    Handle findOne(std::vector<CK_ATTRIBUTE> attributes) const;
+    unsigned long countObjects(CK_ATTRIBUTE* attributes, unsigned long count) const;
+    void listObjects(CK_ATTRIBUTE* attributes, unsigned long count, unsigned long max,
+                     Handle* handles) const;
     bool isVerifiedToken_(const TokenCnfInfo& entry);
 
     static std::atomic<CryptokiUtil*> _instance;
