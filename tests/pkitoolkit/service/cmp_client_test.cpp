@@ -133,6 +133,8 @@ TEST_F(CmpClient, ForgedAndRefusedAnswersFailTheFlow) {
         {"genm", "impostor", 4512, "genp 메시지의 프로텍션 검증에 실패하였습니다."},
         {"genm", "bad-protection", 4512, "genp 메시지의 프로텍션 검증에 실패하였습니다."},
         {"genm", "garbage", 4512, "서버로부터 받은 메시지가 CMP 메시지가 아닙니다."},
+        // A frame of another type holds a text; its flag octet is not read.
+        {"genm", "refuse", 4512, "서버로부터 받은 메시지가 CMP 메시지가 아닙니다."},
         {"ir", "bad-protection", 4512, "ip 메시지의 프로텍션 검증에 실패하였습니다."},
         {"ir", "impostor", 4512, "ip 메시지의 프로텍션 검증에 실패하였습니다."},
         {"ir", "unprotected", 4512, "ProtectionAlg 필드가 없습니다."},
@@ -146,6 +148,81 @@ TEST_F(CmpClient, ForgedAndRefusedAnswersFailTheFlow) {
         CMP client;
         EXPECT_TRUE(failsWith<QMPKI::CMPException>(each.code, each.text, [&] { issue(client); }));
     }
+}
+
+TEST_F(CmpClient, AForgedOrRefusedUpdateFails) {
+    CMP first;
+    issue(first);
+    const struct {
+        const char* step;
+        const char* fault;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"genm", "impostor", 4512, "genp 메시지의 프로텍션 검증에 실패하였습니다."},
+        {"kur", "bad-protection", 4512, "kup 메시지의 프로텍션 검증에 실패하였습니다."},
+        {"kur", "error", 4512, "refused for practice"},
+        {"conf", "error", 4517, "refused for practice"},
+        {nullptr, nullptr, 4540, "genCert(사용자 개인키 생성 종류) 정보가 필요합니다."},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.fault != nullptr ? each.fault : "gen_cert km");
+        if (each.step != nullptr) {
+            pki.misbehave(each.step, each.fault);
+        } else {
+            pki.call("set_environment", {{"gen_cert", "km"}});
+        }
+        CMP update;
+        update.setCMPProtocol(CMP_PROTOCOL_TCP);
+        update.setOldSignCert(first.getSignCert());
+        update.setOldKmCert(first.getKmCert());
+        update.setOldSignPrivateKey(first.getSignEncPrivateKey(), test::kPassword);
+        EXPECT_TRUE(failsWith<QMPKI::CMPException>(each.code, each.text, [&] {
+            update.updateCert(tcpUrl(), pki.tcpPort(), &encryption, test::kPassword);
+        }));
+    }
+}
+
+// The genp's free text says which certificates to ask for.
+TEST_F(CmpClient, FollowsTheParametersOfTheGenp) {
+    const struct {
+        const char* key;
+        Json::Value value;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"gen_cert", "km", 4513, "certReqMessages 생성에 실패하였습니다."},
+        {"color", "red", 4512, "freetext 값이 잘못되었습니다."},
+        {"gen_cert", "none", 4512, "freetext의 gen_cert 값이 잘못되었습니다."},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.key);
+        pki.call("set_environment", {{each.key, each.value}});
+        CMP client;
+        EXPECT_TRUE(failsWith<QMPKI::CMPException>(each.code, each.text, [&] { issue(client); }));
+        pki.call("set_environment", {{each.key, Json::Value()}, {"gen_cert", "both"}});
+    }
+
+    pki.call("set_environment", {{"gen_cert", "sign"}, {"alg_info", 1024}});
+    CMP client;
+    issue(client);
+    EXPECT_NE(client.getSignCert(), nullptr);
+    EXPECT_EQ(client.getKmCert(), nullptr);
+    EXPECT_EQ(client.getKmPublicKey(), nullptr);
+    EXPECT_EQ(client.getAlgInfo(), 1024);
+}
+
+// Its serial does not fit the 32 bits of the message, and another certificate's must not go.
+TEST_F(CmpClient, RefusesToRevokeACertificateWithALongSerial) {
+    const test::Holder holder(pki.PracticeAuthority::issue({{"long_serial", true}}));
+    const ByteArray key = test::keyFileOf(holder.keyInfo.view());
+    CMP revocation;
+    revocation.setCMPProtocol(CMP_PROTOCOL_TCP);
+    revocation.setSignCert(&holder.certificate);
+    revocation.setSignPrivateKey(&key, test::kPassword);
+    EXPECT_TRUE(failsWith<QMPKI::CMPException>(4545, "31비트", [&] {
+        revocation.revokeCert(tcpUrl(), pki.tcpPort(), PKIXCMP_REASON_KEY_COMPROMISE);
+    }));
 }
 
 TEST_F(CmpClient, ARejectedRevocationIsNoSuccess) {

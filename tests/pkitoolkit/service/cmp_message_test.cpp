@@ -50,7 +50,13 @@ protected:
     CMPPKIMessage exchange(CMPSender& sender, CMPPKIMessage& request) {
         ByteArray der;
         request.encode(&der);
-        EXPECT_GT(sender.sendRequest(&der), 0);
+        const int sent = sender.sendRequest(&der);
+        // Over TCP a length of four octets and a flag octet go first; HTTP counts the answer.
+        if (dynamic_cast<CMPTcpSender*>(&sender) != nullptr) {
+            EXPECT_EQ(sent, static_cast<int>(der.length()) + 5);
+        } else {
+            EXPECT_GT(sent, 0);
+        }
         ByteArray answer;
         EXPECT_GT(sender.recvResponse(&answer), 0);
         CMPPKIMessage reply;
