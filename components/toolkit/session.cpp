@@ -88,6 +88,13 @@ std::string baseName(std::string_view name) {
     return base;
 }
 
+/// A sig document with the base name alone, as it is answered and signed anew.
+SigDocument readSig(ByteView stored) {
+    SigDocument read = readSigDocument(stored);
+    read.fileName = baseName(read.fileName);
+    return read;
+}
+
 Bytes digestFor(int32_t dataType, std::string_view data) {
     switch (dataType) {
         case kDataText:
@@ -461,7 +468,7 @@ void Session::makeSigFile(Text contentFile, Text sigFile) {
 }
 
 void Session::addSignToSigData(Text sigData) {
-    const SigDocument earlier = readSigDocument(decoded(sigData));
+    const SigDocument earlier = readSig(decoded(sigData));
     const Bytes stored = decoded(sigData);
     product = toBase64(makeSigDocument(earlier.content, earlier.fileName, earlier.modificationTime,
                                        state_->signer(), {}, &stored));
@@ -469,7 +476,7 @@ void Session::addSignToSigData(Text sigData) {
 
 void Session::addSignToSigFile(Text sigFile, Text newSigFile) {
     const Bytes stored = readPageFile(sigFile);
-    const SigDocument earlier = readSigDocument(stored);
+    const SigDocument earlier = readSig(stored);
     writePageFile(newSigFile,
                   makeSigDocument(earlier.content, earlier.fileName, earlier.modificationTime,
                                   state_->signer(), {}, &stored));
@@ -478,9 +485,9 @@ void Session::addSignToSigFile(Text sigFile, Text newSigFile) {
 void Session::verifySigData(Text sigData, Text contentFolder) {
     state_->signers.clear();
     state_->sig.reset();
-    SigDocument read = readSigDocument(decoded(sigData));
+    SigDocument read = readSig(decoded(sigData));
     if (!contentFolder.empty()) {
-        writePageFile(std::string(contentFolder) + "/" + baseName(read.fileName), read.content);
+        writePageFile(std::string(contentFolder) + "/" + read.fileName, read.content);
     }
     state_->signers = read.signers;
     state_->sig = std::move(read);

@@ -10,6 +10,7 @@ import subprocess
 
 import pytest
 from pyasn1.codec.der import decoder, encoder
+from pyasn1.type import char, univ, useful
 from pyasn1_modules import rfc5652
 
 from support.agent import Page, data_folder
@@ -442,6 +443,26 @@ def test_sig_documents_keep_the_base_name_only(subscriber, files):
                                                          "contentFolderPath": str(files)}))
     assert (verified["fileName"], verified["content"]) == ("report.txt", "내용")
     assert (files / "report.txt").read_bytes() == "내용".encode("cp949")
+
+
+def test_a_foreign_sig_document_is_read_and_signed_under_its_base_name(subscriber, files, home):
+    cert, key = home / "other.pem", home / "other.key"
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=other", "-keyout",
+            str(key), "-out", str(cert))
+    content = b"foreign content"
+    detached = openssl("cms", "-sign", "-binary", "-outform", "DER", "-signer", str(cert),
+                       "-inkey", str(key), data=content)
+    document = base64.b64encode(
+        detached + encoder.encode(char.UTF8String("../../outside/evil.txt"))
+        + encoder.encode(useful.UTCTime("240102030405Z"))
+        + encoder.encode(univ.OctetString(content))).decode()
+    read = success(subscriber.call("verifySigData", {"sigData": document,
+                                                     "contentFolderPath": str(files)}))
+    assert read["fileName"] == "evil.txt" and read["content"] == "foreign content"
+    assert [path.name for path in files.iterdir()] == ["evil.txt"]
+    more = success(subscriber.signed("addSignInSigData", {"sigData": document}))
+    read = success(subscriber.call("verifySigData", {"sigData": more["sigData"]}))
+    assert (read["fileName"], len(read["signerInfo"])) == ("evil.txt", 2)
 
 
 def test_generated_signatures_verify_with_openssl(subscriber, home):
