@@ -361,20 +361,23 @@ bool CMP::parseGenp(CMPPKIMessage* genp, const QString& authCode) {
             if (message.getMessageType() != PKIXCMP_GENP) {
                 kLog.fail<CMPException>(kCmpWrongMessageType, "genp 메시지가 아닙니다."_ko);
             }
-            caCert_ = message.getCaCert();
-            if (caCert_ == nullptr) {
+            // Kept only once it proved itself: it checks the ip or kup that follows.
+            caCert_.reset();
+            std::unique_ptr<X509Certificate> carried = message.getCaCert();
+            if (carried == nullptr) {
                 kLog.fail<CMPException>(
                     kCmpPartMissing, "genp 메시지에서 CA 인증서를 가져오는데 실패하였습니다."_ko);
             }
-            RSAPublicKey key = rsaKeyOf(*caCert_);
+            RSAPublicKey key = rsaKeyOf(*carried);
             const auto* algorithm = message.impl().getProtectionAlg();
             const bool signedGenp =
                 algorithm != nullptr && algorithm->get_algorithm() != OssEncOID(kPasswordBasedMac);
             if (!message.verifyProtection(authCode, &key) ||
-                (signedGenp && !vouchesForItself(*caCert_))) {
+                (signedGenp && !vouchesForItself(*carried))) {
                 kLog.fail<CMPException>(kCmpProtectionRefused,
                                         "genp 메시지의 프로텍션 검증에 실패하였습니다."_ko);
             }
+            caCert_ = std::move(carried);
             const QMPKI::PKIFreeText* freeText = message.getHeader()->get_freeText();
             parseFreetext(freeText != nullptr && !freeText->empty()
                               ? QString::fromUtf8(freeText->front().text())

@@ -212,8 +212,6 @@ void PKIXCMP_Impl::decode(const ByteArray& der) {
 
 // The message.
 
-CMPPKIMessage::CMPPKIMessage() : LogUtil(kLog) {}
-
 void CMPPKIMessage::encode(ByteArray* out) {
     step(kCmpNotEncoded, "PKI Message 인코딩에 실패하였습니다."_ko, [&] {
         if (getHeader()->get_messageTime() == nullptr) {

@@ -19,7 +19,6 @@
 #include "pkitoolkit/src/asn1/modules/identity.h"
 #include "pkitoolkit/src/crypto/rsa_keys.h"
 #include "pkitoolkit/src/export.h"
-#include "pkitoolkit/src/log/log_util.h"
 #include "pkitoolkit/src/util/byte_array.h"
 #include "pkitoolkit/src/x509/certificate.h"
 
@@ -151,10 +150,8 @@ private:
     QMPKI::PKIMessage message_;
 };
 
-class PKI_API CMPPKIMessage : public LogUtil {
+class PKI_API CMPPKIMessage {
 public:
-    CMPPKIMessage();
-
     // The current time goes into a message that has none.
     void encode(ByteArray* out);
     void encodeFile(const char* path);
