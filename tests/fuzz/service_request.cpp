@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -45,11 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const CCommWorker worker(
         std::vector<ExecTarget>{{.name = "jxQM", .path = "/nonexistent/jxQM"}});
     const platform::Descriptor client = connectToService();
-    if (send(client.get(), data, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) {
+    // libFuzzer's alarm for its time limit interrupts a waiting call.
+    if (TEMP_FAILURE_RETRY(send(client.get(), data, size, MSG_NOSIGNAL)) !=
+        static_cast<ssize_t>(size)) {
         return 0;  // Longer than a packet may be.
     }
     std::array<char, 8> reply{};
-    const ssize_t length = recv(client.get(), reply.data(), reply.size(), 0);
+    const ssize_t length = TEMP_FAILURE_RETRY(recv(client.get(), reply.data(), reply.size(), 0));
     const bool answered = length > 0;
     // An empty or oversized request gets no answer; any other gets "Fail".
     const bool mayAnswer = size > 0 && size <= CCommWorker::kLargestRequest;
