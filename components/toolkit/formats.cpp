@@ -286,7 +286,10 @@ size_t ivSize(CipherChoice cipher) {
     return cipher.algorithm == kCipherTripleDes ? 8 : 16;
 }
 
-Bytes runCipher(CipherChoice cipher, ByteView key, ByteView iv, ByteView data, bool encrypt) {
+namespace {
+
+/// The module pads in every mode.
+Bytes runPadded(CipherChoice cipher, ByteView key, ByteView iv, ByteView data, bool encrypt) {
     const std::unique_ptr<Cipher> engine(Cipher::getInstance(transformation(cipher).c_str()));
     require(key.size() == keySize(cipher), kWrongKey);
     require(cipher.mode == kModeEcb || iv.size() == ivSize(cipher), kWrongKey);
@@ -301,6 +304,33 @@ Bytes runCipher(CipherChoice cipher, ByteView key, ByteView iv, ByteView data, b
         }
         return bytesOf(out);
     });
+}
+
+}  // namespace
+
+Bytes runCipher(CipherChoice cipher, ByteView key, ByteView iv, ByteView data, bool encrypt) {
+    if ((cipher.mode != kModeCfb && cipher.mode != kModeOfb) || data.empty()) {
+        return runPadded(cipher, key, iv, data, encrypt);
+    }
+    // CFB and OFB make a key stream, so their text is as long as the data. Cut from a padded
+    // encryption, it is the text unpadded; and OFB deciphers as it enciphers.
+    if (encrypt || cipher.mode == kModeOfb) {
+        Bytes out = runPadded(cipher, key, iv, data, true);
+        out.resize(data.size());
+        return out;
+    }
+    // CFB's key stream is the cipher of the IV and of every block of the text but the last.
+    const size_t block = ivSize(cipher);
+    require(iv.size() == block, kWrongKey);
+    Bytes feed(iv.begin(), iv.end());
+    feed.insert(feed.end(), data.begin(),
+                data.begin() + static_cast<ptrdiff_t>((data.size() - 1) / block * block));
+    const Bytes stream = runPadded({cipher.algorithm, kModeEcb}, key, {}, feed, true);
+    Bytes out(data.begin(), data.end());
+    for (size_t index = 0; index < out.size(); ++index) {
+        out[index] ^= stream[index];
+    }
+    return out;
 }
 
 Bytes digest(int algorithm, ByteView data) {

@@ -395,6 +395,26 @@ def test_symmetric_encryption_matches_openssl_enc(subscriber):
                                                    "key": given},
                                    encrpytionAlgorithm="SEED-CBC")) == "their text"
 
+    # The stream modes are not padded; lengths below, at and beyond a block.
+    for cipher, theirs_name, key_size, block in (("SEED", "seed", 16, 16),
+                                                 ("3DES", "des-ede3", 24, 8)):
+        key, iv = os.urandom(key_size), os.urandom(block)
+        given = {"key": base64.b64encode(key).decode(), "iv": base64.b64encode(iv).decode()}
+        legacy = ["-provider", "legacy", "-provider", "default"] if cipher == "SEED" else []
+        for mode in ("CFB", "OFB"):
+            for text in ("abc", "x" * block, "길이가 블록보다 긴 평문 " * 3):
+                plain = text.encode("cp949")
+                arguments = ["enc", f"-{theirs_name}-{mode.lower()}", *legacy, "-K", key.hex(),
+                             "-iv", iv.hex()]
+                sealed = success(subscriber.call("encryptData", {"data": text, "key": given},
+                                                 encrpytionAlgorithm=f"{cipher}-{mode}"))
+                assert der(sealed) == openssl(*arguments, data=plain), (cipher, mode, text)
+                theirs = base64.b64encode(
+                    openssl(*arguments, data=text[::-1].encode("cp949"))).decode()
+                assert success(subscriber.call("decryptData", {"data": theirs, "key": given},
+                                               encrpytionAlgorithm=f"{cipher}-{mode}")) == \
+                    text[::-1], (cipher, mode, text)
+
     # A text gives its key and IV by SHA-512.
     material = hashlib.sha512(b"passphrase").digest()
     sealed = success(subscriber.call("encryptData", {"data": "abc", "key": "passphrase"},
