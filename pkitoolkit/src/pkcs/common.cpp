@@ -2,8 +2,10 @@
 
 #include <array>
 
+#include "pkitoolkit/src/crypto/message_digest.h"
 #include "pkitoolkit/src/util/file_util.h"
 #include "pkitoolkit/src/util/null_values.h"
+#include "pkitoolkit/src/x509/extensions/key_identifiers.h"
 
 namespace pkitoolkit {
 
@@ -35,6 +37,19 @@ QMPKI::AlgorithmIdentifier withNullParameters(const OssEncOID& algorithm) {
     OssString parameters;
     QMPKI::set_string_null(&parameters);
     return {algorithm, parameters};
+}
+
+ByteArray certificateKeyId(const QMPKI::X509Certificate& certificate) {
+    ByteArray keyId;
+    if (const auto* extension = certificate.getSubjectKeyID()) {
+        extension->getSubjectKeyIdentifier(&keyId);
+    }
+    if (keyId.isEmpty()) {
+        const auto& tbs = certificate.getRawCertificate()->get_tbsCertificate();
+        SHA1().digest(ByteArray(tbs.get_subjectPublicKeyInfo().get_subjectPublicKey().bytes()),
+                      &keyId);
+    }
+    return keyId;
 }
 
 }  // namespace pkitoolkit

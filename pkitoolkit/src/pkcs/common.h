@@ -6,6 +6,7 @@
 #include "pkitoolkit/src/asn1/modules/x509.h"
 #include "pkitoolkit/src/util/der.h"
 #include "pkitoolkit/src/util/guards.h"
+#include "pkitoolkit/src/x509/certificate.h"
 #include "platform/code_page.h"
 
 namespace pkitoolkit {
@@ -43,5 +44,9 @@ OssEncOID parseOid(const Logger& log, const char* dotted, Site site = Site::curr
 const char* keepDotted(ByteArray& buffer, const OssEncOID& identifier);
 
 QMPKI::AlgorithmIdentifier withNullParameters(const OssEncOID& algorithm);
+
+// The subject key identifier, or without the extension the one that RFC 5280 (4.2.1.2) proposes:
+// the SHA-1 digest of the subject's public key.
+ByteArray certificateKeyId(const QMPKI::X509Certificate& certificate);
 
 }  // namespace pkitoolkit

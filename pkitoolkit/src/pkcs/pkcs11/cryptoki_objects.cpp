@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pkitoolkit/src/pkcs/pkcs11/attributes.h"
 #include "pkitoolkit/src/pkcs/pkcs11/codes.h"
 #include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
 #include "pkitoolkit/src/util/exceptions.h"
@@ -11,6 +12,9 @@
 
 using QMPKI::DeviceErrorException;
 using QMPKI::InvalidParameterException;
+
+using pkitoolkit::pkcs11::attribute;
+using pkitoolkit::pkcs11::textAttribute;
 
 namespace {
 
@@ -33,30 +37,6 @@ void fill(CK_ATTRIBUTE* item, CK_ATTRIBUTE_TYPE type, void* value, CK_ULONG leng
     item->type = type;
     item->pValue = value;
     item->ulValueLen = length;
-}
-
-// Values that a template may point at while a search runs.
-struct SearchValues {
-    CK_OBJECT_CLASS objectClass = 0;
-    CK_ULONG subType = 0;
-    CK_BBOOL yes = CK_TRUE;
-};
-
-CK_ATTRIBUTE attribute(CK_ATTRIBUTE_TYPE type, const void* value, CK_ULONG length) {
-    return {type, const_cast<void*>(value), length};
-}
-
-template <class Value>
-CK_ATTRIBUTE attribute(CK_ATTRIBUTE_TYPE type, const Value& value) {
-    return attribute(type, &value, sizeof(Value));
-}
-
-CK_ATTRIBUTE attribute(CK_ATTRIBUTE_TYPE type, const ByteArray& bytes) {
-    return attribute(type, bytes.data(), bytes.length());
-}
-
-CK_ATTRIBUTE textAttribute(CK_ATTRIBUTE_TYPE type, const char* text) {
-    return attribute(type, text, text != nullptr ? std::strlen(text) : 0);
 }
 
 // Null for a kind that has no type of key or certificate of its own.

@@ -11,6 +11,7 @@
 #include <p11-kit/pkcs11.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -319,6 +320,11 @@ private:
     // At most `room` slots; CKR_TOKEN_NOT_PRESENT for none.
     CK_RV listSlots(bool tokenPresent, CK_ULONG room, std::vector<CK_SLOT_ID>* slots) const;
     Handle findOne(std::vector<CK_ATTRIBUTE> attributes) const;
+    bool exists(std::vector<CK_ATTRIBUTE> attributes) const;
+    // The length first, then the value.
+    CK_RV readValue(Handle object, CK_ATTRIBUTE_TYPE type, ByteArray* out) const;
+    // Ignores a failure to find or destroy the object.
+    void destroyQuietly(const std::function<Handle()>& find);
     unsigned long countObjects(CK_ATTRIBUTE* attributes, unsigned long count) const;
     void listObjects(CK_ATTRIBUTE* attributes, unsigned long count, unsigned long max,
                      Handle* handles) const;

@@ -20,20 +20,6 @@ std::string fileName(PKCS12_KEYUSAGE usage, const char* stem, const char* extens
     return platform::format("%s%s%s", usage == kUsageSigning ? "sign" : "km", stem, extension);
 }
 
-// Without the extension, the identifier that RFC 5280 (4.2.1.2) proposes.
-ByteArray keyIdOf(const X509Certificate& certificate) {
-    ByteArray keyId;
-    if (const auto* extension = certificate.getSubjectKeyID()) {
-        extension->getSubjectKeyIdentifier(&keyId);
-    }
-    if (keyId.isEmpty()) {
-        const auto& tbs = certificate.getRawCertificate()->get_tbsCertificate();
-        SHA1().digest(ByteArray(tbs.get_subjectPublicKeyInfo().get_subjectPublicKey().bytes()),
-                      &keyId);
-    }
-    return keyId;
-}
-
 // Only a positive number of at most four bytes has one.
 std::string serialSuffix(const OssHugeInt& serial) {
     if (serial.length() > sizeof(int32_t)) {
@@ -57,7 +43,7 @@ std::optional<std::string> caFileName(const ByteArray& der) {
     if (!isCa) {
         return std::nullopt;
     }
-    return platform::toHex(keyIdOf(certificate), platform::LetterCase::Upper) +
+    return platform::toHex(certificateKeyId(certificate), platform::LetterCase::Upper) +
            serialSuffix(certificate.getSerialNumberToHugeInt()) + ".der";
 }
 

@@ -1,0 +1,180 @@
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
+#include "platform/bytes.h"
+#include "platform/code_page.h"
+#include "tests/pkitoolkit/expect_failure.h"
+#include "tests/pkitoolkit/tokens/pairs.h"
+#include "tests/support/command.h"
+#include "tests/support/files.h"
+#include "tests/support/soft_token.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+std::string hexOf(const ByteArray& bytes) {
+    return platform::toHex(bytes, platform::LetterCase::Upper);
+}
+
+// The identifier that openssl gives a certificate.
+std::string keyIdOf(const std::string& name) {
+    std::string text =
+        test::openssl("x509 -inform DER -in " + name + ".der -noout -ext subjectKeyIdentifier");
+    text = text.substr(text.find('\n') + 1);
+    std::erase_if(text, [](char c) { return c == ':' || c == ' ' || c == '\n'; });
+    return text;
+}
+
+class SoftKeys : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sign = new test::Pair(
+            test::makePair("sign", "-addext keyUsage=digitalSignature,nonRepudiation"));
+        km = new test::Pair(test::makePair("km", "-addext keyUsage=keyEncipherment"));
+        ca = new test::Pair(test::makePair("ca", "-addext keyUsage=keyCertSign"));
+        signId = keyIdOf("sign");
+        kmId = keyIdOf("km");
+    }
+    static void TearDownTestSuite() {
+        delete sign;
+        delete km;
+        delete ca;
+    }
+    void SetUp() override {
+        test::writeFile(test::home() / "etc/zevra/npki_pkcs11.cnf", "[PKCS#11.Driver]\nDriver=\n");
+        const std::string driver = test::SoftToken::driver();
+        util.loadTokenDriver(driver.c_str(), driver.size(), false);
+        util.initialize();
+        util.openSession(0, false);
+        util.login(test::SoftToken::kPin, true);
+    }
+
+    static inline test::Pair* sign = nullptr;
+    static inline test::Pair* km = nullptr;
+    static inline test::Pair* ca = nullptr;
+    static inline std::string signId;
+    static inline std::string kmId;
+    test::SoftToken token;
+    CryptokiUtil util;
+};
+
+TEST_F(SoftKeys, GeneratesRsaPairsNamedByTheirKey) {
+    ByteArray id;
+    ByteArray publicKeyInfo;
+    CryptokiUtil::Handle publicKey = 0;
+    util.genRsaKeyPair(CryptokiUtil::KT_SIGN, 2048, &id, &publicKey, &publicKeyInfo);
+    EXPECT_NE(util.getCurrentPriKeyHandle(), 0U);
+    test::writeFile("generated.spki", publicKeyInfo.view());
+    const std::string digest = test::shell(
+        "openssl rsa -pubin -inform DER -in generated.spki -RSAPublicKey_out -outform DER "
+        "| openssl dgst -sha1 -r");
+    EXPECT_EQ(hexOf(id), platform::toUpper(digest.substr(0, 40)));
+    bool encrypt = true;
+    bool verify = false;
+    ASSERT_EQ(util.getPublicKeyInfo(publicKey, nullptr, &encrypt, &verify, nullptr), CKR_OK);
+    EXPECT_FALSE(encrypt);
+    EXPECT_TRUE(verify);
+
+    ByteArray keyManagementId;
+    util.genRsaKeyPair(CryptokiUtil::KT_KM, 2048, &keyManagementId, nullptr, nullptr);
+    bool signs = false;
+    bool decrypts = false;
+    ASSERT_EQ(util.getPrivateKeyInfo(util.getCurrentPriKeyHandle(), nullptr, &signs, nullptr,
+                                     &decrypts, nullptr),
+              CKR_OK);
+    EXPECT_TRUE(signs);
+    EXPECT_TRUE(decrypts);
+    util.closeSession();
+    EXPECT_THAT(
+        token.labels(),
+        ElementsAre("KM_PRI_KEY=" + hexOf(keyManagementId), "KM_PUB_KEY=" + hexOf(keyManagementId),
+                    "SIGN_PRI_KEY=" + hexOf(id), "SIGN_PUB_KEY=" + hexOf(id)));
+}
+
+TEST_F(SoftKeys, AnUnnamedGeneratedKeyIsAFailure) {
+    token.setRules("fail C_SetAttributeValue 1 0x30");
+    EXPECT_FAILURE(DeviceErrorException, 7713, "키 생성에 실패하였습니다. CKR_DEVICE_ERROR(48)",
+                   util.genRsaKeyPair(CryptokiUtil::KT_SIGN, 2048, nullptr, nullptr, nullptr));
+}
+
+TEST_F(SoftKeys, StoresAndDeletesASigningPair) {
+    ByteArray id;
+    util.putCertNPriKey(sign->certificate, sign->keyFile, test::kPassword, &id);
+    const std::string& hex = signId;
+    EXPECT_EQ(hexOf(id), hex);
+    EXPECT_EQ(util.getRandomByID(id), test::kRandom);
+    EXPECT_FAILURE(DeviceErrorException, 7701, "보안토큰에 같은 ID의 인증서가 이미 존재합니다.",
+                   util.putCertNPriKey(sign->certificate, sign->keyFile, test::kPassword, nullptr));
+    util.closeSession();
+    EXPECT_THAT(token.labels(), ElementsAre("R4VID=" + hex, "SIGN_CERT=" + hex,
+                                            "SIGN_PRI_KEY=" + hex, "SIGN_PUB_KEY=" + hex));
+    // pkcs11-tool reads back the certificate that openssl wrote.
+    token.tool("--read-object --type cert --label SIGN_CERT=" + hex + " -o back.der");
+    EXPECT_EQ(test::fileArray("back.der"), sign->certificate);
+
+    util.openSession(0, false);
+    util.login(test::SoftToken::kPin, true);
+    util.deleteCertAndKey(id);
+    util.closeSession();
+    EXPECT_THAT(token.labels(), IsEmpty());
+}
+
+TEST_F(SoftKeys, AWrongPasswordLeavesNothingBehind) {
+    EXPECT_ANY_THROW(util.putCertNPriKey(sign->certificate, sign->keyFile, "wrong", nullptr));
+    util.closeSession();
+    EXPECT_THAT(token.labels(), IsEmpty());
+}
+
+TEST_F(SoftKeys, StoresAKeyManagementCertificateByItsUsage) {
+    ByteArray id;
+    ByteArray subject;
+    util.putCertificateByLabel(CryptokiUtil::KT_BY_KEY_USAGE, km->certificate, nullptr, nullptr,
+                               &id, &subject);
+    EXPECT_FAILURE(DeviceErrorException, 7701, "같은 발급대상, Label의 인증서가 이미 존재합니다.",
+                   util.putCertificateByLabel(CryptokiUtil::KT_BY_KEY_USAGE, km->certificate,
+                                              nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FAILURE(PKIException, 3007, "키 용도가 적절하지 않습니다.",
+                   util.putCertificateByLabel(CryptokiUtil::KT_BY_KEY_USAGE, ca->certificate,
+                                              nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FAILURE(PKIException, 3007, "키 용도가 적절하지 않습니다.",
+                   util.putCertNPriKey(ca->certificate, ca->keyFile, test::kPassword, nullptr));
+    EXPECT_EQ(util.putRandomValue(ByteArray(), id), 0U);
+    EXPECT_FAILURE(DeviceErrorException, 7723, "해당 ID에 대한 난수값을 얻지 못했습니다.",
+                   util.getRandomByID(id));
+    const std::string& hex = kmId;
+    EXPECT_EQ(util.getCertificateBySubjectDN(subject), util.getX509CertificateHandleByID(id));
+    util.closeSession();
+    EXPECT_THAT(token.labels(), ElementsAre("KM_CERT=" + hex, "KM_PUB_KEY=" + hex));
+
+    util.openSession(0, false);
+    util.login(test::SoftToken::kPin, true);
+    util.putRsaPriKey(CryptokiUtil::KT_KM, nullptr, ("KM_PRI_KEY=" + hex).c_str(), &subject,
+                      km->bareKey, id, nullptr);
+    // Without a random value only the log hears of it.
+    util.deleteCertAndKey(id);
+    util.closeSession();
+    EXPECT_THAT(token.labels(), IsEmpty());
+    util.openSession(0, false);
+    util.login(test::SoftToken::kPin, true);
+    EXPECT_FAILURE(DeviceErrorException, 7702, "(Object Count = 0)", util.deleteCertAndKey(id));
+}
+
+TEST_F(SoftKeys, RefusesATokenShortOfMemory) {
+    token.setRules("memory 3999 5000");
+    EXPECT_FAILURE(DeviceErrorException, 7743, "현재 용량 : 3999(최소 : 4000)",
+                   util.isEnoughMemory(4000, 2000));
+    token.setRules("memory 4000 1999");
+    EXPECT_FAILURE(DeviceErrorException, 7743, "비공개영역 용량이 부족합니다.",
+                   util.isEnoughMemory(4000, 2000));
+    token.setRules("");
+    EXPECT_TRUE(util.isEnoughMemory(4000, 2000));
+}
+
+}  // namespace
