@@ -30,16 +30,16 @@ const PracticeAuthority::Arguments kOlder{{"days", jsonList({-20, 300})}};
 
 class Killed : public ManagerTest {
 protected:
-    // Runs `operation` in a child; kills it after `delay` if it is given. Whether the child
+    // Runs `operation` in a child; kills it once `wait` returns, if it is given. Whether the child
     // ended by itself with success.
     static bool runChild(const std::function<bool()>& operation,
-                         std::optional<microseconds> delay = {}) {
+                         const std::function<void(pid_t)>& wait = {}) {
         const pid_t child = fork();
         if (child == 0) {
             _exit(operation() ? 0 : 1);
         }
-        if (delay) {
-            std::this_thread::sleep_for(*delay);
+        if (wait) {
+            wait(child);
             kill(child, SIGKILL);  // Not yet waited for, so the id is still the child's.
         }
         int status = 0;
@@ -47,8 +47,20 @@ protected:
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
+    // Until a write is under way or the child has ended.
+    static void awaitWriting(pid_t child) {
+        siginfo_t info{};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!wasWriting() && std::chrono::steady_clock::now() < deadline &&
+               waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0) {
+            std::this_thread::sleep_for(microseconds(50));
+        }
+    }
+
     // Measures `operation` once undisturbed, then kills it kKills times, with `prepare` before each
-    // run and `check` after it. The moments lean towards the end, where the writes are.
+    // run and `check` after it. Half the moments fall anywhere, half within a millisecond after
+    // the first staged file shows that the writes have begun.
     void killAtRandom(const std::function<void()>& prepare, const std::function<bool()>& operation,
                       const std::function<void()>& check) {
         prepare();
@@ -61,22 +73,31 @@ protected:
         const auto seed = std::random_device()();
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
-        std::uniform_real_distribution<double> share(0, 1);
+        std::uniform_real_distribution<double> anywhere(0, 1.05);
+        std::uniform_int_distribution<int> afterStart(0, 1000);
         int finished = 0;
+        int midWrite = 0;
         for (int kill = 0; kill < kKills && !HasFailure(); ++kill) {
             SCOPED_TRACE("kill " + std::to_string(kill));
             prepare();
-            const auto delay =
-                microseconds(std::lround(1.05 * std::sqrt(share(random)) * took.count()));
-            finished += runChild(operation, delay) ? 1 : 0;
+            const std::function<void(pid_t)> sometime = [&](pid_t) {
+                std::this_thread::sleep_for(
+                    microseconds(std::lround(anywhere(random) * took.count())));
+            };
+            const std::function<void(pid_t)> whileWriting = [&](pid_t child) {
+                awaitWriting(child);
+                std::this_thread::sleep_for(microseconds(afterStart(random)));
+            };
+            finished += runChild(operation, kill % 2 == 0 ? sometime : whileWriting) ? 1 : 0;
+            midWrite += wasWriting() ? 1 : 0;
             // As each read of the manager does first.
             for (const fs::path& folder : {subjectFolder(), subjectFolder(stick())}) {
                 platform::finishInterruptedWrite(folder);
             }
             check();
         }
-        std::cout << took.count() / 1000 << " ms undisturbed; " << kKills - finished << " of "
-                  << kKills << " runs killed before they ended\n";
+        std::cout << took.count() / 1000 << " ms undisturbed; of " << kKills << " runs, "
+                  << kKills - finished << " were killed, " << midWrite << " while writing\n";
     }
 
     // Keeps a copy of a folder, and puts it back.
@@ -89,6 +110,19 @@ protected:
     }
     static fs::path saved(const fs::path& folder) {
         return home() / "saved" / std::to_string(std::hash<std::string>()(folder.string()));
+    }
+
+    // Whether a staged file shows that a write was under way.
+    static bool wasWriting() {
+        for (const fs::path& folder : {subjectFolder(), subjectFolder(stick())}) {
+            std::error_code absent;
+            for (const auto& entry : fs::directory_iterator(folder, absent)) {
+                if (entry.path().filename().string().starts_with(".staged-")) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     static bool opensWithEither(const fs::path& folder, const std::string& type) {
