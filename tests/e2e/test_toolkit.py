@@ -334,7 +334,7 @@ def tlv(tag, *parts):
     return bytes([tag, len(body)]) + body
 
 
-def test_signed_data_without_signers_is_no_verification(subscriber):
+def test_signed_data_without_signers_is_no_verification(subscriber, files):
     data_oid = bytes.fromhex("06092a864886f70d010701")
     signed_oid = bytes.fromhex("06092a864886f70d010702")
     content = tlv(0x30, data_oid, tlv(0xA0, tlv(0x04, b"nobody")))
@@ -342,6 +342,22 @@ def test_signed_data_without_signers_is_no_verification(subscriber):
     message = tlv(0x30, signed_oid, tlv(0xA0, signed_data))
     assert failure(subscriber.call("verifySignedData",
                                    {"data": base64.b64encode(message).decode()})) == 111
+    signed_file = files / "nobody.p7"
+    signed_file.write_bytes(message)
+    assert failure(subscriber.call("verifySignedFile",
+                                   {"signedDataFile": str(signed_file)})) == 111
+
+    # A sig document whose detached signed data has no signer.
+    detached = tlv(0x30, signed_oid, tlv(0xA0, tlv(0x30, bytes.fromhex("020101"), tlv(0x31),
+                                                   tlv(0x30, data_oid), tlv(0x31))))
+    document = (detached + encoder.encode(char.UTF8String("a.txt"))
+                + encoder.encode(useful.UTCTime("240102030405Z"))
+                + encoder.encode(univ.OctetString(b"nobody")))
+    assert failure(subscriber.call("verifySigData",
+                                   {"sigData": base64.b64encode(document).decode()})) == 111
+    sig_file = files / "nobody.sig"
+    sig_file.write_bytes(document)
+    assert failure(subscriber.call("verifySigFile", {"sigFilePath": str(sig_file)})) == 111
 
 
 def test_a_list_asks_for_the_key_once_and_signs_each_item(subscriber):
