@@ -14,6 +14,7 @@
 #include "pkitoolkit/src/pkcs/pkcs11/attributes.h"
 #include "pkitoolkit/src/pkcs/pkcs11/codes.h"
 #include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
+#include "pkitoolkit/src/pkcs/pkcs11/key_values.h"
 #include "pkitoolkit/src/util/der.h"
 #include "pkitoolkit/src/util/exceptions.h"
 #include "pkitoolkit/src/x509/certificate.h"
@@ -22,6 +23,7 @@
 
 using pkitoolkit::pkcs11::attribute;
 using pkitoolkit::pkcs11::flagAttribute;
+using pkitoolkit::pkcs11::rsaKeyOf;
 using pkitoolkit::pkcs11::textAttribute;
 using QMPKI::DeviceErrorException;
 using QMPKI::InvalidParameterException;
@@ -76,18 +78,6 @@ ByteArray sha1(const ByteArray& data) {
     return digest;
 }
 
-// With its SubjectPublicKeyInfo, which `RSAPublicKey::setPublicKey` leaves as it was.
-RSAPublicKey rsaKeyOf(const ByteArray& modulus, const ByteArray& exponent) {
-    const QMPKI::ASN1RSAPublicKey numbers{OssHugeInt::fromUnsigned(modulus),
-                                          OssHugeInt::fromUnsigned(exponent)};
-    const ByteArray pkcs1 = pkitoolkit::encodeDer<QMPKI::ASN1RSAPublicKey_PDU>(kLog, numbers);
-    const QMPKI::SubjectPublicKeyInfo info(
-        pkitoolkit::withNullParameters(QMPKI::oid::rsaEncryption), pkcs1.view());
-    RSAPublicKey key;
-    key.setSubjectPublicKeyInfo(&info);
-    return key;
-}
-
 ByteArray pkcs1Of(const RSAPublicKey& key) {
     ByteArray der;
     key.getSubjectPublicKey(&der);
@@ -138,6 +128,17 @@ ByteArray plainKey(const ByteArray& keyData, const char* password) {
 }
 
 }  // namespace
+
+RSAPublicKey pkitoolkit::pkcs11::rsaKeyOf(const ByteArray& modulus, const ByteArray& exponent) {
+    const QMPKI::ASN1RSAPublicKey numbers{OssHugeInt::fromUnsigned(modulus),
+                                          OssHugeInt::fromUnsigned(exponent)};
+    const ByteArray pkcs1 = pkitoolkit::encodeDer<QMPKI::ASN1RSAPublicKey_PDU>(kLog, numbers);
+    const QMPKI::SubjectPublicKeyInfo info(
+        pkitoolkit::withNullParameters(QMPKI::oid::rsaEncryption), pkcs1.view());
+    RSAPublicKey key;
+    key.setSubjectPublicKeyInfo(&info);
+    return key;
+}
 
 // Reading values.
 

@@ -323,6 +323,8 @@ private:
     bool exists(std::vector<CK_ATTRIBUTE> attributes) const;
     // The length first, then the value.
     CK_RV readValue(Handle object, CK_ATTRIBUTE_TYPE type, ByteArray* out) const;
+    // 0 when neither the size nor the modulus can be read.
+    CK_ULONG modulusBits(Handle key) const;
     // Ignores a failure to find or destroy the object.
     void destroyQuietly(const std::function<Handle()>& find);
     unsigned long countObjects(CK_ATTRIBUTE* attributes, unsigned long count) const;

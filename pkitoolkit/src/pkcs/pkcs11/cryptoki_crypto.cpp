@@ -1,0 +1,447 @@
+// Signing, verification, encryption and decryption with keys that stay on the token.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pkitoolkit/src/crypto/ecdsa_keys.h"
+#include "pkitoolkit/src/crypto/ecdsa_signature.h"
+#include "pkitoolkit/src/crypto/message_digest.h"
+#include "pkitoolkit/src/crypto/rsa_keys.h"
+#include "pkitoolkit/src/pkcs/pkcs11/attributes.h"
+#include "pkitoolkit/src/pkcs/pkcs11/codes.h"
+#include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
+#include "pkitoolkit/src/pkcs/pkcs11/key_values.h"
+#include "pkitoolkit/src/util/exceptions.h"
+#include "pkitoolkit/src/util/util.h"
+#include "platform/code_page.h"
+
+using pkitoolkit::pkcs11::attribute;
+using pkitoolkit::pkcs11::rsaKeyOf;
+using QMPKI::DeviceErrorException;
+using QMPKI::PKIException;
+
+namespace {
+
+constinit const pkitoolkit::Logger kLog{"CryptokiUtil"};
+
+constexpr size_t kRsaSignatureRoom = 4096;
+constexpr size_t kEcdsaSignatureRoom = 128;
+
+ByteArray hexBytes(const char* digits) {
+    ByteArray bytes;
+    bytes.fromHexString(digits);
+    return bytes;
+}
+
+// The DigestInfo header for the digest of `type`.
+const char* digestInfoPrefix(AlgorithmType type) {
+    switch (type) {
+        case kAlgMd5:
+            return "3020300c06082a864886f70d020505000410";
+        case kAlgSha256:
+            return "3031300d060960864801650304020105000420";
+        case kAlgSha384:
+            return "3041300d060960864801650304020205000430";
+        case kAlgSha512:
+            return "3051300d060960864801650304020305000440";
+        case kAlgHas160:
+            return "3024300c06082a831a8c9a44010205000414";
+        default:
+            return "3021300906052b0e03021a05000414";
+    }
+}
+
+ByteArray digestOf(const ByteArray& hashOid, const ByteArray& data) {
+    const std::unique_ptr<MessageDigest> digest(MessageDigest::getInstanceByOID(hashOid.c_str()));
+    ByteArray out;
+    digest->digest(data, &out);
+    return out;
+}
+
+// The point inside the DER OCTET STRING that tokens give, or the value itself when it is none.
+ByteArray bareOctets(const ByteArray& value) {
+    if (value.length() < 2 || value.at(0) != 0x04) {
+        return value;
+    }
+    unsigned int header = 2;
+    unsigned int length = value.at(1);
+    if (length > 0x80) {
+        const unsigned int digits = length & 0x7FU;
+        if (digits > 2 || value.length() < 2 + digits) {
+            return value;
+        }
+        length = 0;
+        for (unsigned int i = 0; i < digits; ++i) {
+            length = length << 8 | value.at(2 + i);
+        }
+        header += digits;
+    }
+    if (header + length != value.length()) {
+        return value;
+    }
+    return ByteArray(value.data() + header, length);
+}
+
+CK_BYTE* input(const ByteArray& bytes) {
+    return const_cast<CK_BYTE*>(bytes.data());
+}
+
+}  // namespace
+
+int CryptokiUtil::makeDigestInfoForSign(const ByteArray& hashOid, bool hashed,
+                                        const ByteArray& data, ByteArray* out) {
+    const pki_algorithm_info* row = Util::find_algorithm_info_by_oid(hashOid.c_str());
+    if (row == nullptr) {
+        kLog.fail<DeviceErrorException>(pkitoolkit::kTokenSigningFailed,
+                                        "알수 없는 hash 알고리즘입니다."_ko);
+    }
+    ByteArray info = hexBytes(digestInfoPrefix(row->type));
+    info.append(hashed ? data : digestOf(hashOid, data));
+    if (out != nullptr) {
+        *out = info;
+    }
+    return 0;
+}
+
+void CryptokiUtil::sign(Handle privateKey, const ByteArray& hashOid, bool hashed,
+                        const ByteArray& data, ByteArray* signatureOut) {
+    CK_KEY_TYPE keyType = 0;
+    if (getPrivateKeyInfo(privateKey, &keyType, nullptr, nullptr, nullptr, nullptr) != CKR_OK) {
+        logger().fail<DeviceErrorException>(pkitoolkit::kTokenSigningFailed,
+                                            "주어진 키로는 서명할 수 없습니다."_ko);
+    }
+    currentKey_ = privateKey;
+    ByteArray signature;
+    if (keyType == CKK_RSA) {
+        ByteArray info;
+        makeDigestInfoForSign(hashOid, hashed, data, &info);
+        rsaSign(privateKey, info, &signature);
+    } else if (keyType == CKK_ECDSA) {
+        ecdsaSign(privateKey, hashed ? data : digestOf(hashOid, data), &signature);
+    } else if (keyType == CKK_KCDSA) {
+        kcdsaSign(privateKey, data, nullptr);
+        return;
+    } else {
+        logger().fail<DeviceErrorException>(pkitoolkit::kTokenSigningFailed,
+                                            "주어진 키로는 서명할 수 없습니다."_ko);
+    }
+    if (signatureOut != nullptr) {
+        *signatureOut = signature;
+    }
+}
+
+void CryptokiUtil::sign(Handle privateKey, const ByteArray& hashOid, const ByteArray& data,
+                        ByteArray* signatureOut) {
+    sign(privateKey, hashOid, false, data, signatureOut);
+}
+
+void CryptokiUtil::verify(Handle publicKey, const ByteArray& hashOid, const ByteArray& data,
+                          const ByteArray& signature) const {
+    CK_KEY_TYPE keyType = 0;
+    if (getPublicKeyInfo(publicKey, &keyType, nullptr, nullptr, nullptr) != CKR_OK ||
+        (keyType != CKK_RSA && keyType != CKK_ECDSA)) {
+        logger().fail<DeviceErrorException>(pkitoolkit::kTokenVerificationFailed,
+                                            "주어진 키로는 서명할 수 없습니다."_ko);
+    }
+    if (keyType == CKK_RSA) {
+        ByteArray info;
+        makeDigestInfoForSign(hashOid, false, data, &info);
+        rsaVerify(publicKey, info, signature);
+    } else {
+        ecdsaVerify(publicKey, digestOf(hashOid, data), signature);
+    }
+}
+
+void CryptokiUtil::rsaSign(Handle privateKey, const ByteArray& input, ByteArray* out) const {
+    if (out != nullptr) {
+        out->clear();
+    }
+    const std::string& failed = "RSA 서명에 실패하였습니다. %s(%d)"_ko;
+    CK_MECHANISM mechanism{CKM_RSA_PKCS, nullptr, 0};
+    CK_RV result = functions().C_SignInit(session_, &mechanism, privateKey);
+    if (result != CKR_OK) {
+        failCall(pkitoolkit::kTokenSigningFailed, failed, result);
+    }
+    std::vector<CK_BYTE> signature(kRsaSignatureRoom);
+    CK_ULONG length = signature.size();
+    result =
+        functions().C_Sign(session_, ::input(input), input.length(), signature.data(), &length);
+    if (result != CKR_OK) {
+        failCall(pkitoolkit::kTokenSigningFailed, failed, result);
+    }
+    if (out != nullptr) {
+        out->assign(platform::ByteView(signature.data(), length));
+    }
+}
+
+void CryptokiUtil::rsaVerify(Handle publicKey, const ByteArray& input,
+                             const ByteArray& signature) const {
+    const std::string& failed = "RSA 공개키로 검증하는 데에 실패하였습니다. %s(%d)"_ko;
+    CK_MECHANISM mechanism{CKM_RSA_PKCS, nullptr, 0};
+    CK_RV result = functions().C_VerifyInit(session_, &mechanism, publicKey);
+    if (result != CKR_OK) {
+        failCall(pkitoolkit::kTokenVerificationFailed, failed, result);
+    }
+    result = functions().C_Verify(session_, ::input(input), input.length(), ::input(signature),
+                                  signature.length());
+    if (result != CKR_OK) {
+        failCall(pkitoolkit::kTokenVerificationFailed, failed, result);
+    }
+}
+
+int CryptokiUtil::ecdsaSign(Handle privateKey, const ByteArray& digest, ByteArray* out) const {
+    if (out != nullptr) {
+        out->clear();
+    }
+    CK_MECHANISM mechanism{CKM_ECDSA, nullptr, 0};
+    CK_RV result = functions().C_SignInit(session_, &mechanism, privateKey);
+    if (result != CKR_OK) {
+        failCall(pkitoolkit::kTokenSigningFailed,
+                 "ECDSA 키로 서명을 하는 데에 실패하였습니다.%s(%d)"_ko, result);
+    }
+    std::array<CK_BYTE, kEcdsaSignatureRoom> raw{};
+    CK_ULONG length = raw.size();
+    result = functions().C_Sign(session_, input(digest), digest.length(), raw.data(), &length);
+    if (result != CKR_OK) {
+        failCall(pkitoolkit::kTokenSigningFailed,
+                 "ECDSA 키로 서명을 하는 데에 실패하였습니다..%s(%d)"_ko, result);
+    }
+    const ByteArray rawValue(raw.data(), static_cast<unsigned int>(length));
+    ECDSASignature signature;
+    signature.setSign(&rawValue);
+    if (out != nullptr) {
+        signature.encode(out);
+    }
+    return 0;
+}
+
+int CryptokiUtil::ecdsaVerify(Handle publicKey, const ByteArray& digest,
+                              const ByteArray& signature) const {
+    ByteArray parameters;
+    ByteArray point;
+    CK_RV result = readValue(publicKey, CKA_EC_PARAMS, &parameters);
+    if (result == CKR_OK) {
+        result = readValue(publicKey, CKA_EC_POINT, &point);
+    }
+    if (result != CKR_OK) {
+        failCall(pkitoolkit::kTokenAttributeUnreadable,
+                 "ECDSA 키의 속성을 얻는 데에 실패하였습니다. %s(%d)"_ko, result);
+    }
+    CK_RV verified = CKR_SIGNATURE_INVALID;
+    try {
+        // An uncompressed point: 04, then two coordinates of the field's size. `getSign` makes
+        // each half one byte longer than the whole bytes of the size it is given.
+        const unsigned int coordinate = bareOctets(point).length() / 2;
+        const int fieldBits = static_cast<int>(coordinate > 0 ? (coordinate - 1) * 8 : 0);
+        ECDSASignature decoded;
+        decoded.decode(signature);
+        ByteArray raw;
+        decoded.getSign(&raw, fieldBits);
+        CK_MECHANISM mechanism{CKM_ECDSA, nullptr, 0};
+        verified = functions().C_VerifyInit(session_, &mechanism, publicKey);
+        if (verified == CKR_OK) {
+            verified = functions().C_Verify(session_, input(digest), digest.length(), input(raw),
+                                            raw.length());
+        }
+    } catch (const PKIException&) {
+        verified = CKR_SIGNATURE_INVALID;
+    }
+    if (verified != CKR_OK) {
+        logger().fail<DeviceErrorException>(pkitoolkit::kTokenVerificationFailed,
+                                            "ECDSA 키로 검증하는 데에 실패하였습니다."_ko);
+    }
+    return 0;
+}
+
+CK_ULONG CryptokiUtil::modulusBits(Handle key) const {
+    CK_ULONG bits = 0;
+    CK_ATTRIBUTE item = attribute(CKA_MODULUS_BITS, bits);
+    if (getObjectAttributes(key, &item, 1) == CKR_OK) {
+        return bits;
+    }
+    // A private key need not tell its size; its modulus does.
+    ByteArray modulus;
+    if (readValue(key, CKA_MODULUS, &modulus) != CKR_OK) {
+        return 0;
+    }
+    return modulus.length() * 8;
+}
+
+void CryptokiUtil::rsaPubEncrypt(Handle publicKey, const ByteArray& data, ByteArray* out) const {
+    const std::string& failed = "RSA 공개키로 암호화하는 데에 실패하였습니다. %s(%d)"_ko;
+    const CK_ULONG bits = modulusBits(publicKey);
+    const CK_ULONG size = (bits + 7) / 8;
+    // Refused before the operation starts, which would otherwise stay active on the session.
+    if (size < 11 || data.length() > size - 11) {
+        logger().fail<DeviceErrorException>(
+            pkitoolkit::kTokenEncryptionFailed,
+            "현재 %d Bits로 된 키에서는 원문의 길이가 %dBytes를 넘으면 안됩니다."_ko,
+            static_cast<int>(bits), static_cast<int>(size < 11 ? 0 : size - 11));
+    }
+    CK_MECHANISM mechanism{CKM_RSA_PKCS, nullptr, 0};
+    CK_RV result = functions().C_EncryptInit(session_, &mechanism, publicKey);
+    if (result != CKR_OK) {
+        failCall(pkitoolkit::kTokenEncryptionFailed, failed, result);
+    }
+    std::vector<CK_BYTE> cipher(size);
+    CK_ULONG length = cipher.size();
+    result = functions().C_Encrypt(session_, input(data), data.length(), cipher.data(), &length);
+    if (result != CKR_OK) {
+        failCall(pkitoolkit::kTokenEncryptionFailed, failed, result);
+    }
+    if (out != nullptr) {
+        out->assign(platform::ByteView(cipher.data(), length));
+    }
+}
+
+void CryptokiUtil::rsaPriDecrypt(Handle privateKey, const ByteArray& cipher, ByteArray* out) const {
+    if (out != nullptr) {
+        out->clear();
+    }
+    const std::string& failed = "개인키로 복호화하는 데에 실패하였습니다. %s(%d)"_ko;
+    ByteArray id;
+    getObjectID(privateKey, &id);
+    const CK_ULONG size = (modulusBits(getAsymmetricPublicKeyHandleByID(id, CKK_RSA)) + 7) / 8;
+    // Refused before the operation starts, which would otherwise stay active on the session.
+    if (cipher.length() != size) {
+        logger().fail<DeviceErrorException>(pkitoolkit::kTokenDecryptionFailed,
+                                            "잘못된 암호문의 길이입니다."_ko);
+    }
+    CK_MECHANISM mechanism{CKM_RSA_PKCS, nullptr, 0};
+    CK_RV result = functions().C_DecryptInit(session_, &mechanism, privateKey);
+    if (result != CKR_OK) {
+        failCall(pkitoolkit::kTokenDecryptionFailed, failed, result);
+    }
+    std::vector<CK_BYTE> plain(size);
+    CK_ULONG length = plain.size();
+    result = functions().C_Decrypt(session_, input(cipher), cipher.length(), plain.data(), &length);
+    if (result != CKR_OK) {
+        failCall(pkitoolkit::kTokenDecryptionFailed, failed, result);
+    }
+    if (out != nullptr) {
+        out->assign(platform::ByteView(plain.data(), length));
+    }
+    std::fill(plain.begin(), plain.end(), 0);
+}
+
+void CryptokiUtil::decryptWithAsymmetricKey(Handle privateKey, const ByteArray& cipher,
+                                            ByteArray* out) const {
+    CK_KEY_TYPE keyType = 0;
+    if (getPrivateKeyInfo(privateKey, &keyType, nullptr, nullptr, nullptr, nullptr) != CKR_OK ||
+        keyType != CKK_RSA) {
+        logger().fail<DeviceErrorException>(pkitoolkit::kTokenAlgorithmUnsupported,
+                                            "지원하지 않는 복호화 알고리즘입니다."_ko);
+    }
+    rsaPriDecrypt(privateKey, cipher, out);
+}
+
+// Reading keys and certificates back.
+
+int CryptokiUtil::getRsaPublicKey(Handle publicKey, RSAPublicKey* out) const {
+    ByteArray modulus;
+    ByteArray exponent;
+    CK_RV result = readValue(publicKey, CKA_MODULUS, &modulus);
+    if (result == CKR_OK) {
+        result = readValue(publicKey, CKA_PUBLIC_EXPONENT, &exponent);
+    }
+    if (result != CKR_OK) {
+        failCall(pkitoolkit::kTokenAttributeUnreadable,
+                 "보안토큰의 RSA 공개키에 대한 속성을 얻는 데에 실패하였습니다. %s(%d)"_ko, result);
+    }
+    if (out != nullptr) {
+        *out = rsaKeyOf(modulus, exponent);
+    }
+    return 0;
+}
+
+int CryptokiUtil::getEcdsaPubKey(Handle publicKey, ByteArray* out) const {
+    if (out != nullptr) {
+        out->clear();
+    }
+    ByteArray parameters;
+    ByteArray point;
+    CK_RV result = readValue(publicKey, CKA_EC_PARAMS, &parameters);
+    if (result == CKR_OK) {
+        result = readValue(publicKey, CKA_EC_POINT, &point);
+    }
+    if (result != CKR_OK) {
+        failCall(pkitoolkit::kTokenAttributeUnreadable,
+                 "ECDSA 키의 속성을 얻는 데에 실패하였습니다. %s(%d)"_ko, result);
+    }
+    ECDSAPublicKey key;
+    key.setECDomainAndPubKeyString(&parameters, &point);
+    if (out != nullptr) {
+        key.encode(out);
+    }
+    return 0;
+}
+
+void CryptokiUtil::getX509Certificate(Handle certificate, ByteArray* value, ByteArray* label,
+                                      ByteArray* id) const {
+    const auto read = [&](CK_ATTRIBUTE_TYPE type, ByteArray* out) {
+        if (out == nullptr) {
+            return;
+        }
+        const CK_RV result = readValue(certificate, type, out);
+        if (result != CKR_OK) {
+            logger().fail<DeviceErrorException>(pkitoolkit::kTokenAttributeUnreadable,
+                                                "보안토큰의 해당 인증서를 얻을 수 없습니다.(%d)"_ko,
+                                                static_cast<int>(static_cast<uint32_t>(result)));
+        }
+    };
+    read(CKA_VALUE, value);
+    read(CKA_LABEL, label);
+    read(CKA_ID, id);
+}
+
+void CryptokiUtil::getX509CertificateByLabel(const char* label, const ByteArray&,
+                                             ByteArray* value) const {
+    Handle certificate = CK_INVALID_HANDLE;
+    try {
+        certificate = getObjectHandleByLabel(OC_X509_CERTIFICATE, label);
+    } catch (const PKIException&) {
+        logger().fail<DeviceErrorException>(pkitoolkit::kTokenAttributeUnreadable,
+                                            "보안토큰에서 해당 인증서를 찾을 수 없습니다."_ko);
+    }
+    ByteArray bytes;
+    if (readValue(certificate, CKA_VALUE, &bytes) != CKR_OK) {
+        logger().fail<DeviceErrorException>(pkitoolkit::kTokenAttributeUnreadable,
+                                            "보안토큰에서 해당 인증서를 얻을 수 없습니다."_ko);
+    }
+    if (value != nullptr) {
+        *value = bytes;
+    }
+}
+
+// KCDSA keys are not supported.
+
+int CryptokiUtil::genKcdsaKeyPair(const char*, unsigned long, Handle*, ByteArray*) {
+    logger().notImplemented();
+    return 0;
+}
+
+int CryptokiUtil::putKcdsaPriKey(const char*, const ByteArray&, const bool*) {
+    logger().notImplemented();
+    return 0;
+}
+
+int CryptokiUtil::putKcdsaPubKey(const char*, const ByteArray&, const bool*) {
+    logger().notImplemented();
+    return 0;
+}
+
+int CryptokiUtil::getKcdsaPubKey(Handle, ByteArray*) const {
+    logger().notImplemented();
+    return 0;
+}
+
+int CryptokiUtil::kcdsaSign(Handle, const ByteArray&, ByteArray*) const {
+    logger().notImplemented();
+    return 0;
+}
+
+int CryptokiUtil::kcdsaVerify(Handle, const ByteArray&, const ByteArray&) const {
+    logger().notImplemented();
+    return 0;
+}

@@ -1,0 +1,136 @@
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
+#include "platform/bytes.h"
+#include "tests/pkitoolkit/expect_failure.h"
+#include "tests/support/command.h"
+#include "tests/support/files.h"
+#include "tests/support/soft_token.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+const ByteArray kSha256("2.16.840.1.101.3.4.2.1");
+const ByteArray kSha1("1.3.14.3.2.26");
+
+class SoftCrypto : public testing::Test {
+protected:
+    void SetUp() override {
+        test::writeFile(test::home() / "etc/zevra/npki_pkcs11.cnf", "[PKCS#11.Driver]\nDriver=\n");
+        const std::string driver = test::SoftToken::driver();
+        util.loadTokenDriver(driver.c_str(), driver.size(), false);
+        util.initialize();
+        util.openSession(0, false);
+        util.login(test::SoftToken::kPin, true);
+    }
+
+    test::SoftToken token;
+    CryptokiUtil util;
+};
+
+TEST_F(SoftCrypto, RsaSignaturesThatOpensslAccepts) {
+    ByteArray id;
+    ByteArray publicKeyInfo;
+    CryptokiUtil::Handle publicKey = 0;
+    util.genRsaKeyPair(CryptokiUtil::KT_SIGN_AND_KM, 2048, &id, &publicKey, &publicKeyInfo);
+    const CryptokiUtil::Handle privateKey =
+        util.getObjectHandleByID(CryptokiUtil::OC_RSA_PRIVATE_KEY, id);
+    const ByteArray data("data to be signed");
+    ByteArray signature;
+    util.sign(privateKey, kSha256, data, &signature);
+    test::writeFile("public.der", publicKeyInfo.view());
+    test::writeFile("data.bin", data.view());
+    test::writeFile("signature.bin", signature.view());
+    EXPECT_THAT(test::shell("openssl dgst -sha256 -verify public.der -keyform DER -signature "
+                            "signature.bin data.bin"),
+                HasSubstr("Verified OK"));
+    util.verify(publicKey, kSha256, data, signature);
+
+    // A finished digest signs alike.
+    const ByteArray digest(
+        test::hex(test::shell("openssl dgst -sha256 -r data.bin").substr(0, 64)));
+    ByteArray again;
+    util.sign(privateKey, kSha256, true, digest, &again);
+    EXPECT_EQ(again, signature);
+
+    ByteArray forged(signature);
+    forged.set(10, forged.at(10) ^ 1U);
+    EXPECT_FAILURE(DeviceErrorException, 7720, "RSA 공개키로 검증하는 데에 실패하였습니다.",
+                   util.verify(publicKey, kSha256, data, forged));
+    EXPECT_FAILURE(DeviceErrorException, 7720, "RSA 공개키로 검증하는 데에 실패하였습니다.",
+                   util.verify(publicKey, kSha256, ByteArray("other data"), signature));
+    EXPECT_FAILURE(DeviceErrorException, 7719, "주어진 키로는 서명할 수 없습니다.",
+                   util.sign(publicKey, kSha256, data, &signature));
+    EXPECT_FAILURE(DeviceErrorException, 7720, "주어진 키로는 서명할 수 없습니다.",
+                   util.verify(privateKey, kSha256, data, signature));
+}
+
+TEST_F(SoftCrypto, DigestInfoByHash) {
+    ByteArray info;
+    CryptokiUtil::makeDigestInfoForSign(kSha1, false, ByteArray("abc"), &info);
+    EXPECT_EQ(platform::toHex(info),
+              "3021300906052b0e03021a05000414a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_FAILURE(
+        DeviceErrorException, 7719, "알수 없는 hash 알고리즘입니다.",
+        CryptokiUtil::makeDigestInfoForSign(ByteArray("1.2.3.4"), false, ByteArray("abc"), &info));
+}
+
+TEST_F(SoftCrypto, RsaEncryptionBothWaysWithOpenssl) {
+    ByteArray id;
+    ByteArray publicKeyInfo;
+    CryptokiUtil::Handle publicKey = 0;
+    util.genRsaKeyPair(CryptokiUtil::KT_KM, 2048, &id, &publicKey, &publicKeyInfo);
+    const CryptokiUtil::Handle privateKey =
+        util.getObjectHandleByID(CryptokiUtil::OC_RSA_PRIVATE_KEY, id);
+    test::writeFile("public.der", publicKeyInfo.view());
+
+    ByteArray cipher;
+    EXPECT_FAILURE(DeviceErrorException, 7721,
+                   "현재 2048 Bits로 된 키에서는 원문의 길이가 245Bytes를 넘으면 안됩니다.",
+                   util.rsaPubEncrypt(publicKey, ByteArray(std::string(246, 'x')), &cipher));
+    // The refusal left no operation active.
+    const ByteArray longest(std::string(245, 'y'));
+    util.rsaPubEncrypt(publicKey, longest, &cipher);
+    ByteArray plain;
+    util.decryptWithAsymmetricKey(privateKey, cipher, &plain);
+    EXPECT_EQ(plain, longest);
+
+    test::writeFile("secret.txt", "a content key");
+    test::shell(
+        "openssl pkeyutl -encrypt -pubin -keyform DER -inkey public.der -in secret.txt "
+        "-out secret.bin");
+    EXPECT_FAILURE(DeviceErrorException, 7722, "잘못된 암호문의 길이입니다.",
+                   util.rsaPriDecrypt(privateKey, ByteArray(std::string(255, 'z')), &plain));
+    util.rsaPriDecrypt(privateKey, test::fileArray("secret.bin"), &plain);
+    EXPECT_EQ(plain, ByteArray("a content key"));
+    EXPECT_FAILURE(DeviceErrorException, 7742, "지원하지 않는 복호화 알고리즘입니다.",
+                   util.decryptWithAsymmetricKey(publicKey, cipher, &plain));
+}
+
+TEST_F(SoftCrypto, EcdsaSignaturesThatOpensslAccepts) {
+    token.tool("--keypairgen --key-type EC:secp384r1 --label ec --id 01");
+    const CryptokiUtil::Handle privateKey =
+        util.getObjectHandleByLabel(CryptokiUtil::OC_ECDSA_PRIVATE_KEY, "ec");
+    const CryptokiUtil::Handle publicKey =
+        util.getObjectHandleByLabel(CryptokiUtil::OC_ECDSA_PUBLIC_KEY, "ec");
+    const ByteArray data("data to be signed");
+    ByteArray signature;
+    util.sign(privateKey, kSha256, data, &signature);
+    ByteArray publicKeyInfo;
+    util.getEcdsaPubKey(publicKey, &publicKeyInfo);
+    test::writeFile("public.der", publicKeyInfo.view());
+    test::writeFile("data.bin", data.view());
+    test::writeFile("signature.bin", signature.view());
+    EXPECT_THAT(test::shell("openssl dgst -sha256 -verify public.der -keyform DER -signature "
+                            "signature.bin data.bin"),
+                HasSubstr("Verified OK"));
+    util.verify(publicKey, kSha256, data, signature);
+    EXPECT_FAILURE(DeviceErrorException, 7720, "ECDSA 키로 검증하는 데에 실패하였습니다.",
+                   util.verify(publicKey, kSha256, ByteArray("other data"), signature));
+}
+
+}  // namespace
