@@ -13,6 +13,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "pkitoolkit/src/pkcs/pkcs11/curves.h"
@@ -21,6 +23,10 @@
 #include "platform/shared_library.h"
 
 class RSAPublicKey;
+
+namespace QMPKI {
+class SignatureTokenSigVal;
+}
 
 inline constexpr CK_KEY_TYPE CKK_KCDSA = CKK_VENDOR_DEFINED + 0x10;
 
@@ -331,6 +337,13 @@ private:
     void listObjects(CK_ATTRIBUTE* attributes, unsigned long count, unsigned long max,
                      Handle* handles) const;
     bool isVerifiedToken_(const TokenCnfInfo& entry);
+    // The first of the library and programs of the entries that `tokenName` begins, whose file
+    // name begins with `fileName`.
+    std::string driverFullPath_(const char* tokenName, std::string_view fileName) const;
+    // 7732 unless the file's SHA-1 digest is `expected`.
+    void verifyHashValue_(const std::string& path, const ByteArray& expected) const;
+    void verifyToBeSignedSignatureToken_(const ByteArray& signedBytes,
+                                         const QMPKI::SignatureTokenSigVal& list) const;
 
     static std::atomic<CryptokiUtil*> _instance;
 
