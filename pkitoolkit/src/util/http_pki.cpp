@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,13 +111,28 @@ struct HttpPki::Session {
         }
         if (isCmp && type == HttpContentType::kForm) {
             url += "/auth/login_check";
-            set(CURLOPT_COOKIEFILE, "");
+            startCookies();
             loggedIn = true;
         } else if (isCmp && type == HttpContentType::kCmp) {
             url += "/cmp";
-            set(CURLOPT_COOKIEFILE, kCookieFile);
+            loadStoredCookies();
         }
         set(CURLOPT_URL, url.c_str());
+    }
+
+    // Through the cookie list: libcurl keeps the names given as cookie files until the handle
+    // ends and loses them at the next reset.
+    void startCookies() { set(CURLOPT_COOKIELIST, ""); }
+
+    void loadStoredCookies() {
+        startCookies();
+        const auto stored = platform::readFile(kCookieFile);
+        std::istringstream lines{std::string(platform::asText(stored.value_or(platform::Bytes())))};
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && (line[0] != '#' || line.starts_with("#HttpOnly_"))) {
+                set(CURLOPT_COOKIELIST, line.c_str());
+            }
+        }
     }
 
     bool perform() {
