@@ -98,11 +98,6 @@ void Module::clearProcessThread() {
     }
 }
 
-bool Module::isWorkerThread() const {
-    // Only the thread that queues writes worker_, and the worker reads it after taking the lock.
-    return std::this_thread::get_id() == worker_.get_id();
-}
-
 void Module::processRequests() {
     std::unique_lock lock(mutex_);
     while (true) {

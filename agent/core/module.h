@@ -57,10 +57,6 @@ public:
     /// Stops, and waits for a running command.
     void clearProcessThread();
 
-protected:
-    /// Whether the calling thread is this instance's worker, which runs the queued commands.
-    [[nodiscard]] bool isWorkerThread() const;
-
 private:
     void processRequests();
     handler::Response runRequest(const handler::Request& request, const char* comErrorPrefix);

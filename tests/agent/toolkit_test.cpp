@@ -120,18 +120,9 @@ TEST_F(ToolkitModule, KnowsItsCommandsExactlyAndQueuesThoseThatMayAsk) {
     }
 }
 
-TEST_F(ToolkitModule, DescribingTheOwnCertificateIsQueuedSinceItMayAsk) {
+TEST_F(ToolkitModule, DescribingTheOwnCertificateAnswersAtOnce) {
     script().products = {{"GetCertificate", "own"}};
-    const auto request = [](const std::string& cmd) {
-        return handler::Request(
-            R"({"module":"QMToolkit","sid":"A","rid":3,"cmd":")" + cmd + R"(","data":{}})", "", "");
-    };
-    EXPECT_EQ(module_->execCmd(request("getCertificateProperties")).getValue()["code"], 2);
-    Json::Value results;
-    while (results.empty()) {
-        results = module_->execCmd(request("getResult")).getDataValue();
-    }
-    EXPECT_EQ(results[0]["data"]["data"]["cert"], "own") << text(results);
+    EXPECT_EQ(run("getCertificateProperties")["data"]["cert"], "own");
     EXPECT_EQ(run("getCertificateProperties", R"({"cert":"given"})")["data"]["cert"], "given");
 }
 

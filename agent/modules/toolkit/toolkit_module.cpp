@@ -333,13 +333,4 @@ constexpr Command<Object> kCommands[] = {
 
 QMToolkitModule::QMToolkitModule() : CommandModule(kCommands) {}
 
-Response QMToolkitModule::execCmd(const Request& request) {
-    // Without a certificate it describes the user's own, which the dialog may have to choose.
-    if (request.getCmd() == "getCertificateProperties" && text(request, "cert").empty() &&
-        !isWorkerThread()) {
-        return execCmdAsync(request);
-    }
-    return CommandModule::execCmd(request);
-}
-
 }  // namespace jxmodule

@@ -9,9 +9,6 @@ namespace jxmodule {
 class QMToolkitModule final : public CommandModule<jxobject::QMToolkitObject> {
 public:
     QMToolkitModule();
-
-    /// Queues a command that would open a dialog on the thread that answers every page.
-    handler::Response execCmd(const handler::Request& request) override;
 };
 
 }  // namespace jxmodule
