@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <array>
 #include <string>
 
 #include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
@@ -131,6 +132,72 @@ TEST_F(SoftCrypto, EcdsaSignaturesThatOpensslAccepts) {
     util.verify(publicKey, kSha256, data, signature);
     EXPECT_FAILURE(DeviceErrorException, 7720, "ECDSA 키로 검증하는 데에 실패하였습니다.",
                    util.verify(publicKey, kSha256, ByteArray("other data"), signature));
+}
+
+TEST_F(SoftCrypto, EcdsaPairsMadeOnTheToken) {
+    for (const auto curve :
+         {CryptokiUtil::ENUM_ECDSA_CURVE::secp384r1, CryptokiUtil::ENUM_ECDSA_CURVE::secp521r1}) {
+        const std::string label = "ec" + std::to_string(static_cast<int>(curve));
+        ByteArray publicKeyInfo;
+        CryptokiUtil::Handle publicKey = 0;
+        util.genEcdsaKeyPair(label.c_str(), curve, 0, &publicKey, &publicKeyInfo);
+        const ByteArray data("data to be signed");
+        ByteArray signature;
+        util.sign(util.getCurrentPriKeyHandle(), kSha256, data, &signature);
+        test::writeFile("public.der", publicKeyInfo.view());
+        test::writeFile("data.bin", data.view());
+        test::writeFile("signature.bin", signature.view());
+        EXPECT_THAT(test::shell("openssl dgst -sha256 -verify public.der -keyform DER -signature "
+                                "signature.bin data.bin"),
+                    HasSubstr("Verified OK"));
+        util.verify(publicKey, kSha256, data, signature);
+        EXPECT_FAILURE(DeviceErrorException, 7713, "입력된 이름의 ECDSA 개인키가 이미 존재합니다.",
+                       util.genEcdsaKeyPair(label.c_str(), curve, 0, nullptr, nullptr));
+    }
+}
+
+TEST_F(SoftCrypto, SecretKeysInOneAndInManyParts) {
+    CK_OBJECT_CLASS secret = CKO_SECRET_KEY;
+    CK_KEY_TYPE des3 = CKK_DES3;
+    CK_BBOOL no = CK_FALSE;
+    CK_BBOOL yes = CK_TRUE;
+    char label[] = "secret";
+    std::array<CK_ATTRIBUTE, 6> attributes{};
+    CryptokiUtil::setAttributeTemplateObjectClassItem(&attributes[0], &secret);
+    CryptokiUtil::setAttributeTemplateKeyTypeItem(&attributes[1], &des3);
+    CryptokiUtil::setAttributeTemplateBoolItem(&attributes[2], CKA_TOKEN, &no);
+    CryptokiUtil::setAttributeTemplateBoolItem(&attributes[3], CKA_ENCRYPT, &yes);
+    CryptokiUtil::setAttributeTemplateBoolItem(&attributes[4], CKA_DECRYPT, &yes);
+    CryptokiUtil::setAttributeTemplateCharArrayItem(&attributes[5], CKA_LABEL, label);
+    const CryptokiUtil::Handle key =
+        util.genSymmetricKey(label, CKK_DES3, attributes.data(), attributes.size());
+    EXPECT_FAILURE(DeviceErrorException, 7701, "같은 Label의 대칭키가 이미 존재합니다.",
+                   util.genSymmetricKey(label, CKK_DES3, attributes.data(), attributes.size()));
+    CK_KEY_TYPE found = 0;
+    EXPECT_EQ(util.getSymmetricKeyByLabel(label, &found), key);
+    EXPECT_EQ(found, static_cast<CK_KEY_TYPE>(CKK_DES3));
+    EXPECT_FAILURE(DeviceErrorException, 7702, "해당 Label의 대칭키가 존재하지 않습니다.",
+                   util.getSymmetricKeyByLabel("none", &found));
+
+    for (const size_t size : {size_t{20}, size_t{10240000}, size_t{10240001}}) {
+        SCOPED_TRACE(size);
+        std::string text(size, 'p');
+        text[size / 2] = 'q';
+        const ByteArray plain(text);
+        ByteArray cipher;
+        util.symmetricEncrypt(key, CKK_DES3, plain, &cipher);
+        EXPECT_EQ(cipher.length(), (size / 8 + 1) * 8);
+        ByteArray back;
+        util.symmetricDecrypt(key, CKK_DES3, cipher, &back);
+        EXPECT_TRUE(back == plain);
+    }
+    EXPECT_EQ(CryptokiUtil::getSymmetricKeyEncType(CKK_AES), CryptokiUtil::kAny);
+}
+
+TEST_F(SoftCrypto, OnlyABiometricTokenTellsTheIdentityNumber) {
+    ByteArray number;
+    EXPECT_FAILURE(DeviceErrorException, 7740, "BIO 보안토큰에서만 지원되는 기능입니다.",
+                   util.getIDN(0, &number));
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ namespace {
 constinit const pkitoolkit::Logger kLog{"CryptokiUtil"};
 
 constexpr size_t kRsaSignatureRoom = 4096;
-constexpr size_t kEcdsaSignatureRoom = 128;
+// Room for the largest curve, whose raw signature is 132 bytes.
+constexpr size_t kEcdsaSignatureRoom = 256;
 
 ByteArray hexBytes(const char* digits) {
     ByteArray bytes;
@@ -444,4 +445,51 @@ int CryptokiUtil::kcdsaSign(Handle, const ByteArray&, ByteArray*) const {
 int CryptokiUtil::kcdsaVerify(Handle, const ByteArray&, const ByteArray&) const {
     logger().notImplemented();
     return 0;
+}
+
+// Requests that a biometric token answers in a data object.
+
+ByteArray CryptokiUtil::askBiometricToken_(const char* label, const ByteArray* value) {
+    const std::string& failed = "IDN 값을 얻어오는 데에 실패하였습니다.%s(%d)"_ko;
+    const CK_OBJECT_CLASS dataClass = CKO_DATA;
+    std::vector<CK_ATTRIBUTE> request{attribute(CKA_CLASS, dataClass),
+                                      pkitoolkit::pkcs11::flagAttribute(CKA_TOKEN, true),
+                                      pkitoolkit::pkcs11::flagAttribute(CKA_PRIVATE, true),
+                                      pkitoolkit::pkcs11::textAttribute(CKA_LABEL, label)};
+    if (value != nullptr) {
+        request.push_back(attribute(CKA_VALUE, *value));
+    }
+    Handle object = CK_INVALID_HANDLE;
+    CK_RV result = functions().C_CreateObject(session_, request.data(), request.size(), &object);
+    ByteArray answer;
+    if (result == CKR_OK) {
+        result = readValue(object, CKA_VALUE, &answer);
+    }
+    if (result != CKR_OK) {
+        failCall(pkitoolkit::kTokenIdentityUnreadable, failed, result);
+    }
+    ByteArray bytes;
+    bytes.fromHexString(std::string(answer.text()).c_str());
+    return bytes;
+}
+
+void CryptokiUtil::getIDN(int corporation, ByteArray* out) {
+    if (!biometric_) {
+        logger().fail<DeviceErrorException>(pkitoolkit::kTokenIdentityUnreadable,
+                                            "BIO 보안토큰에서만 지원되는 기능입니다."_ko);
+    }
+    const ByteArray answer =
+        askBiometricToken_(corporation != 0 ? "Corporation" : "Person", nullptr);
+    if (out != nullptr) {
+        *out = answer;
+    }
+}
+
+void CryptokiUtil::getDevAuthValue(unsigned char devAuth, const ByteArray& challenge,
+                                   ByteArray* out) {
+    const std::string label = platform::format("DevAuth=%02X", static_cast<unsigned int>(devAuth));
+    const ByteArray answer = askBiometricToken_(label.c_str(), &challenge);
+    if (out != nullptr) {
+        *out = answer;
+    }
 }

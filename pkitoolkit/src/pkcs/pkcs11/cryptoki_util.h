@@ -331,6 +331,9 @@ private:
     CK_RV readValue(Handle object, CK_ATTRIBUTE_TYPE type, ByteArray* out) const;
     // 0 when neither the size nor the modulus can be read.
     CK_ULONG modulusBits(Handle key) const;
+    void readSecretKeyType(Handle key, CK_KEY_TYPE* keyTypeOut) const;
+    // The decoded hexadecimal answer in the CKA_VALUE of a new data object.
+    ByteArray askBiometricToken_(const char* label, const ByteArray* value);
     // Ignores a failure to find or destroy the object.
     void destroyQuietly(const std::function<Handle()>& find);
     unsigned long countObjects(CK_ATTRIBUTE* attributes, unsigned long count) const;

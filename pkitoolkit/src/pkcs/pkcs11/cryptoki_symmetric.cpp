@@ -1,0 +1,290 @@
+// ECDSA pairs and secret keys made on the token, and the work of secret keys.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "pkitoolkit/src/crypto/ecdsa_keys.h"
+#include "pkitoolkit/src/pkcs/pkcs11/attributes.h"
+#include "pkitoolkit/src/pkcs/pkcs11/codes.h"
+#include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
+#include "pkitoolkit/src/util/exceptions.h"
+#include "platform/code_page.h"
+
+using pkitoolkit::pkcs11::attribute;
+using pkitoolkit::pkcs11::flagAttribute;
+using pkitoolkit::pkcs11::textAttribute;
+using QMPKI::DeviceErrorException;
+using QMPKI::PKIException;
+
+namespace {
+
+// No PKCS #11 call carries more than this.
+constexpr size_t kBlockSize = 10240000;
+// Room for the padding that a block cipher adds.
+constexpr size_t kSpareBlock = 16;
+
+// The fixed IV of the symmetric operations: eight ASCII digits.
+std::array<CK_BYTE, 8> fixedIv() {
+    std::array<CK_BYTE, 8> iv{};
+    for (size_t i = 0; i < iv.size(); ++i) {
+        iv[i] = static_cast<CK_BYTE>('1' + (i * 3) % 9);
+    }
+    return iv;
+}
+
+// The DER of an OBJECT IDENTIFIER, as CKA_EC_PARAMS holds a named curve.
+ByteArray encodedOid(const char* dotted) {
+    const OssEncOID oid(dotted);
+    const ByteArray contents(oid.bytes());
+    ByteArray der(platform::ByteView(
+        std::array<unsigned char, 2>{0x06, static_cast<unsigned char>(contents.length())}));
+    der.append(contents);
+    return der;
+}
+
+}  // namespace
+
+int CryptokiUtil::genEcdsaKeyPair(const char* label, ENUM_ECDSA_CURVE curve, unsigned long,
+                                  Handle* publicKeyHandleOut, ByteArray* publicKeyOut) {
+    const CK_OBJECT_CLASS privateClass = CKO_PRIVATE_KEY;
+    const CK_OBJECT_CLASS publicClass = CKO_PUBLIC_KEY;
+    const CK_KEY_TYPE ecdsa = CKK_ECDSA;
+    if (exists({attribute(CKA_CLASS, privateClass), textAttribute(CKA_LABEL, label),
+                attribute(CKA_KEY_TYPE, ecdsa)})) {
+        logger().fail<DeviceErrorException>(pkitoolkit::kTokenKeyPairNotGenerated,
+                                            "입력된 이름의 ECDSA 개인키가 이미 존재합니다."_ko);
+    }
+    if (exists({attribute(CKA_CLASS, publicClass), textAttribute(CKA_LABEL, label),
+                attribute(CKA_KEY_TYPE, ecdsa)})) {
+        logger().fail<DeviceErrorException>(pkitoolkit::kTokenKeyPairNotGenerated,
+                                            "입력된 이름의 ECDSA 공개키가 이미 존재합니다."_ko);
+    }
+    const char* oid = pkitoolkit::pkcs11::oidOf(curve);
+    const std::string& failed = "ECDSA 키쌍을 생성하는 데에 실패하였습니다."_ko;
+    if (oid == nullptr) {
+        logger().fail<DeviceErrorException>(pkitoolkit::kTokenKeyPairNotGenerated, failed);
+    }
+    const ByteArray parameters = encodedOid(oid);
+    std::array publicTemplate{
+        flagAttribute(CKA_TOKEN, true),       flagAttribute(CKA_PRIVATE, false),
+        flagAttribute(CKA_VERIFY, true),      flagAttribute(CKA_DERIVE, false),
+        attribute(CKA_EC_PARAMS, parameters), textAttribute(CKA_LABEL, label)};
+    std::array privateTemplate{flagAttribute(CKA_TOKEN, true),     flagAttribute(CKA_PRIVATE, true),
+                               flagAttribute(CKA_SENSITIVE, true), flagAttribute(CKA_SIGN, true),
+                               flagAttribute(CKA_DERIVE, false),   textAttribute(CKA_LABEL, label)};
+    CK_MECHANISM mechanism{CKM_ECDSA_KEY_PAIR_GEN, nullptr, 0};
+    Handle publicKey = CK_INVALID_HANDLE;
+    Handle privateKey = CK_INVALID_HANDLE;
+    if (functions().C_GenerateKeyPair(session_, &mechanism, publicTemplate.data(),
+                                      publicTemplate.size(), privateTemplate.data(),
+                                      privateTemplate.size(), &publicKey, &privateKey) != CKR_OK) {
+        logger().fail<DeviceErrorException>(pkitoolkit::kTokenKeyPairNotGenerated, failed);
+    }
+    if (publicKeyHandleOut != nullptr) {
+        *publicKeyHandleOut = publicKey;
+    }
+    currentKey_ = privateKey;
+    try {
+        getEcdsaPubKey(publicKey, publicKeyOut);
+    } catch (const PKIException&) {
+        logger().fail<DeviceErrorException>(
+            pkitoolkit::kTokenKeyPairNotGenerated,
+            "생성한 키쌍 중 공개키의 정보를 읽어오는 데에 실패하였습니다."_ko);
+    }
+    return 0;
+}
+
+CK_MECHANISM_TYPE CryptokiUtil::getSymmetricKeyGenType(CK_KEY_TYPE keyType) {
+    switch (keyType) {
+        case CKK_RC2:
+            return CKM_RC2_KEY_GEN;
+        case CKK_DES:
+            return CKM_DES_KEY_GEN;
+        case CKK_DES3:
+            return CKM_DES3_KEY_GEN;
+        case CKK_CAST:
+            return CKM_CAST_KEY_GEN;
+        case CKK_CAST3:
+            return CKM_CAST3_KEY_GEN;
+        case CKK_CAST128:
+            return CKM_CAST128_KEY_GEN;
+        case CKK_RC5:
+            return CKM_RC5_KEY_GEN;
+        case CKK_IDEA:
+            return CKM_IDEA_KEY_GEN;
+        case CKK_CDMF:
+            return CKM_CDMF_KEY_GEN;
+        default:
+            return kAny;
+    }
+}
+
+CK_MECHANISM_TYPE CryptokiUtil::getSymmetricKeyEncType(CK_KEY_TYPE keyType) {
+    switch (keyType) {
+        case CKK_RC2:
+            return CKM_RC2_CBC;
+        case CKK_DES:
+            return CKM_DES_CBC_PAD;
+        case CKK_DES3:
+            return CKM_DES3_CBC_PAD;
+        case CKK_CAST:
+            return CKM_CAST_CBC;
+        case CKK_CAST3:
+            return CKM_CAST3_CBC;
+        case CKK_CAST128:
+            return CKM_CAST128_CBC;
+        case CKK_RC5:
+            return CKM_RC5_CBC;
+        case CKK_IDEA:
+            return CKM_IDEA_CBC;
+        case CKK_CDMF:
+            return CKM_CDMF_CBC;
+        default:
+            return kAny;
+    }
+}
+
+CryptokiUtil::Handle CryptokiUtil::genSymmetricKey(const char* label, CK_KEY_TYPE keyType,
+                                                   CK_ATTRIBUTE* attributes, unsigned long count) {
+    const CK_OBJECT_CLASS secretClass = CKO_SECRET_KEY;
+    if (exists({attribute(CKA_CLASS, secretClass), textAttribute(CKA_LABEL, label)})) {
+        logger().fail<DeviceErrorException>(pkitoolkit::kTokenObjectExists,
+                                            "보안토큰에 같은 Label의 대칭키가 이미 존재합니다."_ko);
+    }
+    CK_MECHANISM mechanism{getSymmetricKeyGenType(keyType), nullptr, 0};
+    Handle key = CK_INVALID_HANDLE;
+    const CK_RV result = functions().C_GenerateKey(session_, &mechanism, attributes, count, &key);
+    if (result != CKR_OK) {
+        failCall(pkitoolkit::kTokenSecretKeyNotGenerated,
+                 "보안토큰에 대칭키를 생성하는 데에 실패하였습니다. %s(%d)"_ko, result);
+    }
+    return key;
+}
+
+CryptokiUtil::Handle CryptokiUtil::getSymmetricKeyByLabel(const char* label,
+                                                          CK_KEY_TYPE* keyTypeOut) const {
+    Handle key = CK_INVALID_HANDLE;
+    try {
+        key = getObjectHandleByLabel(OC_SECRET_KEY, label);
+    } catch (const PKIException&) {
+        logger().fail<DeviceErrorException>(
+            pkitoolkit::kTokenObjectNotFound,
+            "보안토큰에 해당 Label의 대칭키가 존재하지 않습니다."_ko);
+    }
+    readSecretKeyType(key, keyTypeOut);
+    return key;
+}
+
+CryptokiUtil::Handle CryptokiUtil::getSymmetricKeyByID(const ByteArray& id,
+                                                       CK_KEY_TYPE* keyTypeOut) const {
+    Handle key = CK_INVALID_HANDLE;
+    try {
+        key = getObjectHandleByID(OC_SECRET_KEY, id);
+    } catch (const PKIException& failure) {
+        logger().fail<DeviceErrorException>(pkitoolkit::kTokenObjectNotFound,
+                                            "보안토큰에 해당 ID의 대칭키가 존재하지 않습니다.%s"_ko,
+                                            std::string(failure.what()));
+    }
+    readSecretKeyType(key, keyTypeOut);
+    return key;
+}
+
+void CryptokiUtil::readSecretKeyType(Handle key, CK_KEY_TYPE* keyTypeOut) const {
+    CK_KEY_TYPE keyType = 0;
+    CK_ATTRIBUTE item = attribute(CKA_KEY_TYPE, keyType);
+    const CK_RV result = getObjectAttributes(key, &item, 1);
+    if (result != CKR_OK) {
+        logger().fail<DeviceErrorException>(
+            pkitoolkit::kTokenAttributeUnreadable,
+            "보안토큰에서 해당 대칭키의 Type을 얻을 수 없습니다.%s"_ko, getCryptokiRetCode(result));
+    }
+    if (keyTypeOut != nullptr) {
+        *keyTypeOut = keyType;
+    }
+}
+
+void CryptokiUtil::symmetricEncrypt(Handle key, CK_KEY_TYPE keyType, const ByteArray& in,
+                                    ByteArray* out) const {
+    const std::string& failed = "대칭키로 암호화하는 데에 실패하였습니다. %s(%d)"_ko;
+    std::array<CK_BYTE, 8> iv = fixedIv();
+    CK_MECHANISM mechanism{getSymmetricKeyEncType(keyType), iv.data(), iv.size()};
+    const CK_FUNCTION_LIST& list = functions();
+    CK_RV result = list.C_EncryptInit(session_, &mechanism, key);
+    const auto check = [&] {
+        if (result != CKR_OK) {
+            failCall(pkitoolkit::kTokenEncryptionFailed, failed, result);
+        }
+    };
+    check();
+    std::vector<CK_BYTE> output(in.size() + kSpareBlock);
+    CK_ULONG written = 0;
+    auto* data = const_cast<CK_BYTE*>(in.data());
+    if (in.size() <= kBlockSize) {
+        CK_ULONG length = output.size();
+        result = list.C_Encrypt(session_, data, in.size(), output.data(), &length);
+        check();
+        written = length;
+    } else {
+        for (size_t offset = 0;; offset += kBlockSize) {
+            const size_t part = std::min(kBlockSize, in.size() - offset);
+            CK_ULONG length = output.size() - written;
+            result = list.C_EncryptUpdate(session_, data + offset, part, output.data() + written,
+                                          &length);
+            check();
+            written += length;
+            if (part < kBlockSize) {
+                break;
+            }
+        }
+        CK_ULONG length = output.size() - written;
+        result = list.C_EncryptFinal(session_, output.data() + written, &length);
+        check();
+        written += length;
+    }
+    if (out != nullptr) {
+        out->assign(platform::ByteView(output.data(), written));
+    }
+}
+
+void CryptokiUtil::symmetricDecrypt(Handle key, CK_KEY_TYPE keyType, const ByteArray& in,
+                                    ByteArray* out) const {
+    const std::string& failed = "대칭키로 복호화하는 데에 실패하였습니다. %s(%d)"_ko;
+    std::array<CK_BYTE, 8> iv = fixedIv();
+    CK_MECHANISM mechanism{getSymmetricKeyEncType(keyType), iv.data(), iv.size()};
+    const CK_FUNCTION_LIST& list = functions();
+    CK_RV result = list.C_DecryptInit(session_, &mechanism, key);
+    const auto check = [&] {
+        if (result != CKR_OK) {
+            failCall(pkitoolkit::kTokenDecryptionFailed, failed, result);
+        }
+    };
+    check();
+    std::vector<CK_BYTE> output(in.size() + kSpareBlock);
+    CK_ULONG written = 0;
+    auto* data = const_cast<CK_BYTE*>(in.data());
+    if (in.size() <= kBlockSize) {
+        CK_ULONG length = output.size();
+        result = list.C_Decrypt(session_, data, in.size(), output.data(), &length);
+        check();
+        written = length;
+    } else {
+        for (size_t offset = 0;; offset += kBlockSize) {
+            const size_t part = std::min(kBlockSize, in.size() - offset);
+            CK_ULONG length = output.size() - written;
+            result = list.C_DecryptUpdate(session_, data + offset, part, output.data() + written,
+                                          &length);
+            check();
+            written += length;
+            if (part < kBlockSize) {
+                break;
+            }
+        }
+        CK_ULONG length = output.size() - written;
+        result = list.C_DecryptFinal(session_, output.data() + written, &length);
+        check();
+        written += length;
+    }
+    if (out != nullptr) {
+        out->assign(platform::ByteView(output.data(), written));
+    }
+}
