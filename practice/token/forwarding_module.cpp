@@ -63,6 +63,9 @@ CK_RV C_GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO* info) {
         info->ulFreePublicMemory = memory->publicBytes;
         info->ulFreePrivateMemory = memory->privateBytes;
     }
+    if (practice::pinPadEntry() && result == CKR_OK) {
+        info->flags |= CKF_PROTECTED_AUTHENTICATION_PATH;
+    }
     return result;
 }
 
@@ -109,6 +112,11 @@ CK_RV C_CloseSession(CK_SESSION_HANDLE session) {
 }
 
 CK_RV C_Login(CK_SESSION_HANDLE session, CK_USER_TYPE user, CK_BYTE* pin, CK_ULONG pinSize) {
+    // A PIN pad takes no PIN from the caller.
+    if (auto typed = practice::pinPadEntry(); typed && pin == nullptr && pinSize == 0) {
+        return forward(__func__, target().C_Login, session, user,
+                       reinterpret_cast<CK_BYTE*>(typed->data()), typed->size());
+    }
     return forward(__func__, target().C_Login, session, user, pin, pinSize);
 }
 

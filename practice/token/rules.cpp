@@ -90,4 +90,13 @@ std::optional<unsigned long> slotCount() {
     return std::nullopt;
 }
 
+std::optional<std::string> pinPadEntry() {
+    for (const Rule& rule : readRules()) {
+        if (isRule(rule, "pinpad", 1)) {
+            return rule[1];
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace practice

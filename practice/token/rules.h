@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The misbehaviour asked of the practice token. The rules lie in the file that
@@ -9,6 +10,7 @@
 //   fail FUNCTION AFTER VALUE   lets AFTER calls pass, then answers one with VALUE
 //   memory PUBLIC PRIVATE       the free bytes that every token reports
 //   slots COUNT                 the slot list repeats its first slot COUNT times
+//   pinpad PIN                  every token has a PIN pad, on which the holder types PIN
 //
 // The FUNCTION "write" stands for every call that changes a token's objects. A "fail" rule is
 // counted down in the file and removed once it has struck, so it outlives an unloaded module.
@@ -24,5 +26,7 @@ std::optional<unsigned long> injectedFailure(std::string_view function);
 
 std::optional<FreeMemory> freeMemory();
 std::optional<unsigned long> slotCount();
+/// The PIN that the holder types on the PIN pad, if the tokens have one.
+std::optional<std::string> pinPadEntry();
 
 }  // namespace practice

@@ -175,6 +175,15 @@ TEST_F(SoftSession, LogsInAndChangesThePin) {
                 Not(HasSubstr("CKR_PIN_INCORRECT")));
 }
 
+TEST_F(SoftSession, APinPadTakesNoPin) {
+    token.setRules(std::string("pinpad ") + kPin);
+    util.openSession(0, false);
+    EXPECT_FALSE(util.isUsePIN());
+    util.login(nullptr, true);
+    EXPECT_EQ(util.isLoggedIn(), 1);
+    EXPECT_EQ(util.getObjectCount(CKO_PRIVATE_KEY, CKK_RSA), 0U);
+}
+
 TEST_F(SoftSession, AFailedOpeningLeavesNothingConnected) {
     token.setRules("fail C_OpenSession 0 0x30");
     EXPECT_FAILURE(DeviceErrorException, 7706,
