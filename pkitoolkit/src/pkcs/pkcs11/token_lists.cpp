@@ -162,10 +162,3 @@ CryptokiUtil::TokenCnfInfo* CryptokiUtil::getTokenCnfInfo(int index) {
     }
     return drivers_[static_cast<size_t>(index)].get();
 }
-
-CryptokiUtil::TokenDistributionInfo* CryptokiUtil::getTokenDistributionInfo(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= distribution_.size()) {
-        return nullptr;
-    }
-    return distribution_[static_cast<size_t>(index)].get();
-}
