@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "practice/token/rules.h"
+#include "practice/token/unwrapping.h"
 
 namespace {
 
@@ -200,6 +201,44 @@ CK_RV C_GenerateKeyPair(CK_SESSION_HANDLE session, CK_MECHANISM* mechanism,
                    publicCount, privateTemplate, privateCount, publicKey, privateKey);
 }
 
+// SoftHSM2 unwraps no key under triple DES: the key is decrypted and created here instead.
+CK_RV C_UnwrapKey(CK_SESSION_HANDLE session, CK_MECHANISM* mechanism, CK_OBJECT_HANDLE unwrapping,
+                  CK_BYTE* wrapped, CK_ULONG wrappedSize, CK_ATTRIBUTE* attributes, CK_ULONG count,
+                  CK_OBJECT_HANDLE* key) {
+    if (const auto failure = practice::injectedFailure(__func__)) {
+        return *failure;
+    }
+    if (mechanism == nullptr || mechanism->mechanism != CKM_DES3_CBC) {
+        return target().C_UnwrapKey(session, mechanism, unwrapping, wrapped, wrappedSize,
+                                    attributes, count, key);
+    }
+    CK_RV result = target().C_DecryptInit(session, mechanism, unwrapping);
+    practice::Bytes plain(wrappedSize);
+    CK_ULONG plainSize = plain.size();
+    if (result == CKR_OK) {
+        result = target().C_Decrypt(session, wrapped, wrappedSize, plain.data(), &plainSize);
+    }
+    if (result != CKR_OK) {
+        return result;
+    }
+    plain.resize(plainSize);
+    practice::KeyAttributes values;
+    if (!practice::removePadding(&plain) || !practice::readPrivateKeyInfo(plain, &values)) {
+        std::fill(plain.begin(), plain.end(), 0);
+        return CKR_WRAPPED_KEY_INVALID;
+    }
+    std::fill(plain.begin(), plain.end(), 0);
+    std::vector<CK_ATTRIBUTE> all(attributes, attributes + count);
+    for (auto& [type, value] : values.values) {
+        all.push_back({type, value.data(), value.size()});
+    }
+    result = target().C_CreateObject(session, all.data(), all.size(), key);
+    for (auto& entry : values.values) {
+        std::fill(entry.second.begin(), entry.second.end(), 0);
+    }
+    return result;
+}
+
 CK_RV C_GetFunctionList(CK_FUNCTION_LIST** out) {
     static CK_FUNCTION_LIST functions = [] {
         CK_FUNCTION_LIST list = target();
@@ -231,6 +270,7 @@ CK_RV C_GetFunctionList(CK_FUNCTION_LIST** out) {
         list.C_VerifyInit = C_VerifyInit;
         list.C_Verify = C_Verify;
         list.C_GenerateKeyPair = C_GenerateKeyPair;
+        list.C_UnwrapKey = C_UnwrapKey;
         list.C_GetSlotList = C_GetSlotList;
         list.C_GetTokenInfo = C_GetTokenInfo;
         list.C_GetFunctionList = C_GetFunctionList;

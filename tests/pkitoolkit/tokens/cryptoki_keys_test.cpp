@@ -177,4 +177,62 @@ TEST_F(SoftKeys, RefusesATokenShortOfMemory) {
     EXPECT_TRUE(util.isEnoughMemory(4000, 2000));
 }
 
+// openssl's verdict on a SHA-256 signature of `data` by the key of the PEM public key file.
+std::string opensslVerdict(const std::string& publicKey, const ByteArray& data,
+                           const ByteArray& signature) {
+    test::writeFile("data.bin", data.view());
+    test::writeFile("signature.bin", signature.view());
+    return test::shell("openssl dgst -sha256 -verify " + publicKey +
+                       " -signature signature.bin data.bin");
+}
+
+TEST_F(SoftKeys, ImportsKeysThroughATemporaryKey) {
+    const ByteArray sha256("2.16.840.1.101.3.4.2.1");
+    const ByteArray data("data to be signed");
+    test::writeFile("sign.der", sign->certificate.view());
+    test::openssl("x509 -inform DER -in sign.der -pubkey -noout -out sign.pub");
+    const bool signing[9] = {true, true};
+    const ByteArray id = test::hexArray("0102");
+    const CryptokiUtil::Handle key =
+        util.importPriKey("imported", id, sign->keyFile, test::kPassword, signing);
+    ByteArray signature;
+    util.sign(key, sha256, data, &signature);
+    EXPECT_THAT(opensslVerdict("sign.pub", data, signature), HasSubstr("Verified OK"));
+    EXPECT_EQ(util.getRandomByID(id), test::kRandom);
+    EXPECT_FAILURE(DeviceErrorException, 7728, "이미 동일한 Label의 개인키가 존재합니다.",
+                   util.importPriKey("imported", id, sign->keyFile, test::kPassword, signing));
+    EXPECT_FAILURE(DeviceErrorException, 7728, "개인키 복호화에 실패하였습니다.",
+                   util.importPriKey("other", id, sign->keyFile, "wrong", signing));
+
+    // Key encipherment alone makes a key that decrypts.
+    const bool enciphering[9] = {false, false, true};
+    const CryptokiUtil::Handle kmKey =
+        util.importPriKey("km", test::hexArray("03"), km->bareKey, nullptr, enciphering);
+    bool signs = true;
+    bool decrypts = false;
+    bool unwraps = false;
+    ASSERT_EQ(util.getPrivateKeyInfo(kmKey, nullptr, &signs, nullptr, &decrypts, &unwraps), CKR_OK);
+    EXPECT_FALSE(signs);
+    EXPECT_TRUE(decrypts);
+    EXPECT_TRUE(unwraps);
+
+    test::openssl("genpkey -algorithm EC -pkeyopt ec_paramgen_curve:secp384r1 -out ec.pem");
+    test::openssl("pkcs8 -topk8 -nocrypt -in ec.pem -outform DER -out ec.p8");
+    test::openssl("pkey -in ec.pem -pubout -out ec.pub");
+    const CryptokiUtil::Handle ecKey =
+        util.importPriKey("ec", test::hexArray("04"), test::fileArray("ec.p8"), nullptr, signing);
+    CK_KEY_TYPE keyType = 0;
+    ASSERT_EQ(util.getPrivateKeyInfo(ecKey, &keyType, nullptr, nullptr, nullptr, nullptr), CKR_OK);
+    EXPECT_EQ(keyType, static_cast<CK_KEY_TYPE>(CKK_ECDSA));
+    util.sign(ecKey, sha256, data, &signature);
+    EXPECT_THAT(opensslVerdict("ec.pub", data, signature), HasSubstr("Verified OK"));
+
+    const bool yes = true;
+    EXPECT_EQ(util.putEcdsaPriKey("ec2", test::fileArray("ec.p8"), &yes), 0);
+    util.sign(util.getCurrentPriKeyHandle(), sha256, data, &signature);
+    EXPECT_THAT(opensslVerdict("ec.pub", data, signature), HasSubstr("Verified OK"));
+    EXPECT_FAILURE(DeviceErrorException, 7717, "개인키를 보안토큰에 넣는 데에 실패하였습니다.",
+                   util.putEcdsaPriKey("ec2", test::fileArray("ec.p8"), &yes));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <p11-kit/pkcs11.h>
 
+#include <array>
 #include <cstring>
 
 #include "pkitoolkit/src/util/byte_array.h"
@@ -31,6 +32,15 @@ inline CK_ATTRIBUTE flagAttribute(CK_ATTRIBUTE_TYPE type, bool on) {
     static constexpr CK_BBOOL kTrue = CK_TRUE;
     static constexpr CK_BBOOL kFalse = CK_FALSE;
     return attribute(type, on ? &kTrue : &kFalse, sizeof(CK_BBOOL));
+}
+
+// The fixed IV of the symmetric operations and of the temporary wrapping: eight ASCII digits.
+inline std::array<CK_BYTE, 8> fixedIv() {
+    std::array<CK_BYTE, 8> iv{};
+    for (size_t i = 0; i < iv.size(); ++i) {
+        iv[i] = static_cast<CK_BYTE>('1' + (i * 3) % 9);
+    }
+    return iv;
 }
 
 }  // namespace pkitoolkit::pkcs11

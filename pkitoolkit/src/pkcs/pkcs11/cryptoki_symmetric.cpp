@@ -11,6 +11,7 @@
 #include "platform/code_page.h"
 
 using pkitoolkit::pkcs11::attribute;
+using pkitoolkit::pkcs11::fixedIv;
 using pkitoolkit::pkcs11::flagAttribute;
 using pkitoolkit::pkcs11::textAttribute;
 using QMPKI::DeviceErrorException;
@@ -22,15 +23,6 @@ namespace {
 constexpr size_t kBlockSize = 10240000;
 // Room for the padding that a block cipher adds.
 constexpr size_t kSpareBlock = 16;
-
-// The fixed IV of the symmetric operations: eight ASCII digits.
-std::array<CK_BYTE, 8> fixedIv() {
-    std::array<CK_BYTE, 8> iv{};
-    for (size_t i = 0; i < iv.size(); ++i) {
-        iv[i] = static_cast<CK_BYTE>('1' + (i * 3) % 9);
-    }
-    return iv;
-}
 
 // The DER of an OBJECT IDENTIFIER, as CKA_EC_PARAMS holds a named curve.
 ByteArray encodedOid(const char* dotted) {

@@ -332,6 +332,10 @@ private:
     // 0 when neither the size nor the modulus can be read.
     CK_ULONG modulusBits(Handle key) const;
     void readSecretKeyType(Handle key, CK_KEY_TYPE* keyTypeOut) const;
+    // Triple DES in CBC mode with the fixed IV, the plain text padded as PKCS #5 asks.
+    CK_RV wrapUnder_(Handle temporaryKey, const ByteArray& plain, ByteArray* wrapped) const;
+    CK_RV unwrapUnder_(Handle temporaryKey, const ByteArray& wrapped,
+                       std::vector<CK_ATTRIBUTE> keyTemplate, Handle* key) const;
     // The decoded hexadecimal answer in the CKA_VALUE of a new data object.
     ByteArray askBiometricToken_(const char* label, const ByteArray* value);
     // Ignores a failure to find or destroy the object.
