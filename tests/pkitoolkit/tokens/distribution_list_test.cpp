@@ -55,6 +55,14 @@ TEST(DistributionList, VerifiedByItsRootOnly) {
     util.verifySignatureDistributionInfo(list);
     EXPECT_FAILURE(PKIException, 7735, "서명 검증에 실패하였습니다.",
                    util.verifySignatureDistributionInfo(distributionList("foreign")));
+
+    ByteArray issuer;
+    ByteArray serial;
+    util.getSignerNSerialNumber(list, &issuer, &serial);
+    EXPECT_EQ(issuer, ByteArray("cn=root,"));
+    EXPECT_EQ(serial, test::hexArray("01"));
+    EXPECT_FAILURE(DeviceErrorException, 7733, "서명 생성자 정보를 읽을 수 없습니다.",
+                   util.getSignerNSerialNumber(ByteArray("no list"), &issuer, &serial));
 }
 
 TEST(DistributionList, EntriesAndTheAttachedDevices) {

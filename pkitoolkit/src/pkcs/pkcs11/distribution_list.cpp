@@ -14,7 +14,9 @@
 #include "pkitoolkit/src/util/exceptions.h"
 #include "pkitoolkit/src/util/file_util.h"
 #include "pkitoolkit/src/util/http_pki.h"
+#include "pkitoolkit/src/util/util.h"
 #include "pkitoolkit/src/x509/certificate.h"
+#include "pkitoolkit/src/x509/names.h"
 #include "pkitoolkit/src/x509/signed_object.h"
 #include "platform/code_page.h"
 #include "platform/folders.h"
@@ -118,6 +120,31 @@ void CryptokiUtil::verifyKISA3280RootCACertificate(const ByteArray& issuerName,
         std::string_view(root.getSerialNumber()) != serialNumber.text()) {
         logger().fail<DeviceErrorException>(pkitoolkit::kDistributionRootInvalid,
                                             "잘못된 최상위인증기관 인증서입니다."_ko);
+    }
+}
+
+void CryptokiUtil::getSignerNSerialNumber(const ByteArray& der, ByteArray* issuerName,
+                                          ByteArray* serialNumber) const {
+    ByteArray issuer;
+    ByteArray serial;
+    try {
+        const auto list = pkitoolkit::decodeDer<QMPKI::TokenDistributionURLSigVal_PDU>(kLog, der);
+        if (list.get_toBeSigned().empty()) {
+            throw PKIException(pkitoolkit::kDistributionListUnreadable, "empty");
+        }
+        const QMPKI::IssuerAndSerialNumber& signer = list.get_signerAndSerialNumber();
+        PKIName::parseName(&signer.get_issuer(), &issuer);
+        Util::HugeIntToByteArray(&signer.get_serialNumber(), &serial);
+    } catch (const PKIException&) {
+        logger().fail<DeviceErrorException>(
+            pkitoolkit::kDistributionListUnreadable,
+            "구동 프로그램 위치 정보에서 서명 생성자 정보를 읽을 수 없습니다."_ko);
+    }
+    if (issuerName != nullptr) {
+        *issuerName = issuer;
+    }
+    if (serialNumber != nullptr) {
+        *serialNumber = serial;
     }
 }
 
