@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "practice/token/rules.h"
 #include "practice/token/unwrapping.h"
@@ -125,8 +127,36 @@ CK_RV C_Logout(CK_SESSION_HANDLE session) {
     return forward(__func__, target().C_Logout, session);
 }
 
+namespace {
+
+// A request that a biometric token answers in the object's value.
+bool isBiometricRequest(const CK_ATTRIBUTE* attributes, CK_ULONG count) {
+    for (CK_ULONG i = 0; i < count; ++i) {
+        if (attributes[i].type == CKA_LABEL && attributes[i].pValue != nullptr) {
+            const std::string_view label(static_cast<const char*>(attributes[i].pValue),
+                                         attributes[i].ulValueLen);
+            return label == "Person" || label == "Corporation" || label.starts_with("DevAuth=");
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 CK_RV C_CreateObject(CK_SESSION_HANDLE session, CK_ATTRIBUTE* attributes, CK_ULONG count,
                      CK_OBJECT_HANDLE* object) {
+    if (auto answer = practice::biometricAnswer();
+        answer && isBiometricRequest(attributes, count)) {
+        std::vector<CK_ATTRIBUTE> request;
+        for (CK_ULONG i = 0; i < count; ++i) {
+            if (attributes[i].type != CKA_VALUE) {
+                request.push_back(attributes[i]);
+            }
+        }
+        request.push_back({CKA_VALUE, answer->data(), answer->size()});
+        return forward(__func__, target().C_CreateObject, session, request.data(),
+                       static_cast<CK_ULONG>(request.size()), object);
+    }
     return forward(__func__, target().C_CreateObject, session, attributes, count, object);
 }
 

@@ -90,6 +90,15 @@ std::optional<unsigned long> slotCount() {
     return std::nullopt;
 }
 
+std::optional<std::string> biometricAnswer() {
+    for (const Rule& rule : readRules()) {
+        if (isRule(rule, "biometric", 1)) {
+            return rule[1];
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> pinPadEntry() {
     for (const Rule& rule : readRules()) {
         if (isRule(rule, "pinpad", 1)) {

@@ -11,6 +11,8 @@
 //   memory PUBLIC PRIVATE       the free bytes that every token reports
 //   slots COUNT                 the slot list repeats its first slot COUNT times
 //   pinpad PIN                  every token has a PIN pad, on which the holder types PIN
+//   biometric ANSWER            a data object labelled "Person", "Corporation" or "DevAuth=.."
+//                               is created holding ANSWER, as a biometric token answers
 //
 // The FUNCTION "write" stands for every call that changes a token's objects. A "fail" rule is
 // counted down in the file and removed once it has struck, so it outlives an unloaded module.
@@ -26,6 +28,8 @@ std::optional<unsigned long> injectedFailure(std::string_view function);
 
 std::optional<FreeMemory> freeMemory();
 std::optional<unsigned long> slotCount();
+/// What a biometric token answers in a request object, if the tokens are biometric.
+std::optional<std::string> biometricAnswer();
 /// The PIN that the holder types on the PIN pad, if the tokens have one.
 std::optional<std::string> pinPadEntry();
 

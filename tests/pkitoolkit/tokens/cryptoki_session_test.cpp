@@ -184,6 +184,23 @@ TEST_F(SoftSession, APinPadTakesNoPin) {
     EXPECT_EQ(util.getObjectCount(CKO_PRIVATE_KEY, CKK_RSA), 0U);
 }
 
+TEST_F(SoftSession, ABiometricTokenAnswersInDataObjects) {
+    token.setRules("biometric 0A0B0C");
+    const std::string bio = test::SoftToken::driver();
+    writeDriverList("[PKCS#11.Driver]\nDriver=Bio\n[Bio]\nInfo=BIO_finger\nName=" + bio +
+                    "\nPrograms=" + bio + "\nSignatureToken=/none.sig\n");
+    load(bio);
+    util.openSession(0, false);
+    util.login(kPin, true);
+    ByteArray answer;
+    util.getIDN(0, &answer);
+    EXPECT_EQ(answer, test::hexArray("0a0b0c"));
+    util.getDevAuthValue(0x1F, test::hexArray("0102"), &answer);
+    EXPECT_EQ(answer, test::hexArray("0a0b0c"));
+    util.closeSession();
+    EXPECT_THAT(token.labels(), testing::ElementsAre("DevAuth=1F", "Person"));
+}
+
 TEST_F(SoftSession, AFailedOpeningLeavesNothingConnected) {
     token.setRules("fail C_OpenSession 0 0x30");
     EXPECT_FAILURE(DeviceErrorException, 7706,
