@@ -227,6 +227,15 @@ TEST_F(SoftKeys, ImportsKeysThroughATemporaryKey) {
     util.sign(ecKey, sha256, data, &signature);
     EXPECT_THAT(opensslVerdict("ec.pub", data, signature), HasSubstr("Verified OK"));
 
+    // The point goes on the token as the OCTET STRING that reading takes off again.
+    test::openssl("pkey -pubin -in ec.pub -outform DER -out ec.spki");
+    const ByteArray publicKeyInfo = test::fileArray("ec.spki");
+    const CryptokiUtil::Handle ecPublic = util.putEcdsaPubKey("ecpub", publicKeyInfo, nullptr);
+    ByteArray readBack;
+    util.getEcdsaPubKey(ecPublic, &readBack);
+    EXPECT_EQ(readBack, publicKeyInfo);
+    util.verify(ecPublic, sha256, data, signature);
+
     const bool yes = true;
     EXPECT_EQ(util.putEcdsaPriKey("ec2", test::fileArray("ec.p8"), &yes), 0);
     util.sign(util.getCurrentPriKeyHandle(), sha256, data, &signature);
