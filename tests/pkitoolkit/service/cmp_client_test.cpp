@@ -246,8 +246,10 @@ TEST_F(CmpClient, RefusesWhatItCannotDoBeforeSendingAnything) {
         client.issueCert(tcpUrl(), pki.tcpPort(), &encryption, text(enrolment.reference),
                          text(enrolment.code), "", "");
     }));
+    // Secure-token mode without a token.
+    client.setCMPProtocol(CMP_PROTOCOL_TCP);
     client.setSecureToken(true);
-    EXPECT_TRUE(failsWith<QMPKI::CMPException>(2008, "보안토큰", [&] {
+    EXPECT_TRUE(failsWith<QMPKI::CMPException>(1008, "NULL", [&] {
         client.issueCert(tcpUrl(), pki.tcpPort(), &encryption, text(enrolment.reference),
                          text(enrolment.code), "", "");
     }));

@@ -8,6 +8,7 @@
 #include "pkitoolkit/src/crypto/rsa_key_pair_generator.h"
 #include "pkitoolkit/src/crypto/signature.h"
 #include "pkitoolkit/src/pkcs/common.h"
+#include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
 #include "pkitoolkit/src/service/cmp/codes.h"
 #include "pkitoolkit/src/service/common.h"
 #include "pkitoolkit/src/toolkit_main.h"
@@ -18,6 +19,7 @@
 #include "pkitoolkit/src/util/windows_util.h"
 #include "pkitoolkit/src/x509/ca_list.h"
 #include "pkitoolkit/src/x509/extensions/subject_alt_name.h"
+#include "platform/settings.h"
 
 using namespace pkitoolkit;
 using QMPKI::CMPException;
@@ -93,14 +95,7 @@ void flow(const std::string& format, int otherCode, Body&& body, Site site = Sit
     }
 }
 
-// The toolkit cannot reach PKCS #11 tokens yet. Refused before anything is sent, so that no
-// reference number is spent and no key is made in the wrong place.
-void requireNoToken(bool onToken, Site site = Site::current()) {
-    if (onToken) {
-        kLog.fail<CMPException>({kNotSupported, site},
-                                "보안토큰에 키를 두는 발급, 갱신, 폐지는 지원하지 않습니다."_ko);
-    }
-}
+constexpr char kTokenKeyPasswordDefault[] = "plovtrek";
 
 [[noreturn]] void missing(const std::string& text, Site site = Site::current()) {
     kLog.fail<CMPException>({kNullArgument, site}, "%s", text.c_str());
@@ -279,9 +274,12 @@ void CMP::makeSignature(bool onToken, const ByteArray* data, const OssEncOID& si
     sameCode([&] {
         const ByteArray& input = requireGiven(kLog, data);
         ByteArray& out = requireGiven(kLog, signature);
-        requireNoToken(onToken);
-        (void)hashAlg;
-        (void)ckaId;
+        if (onToken) {
+            CryptokiUtil& token = requireGiven(kLog, token_);
+            const auto handle = token.getObjectHandleByID(CryptokiUtil::OC_RSA_PRIVATE_KEY, ckaId);
+            token.sign(handle, ByteArray(&hashAlg), input, &out);
+            return;
+        }
         const std::unique_ptr<Signature> engine(Signature::getInstanceByOID(&signatureAlg));
         engine->initSign(&requireGiven(kLog, key), publicKey);
         engine->update(input);
@@ -449,8 +447,50 @@ void CMP::parseFreetext(const QString& text) {
 }
 
 void CMP::generateKeyPair(const QString& password, const ByteArray* random) {
-    requireNoToken(secureToken);
-    generateKeyPairWithGenCert(genCert_, password, random);
+    if (!secureToken) {
+        generateKeyPairWithGenCert(genCert_, password, random);
+        return;
+    }
+    const QString tokenPassword = toQString(platform::Settings::forUser().text(
+        "PkiToolkit", "TokenKeyPassword", kTokenKeyPasswordDefault));
+    if (genCert_ == CMP_GEN_SIGN || genCert_ == CMP_GEN_BOTH) {
+        sameCode([&] {
+            CryptokiUtil& token = requireGiven(kLog, token_);
+            CryptokiUtil::Handle publicHandle = 0;
+            ByteArray publicKeyInfo;
+            token.genRsaKeyPair(CryptokiUtil::KT_SIGN, static_cast<unsigned long>(algInfo_),
+                                &signId_, &publicHandle, &publicKeyInfo);
+            sign_.key.reset();
+            sign_.encryptedKey.reset();
+            sign_.publicKey = std::make_unique<RSAPublicKey>();
+            sign_.publicKey->decode(publicKeyInfo);
+        });
+    }
+    if (genCert_ == CMP_GEN_KM || genCert_ == CMP_GEN_BOTH) {
+        generateKeyPairWithGenCert(CMP_GEN_KM, tokenPassword, random);
+    }
+}
+
+// The new objects go onto the token; then, after an update, the old ones go.
+void CMP::storeOnToken(const ByteArray& random, bool replacing) {
+    CryptokiUtil& token = requireGiven(kLog, token_);
+    if ((genCert_ == CMP_GEN_SIGN || genCert_ == CMP_GEN_BOTH) && sign_.publicKey) {
+        token.putCertificateByLabel(CryptokiUtil::KT_SIGN, encodingOf(*sign_.certificate), false,
+                                    nullptr, nullptr, nullptr, nullptr);
+        token.putRandomValue(random, signId_);
+        if (replacing) {
+            token.deleteCertAndKey(oldSignId_);
+        }
+    }
+    if ((genCert_ == CMP_GEN_KM || genCert_ == CMP_GEN_BOTH) && km_.publicKey) {
+        ByteArray keyInfo;
+        km_.key->encode(&keyInfo);
+        token.putCertNPriKey(encodingOf(*km_.certificate), keyInfo, nullptr, &kmId_);
+        keyInfo.fill(0);
+        if (replacing) {
+            token.deleteCertAndKey(oldKmId_);
+        }
+    }
 }
 
 void CMP::generateKeyPairWithGenCert(CMP_GEN_CERT_FLAG flag, const QString& password,
@@ -624,7 +664,6 @@ void CMP::issueCert(const QString& caUrl, int port, const X509Certificate* caOpe
         if (authCode.isEmpty()) {
             missing("인증서 발급시 인가코드가 필요합니다."_ko);
         }
-        requireNoToken(secureToken);
         if (password.isEmpty() && !secureToken) {
             missing("인증서 발급시 개인키를 암호화할 패스워드가 필요합니다."_ko);
         }
@@ -657,6 +696,9 @@ void CMP::issueCert(const QString& caUrl, int port, const X509Certificate* caOpe
         });
 
         confirm(*sender, *makeIssueCertConf(referenceNumber, authCode), "issue_certconf.ber");
+        if (secureToken) {
+            storeOnToken(random, false);
+        }
     });
 }
 
@@ -802,7 +844,6 @@ void CMP::updateCert(const QString& caUrl, int port, const X509Certificate* caOp
         if (caOperCert == nullptr) {
             missing("인증서 갱신시 CA 운영용 인증서가 필요합니다."_ko);
         }
-        requireNoToken(secureToken);
         if (password.isEmpty() && !secureToken) {
             missing("인증서 갱신시 개인키를 암호화할 패스워드가 필요합니다."_ko);
         }
@@ -1000,7 +1041,6 @@ void CMP::revokeCert(const QString& caUrl, int port, PKIXCMP_REVOCATION_REASON r
         if (!sign_.certificate && !km_.certificate) {
             missing("인증서 폐지시 기존 인증서가 필요합니다."_ko);
         }
-        requireNoToken(secureToken);
         const std::unique_ptr<CMPSender> sender(CMPSenderFactory::createCMPSender(protocol_));
         sender->setCMPServer(caUrl, port);
         const ByteArray rr = encoded(*makeRr(sign_.certificate.get(), km_.certificate.get(),

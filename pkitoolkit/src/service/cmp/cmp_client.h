@@ -150,6 +150,7 @@ private:
     static void setCertificate(Keys& keys, const ByteArray* der);
 
     void generateKeyPair(const QString& password, const ByteArray* random);
+    void storeOnToken(const ByteArray& random, bool replacing);
     void generateKeyPairInMemory(int bits, Keys& keys, const QString& password,
                                  const ByteArray* random);
     void parseFreetext(const QString& text);
