@@ -7,9 +7,9 @@
 
 #include "pkitoolkit/src/asn1/modules/token_lists.h"
 #include "pkitoolkit/src/crypto/rsa_keys.h"
-#include "pkitoolkit/src/crypto/signature.h"
 #include "pkitoolkit/src/pkcs/pkcs11/codes.h"
 #include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
+#include "pkitoolkit/src/pkcs/pkcs11/list_signature.h"
 #include "pkitoolkit/src/util/der.h"
 #include "pkitoolkit/src/util/exceptions.h"
 #include "pkitoolkit/src/util/file_util.h"
@@ -31,22 +31,6 @@ constinit const pkitoolkit::Logger kLog{"CryptokiUtil"};
 
 // The name that a distribution entry's supported systems must contain.
 constexpr std::string_view kSystemName = "Linux";
-
-const char* engineOf(const std::string& oid) {
-    static constexpr std::pair<std::string_view, const char*> kEngines[] = {
-        {"1.2.840.113549.1.1.10", "RSA/SHA1/PSS"},
-        {"1.2.840.113549.1.1.5", "RSA/SHA1/PKCS15"},
-        {"1.2.840.113549.1.1.11", "RSA/SHA256/PKCS15"},
-        {"1.2.840.113549.1.1.12", "RSA/SHA384/PKCS15"},
-        {"1.2.840.113549.1.1.13", "RSA/SHA512/PKCS15"},
-    };
-    for (const auto& [identifier, engine] : kEngines) {
-        if (identifier == oid) {
-            return engine;
-        }
-    }
-    return nullptr;
-}
 
 // A URI's text or an IP address's bytes; empty for another choice.
 std::string textOf(const QMPKI::GeneralName& name) {
@@ -166,8 +150,8 @@ void CryptokiUtil::verifySignatureDistributionInfo(const ByteArray& der) const {
             pkitoolkit::kDistributionListUnreadable,
             "ClientHSMCert_SignatureValue_PDU decoder 객체가 NULL입니다."_ko);
     }
-    const char* engineName =
-        engineOf(list.get_signatureAlgorithm().get_algorithm().getDotValNotation());
+    const char* engineName = pkitoolkit::pkcs11::listSignatureEngine(
+        list.get_signatureAlgorithm().get_algorithm().getDotValNotation());
     if (engineName == nullptr) {
         logger().fail<QMPKI::InvalidParameterException>(
             pkitoolkit::kDistributionListNotVerified,
@@ -184,16 +168,9 @@ void CryptokiUtil::verifySignatureDistributionInfo(const ByteArray& der) const {
         logger().fail<PKIException>(pkitoolkit::kDistributionRootInvalid,
                                     "최상위 인증기간 인증서를 읽을 수 없습니다."_ko);
     }
-    bool valid = false;
-    try {
-        const std::unique_ptr<Signature> engine(Signature::getInstance(engineName));
-        engine->initVerify(&key);
-        engine->update(ByteArray(parts[0]));
-        const ByteArray signature(pkitoolkit::signatureBytes(list.get_signature()));
-        valid = engine->verify(&signature);
-    } catch (const PKIException&) {
-        valid = false;
-    }
+    const bool valid = pkitoolkit::pkcs11::isListSignedBy(
+        key, engineName, ByteArray(parts[0]),
+        ByteArray(pkitoolkit::signatureBytes(list.get_signature())));
     if (!valid) {
         logger().fail<PKIException>(pkitoolkit::kDistributionListNotVerified,
                                     "서명 검증에 실패하였습니다."_ko);

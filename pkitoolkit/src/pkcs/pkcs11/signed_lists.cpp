@@ -10,6 +10,7 @@
 #include "pkitoolkit/src/crypto/signature.h"
 #include "pkitoolkit/src/pkcs/pkcs11/codes.h"
 #include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
+#include "pkitoolkit/src/pkcs/pkcs11/list_signature.h"
 #include "pkitoolkit/src/util/der.h"
 #include "pkitoolkit/src/util/exceptions.h"
 #include "pkitoolkit/src/util/file_util.h"
@@ -30,23 +31,6 @@ constinit const pkitoolkit::Logger kLog{"CryptokiUtil"};
 
 constexpr size_t kMaxTokenNameLength = 20;
 constexpr size_t kSha1Length = 20;
-
-// The engine of a list's signature algorithm; null for one that lists may not use.
-const char* signatureEngineOf(const std::string& oid) {
-    static constexpr std::pair<std::string_view, const char*> kEngines[] = {
-        {"1.2.840.113549.1.1.10", "RSA/SHA1/PSS"},
-        {"1.2.840.113549.1.1.5", "RSA/SHA1/PKCS15"},
-        {"1.2.840.113549.1.1.11", "RSA/SHA256/PKCS15"},
-        {"1.2.840.113549.1.1.12", "RSA/SHA384/PKCS15"},
-        {"1.2.840.113549.1.1.13", "RSA/SHA512/PKCS15"},
-    };
-    for (const auto& [identifier, engine] : kEngines) {
-        if (identifier == oid) {
-            return engine;
-        }
-    }
-    return nullptr;
-}
 
 std::string_view fileNameOf(std::string_view path) {
     const size_t slash = path.find_last_of("/\\");
@@ -90,16 +74,45 @@ bool isSignedBy(const X509Certificate& root, const char* engineName, const ByteA
     try {
         RSAPublicKey key;
         root.getSubjectPublicKey(&key);
-        const std::unique_ptr<Signature> engine(Signature::getInstance(engineName));
-        engine->initVerify(&key);
-        engine->update(signedBytes);
-        return engine->verify(&signature);
+        return pkitoolkit::pkcs11::isListSignedBy(key, engineName, signedBytes, signature);
     } catch (const PKIException&) {
         return false;
     }
 }
 
 }  // namespace
+
+namespace pkitoolkit::pkcs11 {
+
+const char* listSignatureEngine(const std::string& oid) {
+    static constexpr std::pair<std::string_view, const char*> kEngines[] = {
+        {"1.2.840.113549.1.1.10", "RSA/SHA1/PSS"},
+        {"1.2.840.113549.1.1.5", "RSA/SHA1/PKCS15"},
+        {"1.2.840.113549.1.1.11", "RSA/SHA256/PKCS15"},
+        {"1.2.840.113549.1.1.12", "RSA/SHA384/PKCS15"},
+        {"1.2.840.113549.1.1.13", "RSA/SHA512/PKCS15"},
+    };
+    for (const auto& [identifier, engine] : kEngines) {
+        if (identifier == oid) {
+            return engine;
+        }
+    }
+    return nullptr;
+}
+
+bool isListSignedBy(RSAPublicKey& key, const char* engine, const ByteArray& signedBytes,
+                    const ByteArray& signature) {
+    try {
+        const std::unique_ptr<Signature> verifier(Signature::getInstance(engine));
+        verifier->initVerify(&key);
+        verifier->update(signedBytes);
+        return verifier->verify(&signature);
+    } catch (const PKIException&) {
+        return false;
+    }
+}
+
+}  // namespace pkitoolkit::pkcs11
 
 std::string CryptokiUtil::driverFullPath_(const char* tokenName, std::string_view fileName) const {
     const std::string_view token = tokenName != nullptr ? tokenName : "";
@@ -204,8 +217,8 @@ void CryptokiUtil::verifySignatureTokenValue(const char* tokenName, const char* 
 
 void CryptokiUtil::verifyToBeSignedSignatureToken_(const ByteArray& signedBytes,
                                                    const QMPKI::SignatureTokenSigVal& list) const {
-    const char* engine =
-        signatureEngineOf(list.get_signatureAlgorithm().get_algorithm().getDotValNotation());
+    const char* engine = pkitoolkit::pkcs11::listSignatureEngine(
+        list.get_signatureAlgorithm().get_algorithm().getDotValNotation());
     if (engine == nullptr) {
         logger().fail<InvalidParameterException>(
             pkitoolkit::kProgramListNotVerified,
