@@ -889,6 +889,9 @@ void CMP::updateCert(const QString& caUrl, int port, const X509Certificate* caOp
             *sender,
             *makeUpdateCertConf(sign_.certificate.get(), sign_.key.get(), sign_.publicKey.get()),
             "update_certconf.ber");
+        if (secureToken) {
+            storeOnToken(random, true);
+        }
     });
 }
 
