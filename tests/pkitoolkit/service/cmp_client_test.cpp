@@ -31,6 +31,14 @@ std::string publicKeyOfCertificate(const QMPKI::X509Certificate& certificate) {
     return test::openssl("x509 -inform DER -in certificate.der -noout -pubkey");
 }
 
+// The server misbehaves at `step` in the way `fault` names; the flow fails with `code` and `text`.
+struct Refusal {
+    const char* step;
+    const char* fault;
+    int code;
+    const char* text;
+};
+
 class CmpClient : public testing::Test {
 protected:
     CmpClient() { encryption.decodeFile((pki.folder() / "encryption.der").c_str()); }
@@ -124,12 +132,7 @@ TEST_F(CmpClient, UpdatesOverHttpAndRevokes) {
 
 // A forged or refused answer is never a success.
 TEST_F(CmpClient, ForgedAndRefusedAnswersFailTheFlow) {
-    const struct {
-        const char* step;
-        const char* fault;
-        int code;
-        const char* text;
-    } cases[] = {
+    const Refusal cases[] = {
         {"genm", "impostor", 4512, "genp 메시지의 프로텍션 검증에 실패하였습니다."},
         {"genm", "bad-protection", 4512, "genp 메시지의 프로텍션 검증에 실패하였습니다."},
         {"genm", "garbage", 4512, "서버로부터 받은 메시지가 CMP 메시지가 아닙니다."},
@@ -153,12 +156,7 @@ TEST_F(CmpClient, ForgedAndRefusedAnswersFailTheFlow) {
 TEST_F(CmpClient, AForgedOrRefusedUpdateFails) {
     CMP first;
     issue(first);
-    const struct {
-        const char* step;
-        const char* fault;
-        int code;
-        const char* text;
-    } cases[] = {
+    const Refusal cases[] = {
         {"genm", "impostor", 4512, "genp 메시지의 프로텍션 검증에 실패하였습니다."},
         {"kur", "bad-protection", 4512, "kup 메시지의 프로텍션 검증에 실패하였습니다."},
         {"kur", "error", 4512, "refused for practice"},

@@ -10,6 +10,7 @@
 #include "pkitoolkit/src/pkcs/common.h"
 #include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
 #include "pkitoolkit/src/service/cmp/codes.h"
+#include "pkitoolkit/src/service/cmp/step_failure.h"
 #include "pkitoolkit/src/service/common.h"
 #include "pkitoolkit/src/toolkit_main.h"
 #include "pkitoolkit/src/util/file_util.h"
@@ -38,23 +39,11 @@ constexpr char kSha256[] = "2.16.840.1.101.3.4.2.1";
 constexpr int kRandomSize = 20;
 constexpr int kSha256FromBits = 2048;
 
-// A toolkit failure inside leaves as `CMPException` with `code` and `text`, a line feed and its
-// own text; another failure with `text` alone. With `passCmp` a `CMPException` passes unchanged.
+// A toolkit failure inside leaves as `CMPException` with `code` and `text` (step_failure.h).
 template <class Body>
 decltype(auto) own(int code, const std::string& text, Body&& body, bool passCmp = false,
                    Site site = Site::current()) {
-    try {
-        return body();
-    } catch (const CMPException& failure) {
-        if (passCmp) {
-            throw;
-        }
-        kLog.fail<CMPException>({code, site}, "%s\n%s", text.c_str(), failure.what());
-    } catch (const PKIException& failure) {
-        kLog.fail<CMPException>({code, site}, "%s\n%s", text.c_str(), failure.what());
-    } catch (const std::exception&) {
-        kLog.fail<CMPException>({code, site}, "%s", text.c_str());
-    }
+    return asCmpStep(kLog, code, text, std::forward<Body>(body), passCmp, site);
 }
 
 // A toolkit failure leaves as `CMPException` with its own code and text.

@@ -8,6 +8,7 @@
 #include "pkitoolkit/src/crypto/message_digest.h"
 #include "pkitoolkit/src/pkcs/common.h"
 #include "pkitoolkit/src/service/cmp/codes.h"
+#include "pkitoolkit/src/service/cmp/step_failure.h"
 #include "pkitoolkit/src/service/common.h"
 #include "pkitoolkit/src/util/date_time.h"
 #include "pkitoolkit/src/util/file_util.h"
@@ -37,17 +38,10 @@ constexpr int kNonceSize = 20;
 constexpr unsigned char kDerNull[] = {0x05, 0x00};
 constexpr uint32_t kLargestSerial = 0x7FFFFFFF;
 
-// A toolkit failure inside leaves as `CMPException` with `code` and the text, a line feed and its
-// own text; any other failure with the text alone.
+// A toolkit failure inside leaves as `CMPException` with `code` and `text` (step_failure.h).
 template <class Body>
 decltype(auto) step(int code, const std::string& text, Body&& body, Site site = Site::current()) {
-    try {
-        return body();
-    } catch (const PKIException& failure) {
-        kLog.fail<CMPException>({code, site}, "%s\n%s", text.c_str(), failure.what());
-    } catch (const std::exception&) {
-        kLog.fail<CMPException>({code, site}, "%s", text.c_str());
-    }
+    return asCmpStep(kLog, code, text, std::forward<Body>(body), false, site);
 }
 
 QMPKI::GeneralName mailbox(std::string_view address) {
