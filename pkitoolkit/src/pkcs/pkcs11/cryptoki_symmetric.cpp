@@ -24,6 +24,57 @@ constexpr size_t kBlockSize = 10240000;
 // Room for the padding that a block cipher adds.
 constexpr size_t kSpareBlock = 16;
 
+// The four calls of one direction: encryption or decryption.
+struct CipherCalls {
+    CK_C_EncryptInit init;
+    CK_C_Encrypt whole;
+    CK_C_EncryptUpdate update;
+    CK_C_EncryptFinal final;
+};
+
+// CBC with the fixed IV: one call for a single block, else blocks of `kBlockSize` and the final
+// part. `fail` does not return.
+template <typename Fail>
+void runCipher(const CipherCalls& calls, CK_SESSION_HANDLE session, CK_MECHANISM_TYPE type,
+               CK_OBJECT_HANDLE key, const ByteArray& in, ByteArray* out, const Fail& fail) {
+    std::array<CK_BYTE, 8> iv = fixedIv();
+    CK_MECHANISM mechanism{type, iv.data(), iv.size()};
+    CK_RV result = calls.init(session, &mechanism, key);
+    const auto check = [&] {
+        if (result != CKR_OK) {
+            fail(result);
+        }
+    };
+    check();
+    std::vector<CK_BYTE> output(in.size() + kSpareBlock);
+    CK_ULONG written = 0;
+    auto* data = const_cast<CK_BYTE*>(in.data());
+    if (in.size() <= kBlockSize) {
+        CK_ULONG length = output.size();
+        result = calls.whole(session, data, in.size(), output.data(), &length);
+        check();
+        written = length;
+    } else {
+        for (size_t offset = 0;; offset += kBlockSize) {
+            const size_t part = std::min(kBlockSize, in.size() - offset);
+            CK_ULONG length = output.size() - written;
+            result = calls.update(session, data + offset, part, output.data() + written, &length);
+            check();
+            written += length;
+            if (part < kBlockSize) {
+                break;
+            }
+        }
+        CK_ULONG length = output.size() - written;
+        result = calls.final(session, output.data() + written, &length);
+        check();
+        written += length;
+    }
+    if (out != nullptr) {
+        out->assign(platform::ByteView(output.data(), written));
+    }
+}
+
 // The DER of an OBJECT IDENTIFIER, as CKA_EC_PARAMS holds a named curve.
 ByteArray encodedOid(const char* dotted) {
     const OssEncOID oid(dotted);
@@ -198,85 +249,17 @@ void CryptokiUtil::readSecretKeyType(Handle key, CK_KEY_TYPE* keyTypeOut) const 
 void CryptokiUtil::symmetricEncrypt(Handle key, CK_KEY_TYPE keyType, const ByteArray& in,
                                     ByteArray* out) const {
     const std::string& failed = "대칭키로 암호화하는 데에 실패하였습니다. %s(%d)"_ko;
-    std::array<CK_BYTE, 8> iv = fixedIv();
-    CK_MECHANISM mechanism{getSymmetricKeyEncType(keyType), iv.data(), iv.size()};
     const CK_FUNCTION_LIST& list = functions();
-    CK_RV result = list.C_EncryptInit(session_, &mechanism, key);
-    const auto check = [&] {
-        if (result != CKR_OK) {
-            failCall(pkitoolkit::kTokenEncryptionFailed, failed, result);
-        }
-    };
-    check();
-    std::vector<CK_BYTE> output(in.size() + kSpareBlock);
-    CK_ULONG written = 0;
-    auto* data = const_cast<CK_BYTE*>(in.data());
-    if (in.size() <= kBlockSize) {
-        CK_ULONG length = output.size();
-        result = list.C_Encrypt(session_, data, in.size(), output.data(), &length);
-        check();
-        written = length;
-    } else {
-        for (size_t offset = 0;; offset += kBlockSize) {
-            const size_t part = std::min(kBlockSize, in.size() - offset);
-            CK_ULONG length = output.size() - written;
-            result = list.C_EncryptUpdate(session_, data + offset, part, output.data() + written,
-                                          &length);
-            check();
-            written += length;
-            if (part < kBlockSize) {
-                break;
-            }
-        }
-        CK_ULONG length = output.size() - written;
-        result = list.C_EncryptFinal(session_, output.data() + written, &length);
-        check();
-        written += length;
-    }
-    if (out != nullptr) {
-        out->assign(platform::ByteView(output.data(), written));
-    }
+    runCipher({list.C_EncryptInit, list.C_Encrypt, list.C_EncryptUpdate, list.C_EncryptFinal},
+              session_, getSymmetricKeyEncType(keyType), key, in, out,
+              [&](CK_RV result) { failCall(pkitoolkit::kTokenEncryptionFailed, failed, result); });
 }
 
 void CryptokiUtil::symmetricDecrypt(Handle key, CK_KEY_TYPE keyType, const ByteArray& in,
                                     ByteArray* out) const {
     const std::string& failed = "대칭키로 복호화하는 데에 실패하였습니다. %s(%d)"_ko;
-    std::array<CK_BYTE, 8> iv = fixedIv();
-    CK_MECHANISM mechanism{getSymmetricKeyEncType(keyType), iv.data(), iv.size()};
     const CK_FUNCTION_LIST& list = functions();
-    CK_RV result = list.C_DecryptInit(session_, &mechanism, key);
-    const auto check = [&] {
-        if (result != CKR_OK) {
-            failCall(pkitoolkit::kTokenDecryptionFailed, failed, result);
-        }
-    };
-    check();
-    std::vector<CK_BYTE> output(in.size() + kSpareBlock);
-    CK_ULONG written = 0;
-    auto* data = const_cast<CK_BYTE*>(in.data());
-    if (in.size() <= kBlockSize) {
-        CK_ULONG length = output.size();
-        result = list.C_Decrypt(session_, data, in.size(), output.data(), &length);
-        check();
-        written = length;
-    } else {
-        for (size_t offset = 0;; offset += kBlockSize) {
-            const size_t part = std::min(kBlockSize, in.size() - offset);
-            CK_ULONG length = output.size() - written;
-            result = list.C_DecryptUpdate(session_, data + offset, part, output.data() + written,
-                                          &length);
-            check();
-            written += length;
-            if (part < kBlockSize) {
-                break;
-            }
-        }
-        CK_ULONG length = output.size() - written;
-        result = list.C_DecryptFinal(session_, output.data() + written, &length);
-        check();
-        written += length;
-    }
-    if (out != nullptr) {
-        out->assign(platform::ByteView(output.data(), written));
-    }
+    runCipher({list.C_DecryptInit, list.C_Decrypt, list.C_DecryptUpdate, list.C_DecryptFinal},
+              session_, getSymmetricKeyEncType(keyType), key, in, out,
+              [&](CK_RV result) { failCall(pkitoolkit::kTokenDecryptionFailed, failed, result); });
 }
