@@ -88,6 +88,25 @@ CK_BYTE* input(const ByteArray& bytes) {
     return const_cast<CK_BYTE*>(bytes.data());
 }
 
+// The init with a mechanism without parameters, then the one call that answers into `output`,
+// of which the length written is returned. `fail` does not return.
+template <typename Init, typename Call, typename Fail>
+CK_ULONG initAndCall(Init init, Call call, CK_SESSION_HANDLE session, CK_MECHANISM_TYPE type,
+                     CK_OBJECT_HANDLE key, const ByteArray& in, std::vector<CK_BYTE>* output,
+                     const Fail& fail) {
+    CK_MECHANISM mechanism{type, nullptr, 0};
+    CK_RV result = init(session, &mechanism, key);
+    if (result != CKR_OK) {
+        fail(result);
+    }
+    CK_ULONG length = output->size();
+    result = call(session, input(in), in.length(), output->data(), &length);
+    if (result != CKR_OK) {
+        fail(result);
+    }
+    return length;
+}
+
 }  // namespace
 
 int CryptokiUtil::makeDigestInfoForSign(const ByteArray& hashOid, bool hashed,
@@ -159,18 +178,11 @@ void CryptokiUtil::rsaSign(Handle privateKey, const ByteArray& input, ByteArray*
         out->clear();
     }
     const std::string& failed = "RSA 서명에 실패하였습니다. %s(%d)"_ko;
-    CK_MECHANISM mechanism{CKM_RSA_PKCS, nullptr, 0};
-    CK_RV result = functions().C_SignInit(session_, &mechanism, privateKey);
-    if (result != CKR_OK) {
-        failCall(pkitoolkit::kTokenSigningFailed, failed, result);
-    }
     std::vector<CK_BYTE> signature(kRsaSignatureRoom);
-    CK_ULONG length = signature.size();
-    result =
-        functions().C_Sign(session_, ::input(input), input.length(), signature.data(), &length);
-    if (result != CKR_OK) {
-        failCall(pkitoolkit::kTokenSigningFailed, failed, result);
-    }
+    const CK_ULONG length = initAndCall(
+        functions().C_SignInit, functions().C_Sign, session_, CKM_RSA_PKCS, privateKey, input,
+        &signature,
+        [&](CK_RV result) { failCall(pkitoolkit::kTokenSigningFailed, failed, result); });
     if (out != nullptr) {
         out->assign(platform::ByteView(signature.data(), length));
     }
@@ -280,17 +292,11 @@ void CryptokiUtil::rsaPubEncrypt(Handle publicKey, const ByteArray& data, ByteAr
             "현재 %d Bits로 된 키에서는 원문의 길이가 %dBytes를 넘으면 안됩니다."_ko,
             static_cast<int>(bits), static_cast<int>(size < 11 ? 0 : size - 11));
     }
-    CK_MECHANISM mechanism{CKM_RSA_PKCS, nullptr, 0};
-    CK_RV result = functions().C_EncryptInit(session_, &mechanism, publicKey);
-    if (result != CKR_OK) {
-        failCall(pkitoolkit::kTokenEncryptionFailed, failed, result);
-    }
     std::vector<CK_BYTE> cipher(size);
-    CK_ULONG length = cipher.size();
-    result = functions().C_Encrypt(session_, input(data), data.length(), cipher.data(), &length);
-    if (result != CKR_OK) {
-        failCall(pkitoolkit::kTokenEncryptionFailed, failed, result);
-    }
+    const CK_ULONG length = initAndCall(
+        functions().C_EncryptInit, functions().C_Encrypt, session_, CKM_RSA_PKCS, publicKey, data,
+        &cipher,
+        [&](CK_RV result) { failCall(pkitoolkit::kTokenEncryptionFailed, failed, result); });
     if (out != nullptr) {
         out->assign(platform::ByteView(cipher.data(), length));
     }
@@ -309,17 +315,11 @@ void CryptokiUtil::rsaPriDecrypt(Handle privateKey, const ByteArray& cipher, Byt
         logger().fail<DeviceErrorException>(pkitoolkit::kTokenDecryptionFailed,
                                             "잘못된 암호문의 길이입니다."_ko);
     }
-    CK_MECHANISM mechanism{CKM_RSA_PKCS, nullptr, 0};
-    CK_RV result = functions().C_DecryptInit(session_, &mechanism, privateKey);
-    if (result != CKR_OK) {
-        failCall(pkitoolkit::kTokenDecryptionFailed, failed, result);
-    }
     std::vector<CK_BYTE> plain(size);
-    CK_ULONG length = plain.size();
-    result = functions().C_Decrypt(session_, input(cipher), cipher.length(), plain.data(), &length);
-    if (result != CKR_OK) {
-        failCall(pkitoolkit::kTokenDecryptionFailed, failed, result);
-    }
+    const CK_ULONG length = initAndCall(
+        functions().C_DecryptInit, functions().C_Decrypt, session_, CKM_RSA_PKCS, privateKey,
+        cipher, &plain,
+        [&](CK_RV result) { failCall(pkitoolkit::kTokenDecryptionFailed, failed, result); });
     if (out != nullptr) {
         out->assign(platform::ByteView(plain.data(), length));
     }
