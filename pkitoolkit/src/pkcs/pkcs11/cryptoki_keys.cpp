@@ -127,6 +127,18 @@ ByteArray plainKey(const ByteArray& keyData, const char* password) {
     return plain;
 }
 
+// A new object of the attributes in `create`. `fail` does not return.
+template <typename Attributes, typename Fail>
+CK_OBJECT_HANDLE createObject(const CK_FUNCTION_LIST& list, CK_SESSION_HANDLE session,
+                              Attributes& create, const Fail& fail) {
+    CK_OBJECT_HANDLE handle = CK_INVALID_HANDLE;
+    const CK_RV result = list.C_CreateObject(session, create.data(), create.size(), &handle);
+    if (result != CKR_OK) {
+        fail(result);
+    }
+    return handle;
+}
+
 }  // namespace
 
 RSAPublicKey pkitoolkit::pkcs11::rsaKeyOf(const ByteArray& modulus, const ByteArray& exponent) {
@@ -263,13 +275,10 @@ CryptokiUtil::Handle CryptokiUtil::putRsaPubKey(KEY_TYPE type, const char* label
                       textAttribute(CKA_LABEL, label),
                       attribute(CKA_SUBJECT, subject != nullptr ? *subject : noSubject),
                       attribute(CKA_ID, id)};
-    Handle handle = CK_INVALID_HANDLE;
-    const CK_RV result =
-        functions().C_CreateObject(session_, create.data(), create.size(), &handle);
-    if (result != CKR_OK) {
+    const Handle handle = createObject(functions(), session_, create, [&](CK_RV result) {
         failCall(pkitoolkit::kTokenPublicKeyNotStored,
                  "보안토큰에 공개키를 넣는 데에 실패하였습니다. %s(%d)"_ko, result);
-    }
+    });
     return handle;
 }
 
@@ -302,13 +311,10 @@ CryptokiUtil::Handle CryptokiUtil::putEcdsaPubKey(const char* label, const ByteA
                       flagAttribute(CKA_TOKEN, true),    textAttribute(CKA_LABEL, label),
                       attribute(CKA_EC_PARAMS, domain),  attribute(CKA_EC_POINT, encodedPoint),
                       flagAttribute(CKA_VERIFY, true)};
-    Handle handle = CK_INVALID_HANDLE;
-    const CK_RV result =
-        functions().C_CreateObject(session_, create.data(), create.size(), &handle);
-    if (result != CKR_OK) {
+    const Handle handle = createObject(functions(), session_, create, [&](CK_RV result) {
         failCall(pkitoolkit::kTokenPublicKeyNotStored,
                  "ECDSA 공개키를 보안토큰에 넣는 데에 실패하였습니다.%s(%d)"_ko, result);
-    }
+    });
     return handle;
 }
 
@@ -457,13 +463,10 @@ CryptokiUtil::Handle CryptokiUtil::putCertificateByLabel(KEY_TYPE type,
                       attribute(CKA_ISSUER, issuer),
                       attribute(CKA_SERIAL_NUMBER, serial),
                       attribute(CKA_VALUE, certificate)};
-    Handle handle = CK_INVALID_HANDLE;
-    const CK_RV result =
-        functions().C_CreateObject(session_, create.data(), create.size(), &handle);
-    if (result != CKR_OK) {
+    const Handle handle = createObject(functions(), session_, create, [&](CK_RV result) {
         failCall(pkitoolkit::kTokenCertificateNotStored,
                  "보안토큰에 인증서를 넣는 데에 실패하였습니다. %s(%d)\n"_ko, result);
-    }
+    });
     if (withPublicKey) {
         putPublicKey(given, publicKeyName.c_str(), &subject, id, publicKeyInfoOf(decoded), usage);
     }
@@ -586,13 +589,10 @@ CryptokiUtil::Handle CryptokiUtil::putRandomValue(const ByteArray& random, const
                       textAttribute(CKA_LABEL, label.c_str()),
                       textAttribute(CKA_APPLICATION, kApplication),
                       attribute(CKA_VALUE, random)};
-    Handle handle = CK_INVALID_HANDLE;
-    const CK_RV result =
-        functions().C_CreateObject(session_, create.data(), create.size(), &handle);
-    if (result != CKR_OK) {
+    const Handle handle = createObject(functions(), session_, create, [&](CK_RV result) {
         failCall(pkitoolkit::kTokenRandomNotStored,
                  "난수를 보안토큰에 넣는 데에 실패하였습니다. %s(%d)"_ko, result);
-    }
+    });
     return handle;
 }
 
