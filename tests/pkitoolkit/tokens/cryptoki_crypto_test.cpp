@@ -18,6 +18,16 @@ using testing::HasSubstr;
 const ByteArray kSha256("2.16.840.1.101.3.4.2.1");
 const ByteArray kSha1("1.3.14.3.2.26");
 
+// What openssl says of a SHA-256 `signature` over `data`, all three left in files.
+std::string opensslVerify(const ByteArray& publicKeyInfo, const ByteArray& data,
+                          const ByteArray& signature) {
+    test::writeFile("public.der", publicKeyInfo.view());
+    test::writeFile("data.bin", data.view());
+    test::writeFile("signature.bin", signature.view());
+    return test::shell(
+        "openssl dgst -sha256 -verify public.der -keyform DER -signature signature.bin data.bin");
+}
+
 class SoftCrypto : public testing::Test {
 protected:
     void SetUp() override {
@@ -43,12 +53,7 @@ TEST_F(SoftCrypto, RsaSignaturesThatOpensslAccepts) {
     const ByteArray data("data to be signed");
     ByteArray signature;
     util.sign(privateKey, kSha256, data, &signature);
-    test::writeFile("public.der", publicKeyInfo.view());
-    test::writeFile("data.bin", data.view());
-    test::writeFile("signature.bin", signature.view());
-    EXPECT_THAT(test::shell("openssl dgst -sha256 -verify public.der -keyform DER -signature "
-                            "signature.bin data.bin"),
-                HasSubstr("Verified OK"));
+    EXPECT_THAT(opensslVerify(publicKeyInfo, data, signature), HasSubstr("Verified OK"));
     util.verify(publicKey, kSha256, data, signature);
 
     // A finished digest signs alike.
@@ -123,12 +128,7 @@ TEST_F(SoftCrypto, EcdsaSignaturesThatOpensslAccepts) {
     util.sign(privateKey, kSha256, data, &signature);
     ByteArray publicKeyInfo;
     util.getEcdsaPubKey(publicKey, &publicKeyInfo);
-    test::writeFile("public.der", publicKeyInfo.view());
-    test::writeFile("data.bin", data.view());
-    test::writeFile("signature.bin", signature.view());
-    EXPECT_THAT(test::shell("openssl dgst -sha256 -verify public.der -keyform DER -signature "
-                            "signature.bin data.bin"),
-                HasSubstr("Verified OK"));
+    EXPECT_THAT(opensslVerify(publicKeyInfo, data, signature), HasSubstr("Verified OK"));
     util.verify(publicKey, kSha256, data, signature);
     EXPECT_FAILURE(DeviceErrorException, 7720, "ECDSA 키로 검증하는 데에 실패하였습니다.",
                    util.verify(publicKey, kSha256, ByteArray("other data"), signature));
@@ -144,12 +144,7 @@ TEST_F(SoftCrypto, EcdsaPairsMadeOnTheToken) {
         const ByteArray data("data to be signed");
         ByteArray signature;
         util.sign(util.getCurrentPriKeyHandle(), kSha256, data, &signature);
-        test::writeFile("public.der", publicKeyInfo.view());
-        test::writeFile("data.bin", data.view());
-        test::writeFile("signature.bin", signature.view());
-        EXPECT_THAT(test::shell("openssl dgst -sha256 -verify public.der -keyform DER -signature "
-                                "signature.bin data.bin"),
-                    HasSubstr("Verified OK"));
+        EXPECT_THAT(opensslVerify(publicKeyInfo, data, signature), HasSubstr("Verified OK"));
         util.verify(publicKey, kSha256, data, signature);
         EXPECT_FAILURE(DeviceErrorException, 7713, "입력된 이름의 ECDSA 개인키가 이미 존재합니다.",
                        util.genEcdsaKeyPair(label.c_str(), curve, 0, nullptr, nullptr));
