@@ -5,11 +5,11 @@
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
 
-#include <chrono>
 #include <limits>
 #include <regex>
 
 #include "agent/modules/taxinvoice/invoice_object.h"
+#include "bench/dialog_rounds.h"
 #include "bench/report.h"
 #include "common/json.h"
 #include "platform/c_handle.h"
@@ -18,8 +18,6 @@
 #include "tests/support/screen_user.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* kItem = R"({"data": {
     "exchangedDocument": {"ID": "EX-1", "IssueDate": "20260102030405"},
@@ -31,11 +29,7 @@ constexpr const char* kItem = R"({"data": {
     "specifiedMonetarySummation": {"ChargeTotal": 1000, "TaxTotal": 100, "GrandTotal": 1100},
     "tradeLineItem": [{"Sequence": 1, "Name": "자문료", "InvoiceAmount": 1000, "TotalTax": 100}]}})";
 
-void require(bool condition, const char* message) {
-    if (!condition) {
-        throw std::runtime_error(message);
-    }
-}
+using bench::require;
 
 struct Run {
     double seconds = std::numeric_limits<double>::max();
@@ -55,22 +49,13 @@ Run signList(test::ScreenUser& user, Json::ArrayIndex count) {
     require(object.isCreated(true), "no component");
 
     Run run;
-    for (int round = 0; round < 3; ++round) {
-        Clock::time_point start;
-        run.questions = 0;
-        user.in("104", [&](test::Screen screen) {
-            ++run.questions;
-            screen.type("1006", test::kInvoicerPassword);
-            start = Clock::now();
-            screen.ok();
+    bench::timeFromOk(
+        user, run.seconds, run.questions, [&] { return object.sign(0, items, {}); },
+        [&](const handler::Response& response) {
+            const Json::Value& results = response.getDataValue()["data"];
+            require(results.size() == count, "the list was not signed");
+            run.lastInvoice = platform::toUtf8(results[count - 1]["signedTaxInvoice"].asString());
         });
-        const handler::Response response = object.sign(0, items, {});
-        run.seconds =
-            std::min(run.seconds, std::chrono::duration<double>(Clock::now() - start).count());
-        const Json::Value& results = response.getDataValue()["data"];
-        require(results.size() == count, "the list was not signed");
-        run.lastInvoice = platform::toUtf8(results[count - 1]["signedTaxInvoice"].asString());
-    }
     return run;
 }
 

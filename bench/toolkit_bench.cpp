@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
-#include <stdexcept>
 
 #include "agent/modules/toolkit/toolkit_object.h"
+#include "bench/dialog_rounds.h"
 #include "bench/report.h"
 #include "bench/toolkit_bench_rsa.h"
 #include "common/json.h"
@@ -21,11 +21,7 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kLargeFile = size_t{256} << 20;
 constexpr int kListSize = 100;
 
-void require(bool condition, const char* message) {
-    if (!condition) {
-        throw std::runtime_error(message);
-    }
-}
+using bench::require;
 
 struct ListRun {
     double seconds = std::numeric_limits<double>::max();
@@ -39,20 +35,12 @@ ListRun signList(jxobject::QMToolkitObject& object, test::ScreenUser& user) {
         items.append("item " + std::to_string(item));
     }
     ListRun run;
-    for (int round = 0; round < 3; ++round) {
-        Clock::time_point start;
-        run.questions = 0;
-        user.in("104", [&](test::Screen screen) {
-            ++run.questions;
-            screen.type("1006", test::kInvoicerPassword);
-            start = Clock::now();
-            screen.ok();
+    bench::timeFromOk(
+        user, run.seconds, run.questions,
+        [&] { return object.signData(items, Json::objectValue, false); },
+        [](const handler::Response& response) {
+            require(response.getDataValue()["data"].size() == kListSize, "the list was not signed");
         });
-        const handler::Response response = object.signData(items, Json::objectValue, false);
-        run.seconds =
-            std::min(run.seconds, std::chrono::duration<double>(Clock::now() - start).count());
-        require(response.getDataValue()["data"].size() == kListSize, "the list was not signed");
-    }
     return run;
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "agent/modules/certificate_properties.h"
 #include "agent/modules/taxinvoice/invoice_param.h"
 #include "common/json.h"
 #include "platform/code_page.h"
@@ -16,27 +17,7 @@ using Util::Json::GetString;
 constexpr int32_t kDescribedInJson = 0;
 constexpr int kAnyMedium = -1;
 
-// In the order of the component's property numbers, which start at 1.
-constexpr const char* kPropertyKeys[] = {"version",
-                                         "serialNumber",
-                                         "signatureAlgorithm",
-                                         "issuerDN",
-                                         "subjectDN",
-                                         "subjectPublicKeyAlgorithm",
-                                         "validFrom",
-                                         "validTo",
-                                         "subjectPublicKey",
-                                         "signature",
-                                         "keyUsage",
-                                         "authorityKeyID",
-                                         "subjectKeyID",
-                                         "extKeyUsage",
-                                         "subjectAltName",
-                                         "basicConstraint",
-                                         "certPolicy",
-                                         "crlDP",
-                                         "authorityInfoAddress",
-                                         "valid"};
+constexpr auto kPropertyKeys = certificatePropertyKeys("serialNumber");
 
 /// One unit of work on the component. It is closed exactly once, so that no key stays loaded.
 class XMLToolkitScope {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <utility>
 
+#include "agent/modules/certificate_properties.h"
 #include "agent/modules/toolkit_conv.h"
 #include "agent/modules/toolkit_key.h"
 #include "common/base64.h"
@@ -24,27 +25,7 @@ constexpr int kKeyManagementPair = 2;
 constexpr int kCertificateData = 3;
 constexpr int kSerialNumber = 2;
 
-// In the order of the component's property numbers, which start at 1.
-constexpr const char* kPropertyKeys[] = {"version",
-                                         "serialNumberHex",
-                                         "signatureAlgorithm",
-                                         "issuerDN",
-                                         "subjectDN",
-                                         "subjectPublicKeyAlgorithm",
-                                         "validFrom",
-                                         "validTo",
-                                         "subjectPublicKey",
-                                         "signature",
-                                         "keyUsage",
-                                         "authorityKeyID",
-                                         "subjectKeyID",
-                                         "extKeyUsage",
-                                         "subjectAltName",
-                                         "basicConstraint",
-                                         "certPolicy",
-                                         "crlDP",
-                                         "authorityInfoAddress",
-                                         "valid"};
+constexpr auto kPropertyKeys = certificatePropertyKeys("serialNumberHex");
 
 /// A page's option and the component's setting; `convert` for those whose value is read.
 struct EachConfig {
