@@ -139,6 +139,52 @@ protected:
     ~IQMToolkit() = default;
 };
 
+/// The toolkit's reserved places, each answering kNotImplemented, for every implementation to
+/// build on.
+class QMToolkitReserved : public IQMToolkit {
+public:
+    HResult reserved27() final { return platform::kNotImplemented; }
+    HResult reserved30() final { return platform::kNotImplemented; }
+    HResult reserved41() final { return platform::kNotImplemented; }
+    HResult reserved42() final { return platform::kNotImplemented; }
+    HResult reserved43() final { return platform::kNotImplemented; }
+    HResult reserved44() final { return platform::kNotImplemented; }
+    HResult reserved45() final { return platform::kNotImplemented; }
+    HResult reserved46() final { return platform::kNotImplemented; }
+    HResult reserved47() final { return platform::kNotImplemented; }
+    HResult reserved48() final { return platform::kNotImplemented; }
+    HResult reserved49() final { return platform::kNotImplemented; }
+    HResult reserved50() final { return platform::kNotImplemented; }
+    HResult reserved51() final { return platform::kNotImplemented; }
+    HResult reserved52() final { return platform::kNotImplemented; }
+    HResult reserved53() final { return platform::kNotImplemented; }
+    HResult reserved54() final { return platform::kNotImplemented; }
+    HResult reserved55() final { return platform::kNotImplemented; }
+    HResult reserved56() final { return platform::kNotImplemented; }
+    HResult reserved59() final { return platform::kNotImplemented; }
+    HResult reserved60() final { return platform::kNotImplemented; }
+    HResult reserved66() final { return platform::kNotImplemented; }
+    HResult reserved69() final { return platform::kNotImplemented; }
+    HResult reserved70() final { return platform::kNotImplemented; }
+    HResult reserved71() final { return platform::kNotImplemented; }
+    HResult reserved72() final { return platform::kNotImplemented; }
+    HResult reserved74() final { return platform::kNotImplemented; }
+    HResult reserved75() final { return platform::kNotImplemented; }
+    HResult reserved77() final { return platform::kNotImplemented; }
+    HResult reserved78() final { return platform::kNotImplemented; }
+    HResult reserved79() final { return platform::kNotImplemented; }
+    HResult reserved80() final { return platform::kNotImplemented; }
+    HResult reserved81() final { return platform::kNotImplemented; }
+    HResult reserved82() final { return platform::kNotImplemented; }
+    HResult reserved83() final { return platform::kNotImplemented; }
+    HResult reserved95() final { return platform::kNotImplemented; }
+    HResult reserved96() final { return platform::kNotImplemented; }
+    HResult reserved97() final { return platform::kNotImplemented; }
+
+protected:
+    ~QMToolkitReserved() = default;
+};
+
 /// The numbers of the methods' arguments.
 enum ToolkitHash : int32_t {
     kHashMd5 = 1,

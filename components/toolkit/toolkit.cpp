@@ -1,5 +1,6 @@
 // The component: a front that turns each call into a step of the calling thread's Session, and each
 // failure into a status.
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -17,7 +18,7 @@ namespace {
 
 using platform::guardedCall;
 
-class Toolkit final : public platform::Component<IQMToolkit> {
+class Toolkit final : public platform::Component<QMToolkitReserved> {
 public:
     Toolkit() { quietToolkitLog(); }
 
@@ -45,93 +46,89 @@ public:
         });
     }
     HResult HashData(int32_t algorithm, Text data, Status* status) override {
-        return step(status, [&](Session& s) { s.hashData(algorithm, data); });
+        return forward<&Session::hashData>(status, algorithm, data);
     }
     HResult HashFile(int32_t algorithm, Text dataFile, Status* status) override {
-        return step(status, [&](Session& s) { s.hashFile(algorithm, dataFile); });
+        return forward<&Session::hashFile>(status, algorithm, dataFile);
     }
     HResult GenerateRandomNumber(int32_t length, Status* status) override {
-        return step(status, [&](Session& s) { s.random(length); });
+        return forward<&Session::random>(status, length);
     }
 
     HResult SetEncryptionAlgoAndMode(int32_t algorithm, int32_t mode, Status* status) override {
-        return step(status, [&](Session& s) { s.setCipher(algorithm, mode); });
+        return forward<&Session::setCipher>(status, algorithm, mode);
     }
     HResult GetEncryptionAlgorithm(Status* status) override {
-        return step(status, [&](Session& s) { s.cipherNumber(true); });
+        return forward<&Session::cipherNumber>(status, true);
     }
     HResult GetEncryptionMode(Status* status) override {
-        return step(status, [&](Session& s) { s.cipherNumber(false); });
+        return forward<&Session::cipherNumber>(status, false);
     }
     HResult GenerateSymmetricKey(Text keyText, Status* status) override {
-        return step(status, [&](Session& s) { s.generateKey(keyText); });
+        return forward<&Session::generateKey>(status, keyText);
     }
     HResult SetSymmetricKeyAndIV(Text key, Text iv, Status* status) override {
-        return step(status, [&](Session& s) { s.setKeyAndIv(key, iv); });
+        return forward<&Session::setKeyAndIv>(status, key, iv);
     }
-    HResult GetSymmetricKey(Status* status) override {
-        return step(status, [&](Session& s) { s.keyOut(); });
-    }
-    HResult GetSymmetricIV(Status* status) override {
-        return step(status, [&](Session& s) { s.ivOut(); });
-    }
+    HResult GetSymmetricKey(Status* status) override { return forward<&Session::keyOut>(status); }
+    HResult GetSymmetricIV(Status* status) override { return forward<&Session::ivOut>(status); }
     HResult EncryptData(Text data, Text key, Status* status) override {
-        return step(status, [&](Session& s) { s.encryptData(data, key); });
+        return forward<&Session::encryptData>(status, data, key);
     }
     HResult DecryptData(Text data, Text key, Status* status) override {
-        return step(status, [&](Session& s) { s.decryptData(data, key); });
+        return forward<&Session::decryptData>(status, data, key);
     }
     HResult QMEncryptFile(Text dataFile, Text encryptedFile, Text key, Status* status) override {
-        return step(status, [&](Session& s) { s.encryptFile(dataFile, encryptedFile, key); });
+        return forward<&Session::encryptFile>(status, dataFile, encryptedFile, key);
     }
     HResult QMDecryptFile(Text dataFile, Text encryptedFile, Text key, Status* status) override {
-        return step(status, [&](Session& s) { s.decryptFile(dataFile, encryptedFile, key); });
+        return forward<&Session::decryptFile>(status, dataFile, encryptedFile, key);
     }
 
     HResult SetPeerCertificate(Text certificate, Status* status) override {
-        return step(status, [&](Session& s) { s.setPeer(certificate); });
+        return forward<&Session::setPeer>(status, certificate);
     }
     HResult EnvelopData(Text data, Status* status) override {
-        return step(status, [&](Session& s) { s.envelopData(data); });
+        return forward<&Session::envelopData>(status, data);
     }
     HResult EnvelopFile(Text dataFile, Text envelopedFile, Status* status) override {
-        return step(status, [&](Session& s) { s.envelopFile(dataFile, envelopedFile); });
+        return forward<&Session::envelopFile>(status, dataFile, envelopedFile);
     }
     HResult DecryptEnvelopedData(Text envelopedData, Status* status) override {
-        return step(status, [&](Session& s) { s.openData(envelopedData); });
+        return forward<&Session::openData>(status, envelopedData);
     }
     HResult DecryptEnvelopedFile(Text envelopedFile, Text dataFile, Status* status) override {
-        return step(status, [&](Session& s) { s.openFile(envelopedFile, dataFile); });
+        return forward<&Session::openFile>(status, envelopedFile, dataFile);
     }
 
     HResult SetConfig(Text /*siteName*/, Text /*ldapInfo*/, Text /*ctlInfo*/, Text initPolicies,
                       int32_t /*includeCertPath*/, int32_t /*includeSigningTime*/,
                       int32_t /*includeCrl*/, int32_t /*includeContent*/, int32_t /*crlCheck*/,
                       int32_t /*arlCheck*/, Status* status) override {
-        return step(status, [&](Session& s) { s.configure(initPolicies); });
+        return forward<&Session::configure>(status, initPolicies);
     }
     HResult SetEachConfig(Text name, Text value, Status* status) override {
-        return step(status, [&](Session& s) { s.setEach(name, value); });
+        return forward<&Session::setEach>(status, name, value);
     }
 
     HResult SelectCertificate(int32_t medium, int32_t selector, Text selection,
                               Status* status) override {
-        return step(status, [&](Session& s) { s.select(medium, selector, selection); });
+        return forward<&Session::select>(status, medium, selector, selection);
     }
     HResult GetCertificate(int32_t pair, int32_t /*reserved*/, Status* status) override {
-        return step(status, [&](Session& s) { s.certificateOut(pair); });
+        return forward<&Session::certificateOut>(status, pair);
     }
     HResult GetSelectedCertInfo(int32_t item, Status* status) override {
-        return step(status, [&](Session& s) { s.selectedInfo(item); });
+        return forward<&Session::selectedInfo>(status, item);
     }
     HResult GetRandomInKey(Status* status) override {
-        return step(status, [&](Session& s) { s.identityRandomOut(); });
+        return forward<&Session::identityRandomOut>(status);
     }
     HResult GetEnvelopedPriKey(int32_t pair, Text data, Status* status) override {
-        return step(status, [&](Session& s) { s.envelopedKey(pair, data); });
+        return forward<&Session::envelopedKey>(status, pair, data);
     }
     HResult VerifyVID(Text identityNumber, Status* status) override {
-        return step(status, [&](Session& s) { s.checkIdentity(identityNumber); });
+        return forward<&Session::checkIdentity>(status, identityNumber);
     }
     HResult VerifyVID2(Text certificate, Text identityNumber, Text random,
                        Status* status) override {
@@ -145,7 +142,7 @@ public:
     }
     HResult GetCertificatePropertyFromID(Text certificate, int32_t property,
                                          Status* status) override {
-        return step(status, [&](Session& s) { s.property(certificate, property); });
+        return forward<&Session::property>(status, certificate, property);
     }
     HResult CertificateValidation(Text certificate, Status* status) override {
         return guardedCall([&] {
@@ -162,23 +159,23 @@ public:
     }
 
     HResult SignData(Text data, Status* status) override {
-        return step(status, [&](Session& s) { s.signData(data); });
+        return forward<&Session::signData>(status, data);
     }
     HResult SignFile(Text dataFile, Text signedFile, Status* status) override {
-        return step(status, [&](Session& s) { s.signFile(dataFile, signedFile); });
+        return forward<&Session::signFile>(status, dataFile, signedFile);
     }
     HResult AddSignInSignedData(Text signedData, Status* status) override {
-        return step(status, [&](Session& s) { s.addSignToData(signedData); });
+        return forward<&Session::addSignToData>(status, signedData);
     }
     HResult AddSignInSignedFile(Text signedFile, Text addedFile, Status* status) override {
-        return step(status, [&](Session& s) { s.addSignToFile(signedFile, addedFile); });
+        return forward<&Session::addSignToFile>(status, signedFile, addedFile);
     }
     HResult VerifySignedData(Text signedData, Text /*content*/, Status* status) override {
-        return step(status, [&](Session& s) { s.verifyData(signedData); });
+        return forward<&Session::verifyData>(status, signedData);
     }
     HResult VerifySignedFile(Text signedFile, Text dataFile, Text contentFile,
                              Status* status) override {
-        return step(status, [&](Session& s) { s.verifyFile(signedFile, dataFile, contentFile); });
+        return forward<&Session::verifyFile>(status, signedFile, dataFile, contentFile);
     }
     HResult GetSignerCount(Status* status) override { return signer(0, Session::kCount, status); }
     HResult GetSignerDN(int32_t index, Status* status) override {
@@ -200,83 +197,44 @@ public:
         return signer(index, Session::kTimeStampSerial, status);
     }
     HResult GenSignature(int32_t dataType, Text data, Status* status) override {
-        return step(status, [&](Session& s) { s.signatureOf(dataType, data); });
+        return forward<&Session::signatureOf>(status, dataType, data);
     }
     HResult VerifySignature(int32_t dataType, Text data, Text signature, Text certificate,
                             Status* status) override {
-        return step(status,
-                    [&](Session& s) { s.verifySignature(dataType, data, signature, certificate); });
+        return forward<&Session::verifySignature>(status, dataType, data, signature, certificate);
     }
 
     HResult MakeSigData(Text content, Text fileName, Text time, Status* status) override {
-        return step(status, [&](Session& s) { s.makeSigData(content, fileName, time); });
+        return forward<&Session::makeSigData>(status, content, fileName, time);
     }
     HResult MakeSigFile(Text contentFile, Text sigFile, Status* status) override {
-        return step(status, [&](Session& s) { s.makeSigFile(contentFile, sigFile); });
+        return forward<&Session::makeSigFile>(status, contentFile, sigFile);
     }
     HResult AddSignInSigData(Text sigData, Status* status) override {
-        return step(status, [&](Session& s) { s.addSignToSigData(sigData); });
+        return forward<&Session::addSignToSigData>(status, sigData);
     }
     HResult AddSignInSigFile(Text sigFile, Text newSigFile, Status* status) override {
-        return step(status, [&](Session& s) { s.addSignToSigFile(sigFile, newSigFile); });
+        return forward<&Session::addSignToSigFile>(status, sigFile, newSigFile);
     }
     HResult VerifySigData(Text sigData, Text contentFolder, Status* status) override {
-        return step(status, [&](Session& s) { s.verifySigData(sigData, contentFolder); });
+        return forward<&Session::verifySigData>(status, sigData, contentFolder);
     }
     HResult VerifySigFile(Text sigFile, Text contentFolder, Status* status) override {
-        return step(status, [&](Session& s) { s.verifySigFile(sigFile, contentFolder); });
+        return forward<&Session::verifySigFile>(status, sigFile, contentFolder);
     }
     HResult GetSigInfo(int32_t item, Status* status) override {
-        return step(status, [&](Session& s) { s.sigItem(item); });
+        return forward<&Session::sigItem>(status, item);
     }
 
     HResult SignDataWithTimeStampToken(Text data, Status* status) override {
-        return step(status, [&](Session& s) { s.signDataStamped(data); });
+        return forward<&Session::signDataStamped>(status, data);
     }
     HResult LoginData(Text sessionId, Text identityNumber, Text userInfo, Status* status) override {
-        return step(status, [&](Session& s) { s.loginData(sessionId, identityNumber, userInfo); });
+        return forward<&Session::loginData>(status, sessionId, identityNumber, userInfo);
     }
     HResult GetDataFromLDAP(Text url, int32_t dataType, Status* status) override {
-        return step(status, [&](Session& s) { s.directory(url, dataType); });
+        return forward<&Session::directory>(status, url, dataType);
     }
-
-    HResult reserved27() override { return platform::kNotImplemented; }
-    HResult reserved30() override { return platform::kNotImplemented; }
-    HResult reserved41() override { return platform::kNotImplemented; }
-    HResult reserved42() override { return platform::kNotImplemented; }
-    HResult reserved43() override { return platform::kNotImplemented; }
-    HResult reserved44() override { return platform::kNotImplemented; }
-    HResult reserved45() override { return platform::kNotImplemented; }
-    HResult reserved46() override { return platform::kNotImplemented; }
-    HResult reserved47() override { return platform::kNotImplemented; }
-    HResult reserved48() override { return platform::kNotImplemented; }
-    HResult reserved49() override { return platform::kNotImplemented; }
-    HResult reserved50() override { return platform::kNotImplemented; }
-    HResult reserved51() override { return platform::kNotImplemented; }
-    HResult reserved52() override { return platform::kNotImplemented; }
-    HResult reserved53() override { return platform::kNotImplemented; }
-    HResult reserved54() override { return platform::kNotImplemented; }
-    HResult reserved55() override { return platform::kNotImplemented; }
-    HResult reserved56() override { return platform::kNotImplemented; }
-    HResult reserved59() override { return platform::kNotImplemented; }
-    HResult reserved60() override { return platform::kNotImplemented; }
-    HResult reserved66() override { return platform::kNotImplemented; }
-    HResult reserved69() override { return platform::kNotImplemented; }
-    HResult reserved70() override { return platform::kNotImplemented; }
-    HResult reserved71() override { return platform::kNotImplemented; }
-    HResult reserved72() override { return platform::kNotImplemented; }
-    HResult reserved74() override { return platform::kNotImplemented; }
-    HResult reserved75() override { return platform::kNotImplemented; }
-    HResult reserved77() override { return platform::kNotImplemented; }
-    HResult reserved78() override { return platform::kNotImplemented; }
-    HResult reserved79() override { return platform::kNotImplemented; }
-    HResult reserved80() override { return platform::kNotImplemented; }
-    HResult reserved81() override { return platform::kNotImplemented; }
-    HResult reserved82() override { return platform::kNotImplemented; }
-    HResult reserved83() override { return platform::kNotImplemented; }
-    HResult reserved95() override { return platform::kNotImplemented; }
-    HResult reserved96() override { return platform::kNotImplemented; }
-    HResult reserved97() override { return platform::kNotImplemented; }
 
 private:
     // One for each thread: a page may verify on the web-server thread while its signing waits in
@@ -286,6 +244,12 @@ private:
     Session& own() {
         const std::scoped_lock lock(mutex_);
         return sessions_[std::this_thread::get_id()];
+    }
+
+    // A slot that hands its arguments on to one step of the session.
+    template <auto operation, typename... Arguments>
+    HResult forward(Status* status, const Arguments&... arguments) {
+        return step(status, [&](Session& s) { std::invoke(operation, s, arguments...); });
     }
 
     template <typename Work>
@@ -315,7 +279,7 @@ private:
     }
 
     HResult signer(int32_t index, int32_t item, Status* status) {
-        return step(status, [&](Session& s) { s.signerItem(index, item); });
+        return forward<&Session::signerItem>(status, index, item);
     }
 
     HResult clear(Status* status) {

@@ -18,7 +18,7 @@ std::string text(int32_t value) {
     return std::to_string(value);
 }
 
-class Toolkit final : public platform::Component<IQMToolkit> {
+class Toolkit final : public platform::Component<components::QMToolkitReserved> {
 public:
     HResult getOutData(std::string* product) override {
         script_.calls.emplace_back("getOutData()");
@@ -104,14 +104,12 @@ public:
     HResult LoginData(Text sessionId, Text identityNumber, Text userInfo, Status* status) override {
         return record("LoginData", status, sessionId, identityNumber, userInfo);
     }
-    HResult reserved27() override { return platform::kNotImplemented; }
     HResult GenerateRandomNumber(int32_t length, Status* status) override {
         return record("GenerateRandomNumber", status, length);
     }
     HResult GenerateSymmetricKey(Text keyText, Status* status) override {
         return record("GenerateSymmetricKey", status, keyText);
     }
-    HResult reserved30() override { return platform::kNotImplemented; }
     HResult CertificateValidation(Text certificate, Status* status) override {
         return record("CertificateValidation", status, certificate);
     }
@@ -149,22 +147,6 @@ public:
         return record("AddSignInSignedFile", status, signedFile, addedSignedFile);
     }
     HResult ClearMemory(Status* status) override { return record("ClearMemory", status); }
-    HResult reserved41() override { return platform::kNotImplemented; }
-    HResult reserved42() override { return platform::kNotImplemented; }
-    HResult reserved43() override { return platform::kNotImplemented; }
-    HResult reserved44() override { return platform::kNotImplemented; }
-    HResult reserved45() override { return platform::kNotImplemented; }
-    HResult reserved46() override { return platform::kNotImplemented; }
-    HResult reserved47() override { return platform::kNotImplemented; }
-    HResult reserved48() override { return platform::kNotImplemented; }
-    HResult reserved49() override { return platform::kNotImplemented; }
-    HResult reserved50() override { return platform::kNotImplemented; }
-    HResult reserved51() override { return platform::kNotImplemented; }
-    HResult reserved52() override { return platform::kNotImplemented; }
-    HResult reserved53() override { return platform::kNotImplemented; }
-    HResult reserved54() override { return platform::kNotImplemented; }
-    HResult reserved55() override { return platform::kNotImplemented; }
-    HResult reserved56() override { return platform::kNotImplemented; }
     HResult GenSignature(int32_t dataType, Text data, Status* status) override {
         return record("GenSignature", status, dataType, data);
     }
@@ -172,8 +154,6 @@ public:
                             Status* status) override {
         return record("VerifySignature", status, dataType, data, signature, certificate);
     }
-    HResult reserved59() override { return platform::kNotImplemented; }
-    HResult reserved60() override { return platform::kNotImplemented; }
     HResult GetSymmetricIV(Status* status) override { return record("GetSymmetricIV", status); }
     HResult GetSymmetricKey(Status* status) override { return record("GetSymmetricKey", status); }
     HResult ClearMemory2(int32_t reserved, Status* status) override {
@@ -183,7 +163,6 @@ public:
     HResult SetSymmetricKeyAndIV(Text key, Text iv, Status* status) override {
         return record("SetSymmetricKeyAndIV", status, key, iv);
     }
-    HResult reserved66() override { return platform::kNotImplemented; }
     HResult VerifyVID2(Text certificate, Text identityNumber, Text random,
                        Status* status) override {
         return record("VerifyVID2", status, certificate, identityNumber, random);
@@ -191,25 +170,12 @@ public:
     HResult SetEachConfig(Text name, Text value, Status* status) override {
         return record("SetEachConfig", status, name, value);
     }
-    HResult reserved69() override { return platform::kNotImplemented; }
-    HResult reserved70() override { return platform::kNotImplemented; }
-    HResult reserved71() override { return platform::kNotImplemented; }
-    HResult reserved72() override { return platform::kNotImplemented; }
     HResult AddSignInSignedData(Text signedData, Status* status) override {
         return record("AddSignInSignedData", status, signedData);
     }
-    HResult reserved74() override { return platform::kNotImplemented; }
-    HResult reserved75() override { return platform::kNotImplemented; }
     HResult GetSelectedCertInfo(int32_t item, Status* status) override {
         return record("GetSelectedCertInfo", status, item);
     }
-    HResult reserved77() override { return platform::kNotImplemented; }
-    HResult reserved78() override { return platform::kNotImplemented; }
-    HResult reserved79() override { return platform::kNotImplemented; }
-    HResult reserved80() override { return platform::kNotImplemented; }
-    HResult reserved81() override { return platform::kNotImplemented; }
-    HResult reserved82() override { return platform::kNotImplemented; }
-    HResult reserved83() override { return platform::kNotImplemented; }
     HResult MakeSigFile(Text contentFile, Text sigFile, Status* status) override {
         return record("MakeSigFile", status, contentFile, sigFile);
     }
@@ -244,9 +210,6 @@ public:
     HResult GetTimeStampTokenSerialNumber(int32_t signer, Status* status) override {
         return record("GetTimeStampTokenSerialNumber", status, signer);
     }
-    HResult reserved95() override { return platform::kNotImplemented; }
-    HResult reserved96() override { return platform::kNotImplemented; }
-    HResult reserved97() override { return platform::kNotImplemented; }
     HResult GetEnvelopedPriKey(int32_t pair, Text data, Status* status) override {
         return record("GetEnvelopedPriKey", status, pair, data);
     }
