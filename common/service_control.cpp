@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/paths.h"
+#include "platform/folders.h"
 
 namespace ServiceUtil {
 namespace {
@@ -70,7 +70,8 @@ bool Stop(const SCManager& manager, const std::string& service) {
 bool Delete(const SCManager& manager, const std::string& service) {
     static_cast<void>(Stop(manager, service));
     const std::string unit = UnitName(service);
-    const platform::Path file = manager.unitFolder() / platform::nativePath(unit);
+    // A unit name is one file name: its "\" is systemd's escape, never a separator.
+    const platform::Path file = manager.unitFolder() / unit;
     std::error_code error;
     if (unit.empty() || !std::filesystem::is_regular_file(file, error)) {
         return false;

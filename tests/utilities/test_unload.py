@@ -95,3 +95,13 @@ def test_delete_removes_the_unit(home, bin_folder):
     assert util(bin_folder, "/name", "cups", "/cmd", "delete").returncode == 0
     assert not unit.exists()
     assert util(bin_folder, "/name", "cups", "/cmd", "delete").returncode == 1
+
+
+def test_delete_removes_nothing_outside_the_unit_folder(home, bin_folder):
+    service_settings(home, "inactive")
+    (home / "units/cups.service.d").mkdir()
+    victim = home / "victim.txt"
+    victim.write_text("kept\n")
+    assert util(bin_folder, "/name", "cups.service.d\\..\\..\\victim.txt",
+                "/cmd", "delete").returncode == 1
+    assert victim.exists()
