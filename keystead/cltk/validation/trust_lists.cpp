@@ -118,7 +118,11 @@ bool isListedBy(const CLTK_API_CTX& ctx, ByteView root, const Certificate& trust
     const auto lists = fetchTrustLists(ctx, trustedRoot.subjectText());
     for (size_t index = 0;; ++index) {
         try {
-            return checkTrustList(ctx, lists[index], root, trustedRoot);
+            // When the first list is silent about the root, the next one decides.
+            const bool listed = checkTrustList(ctx, lists[index], root, trustedRoot);
+            if (listed || index > 0 || lists.size() == 1) {
+                return listed;
+            }
         } catch (const ApiError&) {
             if (index + 1 == lists.size()) {
                 throw;

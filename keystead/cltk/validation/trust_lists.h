@@ -12,7 +12,8 @@ namespace keystead::cltk {
 bool isVouchedFor(const CLTK_API_CTX& ctx, const kit::Certificate& root,
                   std::span<const ByteString> trustedRoots);
 
-// The answer of the first sound list that the trusted root has published.
+// Whether the lists that the trusted root has published vouch for the root: the first list
+// decides, unless it is unsound or silent about the root; then the next sound one does.
 bool isListedBy(const CLTK_API_CTX& ctx, ByteView root, const kit::Certificate& trustedRoot);
 
 }  // namespace keystead::cltk

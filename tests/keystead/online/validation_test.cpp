@@ -358,6 +358,19 @@ TEST_F(Validation, OnlyTheTrustedRootsOwnTrustListVouchesForAnother) {
     }
     publishTrustLists({list({{"signer", "other"}}), list({})});
     EXPECT_EQ(verify(certificate, 0), 0);
+
+    // A first list that is silent about the root leaves the answer to the next one.
+    const auto silentAbout = [&](const char* digest) {
+        return list({{"roots", jsonList({toJson(namesake)})}, {"digest", digest}});
+    };
+    const Json::Value silent = silentAbout("sha1");
+    for (const auto& [second, expected] : {std::pair{list({}), 1}, {silentAbout("sha256"), 0}}) {
+        publishTrustLists({silent, second});
+        char listed = 2;
+        EXPECT_EQ(CLTK_UTIL_IsTrustCert(ctx, Input(authority.root()), Input(other), &listed), 0)
+            << errorText();
+        EXPECT_EQ(listed, expected);
+    }
 }
 
 TEST_F(Validation, TheRootSearchGoesOnFromTheRealIssuer) {
