@@ -20,15 +20,13 @@ namespace {
 
 using keystead::ByteString;
 
-// An output record that the library fills and this program releases.
-struct Output : CLTK_BINSTR {
-    Output() : CLTK_BINSTR{nullptr, 0} {}
-    ~Output() { CLTK_BINSTR_Delete(this); }
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
+// An output record that the library fills, and that releases itself with CLTK_BINSTR_Delete.
+using keystead::cltk::Output;
 
-    const char* text() const { return data ? reinterpret_cast<const char*>(data) : ""; }
-};
+// The library puts a zero byte behind what it fills in.
+const char* text(const Output& output) {
+    return output.data ? reinterpret_cast<const char*>(output.data) : "";
+}
 
 // What QM_CertIssue and QM_CertUpdate give back.
 struct Certified {
@@ -38,14 +36,14 @@ struct Certified {
 void check(int result, const char* step, const Output& message) {
     // A failure that the authority reported has its own code and text.
     if (result != keystead::kMgmtOk) {
-        std::printf("%s failed: %d %s\n", step, result, message.text());
+        std::printf("%s failed: %d %s\n", step, result, text(message));
         std::exit(1);
     }
 }
 
 void print(const char* step, const Certified& result) {
     std::printf("%s\n  subject   %s\n  valid to  %s\n  medium    %s\n", step,
-                result.subjectDn.text(), result.validity.text(), result.medium.text());
+                text(result.subjectDn), text(result.validity), text(result.medium));
 }
 
 }  // namespace
@@ -87,7 +85,7 @@ int main(int argc, char** argv) {
     print("issued", issued);
 
     // A renewal names the pair by its subject, and first asks the authority's payment page.
-    const ByteString subject = issued.subjectDn.text();
+    const ByteString subject = text(issued.subjectDn);
     check(QM_SetRenewalConfig(&noDialogs, nullptr, &hardDisk, &subject, &password, &message),
           "renewal configuration", message);
     Certified renewed;
