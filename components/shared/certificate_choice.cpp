@@ -13,7 +13,6 @@
 #include "keystead/storage/pkcs11_util.h"
 #include "keystead/storage/storage_wrapper.h"
 #include "keystead/support/dialogs.h"
-#include "keystead/support/user_interface.h"
 #include "keystead/ui/session.h"
 #include "platform/code_page.h"
 #include "platform/gui_thread.h"
@@ -198,12 +197,6 @@ private:
 
 std::shared_ptr<const Credential> chooseCredential(const Wish& wish) {
     return Chooser(wish).choose();
-}
-
-bool userConfirms(const std::string& question) {
-    bool confirmed = false;
-    withDialogs([&] { confirmed = userInterface().askDefaultNo("주의"_ko, question); });
-    return confirmed;
 }
 
 }  // namespace components

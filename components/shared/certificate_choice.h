@@ -26,7 +26,4 @@ struct Wish {
 /// display and in a program that is ending.
 std::shared_ptr<const Credential> chooseCredential(const Wish& wish);
 
-/// Asks a question whose default answer is No.
-bool userConfirms(const std::string& question);
-
 }  // namespace components

@@ -53,7 +53,6 @@ public:
 
     // `option` is a cltk::PairKind. After a success rootHash() is that of the anchoring root.
     int VerifyUserCert(ByteView certificate, int option, std::string& text);
-    const ByteString& rootCertificate() const { return rootCertificate_; }
     const std::string& rootHash() const { return rootHash_; }  // Lower-case hexadecimal.
 
     // Finds the root of one certificate; the record is empty when the user declines a new one.

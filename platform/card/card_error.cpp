@@ -161,10 +161,6 @@ CardError CardError::fromStatusWord(uint16_t status) {
     return {status, fromUtf8(statusText(status >> 8, status & 0xFF))};
 }
 
-bool CardError::isServiceFailure() const {
-    return code_ > UINT16_MAX;
-}
-
 bool CardError::isCardAbsent() const {
     switch (static_cast<LONG>(code_)) {
         case SCARD_E_NO_SERVICE:

@@ -28,7 +28,6 @@ public:
     /// A PC/SC result (0x8010xxxx), the card's status word, or one of the small codes above.
     uint32_t code() const { return code_; }
 
-    bool isServiceFailure() const;
     /// No service, no reader or no card.
     bool isCardAbsent() const;
     bool isWrongPin() const { return code_ >> 8 == 0x63; }

@@ -22,8 +22,4 @@ std::string toPathText(const QString& path) {
     return platform::fromUtf8Escaping(path.toStdString());
 }
 
-QString fromPathText(std::string_view path) {
-    return QString::fromStdString(platform::toUtf8Unescaping(path));
-}
-
 }  // namespace pkitoolkit

@@ -17,7 +17,6 @@ PKI_API ByteArray toNarrow(const QString& text);
 
 // The same for paths, where a character that CP949 lacks is escaped and not lost.
 PKI_API std::string toPathText(const QString& path);
-PKI_API QString fromPathText(std::string_view path);
 
 // A password that is kept as a Qt text, null until it is set, and wiped when it goes.
 class SecretText {
