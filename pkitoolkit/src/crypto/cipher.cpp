@@ -35,11 +35,8 @@ Cipher* Cipher::getInstance(const char* transformation) {
             "Cipher 객체는 Algorithm/ModeOperation/PaddingScheme 형식으로 호출해야 합니다. (%s)"_ko,
             text);
     }
-    auto cipher = registry.create(parts[0]);
-    if (!cipher) {
-        kLog.fail<QMPKI::PKIException>(kUnknownAlgorithm,
-                                       "해당 알고리즘(%s)을 찾을수가 없습니다."_ko, parts[0]);
-    }
+    auto cipher = registry.require<QMPKI::PKIException>(
+        parts[0], kUnknownAlgorithm, "해당 알고리즘(%s)을 찾을수가 없습니다."_ko);
     const CIPHER_OPERATION_MODE mode = getMode(parts[1].c_str());
     if (mode == OPERATION_MODE_NOT_SET) {
         kLog.fail<QMPKI::PKIException>(kInvalidArgument, "적합하지 않은 운영모드(%s) 입니다."_ko,

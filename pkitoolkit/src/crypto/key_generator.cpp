@@ -49,12 +49,10 @@ void requireKeySize(bool usable, Site site = Site::current()) {
 KeyGenerator* KeyGenerator::getInstance(const char* name) {
     registry.requireBuilt(" KeyGenerator가 초기화 되지 않았습니다."_ko);
     const std::string_view wanted = name != nullptr ? name : "";
-    auto generator = registry.create(wanted);
-    if (!generator) {
-        kLog.fail<QMPKI::NoSuchAlgorithmException>(
-            kUnknownAlgorithm, "해당 알고리즘('%s')의 인스턴스를 찾을수가 없습니다."_ko, wanted);
-    }
-    return generator.release();
+    return registry
+        .require<QMPKI::NoSuchAlgorithmException>(
+            wanted, kUnknownAlgorithm, "해당 알고리즘('%s')의 인스턴스를 찾을수가 없습니다."_ko)
+        .release();
 }
 
 KeyGenerator* KeyGenerator::getInstance(const QString& name) {

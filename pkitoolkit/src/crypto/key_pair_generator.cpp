@@ -17,12 +17,10 @@ constinit Registry<KeyPairGenerator, RSAKeyPairGenerator> registry{kLog};
 KeyPairGenerator* KeyPairGenerator::getInstance(const char* name) {
     registry.requireBuilt("KeyPairGenerator가 초기화되지 않았습니다."_ko);
     const std::string_view wanted = name != nullptr ? name : "";
-    auto generator = registry.create(wanted);
-    if (!generator) {
-        kLog.fail<QMPKI::NoSuchAlgorithmException>(
-            kUnknownAlgorithm, "해당 알고리즘(%s)을 찾을수가 없습니다."_ko, wanted);
-    }
-    return generator.release();
+    return registry
+        .require<QMPKI::NoSuchAlgorithmException>(wanted, kUnknownAlgorithm,
+                                                  "해당 알고리즘(%s)을 찾을수가 없습니다."_ko)
+        .release();
 }
 
 void KeyPairGenerator::_Initialize() {

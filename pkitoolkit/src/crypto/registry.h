@@ -57,6 +57,18 @@ public:
         return nullptr;
     }
 
+    // Throws `Exception` with `code` and `notFound`, whose one "%s" is the name, for an unknown
+    // name.
+    template <class Exception>
+    std::unique_ptr<Base> require(std::string_view name, int code, const std::string& notFound,
+                                  Site site = Site::current()) const {
+        auto made = create(name, site);
+        if (!made) {
+            log_.fail<Exception>({code, site}, notFound, name);
+        }
+        return made;
+    }
+
 private:
     using Prototypes = std::array<std::unique_ptr<Base>, sizeof...(Members)>;
 

@@ -42,11 +42,8 @@ Signature* Signature::getInstance(const QString& name) {
             toNarrow(name).text());
     }
     const ByteArray algorithm = toNarrow(parts[0]);
-    auto engine = registry.create(algorithm.text());
-    if (!engine) {
-        kLog.fail<QMPKI::PKIException>(
-            kUnknownAlgorithm, "해당 알고리즘(%s)을 찾을수가 없습니다."_ko, algorithm.text());
-    }
+    auto engine = registry.require<QMPKI::PKIException>(
+        algorithm.text(), kUnknownAlgorithm, "해당 알고리즘(%s)을 찾을수가 없습니다."_ko);
     withPlainFailure(kLog, [&] { engine->setMessageDigest(MessageDigest::getInstance(parts[1])); });
     if (algorithm == "RSA" && parts[2] == u"PSS") {
         engine->setSignatureOpMode(kSignaturePss);
