@@ -8,6 +8,7 @@
 #include "pkitoolkit/src/service/cmp/cmp_client.h"
 #include "pkitoolkit/src/x509/extensions/key_identifiers.h"
 #include "tests/pkitoolkit/service/service_test.h"
+#include "tests/pkitoolkit/tokens/soft_login.h"
 #include "tests/support/soft_token.h"
 
 namespace {
@@ -17,12 +18,7 @@ using test::failsWith;
 class CmpOnToken : public testing::Test {
 protected:
     void SetUp() override {
-        test::writeFile(test::home() / "etc/zevra/npki_pkcs11.cnf", "[PKCS#11.Driver]\nDriver=\n");
-        const std::string driver = test::SoftToken::driver();
-        util.loadTokenDriver(driver.c_str(), driver.size(), false);
-        util.initialize();
-        util.openSession(0, false);
-        util.login(test::SoftToken::kPin, true);
+        test::logInToSoftToken(util);
         encryption.decodeFile((pki.folder() / "encryption.der").c_str());
     }
 

@@ -6,6 +6,7 @@
 #include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
 #include "platform/bytes.h"
 #include "tests/pkitoolkit/expect_failure.h"
+#include "tests/pkitoolkit/tokens/soft_login.h"
 #include "tests/support/command.h"
 #include "tests/support/files.h"
 #include "tests/support/soft_token.h"
@@ -30,14 +31,7 @@ std::string opensslVerify(const ByteArray& publicKeyInfo, const ByteArray& data,
 
 class SoftCrypto : public testing::Test {
 protected:
-    void SetUp() override {
-        test::writeFile(test::home() / "etc/zevra/npki_pkcs11.cnf", "[PKCS#11.Driver]\nDriver=\n");
-        const std::string driver = test::SoftToken::driver();
-        util.loadTokenDriver(driver.c_str(), driver.size(), false);
-        util.initialize();
-        util.openSession(0, false);
-        util.login(test::SoftToken::kPin, true);
-    }
+    void SetUp() override { test::logInToSoftToken(util); }
 
     test::SoftToken token;
     CryptokiUtil util;

@@ -8,6 +8,7 @@
 #include "platform/code_page.h"
 #include "tests/pkitoolkit/expect_failure.h"
 #include "tests/pkitoolkit/tokens/pairs.h"
+#include "tests/pkitoolkit/tokens/soft_login.h"
 #include "tests/support/command.h"
 #include "tests/support/files.h"
 #include "tests/support/soft_token.h"
@@ -47,14 +48,7 @@ protected:
         delete km;
         delete ca;
     }
-    void SetUp() override {
-        test::writeFile(test::home() / "etc/zevra/npki_pkcs11.cnf", "[PKCS#11.Driver]\nDriver=\n");
-        const std::string driver = test::SoftToken::driver();
-        util.loadTokenDriver(driver.c_str(), driver.size(), false);
-        util.initialize();
-        util.openSession(0, false);
-        util.login(test::SoftToken::kPin, true);
-    }
+    void SetUp() override { test::logInToSoftToken(util); }
 
     static inline test::Pair* sign = nullptr;
     static inline test::Pair* km = nullptr;
