@@ -26,6 +26,12 @@ std::string value(std::string_view ansi) {
     return platform::toUtf8(ansi);
 }
 
+// A record of texts, in the order of its fields.
+template <class Record, class... Texts>
+Record values(const Texts&... texts) {
+    return {value(texts)...};
+}
+
 class XmlToolkit final : public platform::Component<IQMXMLToolkit> {
 public:
     HResult init(int32_t* status) override {
@@ -45,24 +51,23 @@ public:
     HResult exchangedDocument(Text id, Text referencedDocument, Text issueDate,
                               int32_t* status) override {
         return edit(status, [&](Invoice& invoice) {
-            invoice.exchange = {value(id), value(referencedDocument), value(issueDate)};
+            invoice.exchange = values<Exchange>(id, referencedDocument, issueDate);
         });
     }
 
     HResult taxInvoiceDocument(Text issueId, Text issueDateTime, Text typeCode, Text purposeCode,
                                Text amendmentCode, Text description, int32_t* status) override {
         return edit(status, [&](Invoice& invoice) {
-            invoice.heading = {value(issueId),     value(issueDateTime), value(typeCode),
-                               value(purposeCode), value(amendmentCode), value(description)};
+            invoice.heading = values<Heading>(issueId, issueDateTime, typeCode, purposeCode,
+                                              amendmentCode, description);
         });
     }
 
     HResult invoicerParty(Text id, Text name, Text representative, Text businessKind,
                           Text businessItem, Text taxRegistrationId, int32_t* status) override {
         return edit(status, [&](Invoice& invoice) {
-            invoice.invoicer.business = {
-                value(id),           value(name),         value(representative),
-                value(businessKind), value(businessItem), value(taxRegistrationId)};
+            invoice.invoicer.business = values<Business>(id, name, representative, businessKind,
+                                                         businessItem, taxRegistrationId);
         });
     }
 
@@ -73,8 +78,7 @@ public:
     HResult invoicerPartyDefinedContact(Text department, Text person, Text telephone, Text email,
                                         int32_t* status) override {
         return edit(status, [&](Invoice& invoice) {
-            invoice.invoicer.contact = {value(department), value(person), value(telephone),
-                                        value(email)};
+            invoice.invoicer.contact = values<Contact>(department, person, telephone, email);
         });
     }
 
@@ -82,9 +86,8 @@ public:
                           Text businessKind, Text businessItem, Text taxRegistrationId,
                           int32_t* status) override {
         return edit(status, [&](Invoice& invoice) {
-            invoice.invoicee.business = {
-                value(id),           value(name),         value(representative),
-                value(businessKind), value(businessItem), value(taxRegistrationId)};
+            invoice.invoicee.business = values<Business>(id, name, representative, businessKind,
+                                                         businessItem, taxRegistrationId);
             invoice.invoicee.businessType = value(businessType);
         });
     }
@@ -96,25 +99,22 @@ public:
     HResult invoiceePartyPrimaryDefinedContact(Text department, Text person, Text telephone,
                                                Text email, int32_t* status) override {
         return edit(status, [&](Invoice& invoice) {
-            invoice.invoicee.contact = {value(department), value(person), value(telephone),
-                                        value(email)};
+            invoice.invoicee.contact = values<Contact>(department, person, telephone, email);
         });
     }
 
     HResult invoiceePartySecondaryDefinedContact(Text department, Text person, Text telephone,
                                                  Text email, int32_t* status) override {
         return edit(status, [&](Invoice& invoice) {
-            invoice.invoicee.secondContact = {value(department), value(person), value(telephone),
-                                              value(email)};
+            invoice.invoicee.secondContact = values<Contact>(department, person, telephone, email);
         });
     }
 
     HResult brokerParty(Text id, Text name, Text representative, Text businessKind,
                         Text businessItem, Text taxRegistrationId, int32_t* status) override {
         return edit(status, [&](Invoice& invoice) {
-            invoice.broker.business = {
-                value(id),           value(name),         value(representative),
-                value(businessKind), value(businessItem), value(taxRegistrationId)};
+            invoice.broker.business = values<Business>(id, name, representative, businessKind,
+                                                       businessItem, taxRegistrationId);
         });
     }
 
@@ -125,21 +125,20 @@ public:
     HResult brokerPartyDefinedContact(Text department, Text person, Text telephone, Text email,
                                       int32_t* status) override {
         return edit(status, [&](Invoice& invoice) {
-            invoice.broker.contact = {value(department), value(person), value(telephone),
-                                      value(email)};
+            invoice.broker.contact = values<Contact>(department, person, telephone, email);
         });
     }
 
     HResult specifiedPaymentMeans(Text typeCode, Text paidAmount, int32_t* status) override {
         return edit(status, [&](Invoice& invoice) {
-            invoice.payments.push_back({value(typeCode), value(paidAmount)});
+            invoice.payments.push_back(values<Payment>(typeCode, paidAmount));
         });
     }
 
     HResult specifiedMonetarySummation(Text chargeTotal, Text taxTotal, Text grandTotal,
                                        int32_t* status) override {
         return edit(status, [&](Invoice& invoice) {
-            invoice.totals = {value(chargeTotal), value(taxTotal), value(grandTotal)};
+            invoice.totals = values<Totals>(chargeTotal, taxTotal, grandTotal);
         });
     }
 
@@ -167,8 +166,8 @@ public:
                                  Text amendmentCode, Text description, Text originalIssueId,
                                  int32_t* status) override {
         return edit(status, [&](Invoice& invoice) {
-            invoice.heading = {value(issueId),     value(issueDateTime), value(typeCode),
-                               value(purposeCode), value(amendmentCode), value(description)};
+            invoice.heading = values<Heading>(issueId, issueDateTime, typeCode, purposeCode,
+                                              amendmentCode, description);
             invoice.originalIssueId = value(originalIssueId);
         });
     }
