@@ -237,6 +237,16 @@ TEST_F(CmpClient, ARejectedRevocationIsNoSuccess) {
     EXPECT_EQ(pki.status(derOf(*first.getSignCert()).view()), "good");
 }
 
+// The client does not compare the certified key with its own: that is the caller's to check.
+TEST_F(CmpClient, TakesACertificateOfAnotherKeyAsItCame) {
+    pki.misbehave("ir", "wrong-key");
+    CMP client;
+    issue(client);
+    ASSERT_NE(client.getSignCert(), nullptr);
+    EXPECT_NE(publicKeyOfKeyFile(*client.getSignEncPrivateKey()),
+              publicKeyOfCertificate(*client.getSignCert()));
+}
+
 TEST_F(CmpClient, RefusesWhatItCannotDoBeforeSendingAnything) {
     const auto enrolment = pki.enrol();
     CMP client;
