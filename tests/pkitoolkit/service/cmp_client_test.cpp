@@ -144,7 +144,12 @@ TEST_F(CmpClient, ForgedAndRefusedAnswersFailTheFlow) {
         {"ir", "reject-last", 4512, "ip 메시지에서 사용자 인증서를 가져오는데 실패하였습니다."},
         {"ir", "error", 4512, "refused for practice"},
         {"conf", "error", 4517, "refused for practice"},
+        // Within the time-out of one second.
+        {"ir", "stall", 4514, "response 수신에 실패하였습니다."},
+        {"ir", "huge", 4514, "response 수신에 실패하였습니다."},
+        {"conf", "cut", 4517, "response 수신에 실패하였습니다."},
     };
+    test::shortenTimeout();
     for (const auto& each : cases) {
         SCOPED_TRACE(std::string(each.step) + " " + each.fault);
         pki.misbehave(each.step, each.fault);

@@ -171,8 +171,9 @@ TEST_F(CmpMessages, ABrokenPeerEndsTheExchangeWithinTheTimeOut) {
     for (const auto& each : cases) {
         SCOPED_TRACE(each.fault);
         const auto genm = genmOf(pki.enrol());
-        const auto sender = connected(each.protocol);
+        // Before the connection opens: the authority takes commands between TCP exchanges.
         pki.misbehave("genm", each.fault);
+        const auto sender = connected(each.protocol);
         ByteArray der;
         genm->encode(&der);
         const auto start = std::chrono::steady_clock::now();
