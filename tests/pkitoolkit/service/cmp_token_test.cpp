@@ -259,7 +259,7 @@ TEST_F(CmpOnToken, IssuesWithTheSigningKeyOnTheTokenAndRevokesWithIt) {
     EXPECT_EQ(pki.status(derOf(*client.getSignCert()).view()), "revoked");
 }
 
-// The certified key is not compared with the token's. Here both certificates hold the same
+// The certified key is not compared with the token's. At issue both certificates hold the same
 // foreign key, so the second finds its identifier taken; the token's own key stays uncertified.
 TEST_F(CmpOnToken, ACertificateOfAnotherKeyIsStoredAsItCame) {
     openToken();
@@ -270,6 +270,20 @@ TEST_F(CmpOnToken, ACertificateOfAnotherKeyIsStoredAsItCame) {
     ASSERT_NE(client.getSignCert(), nullptr);
     EXPECT_EQ(objectsOf(idOf(*client.getSignCert())).size(), 1U);
     EXPECT_EQ(uncertifiedKeys(), 1);
+
+    // The confirmation is signed with the token's new key, which the new certificate does not
+    // hold: the authority refuses it, and the old objects stay.
+    CMP first;
+    issueOnToken(first);
+    ASSERT_NE(first.getKmCert(), nullptr);
+    const auto oldSign = objectsOf(idOf(*first.getSignCert()));
+    const auto oldKm = objectsOf(idOf(*first.getKmCert()));
+    pki.misbehave("kur", "wrong-key");
+    CMP update;
+    EXPECT_TRUE(failsWith<QMPKI::CMPException>(4517, "a signature does not verify",
+                                               [&] { updateOnToken(update, first); }));
+    EXPECT_EQ(objectsOf(idOf(*first.getSignCert())), oldSign);
+    EXPECT_EQ(objectsOf(idOf(*first.getKmCert())), oldKm);
 }
 
 // Until the new certificates are confirmed, the old objects stay whole, and their key still serves.

@@ -13,11 +13,22 @@
 // listed, a valid CA certificate below a listed one, or carry or have signed the CA operational
 // certificate given; the signature of an ip or kup with the key of that CA certificate.
 //
-// What it does NOT check: the signature of an rp (no key is fixed for it), nonces and transaction
-// IDs (the authority's own check), that an issued certificate holds the key that was asked for,
-// its subject, validity or chain, and the statuses of an ip or kup beyond the presence of the
-// certificates. With an empty CA list a signed genp vouches for itself. The caller who stores the
-// new certificates must check what it relies on.
+// What it does NOT check: the signature of an rp (no key is fixed for it); nonces and transaction
+// IDs (the authority's own check: one client nonce serves the whole flow, and the genp's recipNonce
+// is taken as the server's); that an issued certificate holds the key that was asked for, its
+// subject, validity or chain; the statuses of an ip or kup beyond the presence of the certificates;
+// the type of an answer to a kur (an ip passes for a kup); the answer to the confirmation beyond
+// being no error message; the type octet of a TCP frame; the HTTP status of an answer that holds a
+// CMP message. With an empty CA list a signed genp vouches for itself. The password-based MAC is
+// HMAC-SHA1 keyed with the first 8 octets of the digest, whatever its parameters name, as the
+// authorities expect. The caller who stores the new certificates must check what it relies on. In
+// secure-token mode only the authority's check of the confirmation, which the new key signs, keeps
+// an update with a certificate of another key from removing the old objects.
+//
+// A failed flow removes nothing from the token. The signing pair that it made there stays, since
+// the authority may have certified it already; its identifier is the SHA-1 digest of the
+// RSAPublicKey of `getSignPublicKey`. Each old pair of an update stays whole until the new
+// certificates are confirmed and its successor is stored.
 #pragma once
 
 #include <QString>
