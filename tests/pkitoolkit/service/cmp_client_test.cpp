@@ -142,6 +142,7 @@ TEST_F(CmpClient, ForgedAndRefusedAnswersFailTheFlow) {
         {"ir", "impostor", 4512, "ip 메시지의 프로텍션 검증에 실패하였습니다."},
         {"ir", "unprotected", 4512, "ProtectionAlg 필드가 없습니다."},
         {"ir", "reject-last", 4512, "ip 메시지에서 사용자 인증서를 가져오는데 실패하였습니다."},
+        {"ir", "reject", 4512, "ip 메시지에서 사용자 인증서를 가져오는데 실패하였습니다."},
         {"ir", "error", 4512, "refused for practice"},
         {"conf", "error", 4517, "refused for practice"},
         // Within the time-out of one second.
@@ -165,6 +166,8 @@ TEST_F(CmpClient, AForgedOrRefusedUpdateFails) {
         {"genm", "impostor", 4512, "genp 메시지의 프로텍션 검증에 실패하였습니다."},
         {"kur", "bad-protection", 4512, "kup 메시지의 프로텍션 검증에 실패하였습니다."},
         {"kur", "error", 4512, "refused for practice"},
+        {"kur", "reject", 4512, "kup 메시지에서 사용자 인증서를 가져오는데 실패하였습니다."},
+        {"kur", "unprotected", 4512, "ProtectionAlg 필드가 없습니다."},
         {"conf", "error", 4517, "refused for practice"},
         {nullptr, nullptr, 4540, "genCert(사용자 개인키 생성 종류) 정보가 필요합니다."},
     };
