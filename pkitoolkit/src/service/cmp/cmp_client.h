@@ -28,7 +28,8 @@
 // A failed flow removes nothing from the token. The signing pair that it made there stays, since
 // the authority may have certified it already; its identifier is the SHA-1 digest of the
 // RSAPublicKey of `getSignPublicKey`. Each old pair of an update stays whole until the new
-// certificates are confirmed and its successor is stored.
+// certificates are confirmed and its successor is stored. Should storing on the token fail, the new
+// certificates and the new key-management key are still the object's to read.
 #pragma once
 
 #include <QString>
