@@ -105,15 +105,19 @@ protected:
     }
 
     // The labels of the token's objects that carry the identifier.
-    std::set<std::string> objectsOf(const ByteArray& id) const {
+    static std::set<std::string> objectsOf(const ByteArray& id,
+                                           const std::vector<std::string>& labels) {
         const std::string suffix = "=" + platform::toHex(id.view(), platform::LetterCase::Upper);
         std::set<std::string> found;
-        for (const std::string& label : token.labels()) {
+        for (const std::string& label : labels) {
             if (label.ends_with(suffix)) {
                 found.insert(label);
             }
         }
         return found;
+    }
+    std::set<std::string> objectsOf(const ByteArray& id) const {
+        return objectsOf(id, token.labels());
     }
 
     // Private keys on the token without a certificate of the same identifier.
@@ -348,8 +352,9 @@ TEST_F(CmpOnToken, NoFailedWriteLosesAPair) {
         CMP first;
         issueOnToken(first);
         ASSERT_NE(first.getKmCert(), nullptr);
-        const auto oldSign = objectsOf(idOf(*first.getSignCert()));
-        const auto oldKm = objectsOf(idOf(*first.getKmCert()));
+        const auto before = token.labels();
+        const auto oldSign = objectsOf(idOf(*first.getSignCert()), before);
+        const auto oldKm = objectsOf(idOf(*first.getKmCert()), before);
 
         token.failWriteAfter(writes);
         CMP update;
@@ -361,16 +366,18 @@ TEST_F(CmpOnToken, NoFailedWriteLosesAPair) {
             EXPECT_FALSE(token.hasPendingFailure()) << failure.what();
         }
         token.setRules("");
+        const auto labels = token.labels();
         const auto whole = [&](const QMPKI::X509Certificate* fresh, const auto& old,
-                               const QMPKI::X509Certificate& oldCertificate, size_t size) {
-            const bool oldWhole = objectsOf(idOf(oldCertificate)) == old;
-            const bool newWhole = fresh != nullptr && objectsOf(idOf(*fresh)).size() == size;
+                               const QMPKI::X509Certificate& oldCertificate) {
+            const bool oldWhole = objectsOf(idOf(oldCertificate), labels) == old;
+            const bool newWhole =
+                fresh != nullptr && objectsOf(idOf(*fresh), labels).size() == old.size();
             return oldWhole || newWhole;
         };
-        EXPECT_TRUE(whole(update.getSignCert(), oldSign, *first.getSignCert(), oldSign.size()))
-            << testing::PrintToString(token.labels());
-        EXPECT_TRUE(whole(update.getKmCert(), oldKm, *first.getKmCert(), oldKm.size()))
-            << testing::PrintToString(token.labels());
+        EXPECT_TRUE(whole(update.getSignCert(), oldSign, *first.getSignCert()))
+            << testing::PrintToString(labels);
+        EXPECT_TRUE(whole(update.getKmCert(), oldKm, *first.getKmCert()))
+            << testing::PrintToString(labels);
     }
     // The update writes to the token, so its first attempts fail.
     EXPECT_TRUE(updated);
