@@ -1,8 +1,9 @@
 """A private pcscd with the practice card in its virtual reader.
 
-    python3 -m practice.card_reader FOLDER
+    python3 -m practice.card_reader FOLDER [no_reader]
 
-Clients reach it with PCSCLITE_CSOCK_NAME=FOLDER/pcscd.comm. The service runs in mount and
+Clients reach it with PCSCLITE_CSOCK_NAME=FOLDER/pcscd.comm. With "no_reader" the service runs
+without any reader, and no card is served. The service runs in mount and
 network namespaces of its own, so it disturbs neither the machine's pcscd nor another copy.
 It prints "ready", then answers each line of standard input with one line, until the input ends:
 
@@ -12,6 +13,8 @@ It prints "ready", then answers each line of standard input with one line, until
     fail_after N STATUS                             refuse that write with a hexadecimal status
     tries                                           the PIN tries left
     records sign|km SFI                             the file's records, hexadecimal
+    commands                                        the command APDUs received since the last
+                                                    "commands" or "new", hexadecimal
     set_records sign|km SFI [RECORD...]             replace them
 """
 
@@ -85,10 +88,12 @@ class Slot:
         self.connection = None
         self.writes_before_fault = None
         self.fault_status = None
+        self.received = []
 
     def new(self, *traits):
         self.card = Card(**dict.fromkeys(traits, True))
         self.writes_before_fault = None
+        self.received = []
         self.insert()
 
     def insert(self):
@@ -111,6 +116,10 @@ class Slot:
 
     def tries(self):
         return str(self.card.tries)
+
+    def commands(self):
+        received, self.received = self.received, []
+        return " ".join(command.hex() for command in received)
 
     def records(self, application, sfi):
         return " ".join(record.hex() for record in self.card.files[application][int(sfi)].records)
@@ -145,6 +154,7 @@ class Slot:
             return ATR
         if len(message) == 1:  # Power off, power on or reset.
             return self.card.reset()
+        self.received.append(message)
         if message[1] in WRITE_INSTRUCTIONS and self.writes_before_fault is not None:
             if self.writes_before_fault == 0:
                 self.writes_before_fault = None
@@ -153,7 +163,24 @@ class Slot:
         return self.card.process(message)
 
 
-def start_service(folder):
+def service_is_up():
+    pcsc = ctypes.CDLL("libpcsclite.so.1")
+    context = ctypes.c_long()
+    if pcsc.SCardEstablishContext(ctypes.c_ulong(0), None, None, ctypes.byref(context)) != 0:
+        return False
+    pcsc.SCardReleaseContext(context)
+    return True
+
+
+def wait_for_service():
+    deadline = time.monotonic() + PATIENCE_SECONDS
+    while not service_is_up():
+        if time.monotonic() > deadline:
+            raise TimeoutError("the service did not start")
+        time.sleep(0.02)
+
+
+def start_service(folder, with_reader=True):
     """Starts pcscd with its fixed socket folder mapped to `folder`; it dies with this process."""
     with socket.socket() as control:
         fcntl.ioctl(control, SIOCSIFFLAGS, struct.pack("16sH22x", b"lo", IFF_UP))
@@ -161,7 +188,8 @@ def start_service(folder):
     os.symlink(folder, "/run/pcscd")
     configuration = Path("/run/readers")
     configuration.mkdir()
-    (configuration / "practice").write_text(READER_CONFIGURATION)
+    if with_reader:
+        (configuration / "practice").write_text(READER_CONFIGURATION)
     return subprocess.Popen(
         ["/usr/sbin/pcscd", "--foreground", "--critical", "--config", configuration],
         stdin=subprocess.DEVNULL,
@@ -170,12 +198,15 @@ def start_service(folder):
     )
 
 
-def serve(folder):
+def serve(folder, with_reader):
     os.environ.pop("PCSCLITE_CSOCK_NAME", None)
-    service = start_service(folder)
+    service = start_service(folder, with_reader)
     try:
         slot = Slot()
-        slot.insert()
+        if with_reader:
+            slot.insert()
+        else:
+            wait_for_service()
         print("ready", flush=True)
         for line in sys.stdin:
             command, *arguments = line.split()
@@ -188,13 +219,13 @@ def serve(folder):
 
 
 def main(arguments):
-    if len(arguments) == 1:
+    if arguments[:1] != ["--isolated"]:
         unshare = ["unshare", "--map-root-user", "--mount", "--net"]
         module = [sys.executable, "-m", "practice.card_reader"]
         os.execvp(unshare[0], [*unshare, *module, "--isolated", *arguments])
-    if len(arguments) != 2 or arguments[0] != "--isolated":
+    if len(arguments) not in (2, 3) or arguments[2:] not in ([], ["no_reader"]):
         sys.exit(__doc__)
-    serve(Path(arguments[1]).resolve())
+    serve(Path(arguments[1]).resolve(), with_reader=len(arguments) == 2)
 
 
 if __name__ == "__main__":

@@ -15,7 +15,10 @@ const std::filesystem::path& socketFolder() {
 
 }  // namespace
 
-PracticeCard::PracticeCard() : reader_("practice.card_reader", socketFolder()) {
+PracticeCard::PracticeCard(Reader reader)
+    : reader_("practice.card_reader", socketFolder(),
+              reader == Reader::None ? std::vector<std::string>{"no_reader"}
+                                     : std::vector<std::string>{}) {
     setenv("PCSCLITE_CSOCK_NAME", (socketFolder() / "pcscd.comm").c_str(), 1);
     reader_.readLine();
 }

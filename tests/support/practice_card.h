@@ -14,7 +14,10 @@ public:
     static constexpr const char* kPin = "12345678";
     static constexpr const char* kReader = "Practice Reader 00 00";
 
-    PracticeCard();
+    enum class Reader { Attached, None };
+
+    /// With `Reader::None` the service has no reader at all, and there is no card to command.
+    explicit PracticeCard(Reader reader = Reader::Attached);
 
     /// The answer to one of the commands that practice/card_reader.py lists.
     std::string command(const std::string& line);

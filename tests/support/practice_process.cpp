@@ -14,30 +14,36 @@ namespace test {
 namespace {
 
 /// The channel becomes the standard input and output.
-pid_t start(const std::string& module, const std::filesystem::path& folder, int channel) {
+pid_t start(const std::string& module, const std::filesystem::path& folder,
+            const std::vector<std::string>& options, int channel) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, channel, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, channel, STDOUT_FILENO);
     posix_spawn_file_actions_addchdir_np(&actions, sourceDir().c_str());
-    const char* arguments[] = {PYTHON, "-B", "-m", module.c_str(), folder.c_str(), nullptr};
+    std::vector<const char*> arguments = {PYTHON, "-B", "-m", module.c_str(), folder.c_str()};
+    for (const auto& option : options) {
+        arguments.push_back(option.c_str());
+    }
+    arguments.push_back(nullptr);
     pid_t process = -1;
-    const int failure =
-        posix_spawn(&process, PYTHON, &actions, nullptr, const_cast<char**>(arguments), environ);
+    const int failure = posix_spawn(&process, PYTHON, &actions, nullptr,
+                                    const_cast<char**>(arguments.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     return failure == 0 ? process : -1;
 }
 
 }  // namespace
 
-PracticeProcess::PracticeProcess(const std::string& module, const std::filesystem::path& folder)
+PracticeProcess::PracticeProcess(const std::string& module, const std::filesystem::path& folder,
+                                 const std::vector<std::string>& options)
     : module_(module) {
     std::array<int, 2> ends{};
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) {
         throw std::runtime_error("no channel to " + module);
     }
     channel_ = ends[0];
-    process_ = start(module, folder, ends[1]);
+    process_ = start(module, folder, options, ends[1]);
     close(ends[1]);
 }
 

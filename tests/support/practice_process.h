@@ -4,14 +4,16 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace test {
 
-/// `python3 -m <module> <folder>`, spoken to in lines. It ends with this object, when its standard
+/// `python3 -m <module> <folder> [options]`, spoken to in lines. It ends with this object, when its standard
 /// input is closed.
 class PracticeProcess {
 public:
-    PracticeProcess(const std::string& module, const std::filesystem::path& folder);
+    PracticeProcess(const std::string& module, const std::filesystem::path& folder,
+                    const std::vector<std::string>& options = {});
     ~PracticeProcess();
     PracticeProcess(const PracticeProcess&) = delete;
     PracticeProcess& operator=(const PracticeProcess&) = delete;
