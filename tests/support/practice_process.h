@@ -8,8 +8,8 @@
 
 namespace test {
 
-/// `python3 -m <module> <folder> [options]`, spoken to in lines. It ends with this object, when its standard
-/// input is closed.
+/// `python3 -m <module> <folder> [options]`, spoken to in lines. It ends with this object, when its
+/// standard input is closed.
 class PracticeProcess {
 public:
     PracticeProcess(const std::string& module, const std::filesystem::path& folder,
