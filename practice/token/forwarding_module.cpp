@@ -37,6 +37,14 @@ CK_RV forward(const char* name, Function function, Arguments... arguments) {
     return failure ? *failure : function(arguments...);
 }
 
+// A final call ends its operation even when it fails, so the token sees it in any case.
+template <typename Function, typename... Arguments>
+CK_RV finish(const char* name, Function function, Arguments... arguments) {
+    const auto failure = practice::injectedFailure(name);
+    const CK_RV result = function(arguments...);
+    return failure ? *failure : result;
+}
+
 CK_RV repeatFirstSlot(CK_ULONG times, CK_SLOT_ID* slots, CK_ULONG* count) {
     std::array<CK_SLOT_ID, 64> actual{};
     CK_ULONG actualCount = actual.size();
@@ -196,6 +204,10 @@ CK_RV C_Encrypt(CK_SESSION_HANDLE session, CK_BYTE* in, CK_ULONG inSize, CK_BYTE
     return forward(__func__, target().C_Encrypt, session, in, inSize, out, outSize);
 }
 
+CK_RV C_EncryptFinal(CK_SESSION_HANDLE session, CK_BYTE* out, CK_ULONG* outSize) {
+    return finish(__func__, target().C_EncryptFinal, session, out, outSize);
+}
+
 CK_RV C_DecryptInit(CK_SESSION_HANDLE session, CK_MECHANISM* mechanism, CK_OBJECT_HANDLE key) {
     return forward(__func__, target().C_DecryptInit, session, mechanism, key);
 }
@@ -203,6 +215,10 @@ CK_RV C_DecryptInit(CK_SESSION_HANDLE session, CK_MECHANISM* mechanism, CK_OBJEC
 CK_RV C_Decrypt(CK_SESSION_HANDLE session, CK_BYTE* in, CK_ULONG inSize, CK_BYTE* out,
                 CK_ULONG* outSize) {
     return forward(__func__, target().C_Decrypt, session, in, inSize, out, outSize);
+}
+
+CK_RV C_DecryptFinal(CK_SESSION_HANDLE session, CK_BYTE* out, CK_ULONG* outSize) {
+    return finish(__func__, target().C_DecryptFinal, session, out, outSize);
 }
 
 CK_RV C_SignInit(CK_SESSION_HANDLE session, CK_MECHANISM* mechanism, CK_OBJECT_HANDLE key) {
@@ -293,8 +309,10 @@ CK_RV C_GetFunctionList(CK_FUNCTION_LIST** out) {
         list.C_FindObjectsFinal = C_FindObjectsFinal;
         list.C_EncryptInit = C_EncryptInit;
         list.C_Encrypt = C_Encrypt;
+        list.C_EncryptFinal = C_EncryptFinal;
         list.C_DecryptInit = C_DecryptInit;
         list.C_Decrypt = C_Decrypt;
+        list.C_DecryptFinal = C_DecryptFinal;
         list.C_SignInit = C_SignInit;
         list.C_Sign = C_Sign;
         list.C_VerifyInit = C_VerifyInit;

@@ -146,11 +146,11 @@ TEST_F(SoftCrypto, EcdsaPairsMadeOnTheToken) {
 }
 
 TEST_F(SoftCrypto, SecretKeysInOneAndInManyParts) {
+    char label[] = "secret";
     CK_OBJECT_CLASS secret = CKO_SECRET_KEY;
     CK_KEY_TYPE des3 = CKK_DES3;
     CK_BBOOL no = CK_FALSE;
     CK_BBOOL yes = CK_TRUE;
-    char label[] = "secret";
     std::array<CK_ATTRIBUTE, 6> attributes{};
     CryptokiUtil::setAttributeTemplateObjectClassItem(&attributes[0], &secret);
     CryptokiUtil::setAttributeTemplateKeyTypeItem(&attributes[1], &des3);
@@ -181,6 +181,49 @@ TEST_F(SoftCrypto, SecretKeysInOneAndInManyParts) {
         EXPECT_TRUE(back == plain);
     }
     EXPECT_EQ(CryptokiUtil::getSymmetricKeyEncType(CKK_AES), CryptokiUtil::kAny);
+}
+
+// Past one part of 10,240,000 bytes an operation ends with its final call.
+TEST_F(SoftCrypto, AFailingFinalCallIsReported) {
+    const ByteArray plain(std::string(10240001, 'p'));
+    struct Row {
+        const char* rule;
+        bool encrypting;
+        int code;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"fail C_EncryptFinal 0 0x30", true, 7721,
+         "대칭키로 암호화하는 데에 실패하였습니다. CKR_DEVICE_ERROR(48)"},
+        {"fail C_DecryptFinal 0 0x30", false, 7722,
+         "대칭키로 복호화하는 데에 실패하였습니다. CKR_DEVICE_ERROR(48)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.rule);
+        CK_OBJECT_CLASS secret = CKO_SECRET_KEY;
+        CK_KEY_TYPE des3 = CKK_DES3;
+        CK_BBOOL no = CK_FALSE;
+        CK_BBOOL yes = CK_TRUE;
+        std::array<CK_ATTRIBUTE, 5> attributes{};
+        CryptokiUtil::setAttributeTemplateObjectClassItem(&attributes[0], &secret);
+        CryptokiUtil::setAttributeTemplateKeyTypeItem(&attributes[1], &des3);
+        CryptokiUtil::setAttributeTemplateBoolItem(&attributes[2], CKA_TOKEN, &no);
+        CryptokiUtil::setAttributeTemplateBoolItem(&attributes[3], CKA_ENCRYPT, &yes);
+        CryptokiUtil::setAttributeTemplateBoolItem(&attributes[4], CKA_DECRYPT, &yes);
+        const CryptokiUtil::Handle key =
+            util.genSymmetricKey("final", CKK_DES3, attributes.data(), attributes.size());
+        ByteArray cipher;
+        util.symmetricEncrypt(key, CKK_DES3, plain, &cipher);
+        token.setRules(row.rule);
+        ByteArray out;
+        EXPECT_FAILURE(DeviceErrorException, row.code, row.text,
+                       row.encrypting ? util.symmetricEncrypt(key, CKK_DES3, plain, &out)
+                                      : util.symmetricDecrypt(key, CKK_DES3, cipher, &out));
+        // The failure ended the operation, so the session serves the next one.
+        util.symmetricDecrypt(key, CKK_DES3, cipher, &out);
+        EXPECT_TRUE(out == plain);
+        util.destroyObject(key);
+    }
 }
 
 TEST_F(SoftCrypto, OnlyABiometricTokenTellsTheIdentityNumber) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "pkitoolkit/src/crypto/rsa_keys.h"
 #include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
 #include "platform/bytes.h"
 #include "platform/code_page.h"
@@ -118,6 +119,46 @@ TEST_F(SoftKeys, StoresAndDeletesASigningPair) {
     util.deleteCertAndKey(id);
     util.closeSession();
     EXPECT_THAT(token.labels(), IsEmpty());
+}
+
+TEST_F(SoftKeys, CertificatesAndPublicKeysReadBack) {
+    ByteArray id;
+    util.putCertNPriKey(sign->certificate, sign->keyFile, test::kPassword, &id);
+    const std::string label = "SIGN_CERT=" + signId;
+    ByteArray value;
+    ByteArray storedLabel;
+    ByteArray storedId;
+    util.getX509Certificate(util.getX509CertificateHandleByID(id), &value, &storedLabel, &storedId);
+    EXPECT_EQ(value, sign->certificate);
+    EXPECT_EQ(storedLabel, ByteArray(label));
+    EXPECT_EQ(storedId, id);
+    ByteArray byLabel;
+    util.getX509CertificateByLabel(label.c_str(), ByteArray(), &byLabel);
+    EXPECT_EQ(byLabel, sign->certificate);
+
+    RSAPublicKey key;
+    util.getRsaPublicKey(util.getObjectHandleByID(CryptokiUtil::OC_RSA_PUBLIC_KEY, id), &key);
+    ByteArray publicKeyInfo;
+    key.getEncoded(&publicKeyInfo);
+    test::writeFile("sign.der", sign->certificate.view());
+    EXPECT_EQ(publicKeyInfo,
+              ByteArray(test::openssl("x509 -inform DER -in sign.der -noout -pubkey | "
+                                      "openssl pkey -pubin -outform DER")));
+
+    // Neither a key nor a certificate has the attributes of the other.
+    const CryptokiUtil::Handle privateKey =
+        util.getObjectHandleByID(CryptokiUtil::OC_RSA_PRIVATE_KEY, id);
+    EXPECT_FAILURE(DeviceErrorException, 7723, "보안토큰의 해당 인증서를 얻을 수 없습니다.(18)",
+                   util.getX509Certificate(privateKey, &value, nullptr, nullptr));
+    EXPECT_FAILURE(DeviceErrorException, 7723,
+                   "보안토큰의 RSA 공개키에 대한 속성을 얻는 데에 실패하였습니다. "
+                   "CKR_ATTRIBUTE_TYPE_INVALID(18)",
+                   util.getRsaPublicKey(util.getX509CertificateHandleByID(id), &key));
+    EXPECT_FAILURE(DeviceErrorException, 7723, "보안토큰에서 해당 인증서를 찾을 수 없습니다.",
+                   util.getX509CertificateByLabel("SIGN_CERT=00", ByteArray(), &byLabel));
+    token.setRules("fail C_GetAttributeValue 1 0x30");
+    EXPECT_FAILURE(DeviceErrorException, 7723, "보안토큰에서 해당 인증서를 얻을 수 없습니다.",
+                   util.getX509CertificateByLabel(label.c_str(), ByteArray(), &byLabel));
 }
 
 TEST_F(SoftKeys, AWrongPasswordLeavesNothingBehind) {

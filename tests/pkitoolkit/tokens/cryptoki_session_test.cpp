@@ -289,6 +289,34 @@ TEST_F(SoftSession, FindsCountsAndDestroysObjects) {
     EXPECT_EQ(token.labels(), (std::vector<std::string>{"renamed", "twice", "twice"}));
 }
 
+TEST_F(SoftSession, ListsMoreObjectsThanOneSearchCallReturns) {
+    util.openSession(0, false);
+    util.login(kPin, true);
+    // Keys of the session, which the token keeps in memory alone.
+    CK_OBJECT_CLASS secret = CKO_SECRET_KEY;
+    CK_KEY_TYPE des3 = CKK_DES3;
+    CK_BBOOL no = CK_FALSE;
+    std::array<CK_ATTRIBUTE, 3> attributes{};
+    CryptokiUtil::setAttributeTemplateObjectClassItem(&attributes[0], &secret);
+    CryptokiUtil::setAttributeTemplateKeyTypeItem(&attributes[1], &des3);
+    CryptokiUtil::setAttributeTemplateBoolItem(&attributes[2], CKA_TOKEN, &no);
+    constexpr size_t kObjects = 2500;
+    std::vector<CryptokiUtil::Handle> stored;
+    for (size_t i = 0; i < kObjects; ++i) {
+        const std::string label = "key " + std::to_string(i);
+        stored.push_back(
+            util.genSymmetricKey(label.c_str(), CKK_DES3, attributes.data(), attributes.size()));
+    }
+    EXPECT_EQ(util.getObjectCount(CKO_SECRET_KEY, CKK_DES3), kObjects);
+    EXPECT_EQ(util.getKeyHandleListCount(CKO_SECRET_KEY, CKK_DES3), kObjects);
+    std::vector<CryptokiUtil::Handle> listed(kObjects);
+    util.getObjectHandleList(CKO_SECRET_KEY, CKK_DES3, listed.size(), listed.data());
+    EXPECT_THAT(listed, testing::UnorderedElementsAreArray(stored));
+    std::ranges::fill(listed, 0);
+    util.getKeyHandleList(CKO_SECRET_KEY, CKK_DES3, listed.size(), listed.data());
+    EXPECT_THAT(listed, testing::UnorderedElementsAreArray(stored));
+}
+
 TEST(CryptokiNames, ReturnCodesAndMechanisms) {
     EXPECT_STREQ(CryptokiUtil::getCryptokiRetCode(0xA0), "CKR_PIN_INCORRECT");
     EXPECT_STREQ(CryptokiUtil::getCryptokiRetCode(0x190), "CKR_UNKNOWN");

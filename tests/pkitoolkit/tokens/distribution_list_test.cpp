@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <optional>
 #include <string>
 
 #include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
@@ -7,13 +8,16 @@
 #include "tests/pkitoolkit/expect_failure.h"
 #include "tests/support/command.h"
 #include "tests/support/files.h"
+#include "tests/support/practice_process.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
 void makeAuthority(const std::string& name) {
-    test::openssl("req -x509 -newkey rsa:2048 -nodes -keyout " + name + ".key -subj /CN=" + name +
-                  " -addext basicConstraints=critical,CA:TRUE -outform DER -out " + name + ".der");
+    test::openssl(
+        "req -x509 -newkey rsa:2048 -nodes -keyout " + name + ".key -subj /CN=" + name +
+        " -set_serial 0x1234 -addext basicConstraints=critical,CA:TRUE -outform DER -out " + name +
+        ".der");
 }
 
 // A distribution list as its publisher makes it, with openssl alone.
@@ -90,6 +94,54 @@ TEST(DistributionList, EntriesAndTheAttachedDevices) {
     EXPECT_STREQ(util.getTokenDistributionInfo(0)->getVersionString(), "1.2");
     EXPECT_FAILURE(PKIException, 7733, "보안토큰 위치 정보 파일을 읽을 수 없습니다.",
                    util.readTokenListFromTokenDistributionData(ByteArray("no list")));
+}
+
+TEST(DistributionList, TheRootIsCheckedByItsIssuerAndSerialText) {
+    makeAuthority("root");
+    CryptokiUtil util;
+    const ByteArray issuer("cn=root,");
+    const ByteArray serial("0x1234");
+    EXPECT_FAILURE(DeviceErrorException, 7739, "최상위인증기관 인증서가 설정되지 않았습니다.",
+                   util.verifyKISA3280RootCACertificate(issuer, serial));
+    test::writeFile("broken.der", "no certificate");
+    util.setKISA3280RootCACertificateFilePath("broken.der");
+    EXPECT_FAILURE(DeviceErrorException, 7739, "최상위인증기관 인증서 파일을 읽을 수 없습니다.",
+                   util.verifyKISA3280RootCACertificate(issuer, serial));
+
+    util.setKISA3280RootCACertificateFilePath("root.der");
+    util.verifyKISA3280RootCACertificate(issuer, serial);
+    for (const auto& [otherIssuer, otherSerial] :
+         {std::pair{"cn=root", "0x1234"}, {"cn=root,", "1234"}, {"cn=Root,", "0x1234"}}) {
+        EXPECT_FAILURE(
+            DeviceErrorException, 7739, "잘못된 최상위인증기관 인증서입니다.",
+            util.verifyKISA3280RootCACertificate(ByteArray(otherIssuer), ByteArray(otherSerial)))
+            << otherIssuer << ' ' << otherSerial;
+    }
+    EXPECT_FAILURE(PKIException, 7739, "최상위 인증기간 인증서를 읽을 수 없습니다.",
+                   util.setKISA3280RootCACertificateFilePath("absent.der"));
+}
+
+TEST(DistributionList, ADownloadedListMustBeSignedByTheRoot) {
+    makeAuthority("root");
+    makeAuthority("foreign");
+    test::writeFile("served/foreign.der", distributionList("foreign").view());
+    test::writeFile("served/list.der", distributionList("root").view());
+    test::PracticeProcess server("tests.pkitoolkit.tokens.file_server", test::home() / "served");
+    const std::string base = "http://127.0.0.1:" + server.readLine() + "/";
+    CryptokiUtil util;
+    util.setKISA3280RootCACertificate(test::fileArray("root.der"));
+
+    util.downloadTokenDistributionFile((base + "list.der").c_str(), "list.copy");
+    EXPECT_EQ(test::fileArray("list.copy"), test::fileArray("served/list.der"));
+    EXPECT_FAILURE(DeviceErrorException, 7735,
+                   "구동프로그램 위치정보 파일 서명 검증에 실패하였습니다.",
+                   util.downloadTokenDistributionFile((base + "foreign.der").c_str(), "list.copy"));
+    for (const std::string& address : {base + "absent.der", std::string("http://127.0.0.1:1/")}) {
+        EXPECT_FAILURE(DeviceErrorException, 7734,
+                       "구동 프로그램 위치 정보 파일 다운로드에 실패하였습니다.",
+                       util.downloadTokenDistributionFile(address.c_str(), "list.copy"))
+            << address;
+    }
 }
 
 }  // namespace

@@ -323,10 +323,12 @@ void CryptokiUtil::listObjects(CK_ATTRIBUTE* attributes, unsigned long count, un
                  "보안토큰에서 해당 개체를 찾을 수 없습니다.(getObjectHandleList) %s(%d)"_ko,
                  started);
     }
+    // A token may answer with fewer handles than asked for while more remain.
+    unsigned long filled = 0;
     for (unsigned long asked = 0; asked < max;) {
         const CK_ULONG room = std::min<unsigned long>(kSearchBlock, max - asked);
         CK_ULONG number = 0;
-        const CK_RV result = list.C_FindObjects(session_, handles + asked, room, &number);
+        const CK_RV result = list.C_FindObjects(session_, handles + filled, room, &number);
         if (result != CKR_OK) {
             list.C_FindObjectsFinal(session_);
             failCall(
@@ -334,6 +336,7 @@ void CryptokiUtil::listObjects(CK_ATTRIBUTE* attributes, unsigned long count, un
                 "보안토큰에서 해당 개체를 찾는 중 실패하였습니다.(getObjectHandleList) %s(%d)"_ko,
                 result);
         }
+        filled += std::min(number, room);
         asked += room;
     }
     list.C_FindObjectsFinal(session_);
