@@ -59,6 +59,18 @@ std::vector<std::string> Service::readers() const {
     return names;
 }
 
+void Service::refreshStates(const std::vector<std::string>& readers) const {
+    // Unaware of every state, the service answers at once; the bound is for a service that hangs.
+    constexpr DWORD kPatienceMs = 10000;
+    std::vector<SCARD_READERSTATE> states(readers.size());
+    for (size_t i = 0; i < readers.size(); ++i) {
+        states[i].szReader = readers[i].c_str();
+        states[i].dwCurrentState = SCARD_STATE_UNAWARE;
+    }
+    check("SCardGetStatusChange",
+          SCardGetStatusChange(context_, kPatienceMs, states.data(), states.size()));
+}
+
 Connection::Connection(const Service& service, const std::string& reader, Protocols protocols,
                        Parting parting)
     : allowedProtocols_(protocols == Protocols::T0 ? SCARD_PROTOCOL_T0 : SCARD_PROTOCOL_ANY),

@@ -20,6 +20,8 @@ public:
 
     /// Empty when no reader is attached.
     std::vector<std::string> readers() const;
+    /// Has the service look at these readers afresh, as before a first connection.
+    void refreshStates(const std::vector<std::string>& readers) const;
 
 private:
     friend class Connection;

@@ -6,6 +6,7 @@ namespace pkitoolkit {
 inline constexpr int kCardContextFailed = 7504;
 inline constexpr int kCardReadersUnlisted = 7505;
 inline constexpr int kCardNoReader = 7506;
+inline constexpr int kCardReaderStatesUnknown = 7507;
 inline constexpr int kCardNotConnected = 7508;
 inline constexpr int kCardNotSelected = 7509;
 inline constexpr int kCardPinNotVerified = 7510;

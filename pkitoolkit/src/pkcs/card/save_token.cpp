@@ -126,6 +126,11 @@ void SaveToken::connectCard(const char* operation) {
                  CardError::fromStep("connectCard", 1, "연결된 IC카드 리더가 없습니다."_ko));
         }
         readers.resize(std::min(readers.size(), kMaxReaders));
+        try {
+            service_->refreshStates(readers);
+        } catch (const CardError& error) {
+            fail(operation, pkitoolkit::kCardReaderStatesUnknown, error);
+        }
         std::optional<CardError> lastFailure;
         for (const auto& reader : readers) {
             try {

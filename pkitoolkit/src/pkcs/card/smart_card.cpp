@@ -450,8 +450,14 @@ bool SmartCard::readStream(const Pair& pair, int sfi, size_t offset, int records
         if (number == 1) {
             length = size_t{record[0]} << 8 | record[1];
             if (length == 0) {
-                kLog.debug(
-                    platform::format("::read%s file %d 데이터가 없음 : break"_ko, pair.name, sfi));
+                std::string text =
+                    platform::format("::read%s file %d 데이터가 없음 : break"_ko, pair.name, sfi);
+                if (&pair == &kSignPair) {
+                    text = sfi == kKeySfi
+                               ? "::readSignInfo F303 SignPrivateKey 데이터가 없음 : break"_ko
+                               : "::readSignInfo F304 SignCertData 데이터가 없음 : break"_ko;
+                }
+                kLog.debug(text);
                 break;
             }
             std::ranges::copy(record.subspan(2), receiveImage_.begin() + offset);
@@ -509,6 +515,9 @@ bool SmartCard::readPair(const Pair& pair, ByteArray& pin, ByteArray* encKey, By
     // The random value with its length in front, or the key hash.
     const size_t lengthSize = pair.lastHasLength ? RecordFile::kLengthSize : 0;
     if (!readRecord("00b2012c2a", kRandomFile.size, header + lengthSize, pair.last)) {
+        if (&pair == &kSignPair) {
+            kLog.error("::readSignInfo F305 SignNonce 데이터가 없음 : return false"_ko);
+        }
         return fail("file 5");
     }
     return true;
