@@ -100,7 +100,9 @@ public:
     // Whether it was signed with a carried certificate that a CA of `CAList` issued, and that is
     // either for OCSP signing or itself in the list.
     [[nodiscard]] bool verifyResponse() const;
-    // Whether it echoes the last `setRequestNonce`.
+    // Whether it echoes the last `setRequestNonce`: an extension passes when its value begins with
+    // the nonce's bytes, which travel bare, not in an OCTET STRING. An answer without extensions
+    // passes only when no nonce was drawn.
     [[nodiscard]] bool nonceCheck() const;
     int getResponseStatus() const { return static_cast<int>(held_.response.get_responseStatus()); }
     // Null without response bytes.
