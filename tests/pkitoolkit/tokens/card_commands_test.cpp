@@ -114,7 +114,7 @@ protected:
     static inline std::unique_ptr<test::Pair> km;
 };
 
-TEST_F(CardCommands, StorageTokenWritesAndReadsRecordByRecord) {
+TEST_F(CardCommands, StorageTokenWorksRecordByRecord) {
     // 60 bytes fill record 1 after the length and 12 bytes of record 2; P2 = SFI 3 * 8 + 4.
     const ByteArray key(std::string(60, '\x5a'));
     SaveToken token;
@@ -136,6 +136,22 @@ TEST_F(CardCommands, StorageTokenWritesAndReadsRecordByRecord) {
     // Reading ends once the announced length is gathered.
     EXPECT_THAT(sent(), ElementsAreArray(std::vector<std::string>{"00a4000002f400", kVerify,
                                                                   "00b2011c34", "00b2021c34"}));
+
+    // A record that does not exist yet (6A 83) is appended: INS E2, P1 00, P2 = SFI 5 * 8.
+    card->command("new unformatted");
+    token.write(TOKEN_SIGN_RANDOM, kPin, ByteArray(std::string("\x01\x02")));
+    const std::string random =
+        "7028"
+        "0002"
+        "0102" +
+        zeros(36);
+    EXPECT_THAT(sent(),
+                ElementsAreArray(std::vector<std::string>{
+                    "00a4000002f300", kVerify, "00dc012c2a" + random, "00e200282a" + random}));
+    // Removing writes zero values into every record of the file.
+    token.remove(TOKEN_SIGN_RANDOM, kPin);
+    EXPECT_THAT(sent(), ElementsAreArray(std::vector<std::string>{"00a4000002f300", kVerify,
+                                                                  "00dc012c2a7028" + zeros(40)}));
 
     // A card that knows its applications by AID only; GET DATA is sent twice, with P2 = 11.
     card->command("new aid_only");
