@@ -156,6 +156,12 @@ TEST_F(CmpClient, ForgedAndRefusedAnswersFailTheFlow) {
         pki.misbehave(each.step, each.fault);
         CMP client;
         EXPECT_TRUE(failsWith<QMPKI::CMPException>(each.code, each.text, [&] { issue(client); }));
+        // Only a confirmed exchange hands out certificates; before it, a failed check leaves none.
+        if (std::string_view(each.step) == "ir") {
+            EXPECT_EQ(client.getSignCert(), nullptr);
+            EXPECT_EQ(client.getKmCert(), nullptr);
+            EXPECT_EQ(client.getCAPubs().length(), 0U);
+        }
     }
 }
 

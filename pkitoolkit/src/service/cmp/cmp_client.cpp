@@ -551,7 +551,30 @@ void CMP::proofsOfPossession(ByteArray& signSignature, ByteArray& kmSignature,
     }
 }
 
+// A reply that fails any check here leaves the certificates as they were, so that a caller who
+// reads them after a failed flow never gets a forged one.
 void CMP::takeCertificates(CMPPKIMessage& reply, const char* kind) {
+    Keys sign;
+    Keys km;
+    sign.certificate = std::move(sign_.certificate);
+    sign.publicKey = std::move(sign_.publicKey);
+    km.certificate = std::move(km_.certificate);
+    km.publicKey = std::move(km_.publicKey);
+    ByteArray caPubs = std::move(caPubs_);
+    try {
+        takeCheckedCertificates(reply, kind);
+    } catch (...) {
+        sign_.certificate = std::move(sign.certificate);
+        sign_.publicKey = std::move(sign.publicKey);
+        km_.certificate = std::move(km.certificate);
+        km_.publicKey = std::move(km.publicKey);
+        caPubs_.clear();
+        caPubs_ = std::move(caPubs);
+        throw;
+    }
+}
+
+void CMP::takeCheckedCertificates(CMPPKIMessage& reply, const char* kind) {
     const auto userCertMissing = [&] {
         kLog.fail<CMPException>(kCmpUserCertMissing,
                                 "%s 메시지에서 사용자 인증서를 가져오는데 실패하였습니다."_ko,

@@ -168,6 +168,7 @@ private:
     void parseFreetext(const QString& text);
     bool vouchesForItself(const QMPKI::X509Certificate& carried) const;
     void takeCertificates(CMPPKIMessage& reply, const char* kind);
+    void takeCheckedCertificates(CMPPKIMessage& reply, const char* kind);
     std::unique_ptr<CMPPKIMessage> makeGenm(PKIXCMP_PVNO pvno, const QString& sender,
                                             const QString& recipient,
                                             const QMPKI::X509Certificate* certificate,
