@@ -159,18 +159,20 @@ class Issuer:
         self.records[serial] = Record(builder.sign(self.key, DIGESTS[profile.digest]), profile)
         return self.records[serial]
 
-    def revocation_list(self, of_cas, days=(-1, 7), point=None, only=None, delta=False):
+    def revocation_list(self, of_cas, days=(-1, 7), point=None, only=None, reasons=None,
+                        delta=False):
         """The DER of the ARL (of_cas) or of the CRL.
 
-        It names its distribution point, or says that it is about "users" or "cas" only, when told.
+        It names its distribution point, says that it is about "users" or "cas" only, or that it
+        lists only the given reasons (names as in RFC 5280), when told.
         """
         builder = x509.CertificateRevocationListBuilder(
             parse_name(self.subject), days_from_now(days[0]), days_from_now(days[1]))
         builder = builder.add_extension(self._key_identifier(), False)
-        if point or only:
+        if point or only or reasons:
             builder = builder.add_extension(x509.IssuingDistributionPoint(
-                point and [_point_name(point)], None, only == "users", only == "cas", None, False,
-                False), True)
+                point and [_point_name(point)], None, only == "users", only == "cas",
+                reasons and frozenset(map(x509.ReasonFlags, reasons)), False, False), True)
         if delta:
             builder = builder.add_extension(x509.DeltaCRLIndicator(1), True)
         for serial, record in self.records.items():

@@ -64,6 +64,22 @@ bool asksForArl(const GeneralName& name) {
     return urlOf(name).query().startsWith(u"authorityRevocationList", Qt::CaseInsensitive);
 }
 
+// A list of some reasons leaves the others open, and no second list is asked (RFC 5280, 6.3.3 d).
+bool coversEveryReason(const QMPKI::IssuingDistributionPoint& stated) {
+    constexpr size_t kKeyCompromise = 1;
+    constexpr size_t kAaCompromise = 8;
+    const OssBitString* reasons = stated.get_onlySomeReasons();
+    if (reasons == nullptr) {
+        return true;
+    }
+    for (size_t bit = kKeyCompromise; bit <= kAaCompromise; ++bit) {
+        if (!reasons->bit(bit)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 CrlScope::CrlScope(const QMPKI::X509Certificate& certificate, Question question) {
@@ -97,6 +113,9 @@ const char* CrlScope::objectionTo(const X509CRL& list) const {
     const bool coveredAsUser = !isCa_ && stated.onlyContainsCACerts_or_default() == 0;
     if (stated.onlyContainsAttributeCerts_or_default() != 0 || !(coveredAsCa || coveredAsUser)) {
         return "the list is about another kind of certificate";
+    }
+    if (!coversEveryReason(stated)) {
+        return "the list holds only some reasons";
     }
     return nullptr;
 }

@@ -172,6 +172,11 @@ TEST_F(Validation, AListAboutOtherCertificatesDoesNotClearThisOne) {
         {{{"point", mirror}}, false},
         {{{"delta", true}}, false},
         {{{"point", listEntry()}, {"only", "cas"}}, false},
+        {{{"point", listEntry()}, {"reasons", jsonList({"keyCompromise", "superseded"})}}, false},
+        {{{"reasons", jsonList({"keyCompromise", "cACompromise", "affiliationChanged", "superseded",
+                                "cessationOfOperation", "certificateHold", "privilegeWithdrawn",
+                                "aACompromise"})}},
+         true},
     };
     for (const auto& [options, covers] : cases) {
         SCOPED_TRACE(testing::PrintToString(options));
