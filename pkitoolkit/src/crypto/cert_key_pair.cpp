@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "pkitoolkit/src/crypto/key_file.h"
 #include "pkitoolkit/src/crypto/pair_arguments.h"
 #include "pkitoolkit/src/crypto/pbes.h"
 #include "pkitoolkit/src/util/file_util.h"
@@ -24,14 +25,7 @@ ByteArray contentOf(const QString& path) {
 }
 
 RSAPrivateKey decrypted(const ByteArray& keyFile, const ByteArray& password) {
-    return failingPlainly([&] {
-        PBES scheme;
-        scheme.setPassword(password);
-        scheme.decode(keyFile);
-        RSAPrivateKey key;
-        scheme.getPriKey(&key);
-        return key;
-    });
+    return failingPlainly([&] { return openKeyFile<RSAPrivateKey>(keyFile, password); });
 }
 
 ByteArray encrypted(PBES scheme, const RSAPrivateKey& key, const ByteArray& password) {

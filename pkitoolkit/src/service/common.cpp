@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "pkitoolkit/src/crypto/key_file.h"
 #include "pkitoolkit/src/crypto/message_digest.h"
-#include "pkitoolkit/src/crypto/pbes.h"
 #include "pkitoolkit/src/crypto/signature.h"
 #include "pkitoolkit/src/util/util.h"
 #include "pkitoolkit/src/x509/signed_object.h"
@@ -87,12 +87,7 @@ RSAPublicKey rsaKeyOf(const QMPKI::X509Certificate& certificate) {
 }
 
 RSAPrivateKey decryptedKey(const ByteArray& encryptedKey, const ByteArray& password) {
-    PBES file;
-    file.setPassword(password);
-    file.decode(encryptedKey);
-    RSAPrivateKey key;
-    file.getPriKey(&key);
-    return key;
+    return openKeyFile<RSAPrivateKey>(encryptedKey, password);
 }
 
 bool hasListedIssuer(const QMPKI::X509Certificate& certificate) {

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "pkitoolkit/src/crypto/key_file.h"
 #include "pkitoolkit/src/crypto/pbes.h"
 #include "pkitoolkit/src/crypto/rsa_keys.h"
 #include "pkitoolkit/src/util/file_util.h"
@@ -78,15 +79,6 @@ bool removeVisibleFiles(const Path& folder) {
         }
     }
     return allRemoved;
-}
-
-ByteArray decrypted(const ByteArray& keyFile, const QString& password) {
-    PBES scheme;
-    scheme.setPassword(password);
-    scheme.decode(keyFile);
-    ByteArray info;
-    scheme.getPriKey(&info);
-    return info;
 }
 
 }  // namespace
@@ -187,7 +179,7 @@ int WindowsUtil::changeKeyPassword(const ByteArray& keyFile, ByteArray* out,
         PBES scheme;
         scheme.setPBES2(true);
         scheme.setPassword(newPassword);
-        scheme.setPriKey(decrypted(keyFile, oldPassword));
+        scheme.setPriKey(openKeyFile(keyFile, oldPassword));
         scheme.encode(out);
     });
     return 0;
@@ -196,7 +188,7 @@ int WindowsUtil::changeKeyPassword(const ByteArray& keyFile, ByteArray* out,
 RSAPrivateKey* WindowsUtil::decryptPrivateKeyFile(const QString& path, const QString& password) {
     try {
         auto key = std::make_unique<RSAPrivateKey>();
-        key->decode(decrypted(FileUtil::loadOfPair(toPathText(path).c_str()), password));
+        key->decode(openKeyFile(FileUtil::loadOfPair(toPathText(path).c_str()), password));
         return key.release();
     } catch (const QMPKI::PKIException& failure) {
         kLog.write(LogLevel::Error, std::string("::decryptPrivateKey : ") + failure.what());
@@ -205,7 +197,7 @@ RSAPrivateKey* WindowsUtil::decryptPrivateKeyFile(const QString& path, const QSt
 }
 
 ByteArray WindowsUtil::getRandom(const ByteArray& keyFile, const QString& password) {
-    return withPlainFailure(kLog, [&] { return getRandom(decrypted(keyFile, password)); });
+    return withPlainFailure(kLog, [&] { return getRandom(openKeyFile(keyFile, password)); });
 }
 
 ByteArray WindowsUtil::getRandom(const ByteArray& privateKeyInfo) {

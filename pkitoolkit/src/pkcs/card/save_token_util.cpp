@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pkitoolkit/src/crypto/key_file.h"
 #include "pkitoolkit/src/crypto/pbes.h"
 #include "pkitoolkit/src/crypto/rsa_keys.h"
 #include "pkitoolkit/src/pkcs/card/codes.h"
@@ -17,6 +18,8 @@
 
 namespace QMPKI {
 namespace {
+
+using pkitoolkit::openKeyFile;
 
 constinit const pkitoolkit::Logger kLog{"SaveTokenUtil"};
 
@@ -39,16 +42,6 @@ bool hasMarker(SaveToken& token, const ByteArray& pin) {
         return false;
     }
     return !marker.isEmpty();
-}
-
-template <class Password>
-ByteArray openKey(const ByteArray& encrypted, const Password& password) {
-    PBES pbes;
-    pbes.setPassword(password);
-    pbes.decode(encrypted);
-    ByteArray plain;
-    pbes.getPriKey(&plain);
-    return plain;
 }
 
 template <class Password>
@@ -118,7 +111,7 @@ void SaveTokenUtil::readKeys(ByteArray readerName, ByteArray pin, ByteArray pass
     ByteArray encrypted;
     ByteArray plain;
     try {
-        plain = openKey(stored, password);
+        plain = openKeyFile(stored, password);
         RSAPrivateKey key;
         key.decode(plain);
         if (legacy) {
@@ -149,7 +142,7 @@ void SaveTokenUtil::readKeys(ByteArray readerName, ByteArray pin, ByteArray pass
     try {
         ByteArray kmStored;
         token.read(TOKEN_KM_PRI_KEY, pin, &kmStored);
-        const ByteArray kmPlain = openKey(kmStored, password);
+        const ByteArray kmPlain = openKeyFile(kmStored, password);
         put(kmEncKey, kmStored);
         put(kmPriKey, kmPlain);
     } catch (const PKIException&) {
@@ -175,7 +168,7 @@ void SaveTokenUtil::writeCertAndKey(ByteArray readerName, ByteArray pin, QString
     std::vector<Item> items;
     if (legacy) {
         RSAPrivateKey key;
-        key.decode(openKey(*signEncKey, password));
+        key.decode(openKeyFile(*signEncKey, password));
         ByteArray random;
         key.getRandom(&random);
         key.useAttribute(false);
@@ -192,7 +185,7 @@ void SaveTokenUtil::writeCertAndKey(ByteArray readerName, ByteArray pin, QString
     if (kmCert != nullptr && kmEncKey != nullptr) {
         items.push_back(
             {TOKEN_KM_PRI_KEY,
-             legacy ? sealWithPbes1(openKey(*kmEncKey, password), password) : *kmEncKey});
+             legacy ? sealWithPbes1(openKeyFile(*kmEncKey, password), password) : *kmEncKey});
         items.push_back({TOKEN_KM_CERT, encoded(*kmCert)});
     }
 

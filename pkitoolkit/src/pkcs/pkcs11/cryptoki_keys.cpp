@@ -7,8 +7,8 @@
 #include "pkitoolkit/src/asn1/modules/pkcs1.h"
 #include "pkitoolkit/src/asn1/modules/sec1.h"
 #include "pkitoolkit/src/crypto/ecdsa_keys.h"
+#include "pkitoolkit/src/crypto/key_file.h"
 #include "pkitoolkit/src/crypto/message_digest.h"
-#include "pkitoolkit/src/crypto/pbes.h"
 #include "pkitoolkit/src/crypto/rsa_keys.h"
 #include "pkitoolkit/src/pkcs/common.h"
 #include "pkitoolkit/src/pkcs/pkcs11/attributes.h"
@@ -119,12 +119,7 @@ ByteArray plainKey(const ByteArray& keyData, const char* password) {
     if (password == nullptr) {
         return keyData;
     }
-    PBES scheme;
-    scheme.setPassword(password);
-    scheme.decode(keyData);
-    ByteArray plain;
-    scheme.getPriKey(&plain);
-    return plain;
+    return pkitoolkit::openKeyFile(keyData, password);
 }
 
 // A new object of the attributes in `create`. `fail` does not return.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "pkitoolkit/src/crypto/ecdsa_keys.h"
-#include "pkitoolkit/src/crypto/pbes.h"
+#include "pkitoolkit/src/crypto/key_file.h"
 #include "pkitoolkit/src/crypto/rsa_keys.h"
 #include "pkitoolkit/src/pkcs/pkcs11/attributes.h"
 #include "pkitoolkit/src/pkcs/pkcs11/codes.h"
@@ -112,10 +112,7 @@ CryptokiUtil::Handle CryptokiUtil::importPriKey(const char* label, const ByteArr
     ByteArray plain(keyData);
     if (password != nullptr) {
         try {
-            PBES scheme;
-            scheme.setPassword(password);
-            scheme.decode(keyData);
-            scheme.getPriKey(&plain);
+            plain = pkitoolkit::openKeyFile(keyData, password);
         } catch (const PKIException&) {
             logger().fail<DeviceErrorException>(pkitoolkit::kTokenImportFailed,
                                                 "개인키 복호화에 실패하였습니다."_ko);

@@ -85,9 +85,4 @@ private:
     std::vector<PKCS12BagEntry> entries_;
 };
 
-namespace pkitoolkit {
-
-// Fails as `PBES::decode` does.
-ByteArray decryptKeyInfo(const ByteArray& encryptedKey, const ByteArray& password);
-
-}  // namespace pkitoolkit
+namespace pkitoolkit {}  // namespace pkitoolkit

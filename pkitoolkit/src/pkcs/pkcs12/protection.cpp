@@ -1,6 +1,7 @@
 // All that the file's password is used for.
 #include "pkitoolkit/src/asn1/modules/pkcs5.h"
 #include "pkitoolkit/src/crypto/hmac.h"
+#include "pkitoolkit/src/crypto/key_file.h"
 #include "pkitoolkit/src/crypto/pbes.h"
 #include "pkitoolkit/src/pkcs/pkcs12/pkcs12_impl.h"
 
@@ -21,18 +22,9 @@ ByteArray encrypt(PBES& scheme, const ByteArray& keyInfo, const ByteArray& passw
 
 }  // namespace
 
-ByteArray pkitoolkit::decryptKeyInfo(const ByteArray& encryptedKey, const ByteArray& password) {
-    PBES scheme;
-    scheme.setPassword(password);
-    scheme.decode(encryptedKey);
-    ByteArray keyInfo;
-    scheme.getPriKey(&keyInfo);
-    return keyInfo;
-}
-
 ByteArray PKCS12_Impl::plainKey(const PKCS12BagEntry& entry) const {
     return entry.kind == PKCS12BagEntry::kShroudedKeyBag
-               ? pkitoolkit::decryptKeyInfo(entry.value, password_.value_or(ByteArray()))
+               ? pkitoolkit::openKeyFile(entry.value, password_.value_or(ByteArray()))
                : entry.value;
 }
 

@@ -1,4 +1,5 @@
 #include "pkitoolkit/src/asn1/modules/pkcs5.h"
+#include "pkitoolkit/src/crypto/key_file.h"
 #include "pkitoolkit/src/crypto/rsa_keys.h"
 #include "pkitoolkit/src/pkcs/common.h"
 #include "pkitoolkit/src/pkcs/pkcs12/pkcs12_impl.h"
@@ -120,7 +121,7 @@ void PKCS12_Impl::setShroudedKeyBag(const ByteArray& encryptedKey, PKCS12_KEYUSA
                                              "ShroudedKeyBag 입력 data가 잘못된 형식입니다."_ko);
     };
     const ByteArray keyInfo = guarded(
-        kLog, [&] { return decryptKeyInfo(encryptedKey, password); }, refuse);
+        kLog, [&] { return openKeyFile(encryptedKey, password); }, refuse);
     shroudedKeyBags_.push_back(
         makeBag(oid::pkcs8ShroudedKeyBag, OssOpen(shroud(keyInfo)), idOfKey(keyInfo, usage)));
 }

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "pkitoolkit/src/crypto/key_file.h"
 #include "pkitoolkit/src/crypto/pbes.h"
 #include "pkitoolkit/src/crypto/rsa_key_pair_generator.h"
 #include "pkitoolkit/src/crypto/signature.h"
@@ -172,12 +173,8 @@ void CMP::setPrivateKey(Keys& keys, const ByteArray* encryptedKey, const QString
         return;
     }
     sameCode([&] {
-        PBES file;
-        file.setPassword(password);
-        file.decode(*encryptedKey);
-        auto key = std::make_unique<RSAPrivateKey>();
-        file.getPriKey(key.get());
-        keys.key = std::move(key);
+        keys.key =
+            std::make_unique<RSAPrivateKey>(openKeyFile<RSAPrivateKey>(*encryptedKey, password));
         keys.encryptedKey = std::make_unique<ByteArray>(*encryptedKey);
     });
 }
