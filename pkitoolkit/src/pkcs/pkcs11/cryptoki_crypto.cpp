@@ -233,14 +233,7 @@ int CryptokiUtil::ecdsaVerify(Handle publicKey, const ByteArray& digest,
                               const ByteArray& signature) const {
     ByteArray parameters;
     ByteArray point;
-    CK_RV result = readValue(publicKey, CKA_EC_PARAMS, &parameters);
-    if (result == CKR_OK) {
-        result = readValue(publicKey, CKA_EC_POINT, &point);
-    }
-    if (result != CKR_OK) {
-        failCall(pkitoolkit::kTokenAttributeUnreadable,
-                 "ECDSA 키의 속성을 얻는 데에 실패하였습니다. %s(%d)"_ko, result);
-    }
+    readEcValues(publicKey, &parameters, &point);
     CK_RV verified = CKR_SIGNATURE_INVALID;
     try {
         // An uncompressed point: 04, then two coordinates of the field's size. `getSign` makes
@@ -265,6 +258,18 @@ int CryptokiUtil::ecdsaVerify(Handle publicKey, const ByteArray& digest,
                                             "ECDSA 키로 검증하는 데에 실패하였습니다."_ko);
     }
     return 0;
+}
+
+void CryptokiUtil::readEcValues(Handle publicKey, ByteArray* parameters, ByteArray* point,
+                                pkitoolkit::Site site) const {
+    CK_RV result = readValue(publicKey, CKA_EC_PARAMS, parameters);
+    if (result == CKR_OK) {
+        result = readValue(publicKey, CKA_EC_POINT, point);
+    }
+    if (result != CKR_OK) {
+        failCall({pkitoolkit::kTokenAttributeUnreadable, site},
+                 "ECDSA 키의 속성을 얻는 데에 실패하였습니다. %s(%d)"_ko, result);
+    }
 }
 
 CK_ULONG CryptokiUtil::modulusBits(Handle key) const {
@@ -362,14 +367,7 @@ int CryptokiUtil::getEcdsaPubKey(Handle publicKey, ByteArray* out) const {
     }
     ByteArray parameters;
     ByteArray point;
-    CK_RV result = readValue(publicKey, CKA_EC_PARAMS, &parameters);
-    if (result == CKR_OK) {
-        result = readValue(publicKey, CKA_EC_POINT, &point);
-    }
-    if (result != CKR_OK) {
-        failCall(pkitoolkit::kTokenAttributeUnreadable,
-                 "ECDSA 키의 속성을 얻는 데에 실패하였습니다. %s(%d)"_ko, result);
-    }
+    readEcValues(publicKey, &parameters, &point);
     ECDSAPublicKey key;
     key.setECDomainAndPubKeyString(&parameters, &point);
     if (out != nullptr) {

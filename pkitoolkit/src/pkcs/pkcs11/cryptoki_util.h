@@ -329,6 +329,9 @@ private:
     bool exists(std::vector<CK_ATTRIBUTE> attributes) const;
     // The length first, then the value.
     CK_RV readValue(Handle object, CK_ATTRIBUTE_TYPE type, ByteArray* out) const;
+    // The curve and the point of an ECDSA public key, or kTokenAttributeUnreadable.
+    void readEcValues(Handle publicKey, ByteArray* parameters, ByteArray* point,
+                      pkitoolkit::Site site = pkitoolkit::Site::current()) const;
     // 0 when neither the size nor the modulus can be read.
     CK_ULONG modulusBits(Handle key) const;
     void readSecretKeyType(Handle key, CK_KEY_TYPE* keyTypeOut) const;
