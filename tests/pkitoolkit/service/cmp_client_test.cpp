@@ -7,28 +7,13 @@
 
 namespace {
 
+using test::derOf;
 using test::failsWith;
+using test::publicKeyOfCertificate;
+using test::publicKeyOfKeyFile;
 
 QString text(const std::string& utf8) {
     return QString::fromStdString(utf8);
-}
-
-ByteArray derOf(const QMPKI::X509Certificate& certificate) {
-    ByteArray der;
-    certificate.getEncoded(&der);
-    return der;
-}
-
-// What openssl takes from a key file, and from a certificate.
-std::string publicKeyOfKeyFile(const ByteArray& encryptedKey) {
-    test::writeFile("key.der", encryptedKey.view());
-    return test::openssl(std::string("pkey -inform DER -in key.der -pubout -passin ") +
-                         test::quote(std::string("pass:") + test::kPassword));
-}
-
-std::string publicKeyOfCertificate(const QMPKI::X509Certificate& certificate) {
-    test::writeFile("certificate.der", derOf(certificate).view());
-    return test::openssl("x509 -inform DER -in certificate.der -noout -pubkey");
 }
 
 // The server misbehaves at `step` in the way `fault` names; the flow fails with `code` and `text`.

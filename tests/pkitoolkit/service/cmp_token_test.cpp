@@ -16,13 +16,10 @@
 
 namespace {
 
+using test::derOf;
 using test::failsWith;
-
-ByteArray derOf(const QMPKI::X509Certificate& certificate) {
-    ByteArray der;
-    certificate.getEncoded(&der);
-    return der;
-}
+using test::publicKeyOfCertificate;
+using test::publicKeyOfKeyFile;
 
 ByteArray idOf(const QMPKI::X509Certificate& certificate) {
     ByteArray id;
@@ -32,17 +29,6 @@ ByteArray idOf(const QMPKI::X509Certificate& certificate) {
         keyId->getSubjectKeyIdentifier(&id);
     }
     return id;
-}
-
-std::string publicKeyOfKeyFile(const ByteArray& encryptedKey) {
-    test::writeFile("key.der", encryptedKey.view());
-    return test::openssl(std::string("pkey -inform DER -in key.der -pubout -passin ") +
-                         test::quote(std::string("pass:") + test::kPassword));
-}
-
-std::string publicKeyOfCertificate(const QMPKI::X509Certificate& certificate) {
-    test::writeFile("certificate.der", derOf(certificate).view());
-    return test::openssl("x509 -inform DER -in certificate.der -noout -pubkey");
 }
 
 QString text(const std::string& utf8) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "pkitoolkit/src/x509/certificate.h"
 #include "tests/pkitoolkit/expect_failure.h"
 #include "tests/pkitoolkit/practice_pki.h"
 #include "tests/support/command.h"
@@ -39,6 +40,25 @@ inline void shortenTimeout() {
 
 inline std::string utf8(const ByteArray& text) {
     return platform::toUtf8(text.text());
+}
+
+inline ByteArray derOf(const QMPKI::X509Certificate& certificate) {
+    ByteArray der;
+    certificate.getEncoded(&der);
+    return der;
+}
+
+/// The public key that openssl takes from a key file under `kPassword`, as PEM.
+inline std::string publicKeyOfKeyFile(const ByteArray& encryptedKey) {
+    writeFile("key.der", encryptedKey.view());
+    return openssl(std::string("pkey -inform DER -in key.der -pubout -passin ") +
+                   quote(std::string("pass:") + kPassword));
+}
+
+/// The same from a certificate.
+inline std::string publicKeyOfCertificate(const QMPKI::X509Certificate& certificate) {
+    writeFile("certificate.der", derOf(certificate).view());
+    return openssl("x509 -inform DER -in certificate.der -noout -pubkey");
 }
 
 }  // namespace test
