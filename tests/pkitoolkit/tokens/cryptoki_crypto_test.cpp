@@ -29,6 +29,36 @@ std::string opensslVerify(const ByteArray& publicKeyInfo, const ByteArray& data,
         "openssl dgst -sha256 -verify public.der -keyform DER -signature signature.bin data.bin");
 }
 
+// A triple-DES key of the session that encrypts and decrypts, made with the toolkit's own template
+// setters; a label when one is given.
+class Des3Template {
+public:
+    explicit Des3Template(char* label = nullptr) {
+        CryptokiUtil::setAttributeTemplateObjectClassItem(&items_[0], &secret_);
+        CryptokiUtil::setAttributeTemplateKeyTypeItem(&items_[1], &des3_);
+        CryptokiUtil::setAttributeTemplateBoolItem(&items_[2], CKA_TOKEN, &no_);
+        CryptokiUtil::setAttributeTemplateBoolItem(&items_[3], CKA_ENCRYPT, &yes_);
+        CryptokiUtil::setAttributeTemplateBoolItem(&items_[4], CKA_DECRYPT, &yes_);
+        if (label != nullptr) {
+            CryptokiUtil::setAttributeTemplateCharArrayItem(&items_[size_++], CKA_LABEL, label);
+        }
+    }
+    // The items point into the object.
+    Des3Template(const Des3Template&) = delete;
+    Des3Template& operator=(const Des3Template&) = delete;
+
+    CK_ATTRIBUTE* data() { return items_.data(); }
+    size_t size() const { return size_; }
+
+private:
+    CK_OBJECT_CLASS secret_ = CKO_SECRET_KEY;
+    CK_KEY_TYPE des3_ = CKK_DES3;
+    CK_BBOOL no_ = CK_FALSE;
+    CK_BBOOL yes_ = CK_TRUE;
+    std::array<CK_ATTRIBUTE, 6> items_{};
+    size_t size_ = 5;
+};
+
 class SoftCrypto : public testing::Test {
 protected:
     void SetUp() override { test::logInToSoftToken(util); }
@@ -147,17 +177,7 @@ TEST_F(SoftCrypto, EcdsaPairsMadeOnTheToken) {
 
 TEST_F(SoftCrypto, SecretKeysInOneAndInManyParts) {
     char label[] = "secret";
-    CK_OBJECT_CLASS secret = CKO_SECRET_KEY;
-    CK_KEY_TYPE des3 = CKK_DES3;
-    CK_BBOOL no = CK_FALSE;
-    CK_BBOOL yes = CK_TRUE;
-    std::array<CK_ATTRIBUTE, 6> attributes{};
-    CryptokiUtil::setAttributeTemplateObjectClassItem(&attributes[0], &secret);
-    CryptokiUtil::setAttributeTemplateKeyTypeItem(&attributes[1], &des3);
-    CryptokiUtil::setAttributeTemplateBoolItem(&attributes[2], CKA_TOKEN, &no);
-    CryptokiUtil::setAttributeTemplateBoolItem(&attributes[3], CKA_ENCRYPT, &yes);
-    CryptokiUtil::setAttributeTemplateBoolItem(&attributes[4], CKA_DECRYPT, &yes);
-    CryptokiUtil::setAttributeTemplateCharArrayItem(&attributes[5], CKA_LABEL, label);
+    Des3Template attributes(label);
     const CryptokiUtil::Handle key =
         util.genSymmetricKey(label, CKK_DES3, attributes.data(), attributes.size());
     EXPECT_FAILURE(DeviceErrorException, 7701, "같은 Label의 대칭키가 이미 존재합니다.",
@@ -200,16 +220,7 @@ TEST_F(SoftCrypto, AFailingFinalCallIsReported) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.rule);
-        CK_OBJECT_CLASS secret = CKO_SECRET_KEY;
-        CK_KEY_TYPE des3 = CKK_DES3;
-        CK_BBOOL no = CK_FALSE;
-        CK_BBOOL yes = CK_TRUE;
-        std::array<CK_ATTRIBUTE, 5> attributes{};
-        CryptokiUtil::setAttributeTemplateObjectClassItem(&attributes[0], &secret);
-        CryptokiUtil::setAttributeTemplateKeyTypeItem(&attributes[1], &des3);
-        CryptokiUtil::setAttributeTemplateBoolItem(&attributes[2], CKA_TOKEN, &no);
-        CryptokiUtil::setAttributeTemplateBoolItem(&attributes[3], CKA_ENCRYPT, &yes);
-        CryptokiUtil::setAttributeTemplateBoolItem(&attributes[4], CKA_DECRYPT, &yes);
+        Des3Template attributes;
         const CryptokiUtil::Handle key =
             util.genSymmetricKey("final", CKK_DES3, attributes.data(), attributes.size());
         ByteArray cipher;
