@@ -229,6 +229,31 @@ TEST_F(SignedData, DetachedVerificationNeedsContentAndCertificate) {
     EXPECT_FAILURE(PKIException, 4017, "", message.getTimeStampToken(&value, 0, 0));
 }
 
+TEST_F(SignedData, ACertificateWithoutExtensionsDoesNotHideTheSigners) {
+    // Version 1 and shorter than alice's, so that it comes first in the set.
+    shell(
+        "openssl req -new -nodes -newkey rsa:1024 -subj /CN=old -keyout old.key -out old.csr "
+        "2>/dev/null && openssl x509 -req -in old.csr -signkey old.key -outform DER -out old.der "
+        "2>/dev/null");
+    for (const bool withSigner : {true, false}) {
+        CMSSignedData sent;
+        sent.setIncludeSignerCert(withSigner);
+        sent.setContent(kContent, nullptr, true);
+        sent.setSignerCertNKey(alice.certificate, alice.keyFile, kKeyPassword, kSameCertAdded);
+        sent.setCertificate("old.der", kSameCertAdded);
+        message.decode(outputOf(sent, &CMSSignedData::sign));
+        ASSERT_EQ(outputOf(message, &CMSSignedData::getCertificate, 0), fileArray("old.der"));
+        if (withSigner) {
+            EXPECT_TRUE(message.verify(kNothing, kNothing, 0));
+            EXPECT_STREQ(message.getSignerDN(0), "cn=alice,o=Test,c=KR");
+        } else {
+            // The one that cannot be read may be the signer's.
+            EXPECT_FAILURE(PKIException, 3002, "Extension",
+                           (void)message.verify(kNothing, kNothing, 0));
+        }
+    }
+}
+
 TEST_F(SignedData, CertificatesAreComparedAsAsked) {
     message.setCertificate(alice.certificate, kSameCertRefused);
     message.setCertificate("alice.der", kSameCertSkipped);

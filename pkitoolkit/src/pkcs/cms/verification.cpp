@@ -95,15 +95,26 @@ ByteArray CMSSD_impl::signerCertificate(int signer) const {
                                        signer);
     }
     const SignerIdentifier& identifier = signerInfo(signer).get_sid();
+    // A certificate that cannot be read, such as one without extensions, may still be a CA's that
+    // the sender added: only when no other one is the signer's can it have been.
+    std::optional<PKIException> unreadable;
     if (const CertificateSet* certificates = record_.get_certificates()) {
         for (const CertificateChoices& choice : *certificates) {
             ByteArray der = encodeDer<Certificate_PDU>(kLog, *choice.get_certificate(), kCoding);
             X509Certificate candidate;
-            candidate.decode(der);
+            try {
+                candidate.decode(der);
+            } catch (const PKIException& failure) {
+                unreadable = unreadable.value_or(failure);
+                continue;
+            }
             if (identifies(identifier, candidate)) {
                 return der;
             }
         }
+    }
+    if (unreadable) {
+        kLog.fail<PKIException>(unreadable->getErrorCode(), "%s", unreadable->what());
     }
     return {};
 }
