@@ -145,6 +145,18 @@ TEST_F(Pfx, NamedCaCertificateDoesNotReplaceTheHolders) {
     EXPECT_EQ(owned(read.getSignCert()), authority().certificate);
 }
 
+TEST_F(Pfx, ACertificateWithoutExtensionsIsJustAnotherCertificate) {
+    shell(
+        "openssl req -new -nodes -newkey rsa:1024 -subj /CN=old -keyout old.key -out old.csr "
+        "2>/dev/null && openssl x509 -req -in old.csr -signkey old.key -out old.pem 2>/dev/null");
+    exportByPeer("-in sign.pem -inkey sign.key -certfile old.pem -caname Old");
+    ASSERT_TRUE(read.decodeFile("file", kPassword, "out", true));
+    EXPECT_EQ(filesIn("out"), "Cert1.der signCert.der signPri.key\n");
+    EXPECT_EQ(fileArray("out/Cert1.der"), ByteArray(openssl("x509 -in old.pem -outform DER")));
+    EXPECT_EQ(fileArray("out/signPri.key"), sign.keyInfo);
+    EXPECT_EQ(owned(read.getSignCert()), sign.certificate);
+}
+
 TEST_F(Pfx, UnauthenticatedOrForeignFileGivesNothing) {
     EXPECT_FAILURE(NullPointerException, 1007, "PFX가", owned(read.getSignCert()));
     exportByPeer("-in sign.pem -inkey sign.key -certpbe NONE");

@@ -35,8 +35,12 @@ std::string serialSuffix(const OssHugeInt& serial) {
 // Nothing for a certificate that is no CA's.
 std::optional<std::string> caFileName(const ByteArray& der) {
     X509Certificate certificate;
-    withFailure<QMPKI::ASN1DecodingException>(kLog, kDecodingFailed, "인증서 디코드 실패(%s)"_ko,
-                                              [&] { certificate.decode(der); });
+    const bool read = withFailure<QMPKI::ASN1DecodingException>(
+        kLog, kDecodingFailed, "인증서 디코드 실패(%s)"_ko,
+        [&] { return readCertificate(der, certificate); });
+    if (!read) {
+        return std::nullopt;
+    }
     bool isCa = false;
     int pathLength = 0;
     certificate.getBasicConstraints(&isCa, &pathLength);

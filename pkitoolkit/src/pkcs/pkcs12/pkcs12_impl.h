@@ -11,6 +11,10 @@
 #include "pkitoolkit/src/util/algorithm_info.h"
 #include "pkitoolkit/src/util/der.h"
 
+namespace QMPKI {
+class X509Certificate;
+}
+
 struct PKCS12BagEntry {
     enum Kind : int { kOtherBag, kKeyBag, kShroudedKeyBag, kCertBag };
 
@@ -85,4 +89,11 @@ private:
     std::vector<PKCS12BagEntry> entries_;
 };
 
-namespace pkitoolkit {}  // namespace pkitoolkit
+namespace pkitoolkit {
+
+// False, leaving `out` as it was, for a certificate without extensions, which the certificate
+// class refuses: such a one states neither a usage nor a CA. Other failures are those of
+// `X509Certificate::decode`.
+bool readCertificate(const ByteArray& der, QMPKI::X509Certificate& out);
+
+}  // namespace pkitoolkit

@@ -38,7 +38,9 @@ enum class Authorities { Unsorted, Sorted };
 
 PKCS12_KEYUSAGE usageOfCertificate(const ByteArray& der, Authorities authorities) {
     X509Certificate certificate;
-    certificate.decode(der);
+    if (!readCertificate(der, certificate)) {
+        return kUsageOther;
+    }
     bool isCa = false;
     int pathLength = 0;
     certificate.getBasicConstraints(&isCa, &pathLength);
@@ -95,6 +97,14 @@ bool arePaired(const PKCS12BagEntry& key, const PKCS12BagEntry& certificate) {
 }
 
 }  // namespace
+
+bool pkitoolkit::readCertificate(const ByteArray& der, X509Certificate& out) {
+    if (decodeDer<Certificate_PDU>(kLog, der).get_tbsCertificate().get_extensions() == nullptr) {
+        return false;
+    }
+    out.decode(der);
+    return true;
+}
 
 bool PKCS12_Impl::decode(const ByteArray& der) {
     decoded_.reset();
