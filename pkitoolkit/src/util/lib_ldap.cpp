@@ -17,6 +17,8 @@ constinit const Logger kLog{"CLibLdap"};
 
 constexpr timeval kConnectTimeout{10, 0};
 constexpr timeval kAnswerTimeout{60, 0};
+// Above the largest revocation list in use, and far below what a message may announce.
+constexpr ber_len_t kLargestMessage = ber_len_t{64} << 20;
 constexpr int kNoEntry = -1;
 
 void freeIterator(BerElement* iterator) {
@@ -39,6 +41,14 @@ std::shared_ptr<LDAP> openConnection(const char* host, int port) {
     ldap_set_option(handle, LDAP_OPT_DEREF, &dereferencing);
     ldap_set_option(handle, LDAP_OPT_NETWORK_TIMEOUT, &kConnectTimeout);
     ldap_set_option(handle, LDAP_OPT_TIMEOUT, &kAnswerTimeout);
+    // The library allocates whatever length a message announces. The connections that it opens to
+    // follow referrals would not have the limit.
+    ldap_set_option(handle, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+    Sockbuf* buffer = nullptr;
+    if (ldap_get_option(handle, LDAP_OPT_SOCKBUF, &buffer) == LDAP_OPT_SUCCESS) {
+        ber_len_t largest = kLargestMessage;
+        ber_sockbuf_ctrl(buffer, LBER_SB_OPT_SET_MAX_INCOMING, &largest);
+    }
     return {handle, [](LDAP* open) { ldap_unbind_ext_s(open, nullptr, nullptr); }};
 }
 

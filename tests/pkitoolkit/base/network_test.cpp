@@ -1,4 +1,5 @@
 #include <QString>
+#include <chrono>
 #include <sstream>
 
 #include "pkitoolkit/src/util/http_pki.h"
@@ -146,6 +147,14 @@ TEST(Ldap, ReadsValuesFromADirectory) {
     EXPECT_FAILURE(LDAPException, 1011, "Invalid credentials",
                    original.connect(qPrintable(host), port, "cn=manager,c=KR", "wrong"));
     EXPECT_FAILURE(LDAPException, 1011, "Can't contact", original.connect("127.0.0.1", 1));
+}
+
+TEST(Ldap, APeerThatAnnouncesGigabytesFailsTheBindAtOnce) {
+    test::PracticeProcess peer("tests.pkitoolkit.base.greedy_peer", test::home());
+    const std::string port = peer.readLine();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FAILURE(LDAPException, 1011, "", CLibLdap().connect("127.0.0.1", std::stoi(port)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(Ldap, SplitsUrls) {
