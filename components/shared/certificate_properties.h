@@ -10,7 +10,6 @@ namespace components {
 
 inline constexpr int kPropertyCount = 20;
 inline constexpr int kSerialNumberProperty = 2;
-inline constexpr int kSubjectProperty = 5;
 
 /// Property n is element n - 1. Texts are CP949; a field that is absent or malformed is empty.
 using CertificateProperties = std::array<std::string, kPropertyCount>;
