@@ -13,6 +13,7 @@
 #include "pkitoolkit/src/pkcs/card/save_token.h"
 #include "pkitoolkit/src/pkcs/card/smart_card.h"
 #include "platform/bytes.h"
+#include "tests/pkitoolkit/tokens/card_suite.h"
 #include "tests/pkitoolkit/tokens/pairs.h"
 #include "tests/support/command.h"
 #include "tests/support/files.h"
@@ -90,14 +91,8 @@ std::vector<std::string> joined(const Parts&... parts) {
     return all;
 }
 
-class CardCommands : public testing::Test {
+class CardCommands : public test::CardSuite {
 protected:
-    static void SetUpTestSuite() {
-        card = std::make_unique<test::PracticeCard>();
-        sign = std::make_unique<test::Pair>(test::makePair("sign"));
-        km = std::make_unique<test::Pair>(test::makePair("km"));
-    }
-    static void TearDownTestSuite() { card.reset(); }
     void SetUp() override { card->command("new"); }
 
     static std::vector<std::string> sent() {
@@ -108,10 +103,6 @@ protected:
         }
         return commands;
     }
-
-    static inline std::unique_ptr<test::PracticeCard> card;
-    static inline std::unique_ptr<test::Pair> sign;
-    static inline std::unique_ptr<test::Pair> km;
 };
 
 TEST_F(CardCommands, StorageTokenWorksRecordByRecord) {

@@ -11,6 +11,7 @@
 #include "pkitoolkit/src/pkcs/card/smart_card.h"
 #include "pkitoolkit/src/x509/certificate.h"
 #include "tests/pkitoolkit/expect_failure.h"
+#include "tests/pkitoolkit/tokens/card_suite.h"
 #include "tests/pkitoolkit/tokens/manager_card.h"
 #include "tests/pkitoolkit/tokens/pairs.h"
 #include "tests/support/practice_card.h"
@@ -27,15 +28,8 @@ const ByteArray kPin(test::PracticeCard::kPin);
 constexpr int kSign = 1;
 constexpr int kKm = 2;
 
-class CardPeers : public testing::Test {
+class CardPeers : public test::CardSuite {
 protected:
-    static void SetUpTestSuite() {
-        card = std::make_unique<test::PracticeCard>();
-        sign = std::make_unique<Pair>(test::makePair("sign"));
-        km = std::make_unique<Pair>(test::makePair("km"));
-    }
-    static void TearDownTestSuite() { card.reset(); }
-
     // What the manager reads of both pairs, each as certificate and plain key.
     struct Read {
         ByteArray signCert, signKey, kmCert, kmKey;
@@ -113,9 +107,6 @@ protected:
         }
     }
 
-    static inline std::unique_ptr<test::PracticeCard> card;
-    static inline std::unique_ptr<Pair> sign;
-    static inline std::unique_ptr<Pair> km;
     test::ManagerCard manager;
 };
 

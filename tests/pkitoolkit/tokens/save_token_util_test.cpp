@@ -10,6 +10,7 @@
 #include "pkitoolkit/src/pkcs/card/save_token.h"
 #include "pkitoolkit/src/x509/certificate.h"
 #include "tests/pkitoolkit/expect_failure.h"
+#include "tests/pkitoolkit/tokens/card_suite.h"
 #include "tests/pkitoolkit/tokens/pairs.h"
 #include "tests/support/practice_card.h"
 
@@ -24,14 +25,8 @@ using test::kRandom;
 using test::opened;
 using test::Pair;
 
-class StorageTokenPairs : public testing::Test {
+class StorageTokenPairs : public test::CardSuite {
 protected:
-    static void SetUpTestSuite() {
-        card = std::make_unique<test::PracticeCard>();
-        sign = std::make_unique<Pair>(test::makePair("sign"));
-        km = std::make_unique<Pair>(test::makePair("km"));
-    }
-    static void TearDownTestSuite() { card.reset(); }
     void SetUp() override { card->command("new"); }
 
     static void write(Pair& signPair, Pair* kmPair = nullptr) {
@@ -45,12 +40,6 @@ protected:
                                        &signPair.keyFile, kmPair ? &kmCert : nullptr,
                                        kmPair ? &kmPair->keyFile : nullptr);
     }
-    static ByteArray item(SaveTokenMapType type) {
-        SaveToken token;
-        ByteArray out;
-        token.read(type, kPin, &out);
-        return out;
-    }
 
     struct Keys {
         ByteArray signEncKey, signPriKey, kmEncKey, kmPriKey, signRandom;
@@ -61,10 +50,6 @@ protected:
                                 &keys.signPriKey, &keys.kmEncKey, &keys.kmPriKey, &keys.signRandom);
         return keys;
     }
-
-    static inline std::unique_ptr<test::PracticeCard> card;
-    static inline std::unique_ptr<Pair> sign;
-    static inline std::unique_ptr<Pair> km;
 };
 
 TEST_F(StorageTokenPairs, WithoutTheMarkerTheRandomValueIsAnItemOfItsOwn) {

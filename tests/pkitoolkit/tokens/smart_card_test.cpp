@@ -8,6 +8,7 @@
 #include "pkitoolkit/src/pkcs/card/save_token.h"
 #include "platform/bytes.h"
 #include "tests/pkitoolkit/expect_failure.h"
+#include "tests/pkitoolkit/tokens/card_suite.h"
 #include "tests/pkitoolkit/tokens/pairs.h"
 #include "tests/support/command.h"
 #include "tests/support/files.h"
@@ -22,14 +23,8 @@ std::string zeros(size_t bytes) {
     return std::string(bytes * 2, '0');
 }
 
-class IcCard : public testing::Test {
+class IcCard : public test::CardSuite {
 protected:
-    static void SetUpTestSuite() {
-        card = std::make_unique<test::PracticeCard>();
-        sign = std::make_unique<test::Pair>(test::makePair("sign"));
-        km = std::make_unique<test::Pair>(test::makePair("km"));
-    }
-    static void TearDownTestSuite() { card.reset(); }
     void SetUp() override {
         card->command("new");
         smartCard = std::make_unique<SmartCard>();
@@ -58,16 +53,7 @@ protected:
         return smartCard->setKMinfo(pin, userInfo, key, static_cast<int>(key.length()), password,
                                     cert, static_cast<int>(cert.length()));
     }
-    static ByteArray item(SaveTokenMapType type) {
-        SaveToken token;
-        ByteArray out;
-        token.read(type, ByteArray(test::PracticeCard::kPin), &out);
-        return out;
-    }
 
-    static inline std::unique_ptr<test::PracticeCard> card;
-    static inline std::unique_ptr<test::Pair> sign;
-    static inline std::unique_ptr<test::Pair> km;
     std::unique_ptr<SmartCard> smartCard;
     ByteArray pin{test::PracticeCard::kPin};
 };
