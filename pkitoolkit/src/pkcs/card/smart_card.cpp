@@ -106,8 +106,13 @@ const char* resultText(uint32_t code) {
     return "Unknown Error";
 }
 
-platform::Bytes command(const char* hex, ByteView data = {}) {
-    platform::Bytes bytes = *platform::fromHex(hex);
+// Commands carry the PIN and key records, and answers the key records, so neither may leave a
+// copy in freed memory.
+platform::SecretBytes command(const char* hex, ByteView data = {}) {
+    const platform::Bytes header = *platform::fromHex(hex);
+    platform::SecretBytes bytes;
+    bytes.reserve(header.size() + data.size());
+    bytes.insert(bytes.end(), header.begin(), header.end());
     bytes.insert(bytes.end(), data.begin(), data.end());
     return bytes;
 }
@@ -239,14 +244,14 @@ unsigned long SmartCard::getCardStatus(ByteArray* stateText, ByteArray* atrHex) 
     return state;
 }
 
-platform::Bytes SmartCard::transmit(ByteView apdu) {
+platform::SecretBytes SmartCard::transmit(ByteView apdu) {
     uint32_t code = SCARD_E_INVALID_HANDLE;
     try {
         if (connection_ != nullptr) {
             const auto response = connection_->transmit(apdu);
             const auto text = std::find(response.begin(), response.end(), 0);
             lastError_ = ("OK:" + std::string(response.begin(), text)).c_str();
-            return {response.begin(), response.end()};
+            return response;
         }
     } catch (const CardError& error) {
         code = error.code();

@@ -67,7 +67,7 @@ private:
     static const Pair kKmPair;
 
     // The response, status word included; empty after a failure of the service.
-    platform::Bytes transmit(platform::ByteView command);
+    platform::SecretBytes transmit(platform::ByteView command);
     bool succeeds(platform::ByteView command, bool moreDataCounts = false);
     bool select(std::span<const char* const> names);
     bool verify(const ByteArray& pin);
