@@ -45,6 +45,17 @@ CK_RV finish(const char* name, Function function, Arguments... arguments) {
     return failure ? *failure : result;
 }
 
+// A call that answers into a buffer, of which the rules may overstate the length written.
+template <typename Function, typename... Arguments>
+CK_RV answer(const char* name, CK_BYTE* out, CK_ULONG* outSize, Function function,
+             Arguments... arguments) {
+    const CK_RV result = forward(name, function, arguments..., out, outSize);
+    if (const auto extra = practice::overstatement(name); extra && result == CKR_OK && out) {
+        *outSize += *extra;
+    }
+    return result;
+}
+
 CK_RV repeatFirstSlot(CK_ULONG times, CK_SLOT_ID* slots, CK_ULONG* count) {
     std::array<CK_SLOT_ID, 64> actual{};
     CK_ULONG actualCount = actual.size();
@@ -174,7 +185,16 @@ CK_RV C_DestroyObject(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object) {
 
 CK_RV C_GetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object,
                           CK_ATTRIBUTE* attributes, CK_ULONG count) {
-    return forward(__func__, target().C_GetAttributeValue, session, object, attributes, count);
+    const CK_RV result =
+        forward(__func__, target().C_GetAttributeValue, session, object, attributes, count);
+    if (const auto extra = practice::overstatement(__func__); extra && result == CKR_OK) {
+        for (CK_ULONG i = 0; i < count; ++i) {
+            if (attributes[i].pValue != nullptr) {
+                attributes[i].ulValueLen += *extra;
+            }
+        }
+    }
+    return result;
 }
 
 CK_RV C_SetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object,
@@ -201,7 +221,7 @@ CK_RV C_EncryptInit(CK_SESSION_HANDLE session, CK_MECHANISM* mechanism, CK_OBJEC
 
 CK_RV C_Encrypt(CK_SESSION_HANDLE session, CK_BYTE* in, CK_ULONG inSize, CK_BYTE* out,
                 CK_ULONG* outSize) {
-    return forward(__func__, target().C_Encrypt, session, in, inSize, out, outSize);
+    return answer(__func__, out, outSize, target().C_Encrypt, session, in, inSize);
 }
 
 CK_RV C_EncryptFinal(CK_SESSION_HANDLE session, CK_BYTE* out, CK_ULONG* outSize) {
@@ -214,7 +234,7 @@ CK_RV C_DecryptInit(CK_SESSION_HANDLE session, CK_MECHANISM* mechanism, CK_OBJEC
 
 CK_RV C_Decrypt(CK_SESSION_HANDLE session, CK_BYTE* in, CK_ULONG inSize, CK_BYTE* out,
                 CK_ULONG* outSize) {
-    return forward(__func__, target().C_Decrypt, session, in, inSize, out, outSize);
+    return answer(__func__, out, outSize, target().C_Decrypt, session, in, inSize);
 }
 
 CK_RV C_DecryptFinal(CK_SESSION_HANDLE session, CK_BYTE* out, CK_ULONG* outSize) {
@@ -227,7 +247,7 @@ CK_RV C_SignInit(CK_SESSION_HANDLE session, CK_MECHANISM* mechanism, CK_OBJECT_H
 
 CK_RV C_Sign(CK_SESSION_HANDLE session, CK_BYTE* in, CK_ULONG inSize, CK_BYTE* out,
              CK_ULONG* outSize) {
-    return forward(__func__, target().C_Sign, session, in, inSize, out, outSize);
+    return answer(__func__, out, outSize, target().C_Sign, session, in, inSize);
 }
 
 CK_RV C_VerifyInit(CK_SESSION_HANDLE session, CK_MECHANISM* mechanism, CK_OBJECT_HANDLE key) {

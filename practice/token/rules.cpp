@@ -99,6 +99,15 @@ std::optional<std::string> biometricAnswer() {
     return std::nullopt;
 }
 
+std::optional<unsigned long> overstatement(std::string_view function) {
+    for (const Rule& rule : readRules()) {
+        if (isRule(rule, "overstate", 2) && rule[1] == function) {
+            return number(rule[2]);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> pinPadEntry() {
     for (const Rule& rule : readRules()) {
         if (isRule(rule, "pinpad", 1)) {

@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <functional>
 #include <string>
 
+#include "pkitoolkit/src/crypto/rsa_keys.h"
 #include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
 #include "platform/bytes.h"
 #include "tests/pkitoolkit/expect_failure.h"
@@ -235,6 +237,59 @@ TEST_F(SoftCrypto, AFailingFinalCallIsReported) {
         EXPECT_TRUE(out == plain);
         util.destroyObject(key);
     }
+}
+
+// A driver that reports more output than fits its buffer is not believed: no byte behind the
+// buffer is handed out as a value, a signature or a cipher text.
+TEST_F(SoftCrypto, ADriverThatOverstatesItsOutputFails) {
+    ByteArray id;
+    ByteArray publicKeyInfo;
+    CryptokiUtil::Handle publicKey = 0;
+    util.genRsaKeyPair(CryptokiUtil::KT_SIGN_AND_KM, 2048, &id, &publicKey, &publicKeyInfo);
+    const CryptokiUtil::Handle privateKey =
+        util.getObjectHandleByID(CryptokiUtil::OC_RSA_PRIVATE_KEY, id);
+    token.tool("--keypairgen --key-type EC:secp384r1 --label ec --id 01");
+    const CryptokiUtil::Handle ecKey =
+        util.getObjectHandleByLabel(CryptokiUtil::OC_ECDSA_PRIVATE_KEY, "ec");
+    ByteArray cipher;
+    util.rsaPubEncrypt(publicKey, ByteArray("a content key"), &cipher);
+    const ByteArray data("data to be signed");
+    ByteArray out;
+    RSAPublicKey key;
+    struct Row {
+        const char* rule;
+        int code;
+        const char* text;
+        std::function<void()> call;
+    };
+    const Row rows[] = {
+        {"overstate C_GetAttributeValue 16", 7723,
+         "보안토큰의 RSA 공개키에 대한 속성을 얻는 데에 실패하였습니다. CKR_GENERAL_ERROR(5)",
+         [&] { util.getRsaPublicKey(publicKey, &key); }},
+        {"overstate C_Sign 4000", 7719, "RSA 서명에 실패하였습니다. CKR_GENERAL_ERROR(5)",
+         [&] { util.sign(privateKey, kSha256, data, &out); }},
+        {"overstate C_Sign 300", 7719,
+         "ECDSA 키로 서명을 하는 데에 실패하였습니다..CKR_GENERAL_ERROR(5)",
+         [&] { util.sign(ecKey, kSha256, data, &out); }},
+        {"overstate C_Encrypt 16", 7721,
+         "RSA 공개키로 암호화하는 데에 실패하였습니다. CKR_GENERAL_ERROR(5)",
+         [&] { util.rsaPubEncrypt(publicKey, data, &out); }},
+        {"overstate C_Decrypt 300", 7722,
+         "개인키로 복호화하는 데에 실패하였습니다. CKR_GENERAL_ERROR(5)",
+         [&] { util.rsaPriDecrypt(privateKey, cipher, &out); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.rule);
+        token.setRules(row.rule);
+        EXPECT_FAILURE(DeviceErrorException, row.code, row.text, row.call());
+        token.setRules("");
+    }
+
+    // Past the room that the label is read into.
+    token.setRules("overstate C_GetAttributeValue 2000");
+    ByteArray label("untouched");
+    util.getObjectSimpleInfo(publicKey, nullptr, nullptr, nullptr, nullptr, nullptr, &label);
+    EXPECT_EQ(label, ByteArray("untouched"));
 }
 
 TEST_F(SoftCrypto, OnlyABiometricTokenTellsTheIdentityNumber) {

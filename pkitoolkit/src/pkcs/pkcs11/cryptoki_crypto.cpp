@@ -101,6 +101,10 @@ CK_ULONG initAndCall(Init init, Call call, CK_SESSION_HANDLE session, CK_MECHANI
     }
     CK_ULONG length = output->size();
     result = call(session, input(in), in.length(), output->data(), &length);
+    // A driver that claims to have written past the buffer is not believed.
+    if (result == CKR_OK && length > output->size()) {
+        result = CKR_GENERAL_ERROR;
+    }
     if (result != CKR_OK) {
         fail(result);
     }
@@ -216,6 +220,9 @@ int CryptokiUtil::ecdsaSign(Handle privateKey, const ByteArray& digest, ByteArra
     std::array<CK_BYTE, kEcdsaSignatureRoom> raw{};
     CK_ULONG length = raw.size();
     result = functions().C_Sign(session_, input(digest), digest.length(), raw.data(), &length);
+    if (result == CKR_OK && length > raw.size()) {
+        result = CKR_GENERAL_ERROR;
+    }
     if (result != CKR_OK) {
         failCall(pkitoolkit::kTokenSigningFailed,
                  "ECDSA 키로 서명을 하는 데에 실패하였습니다..%s(%d)"_ko, result);

@@ -165,6 +165,10 @@ CK_RV CryptokiUtil::readValue(Handle object, CK_ATTRIBUTE_TYPE type, ByteArray* 
     std::vector<CK_BYTE> value(item.ulValueLen);
     item.pValue = value.data();
     result = getObjectAttributes(object, &item, 1);
+    // A length past the buffer is a driver fault, and no byte behind the buffer is the value.
+    if (result == CKR_OK && item.ulValueLen > value.size()) {
+        return CKR_GENERAL_ERROR;
+    }
     if (result == CKR_OK) {
         out->assign(platform::ByteView(value.data(), item.ulValueLen));
     }

@@ -448,7 +448,8 @@ void CryptokiUtil::getObjectSimpleInfo(Handle object, CK_OBJECT_CLASS* objectCla
     std::array read{attribute(CKA_CLASS, readClass), attribute(CKA_TOKEN, token),
                     attribute(CKA_PRIVATE, secret), attribute(CKA_MODIFIABLE, changeable),
                     attribute(CKA_LABEL, text.data(), text.size())};
-    if (getObjectAttributes(object, read.data(), read.size()) != CKR_OK) {
+    if (getObjectAttributes(object, read.data(), read.size()) != CKR_OK ||
+        read[4].ulValueLen > text.size()) {
         return;
     }
     CK_KEY_TYPE readType = kAny;

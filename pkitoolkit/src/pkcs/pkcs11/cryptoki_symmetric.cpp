@@ -40,7 +40,11 @@ void runCipher(const CipherCalls& calls, CK_SESSION_HANDLE session, CK_MECHANISM
     std::array<CK_BYTE, 8> iv = fixedIv();
     CK_MECHANISM mechanism{type, iv.data(), iv.size()};
     CK_RV result = calls.init(session, &mechanism, key);
-    const auto check = [&] {
+    const auto check = [&](CK_ULONG written = 0, CK_ULONG room = 0) {
+        // A driver that claims to have written past the room it was given is not believed.
+        if (result == CKR_OK && written > room) {
+            result = CKR_GENERAL_ERROR;
+        }
         if (result != CKR_OK) {
             fail(result);
         }
@@ -52,22 +56,24 @@ void runCipher(const CipherCalls& calls, CK_SESSION_HANDLE session, CK_MECHANISM
     if (in.size() <= kBlockSize) {
         CK_ULONG length = output.size();
         result = calls.whole(session, data, in.size(), output.data(), &length);
-        check();
+        check(length, output.size());
         written = length;
     } else {
         for (size_t offset = 0;; offset += kBlockSize) {
             const size_t part = std::min(kBlockSize, in.size() - offset);
-            CK_ULONG length = output.size() - written;
+            const CK_ULONG room = output.size() - written;
+            CK_ULONG length = room;
             result = calls.update(session, data + offset, part, output.data() + written, &length);
-            check();
+            check(length, room);
             written += length;
             if (part < kBlockSize) {
                 break;
             }
         }
-        CK_ULONG length = output.size() - written;
+        const CK_ULONG room = output.size() - written;
+        CK_ULONG length = room;
         result = calls.final(session, output.data() + written, &length);
-        check();
+        check(length, room);
         written += length;
     }
     if (out != nullptr) {

@@ -49,6 +49,9 @@ CK_RV CryptokiUtil::wrapUnder_(Handle temporaryKey, const ByteArray& plain,
             functions().C_Encrypt(session_, input.data(), input.length(), output.data(), &length);
     }
     input.fill(0);
+    if (result == CKR_OK && length > output.size()) {
+        result = CKR_GENERAL_ERROR;
+    }
     if (result == CKR_OK) {
         wrapped->assign(platform::ByteView(output.data(), length));
     }
