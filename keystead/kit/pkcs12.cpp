@@ -140,11 +140,11 @@ struct CertificateBag {
     Certificate certificate;
 };
 
+// Whatever the bags' IDs claim, a key goes only with a certificate of its own public key: an
+// imported pair replaces the stored one, which must not give way to a key that cannot use it.
 bool belongTogether(const KeyBag& key, const CertificateBag& bag) {
-    if (!key.id.empty()) {
-        return key.id == bag.id;
-    }
-    return succeeds([&] { key.key.checkPair(bag.certificate.publicKey()); });
+    return (key.id.empty() || key.id == bag.id) &&
+           succeeds([&] { key.key.checkPair(bag.certificate.publicKey()); });
 }
 
 // Collects the bags of an AuthenticatedSafe under one form of the password.

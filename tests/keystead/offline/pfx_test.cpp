@@ -114,6 +114,20 @@ TEST_F(Pfx, UnusableInputsHaveTheirCodes) {
     }
 }
 
+TEST_F(Pfx, AKeyIsNeverPairedWithTheCertificateOfAnotherKey) {
+    const std::pair<ByteString, ByteString> sets[] = {
+        {objectSet({a.certificate}), objectSet({b.key})},
+        {objectSet({a.certificate, b.certificate}), objectSet({b.key, a.key})},
+    };
+    for (const auto& [certificateSet, keySet] : sets) {
+        // The bags of each pair carry the same local key ID, though the key is another's.
+        ASSERT_EQ(exportSets(certificateSet, keySet), 0);
+        CLTK_BINSTR_SetData("kept", 4, &keys);
+        EXPECT_EQ(import(out.bytes()), 4501);
+        EXPECT_EQ(keys.bytes().text(), "kept");
+    }
+}
+
 TEST_F(Pfx, DamagedFilesAreNeverImported) {
     const ByteString file = peerExports("-legacy -iter 1 -passout pass:secret");
     forEachMisfit(file, [&](const ByteString& bad) { EXPECT_EQ(import(bad), 4501); });
