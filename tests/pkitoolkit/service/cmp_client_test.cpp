@@ -31,15 +31,7 @@ protected:
     QString tcpUrl() const { return QString("http://%1/cmp").arg(pki.host()); }
     QString httpUrl() const { return QString("%1:%2").arg(pki.host()).arg(pki.httpPort()); }
 
-    void logIn() {
-        HttpPki http;
-        http.setIsCMP(true);
-        const ByteArray form("username=kim&password=practice");
-        ByteArray page;
-        ASSERT_TRUE(http.request(HttpContentType::kForm, HttpContentType::kBinary,
-                                 pkitoolkit::toNarrow("http://" + httpUrl()).c_str(), &form,
-                                 &page));
-    }
+    void logIn() { test::logInToCmpService(pki); }
 
     // Over TCP, both certificates.
     void issue(CMP& client) {

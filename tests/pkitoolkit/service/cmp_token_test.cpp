@@ -56,16 +56,7 @@ protected:
         return protocol == CMP_PROTOCOL_TCP ? pki.tcpPort() : 0;
     }
 
-    // The authority's HTTP service wants its session cookie, which the client then sends.
-    void logIn() {
-        HttpPki http;
-        http.setIsCMP(true);
-        const ByteArray form("username=kim&password=practice");
-        ByteArray page;
-        ASSERT_TRUE(http.request(HttpContentType::kForm, HttpContentType::kBinary,
-                                 pkitoolkit::toNarrow("http://" + url(CMP_PROTOCOL_HTTP)).c_str(),
-                                 &form, &page));
-    }
+    void logIn() { test::logInToCmpService(pki); }
 
     void onToken(CMP& client) {
         client.setSecureTokenUtil(&util);

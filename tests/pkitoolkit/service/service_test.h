@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "pkitoolkit/src/util/http_pki.h"
 #include "pkitoolkit/src/x509/certificate.h"
 #include "tests/pkitoolkit/expect_failure.h"
 #include "tests/pkitoolkit/practice_pki.h"
@@ -46,6 +47,18 @@ inline ByteArray derOf(const QMPKI::X509Certificate& certificate) {
     ByteArray der;
     certificate.getEncoded(&der);
     return der;
+}
+
+/// The authority's HTTP service wants its session cookie, which a CMP client then sends.
+inline void logInToCmpService(const PracticePki& pki) {
+    HttpPki http;
+    http.setIsCMP(true);
+    const ByteArray form("username=kim&password=practice");
+    ByteArray page;
+    const std::string address =
+        std::string("http://") + pki.host() + ":" + std::to_string(pki.httpPort());
+    ASSERT_TRUE(http.request(HttpContentType::kForm, HttpContentType::kBinary, address.c_str(),
+                             &form, &page));
 }
 
 /// The public key that openssl takes from a key file under `kPassword`, as PEM.
