@@ -7,9 +7,9 @@ import subprocess
 
 import pytest
 
-from support import BUILD_DIR, SHARED_DATA, devices, virtual_display
+from support import SHARED_DATA, devices, virtual_display
 from support.agent import Agent, make_credentials
-from support.installation import needs_root, open_folder
+from support.installation import needs_root, open_build, open_folder
 
 
 @pytest.fixture(autouse=True)
@@ -96,9 +96,11 @@ def test_user():
     subprocess.run(["useradd", "-M", "-d", home, "-s", "/bin/sh", name], check=True)
     account = pwd.getpwnam(name)
     os.chown(home, account.pw_uid, account.pw_gid)
-    subprocess.run([BUILD_DIR / "bin/jxQMSetup"], check=True, capture_output=True,
+    setup = open_build("zevra-setup-", ["jxQMSetup"])
+    subprocess.run([setup / "bin/jxQMSetup"], check=True, capture_output=True,
                    user=account.pw_uid, group=account.pw_gid, extra_groups=[],
                    env={"HOME": str(home), "PATH": os.environ["PATH"]}, cwd=home)
+    shutil.rmtree(setup)
     (home / ".local/share/zevra/zevra.conf").write_text("[agent]\nport=0\n")
     yield account
     subprocess.run(["userdel", name], capture_output=True)

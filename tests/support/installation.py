@@ -25,6 +25,19 @@ def open_folder(prefix):
     return folder
 
 
+def open_build(prefix, programs):
+    """An open folder with the build's `programs` in bin/ and copies of its lib/ and share/. The
+    programs run as another user, and a checkout in root's home is closed to other users."""
+    root = open_folder(prefix)
+    (root / "bin").mkdir()
+    root.joinpath("bin").chmod(0o755)
+    for name in ("lib", "share"):
+        shutil.copytree(BUILD_DIR / name, root / name, symlinks=True)
+    for program in programs:
+        shutil.copy(BUILD_DIR / "bin" / program, root / "bin")
+    return root
+
+
 class Signer:
     """A program signer below a root of its own, or with `alone` a self-signed one, as machine
     set-up makes."""
@@ -58,18 +71,13 @@ class Signer:
 
 
 class Installation:
-    """bin/ with the service and a signed agent; lib and share from the build."""
+    """bin/ with the service and a signed agent, beside the build's lib and share."""
 
     def __init__(self, home, signer):
         self.home = home
-        self.root = open_folder("zevrasvc-inst-")
-        (self.root / "bin").mkdir()
-        self.root.joinpath("bin").chmod(0o755)
-        for name in ("lib", "share"):
-            (self.root / name).symlink_to(BUILD_DIR / name)
+        self.root = open_build("zevrasvc-inst-", ["jxQMSvc"])
         self.service = self.root / "bin/jxQMSvc"
         self.agent = self.root / "bin/jxQM"
-        shutil.copy(BUILD_DIR / "bin/jxQMSvc", self.service)
         self.put_agent(BUILD_DIR / "bin/jxQM", signer)
         self.login_file = home / "login"
         self.control_log = home / "asked"

@@ -7,7 +7,7 @@ import subprocess
 import pytest
 
 from support import BUILD_DIR, wait_for
-from support.installation import open_folder
+from support.installation import open_build
 
 
 class Programs:
@@ -39,12 +39,7 @@ def programs():
 @pytest.fixture
 def bin_folder():
     """bin/ with jxQMUtil and jxQM, a program that runs until it is ended."""
-    root = open_folder("zevra-util-")
-    (root / "bin").mkdir(mode=0o755)
-    (root / "lib").symlink_to(BUILD_DIR / "lib")
-    (root / "share").symlink_to(BUILD_DIR / "share")
-    for program in ("jxQMUtil", "jxQMCertUtil"):
-        shutil.copy(BUILD_DIR / "bin" / program, root / "bin")
+    root = open_build("zevra-util-", ["jxQMUtil", "jxQMCertUtil"])
     shutil.copy(BUILD_DIR / "tests/service_old_program", root / "bin/jxQM")
     yield root / "bin"
     shutil.rmtree(root, ignore_errors=True)
