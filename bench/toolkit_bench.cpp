@@ -1,5 +1,6 @@
 // The toolkit through the agent's command object and the component: a list of signatures against
 // the module's bare RSA signatures, and a large file against the openssl command.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -67,10 +68,19 @@ int main() {
     require(object.isCreated(true), "no component");
 
     test::ScreenUser user;
-    const ListRun list = signList(object, user);
+    // The list and the bare signatures take turns, so that a burst of other load on the machine
+    // does not fall on one of them alone.
+    ListRun list;
+    double bare = std::numeric_limits<double>::max();
+    for (int turn = 0; turn < 2; ++turn) {
+        const ListRun turnsList = signList(object, user);
+        list.seconds = std::min(list.seconds, turnsList.seconds);
+        list.questions = turnsList.questions;
+        bare = std::min(bare, bench::secondsPerRsaSignature());
+    }
     bench::report("multiSignData of 100 items", list.questions, "dialogs", bench::atMost(1));
     bench::report("multiSignData of 100 items", list.seconds * 1000, "100 bare RSA signatures",
-                  bench::secondsPerRsaSignature() * kListSize * 1000, "ms", bench::atMost(2));
+                  bare * kListSize * 1000, "ms", bench::atMost(2));
 
     const auto folder = test::home() / "home/Documents";
     const std::string data = (folder / "large.bin").string();
