@@ -60,7 +60,7 @@ int main() {
     const Bytes certificate = makeCertificate();
     bench::report("Toolkit: decode a certificate",
                   ourSeconds<QMPKI::Certificate_PDU>(certificate) * 1e6, "d2i_X509",
-                  theirSeconds<X509, d2i_X509, X509_free>(certificate) * 1e6, "us",
+                  theirSeconds<X509, d2i_X509, X509_free>(certificate) * 1e6, "µs",
                   bench::atMost(1));
 
     const auto issuer = test::decode<QMPKI::Certificate_PDU>(certificate);

@@ -49,5 +49,5 @@ int main() {
     bench::report(
         "Toolkit: open a key file", bench::secondsPerCall([&] { openWithToolkit(file); }) * 1e6,
         "d2i_PKCS8PrivateKey_bio", bench::secondsPerCall([&] { openWithOpenssl(file); }) * 1e6,
-        "us", bench::atMost(1.5));
+        "µs", bench::atMost(1.5));
 }
