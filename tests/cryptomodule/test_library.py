@@ -65,10 +65,22 @@ def test_loading_runs_the_self_tests(run_client):
     assert (result.stdout, result.stderr) == ("2.0.1 2 1 1 0 0", "")
 
 
-def test_a_damaged_known_answer_closes_the_gate(run_client):
-    answer = hashlib.sha256(b"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq").digest()
+# Answers that the library holds as data: a digest, and the texts of the public-key answers (the RSA
+# signature, the ECDSA s and the KCDSA private value). Each damaged alone must fail its test.
+DAMAGED_ANSWERS = {
+    "sha256": (hashlib.sha256(b"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq").digest(),
+               lambda answer: bytes(len(answer))),
+    "rsa": (b"6BC3A06656842930A247E30D5864B4D8", lambda answer: b"7" + answer[1:]),
+    "ecdsa": (b"FDBFDAB7EB344352F831EBA3F2EBFD4C", lambda answer: b"E" + answer[1:]),
+    "kcdsa": (b"068C4EF355D8B6F53EFF1DF6F243F985", lambda answer: b"168" + answer[3:]),
+}
+
+
+@pytest.mark.parametrize("name", DAMAGED_ANSWERS)
+def test_a_damaged_known_answer_closes_the_gate(run_client, name):
+    answer, damage = DAMAGED_ANSWERS[name]
     content = LIBRARY.read_bytes()
-    assert answer in content
-    result = run_client(content.replace(answer, bytes(len(answer))))
+    assert content.count(answer) == 1
+    result = run_client(content.replace(answer, damage(answer)))
     assert result.stdout == "2.0.1 1 1 0 201 201"
     assert result.stderr.count("전원인가 자가시험(KAT TEST)을 실패하였습니다.") == 2
