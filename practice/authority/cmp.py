@@ -5,7 +5,7 @@ import datetime
 import hmac
 import secrets
 
-from asn1crypto import algos, x509
+from asn1crypto import algos, core, x509
 from cryptography.exceptions import InvalidSignature
 
 from . import cmp_types as types
@@ -43,6 +43,11 @@ class CmpService:
         if fault in ("refuse", "failure-code"):
             return Answer(request.step, fault, REFUSAL_TEXT.encode(), refused=True)
         exchange = Exchange()
+        if fault == "blind" and request.step == "conf":
+            exchange = self._exchanges.get(dialect.exchange_key(request["header"]), exchange)
+            reply = self._reply(request, dialect, exchange, {"pkiconf": core.Null()}, fault)
+            silent = not dialect.answers_confirmation_over_tcp
+            return Answer(request.step, fault, reply.dump(), silent=silent)
         try:
             exchange = self._exchange_of(request, dialect)
             if fault == "error":

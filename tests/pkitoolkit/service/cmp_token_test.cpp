@@ -240,7 +240,7 @@ TEST_F(CmpOnToken, IssuesWithTheSigningKeyOnTheTokenAndRevokesWithIt) {
     EXPECT_EQ(pki.status(derOf(*client.getSignCert()).view()), "revoked");
 }
 
-// The certified key is not compared with the token's. At issue both certificates hold the same
+// At issue the certified key is not compared with the token's. Both certificates hold the same
 // foreign key, so the second finds its identifier taken; the token's own key stays uncertified.
 TEST_F(CmpOnToken, ACertificateOfAnotherKeyIsStoredAsItCame) {
     openToken();
@@ -263,6 +263,25 @@ TEST_F(CmpOnToken, ACertificateOfAnotherKeyIsStoredAsItCame) {
     CMP update;
     EXPECT_TRUE(failsWith<QMPKI::CMPException>(4517, "a signature does not verify",
                                                [&] { updateOnToken(update, first); }));
+    EXPECT_EQ(objectsOf(idOf(*first.getSignCert())), oldSign);
+    EXPECT_EQ(objectsOf(idOf(*first.getKmCert())), oldKm);
+}
+
+// Nor does an authority that takes the confirmation unchecked make the update remove the old
+// objects: a certificate of another key is no successor.
+TEST_F(CmpOnToken, AnUpdateToACertificateOfAnotherKeyKeepsTheOldObjects) {
+    openToken();
+    CMP first;
+    issueOnToken(first);
+    ASSERT_NE(first.getKmCert(), nullptr);
+    const auto oldSign = objectsOf(idOf(*first.getSignCert()));
+    const auto oldKm = objectsOf(idOf(*first.getKmCert()));
+    pki.misbehave("kur", "wrong-key");
+    pki.misbehave("conf", "blind");
+    CMP update;
+    EXPECT_TRUE(failsWith<QMPKI::CMPException>(
+        4537, "kup 메시지의 사용자 인증서가 요청한 키의 인증서가 아닙니다.",
+        [&] { updateOnToken(update, first); }));
     EXPECT_EQ(objectsOf(idOf(*first.getSignCert())), oldSign);
     EXPECT_EQ(objectsOf(idOf(*first.getKmCert())), oldKm);
 }

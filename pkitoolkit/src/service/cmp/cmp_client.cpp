@@ -147,6 +147,15 @@ bool sameKey(const X509Certificate& a, const X509Certificate& b) {
     return first == second;
 }
 
+// The bits of a public key, as a certificate that holds it has them.
+ByteArray keyBits(const RSAPublicKey* key) {
+    ByteArray bits;
+    if (key != nullptr) {
+        key->getSubjectPublicKey(&bits);
+    }
+    return bits;
+}
+
 }  // namespace
 
 CMP::CMP() : LogUtil(kLog) {}
@@ -884,6 +893,9 @@ void CMP::updateCert(const QString& caUrl, int port, const X509Certificate* caOp
 
         const ByteArray random = randomValue();
         generateKeyPair(password, &random);
+        // Reading the kup puts the certified keys in place of these.
+        const ByteArray signAsked = keyBits(sign_.publicKey.get());
+        const ByteArray kmAsked = keyBits(km_.publicKey.get());
         const ByteArray kur = encoded(*makeKur(oldCert, key, publicKey, &random));
         save("update_kur.ber", kur);
         flowStep(kCmpKurExchangeFailed, [&] { sendPKIMessage(sender.get(), &kur, &answer); });
@@ -899,6 +911,16 @@ void CMP::updateCert(const QString& caUrl, int port, const X509Certificate* caOp
             *makeUpdateCertConf(sign_.certificate.get(), sign_.key.get(), sign_.publicKey.get()),
             "update_certconf.ber");
         if (secureToken) {
+            // The old objects go once their successors are stored, so these must work.
+            const bool signIsOurs =
+                genCert_ == CMP_GEN_KM || keyBits(sign_.publicKey.get()) == signAsked;
+            const bool kmIsOurs =
+                genCert_ == CMP_GEN_SIGN || keyBits(km_.publicKey.get()) == kmAsked;
+            if (!signIsOurs || !kmIsOurs) {
+                kLog.fail<CMPException>(
+                    kCmpUserCertMissing,
+                    "kup 메시지의 사용자 인증서가 요청한 키의 인증서가 아닙니다."_ko);
+            }
             storeOnToken(random, true);
         }
     });

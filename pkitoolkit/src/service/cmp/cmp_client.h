@@ -22,8 +22,8 @@
 // CMP message. With an empty CA list a signed genp vouches for itself. The password-based MAC is
 // HMAC-SHA1 keyed with the first 8 octets of the digest, whatever its parameters name, as the
 // authorities expect. The caller who stores the new certificates must check what it relies on. In
-// secure-token mode only the authority's check of the confirmation, which the new key signs, keeps
-// an update with a certificate of another key from removing the old objects.
+// secure-token mode an update checks the certified keys before it stores anything: one certificate
+// of another key than the new one fails it with 4537, and the old objects stay.
 //
 // A failed flow removes nothing from the token. The signing pair that it made there stays, since
 // the authority may have certified it already; its identifier is the SHA-1 digest of the
