@@ -192,16 +192,17 @@ protected:
 TEST_F(Authorities, AreListedByKindAndViewedByOneArgument) {
     plant(subjectFolder());
     const Path roots = home() / "home/NPKI/KISA";
+    // "0 " sorts before the name of the practice root, which begins with two hexadecimal digits.
     writeFile(roots / "0 broken.der", "no certificate");
     for (const std::string name : {"1 Foreign; root", "KISA RootCA 4"}) {
         openssl("req -x509 -newkey rsa:1024 -nodes -keyout key.pem -outform DER -subj " +
-                quote("/CN=" + name + "/C=KR") + " -out " + quote(roots / ("0" + name + ".der")));
+                quote("/CN=" + name + "/C=KR") + " -out " + quote(roots / ("0 " + name + ".der")));
     }
     installOpener(home() / "bin/xdg-open");
     const ScopedVariable path("PATH", (home() / "bin:").string() + std::getenv("PATH"));
     actOnRoots(AuthorityAction::Kind::View, 0);
 
-    EXPECT_EQ(awaitOpened(), (roots / "01 Foreign; root.der\n").string());
+    EXPECT_EQ(awaitOpened(), (roots / "0 1 Foreign; root.der\n").string());
     const auto& rows = dialogs.shown.authorities;
     ASSERT_THAT(rows, SizeIs(3));
     EXPECT_EQ(rows[0].issuer, "1 Foreign; root");
