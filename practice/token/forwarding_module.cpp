@@ -194,6 +194,14 @@ CK_RV C_GetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object,
             }
         }
     }
+    if (const auto type = practice::keyType(); type && result == CKR_OK) {
+        for (CK_ULONG i = 0; i < count; ++i) {
+            if (attributes[i].type == CKA_KEY_TYPE && attributes[i].pValue != nullptr &&
+                attributes[i].ulValueLen == sizeof(CK_KEY_TYPE)) {
+                *static_cast<CK_KEY_TYPE*>(attributes[i].pValue) = *type;
+            }
+        }
+    }
     return result;
 }
 

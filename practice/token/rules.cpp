@@ -99,6 +99,15 @@ std::optional<std::string> biometricAnswer() {
     return std::nullopt;
 }
 
+std::optional<unsigned long> keyType() {
+    for (const Rule& rule : readRules()) {
+        if (isRule(rule, "keytype", 1)) {
+            return number(rule[1]);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<unsigned long> overstatement(std::string_view function) {
     for (const Rule& rule : readRules()) {
         if (isRule(rule, "overstate", 2) && rule[1] == function) {

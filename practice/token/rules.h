@@ -11,6 +11,7 @@
 //   memory PUBLIC PRIVATE       the free bytes that every token reports
 //   slots COUNT                 the slot list repeats its first slot COUNT times
 //   pinpad PIN                  every token has a PIN pad, on which the holder types PIN
+//   keytype TYPE                every key reads as one of key type TYPE (such as 0x80000010)
 //   overstate FUNCTION BYTES    FUNCTION reports BYTES more than it wrote into the caller's
 //                               buffers (C_GetAttributeValue, C_Encrypt, C_Decrypt, C_Sign)
 //   biometric ANSWER            a data object labelled "Person", "Corporation" or "DevAuth=.."
@@ -32,6 +33,8 @@ std::optional<FreeMemory> freeMemory();
 std::optional<unsigned long> slotCount();
 /// What a biometric token answers in a request object, if the tokens are biometric.
 std::optional<std::string> biometricAnswer();
+/// The key type that every key is to read as, if any.
+std::optional<unsigned long> keyType();
 /// How many bytes more than it wrote `function` reports, if it is to lie about its output.
 std::optional<unsigned long> overstatement(std::string_view function);
 /// The PIN that the holder types on the PIN pad, if the tokens have one.

@@ -99,6 +99,13 @@ TEST_F(SoftCrypto, RsaSignaturesThatOpensslAccepts) {
                    util.sign(publicKey, kSha256, data, &signature));
     EXPECT_FAILURE(DeviceErrorException, 7720, "주어진 키로는 서명할 수 없습니다.",
                    util.verify(privateKey, kSha256, data, signature));
+
+    // No KCDSA signature can be made here, and none is pretended.
+    token.setRules("keytype 0x80000010");
+    ByteArray kcdsa("untouched");
+    EXPECT_FAILURE(DeviceErrorException, 7719, "주어진 키로는 서명할 수 없습니다.",
+                   util.sign(privateKey, kSha256, data, &kcdsa));
+    EXPECT_EQ(kcdsa, ByteArray("untouched"));
 }
 
 TEST_F(SoftCrypto, DigestInfoByHash) {

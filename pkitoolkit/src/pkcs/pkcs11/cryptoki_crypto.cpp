@@ -143,10 +143,8 @@ void CryptokiUtil::sign(Handle privateKey, const ByteArray& hashOid, bool hashed
         rsaSign(privateKey, info, &signature);
     } else if (keyType == CKK_ECDSA) {
         ecdsaSign(privateKey, hashed ? data : digestOf(hashOid, data), &signature);
-    } else if (keyType == CKK_KCDSA) {
-        kcdsaSign(privateKey, data, nullptr);
-        return;
     } else {
+        // KCDSA too: no signature of it can be made here, and an empty one is no success.
         logger().fail<DeviceErrorException>(pkitoolkit::kTokenSigningFailed,
                                             "주어진 키로는 서명할 수 없습니다."_ko);
     }
