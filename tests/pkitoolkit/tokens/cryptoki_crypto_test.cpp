@@ -106,6 +106,19 @@ TEST_F(SoftCrypto, RsaSignaturesThatOpensslAccepts) {
     EXPECT_FAILURE(DeviceErrorException, 7719, "주어진 키로는 서명할 수 없습니다.",
                    util.sign(privateKey, kSha256, data, &kcdsa));
     EXPECT_EQ(kcdsa, ByteArray("untouched"));
+    token.setRules("");
+    const char* unsupported = "해당 키 알고리즘은 지원하지 않습니다.";
+    EXPECT_FAILURE(DeviceErrorException, 7719, "주어진 키로는 서명할 수 없습니다.",
+                   util.kcdsaSign(privateKey, data, &kcdsa));
+    EXPECT_FAILURE(DeviceErrorException, 7720, "주어진 키로는 서명할 수 없습니다.",
+                   util.kcdsaVerify(publicKey, data, signature));
+    EXPECT_FAILURE(DeviceErrorException, 7742, unsupported,
+                   util.genKcdsaKeyPair("kcdsa", 2048, nullptr, nullptr));
+    EXPECT_FAILURE(DeviceErrorException, 7742, unsupported,
+                   util.putKcdsaPriKey("kcdsa", data, nullptr));
+    EXPECT_FAILURE(DeviceErrorException, 7742, unsupported,
+                   util.putKcdsaPubKey("kcdsa", data, nullptr));
+    EXPECT_FAILURE(DeviceErrorException, 7742, unsupported, util.getKcdsaPubKey(publicKey, &kcdsa));
 }
 
 TEST_F(SoftCrypto, DigestInfoByHash) {

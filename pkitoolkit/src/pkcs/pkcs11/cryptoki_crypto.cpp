@@ -418,36 +418,36 @@ void CryptokiUtil::getX509CertificateByLabel(const char* label, const ByteArray&
     }
 }
 
-// KCDSA keys are not supported.
+// KCDSA keys are not supported: each of these fails, so that none passes for done.
 
 int CryptokiUtil::genKcdsaKeyPair(const char*, unsigned long, Handle*, ByteArray*) {
-    logger().notImplemented();
-    return 0;
+    logger().fail<DeviceErrorException>(pkitoolkit::kTokenAlgorithmUnsupported,
+                                        "해당 키 알고리즘은 지원하지 않습니다."_ko);
 }
 
 int CryptokiUtil::putKcdsaPriKey(const char*, const ByteArray&, const bool*) {
-    logger().notImplemented();
-    return 0;
+    logger().fail<DeviceErrorException>(pkitoolkit::kTokenAlgorithmUnsupported,
+                                        "해당 키 알고리즘은 지원하지 않습니다."_ko);
 }
 
 int CryptokiUtil::putKcdsaPubKey(const char*, const ByteArray&, const bool*) {
-    logger().notImplemented();
-    return 0;
+    logger().fail<DeviceErrorException>(pkitoolkit::kTokenAlgorithmUnsupported,
+                                        "해당 키 알고리즘은 지원하지 않습니다."_ko);
 }
 
 int CryptokiUtil::getKcdsaPubKey(Handle, ByteArray*) const {
-    logger().notImplemented();
-    return 0;
+    logger().fail<DeviceErrorException>(pkitoolkit::kTokenAlgorithmUnsupported,
+                                        "해당 키 알고리즘은 지원하지 않습니다."_ko);
 }
 
 int CryptokiUtil::kcdsaSign(Handle, const ByteArray&, ByteArray*) const {
-    logger().notImplemented();
-    return 0;
+    logger().fail<DeviceErrorException>(pkitoolkit::kTokenSigningFailed,
+                                        "주어진 키로는 서명할 수 없습니다."_ko);
 }
 
 int CryptokiUtil::kcdsaVerify(Handle, const ByteArray&, const ByteArray&) const {
-    logger().notImplemented();
-    return 0;
+    logger().fail<DeviceErrorException>(pkitoolkit::kTokenVerificationFailed,
+                                        "주어진 키로는 서명할 수 없습니다."_ko);
 }
 
 // Requests that a biometric token answers in a data object.

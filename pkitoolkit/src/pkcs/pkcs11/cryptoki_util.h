@@ -303,8 +303,8 @@ public:
     void getIDN(int corporation, ByteArray* out);
     void getDevAuthValue(unsigned char devAuth, const ByteArray& challenge, ByteArray* out);
 
-    // KCDSA keys are not supported. These only log a warning and return 0, but no signature
-    // passes `kcdsaVerify`: it fails as `verify` does.
+    // KCDSA keys are not supported: these fail with 7742 (signing 7719, verifying 7720, as `sign`
+    // and `verify` do for such a key) and never return.
     int genKcdsaKeyPair(const char* label, unsigned long bits, Handle* publicKeyHandleOut,
                         ByteArray* publicKeyOut);
     int putKcdsaPriKey(const char* label, const ByteArray& privateKeyInfo, const bool* keyUsage);
