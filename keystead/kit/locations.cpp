@@ -70,6 +70,14 @@ IssuingPoint IssuingPoint::decode(ByteView extensionValue) {
     addLocations(point.locations, decoded->distpoint);
     point.coversUsers = decoded->onlyCA <= 0 && decoded->onlyattr <= 0;
     point.coversCas = decoded->onlyuser <= 0 && decoded->onlyattr <= 0;
+    if (const ASN1_BIT_STRING* reasons = decoded->onlysomereasons; reasons != nullptr) {
+        constexpr int kKeyCompromise = 1;
+        constexpr int kAaCompromise = 8;
+        for (int bit = kKeyCompromise; bit <= kAaCompromise; ++bit) {
+            point.coversEveryReason =
+                point.coversEveryReason && ASN1_BIT_STRING_get_bit(reasons, bit) == 1;
+        }
+    }
     return point;
 }
 

@@ -24,6 +24,8 @@ struct IssuingPoint {
     std::vector<std::string> locations;
     bool coversUsers = true;
     bool coversCas = true;
+    // False when it holds only some reasons: the others stay open (RFC 5280, 6.3.3 d).
+    bool coversEveryReason = true;
 
     static IssuingPoint decode(ByteView extensionValue);
 };

@@ -48,6 +48,7 @@ void checkScope(const IssuingPoint& scope, const Certificate& certificate) {
     const bool belongsInArl = isCa || std::ranges::any_of(points.locations, asksForArl);
     require((belongsInArl && scope.coversCas) || (!isCa && scope.coversUsers),
             "the list is about another kind of certificate");
+    require(scope.coversEveryReason, "the list holds only some reasons");
 }
 
 }  // namespace

@@ -286,6 +286,12 @@ TEST_F(Validation, AListAboutOtherCertificatesDoesNotClearThisOne) {
         {{{"point", "ldap://mirror.example/ou=dp2," + authority.text("ca_dn")}}, 1530},
         {{{"delta", true}}, 1530},
         {{{"point", entry}, {"only", "cas"}}, 1530},
+        {{{"point", entry}, {"reasons", jsonList({"keyCompromise", "superseded"})}}, 1530},
+        {{{"point", entry},
+          {"reasons", jsonList({"keyCompromise", "cACompromise", "affiliationChanged", "superseded",
+                                "cessationOfOperation", "certificateHold", "privilegeWithdrawn",
+                                "aACompromise"})}},
+         0},
     };
     for (const auto& [options, code] : cases) {
         authority.call("publish_lists", options);
