@@ -22,7 +22,8 @@ def fuzz(name, seconds):
     with open(work / "log", "w") as log:
         status = subprocess.call(command, cwd=work, stdout=log, stderr=log,
                                  env=dict(os.environ, ZEVRA_HOME=str(work / "home")))
-    summary = (work / "log").read_text(errors="replace").splitlines()[-1]
+    lines = (work / "log").read_text(errors="replace").splitlines()
+    summary = next((line for line in reversed(lines) if line.startswith("Done ")), lines[-1])
     print(f"{name}: {summary if status == 0 else f'FAILED, see {work}'}", flush=True)
     return status == 0
 
