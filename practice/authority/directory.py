@@ -97,10 +97,19 @@ class Directory:
         deadline = time.monotonic() + START_SECONDS
         while self._process.poll() is None and time.monotonic() < deadline:
             if self._listens():
-                return True
+                # Two slapds that pick one port can both bind it; only one then listens.
+                if self._answers_as_manager():
+                    return True
+                break
             time.sleep(0.01)
         self.close()
         return False
+
+    def _answers_as_manager(self):
+        result = subprocess.run(
+            ["ldapwhoami", "-x", "-H", self.url, "-D", MANAGER, "-y", self._folder / "password"],
+            capture_output=True)
+        return result.returncode == 0 and self._process.poll() is None
 
     def _listens(self):
         with socket.socket() as probe:
