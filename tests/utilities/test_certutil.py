@@ -1,10 +1,12 @@
 """jxQMCertUtil: the agent's root into ca-certificates, the user's NSS database and Firefox."""
 
+import fcntl
 import os
 import pwd
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 
@@ -16,6 +18,16 @@ from support.installation import ended, open_folder
 from support.screen import Screen, save_picture
 
 NICKNAME = "ZEVRA Global Root CA"
+
+
+@pytest.fixture(autouse=True)
+def one_run_at_a_time():
+    """The utility closes every Firefox of the machine, also the stand-ins of another run of these
+    tests, which would then see starts and ends of their own that they did not cause. Runs on one
+    machine take turns, test by test."""
+    with open(os.path.join(tempfile.gettempdir(), "zevra-firefox-tests.lock"), "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        yield
 
 
 def nss(database, *arguments):
@@ -93,6 +105,16 @@ def browser():
         except OSError:
             pass
     shutil.rmtree(folder, ignore_errors=True)
+
+
+def test_without_a_display_a_running_firefox_is_named_and_left_alone(
+        home, machine, programs, browser):
+    firefox = programs.start(browser)
+    result = cert_util()
+    assert result.returncode == 0, result.stderr
+    assert "without a display nobody can be asked" in result.stderr
+    assert not ended(firefox, 0.5) and not listed(machine["native"])
+    assert (home / "usr/local/share/ca-certificates/zevra-jxQMCA.crt").exists()
 
 
 @pytest.mark.parametrize("noexec", [False, True])

@@ -86,13 +86,18 @@ bool CQMCertUtilDlg::OnInitDialog() {
         OnBnClickedFource();
         return false;
     }
+    if (!platform::canShowWindows()) {
+        return true;  // A widget without a display would end the program; the caller tells why.
+    }
     buildWindow();
     FillBrowserList();
     return true;
 }
 
 void CQMCertUtilDlg::exec() {
-    window_->exec();
+    if (window_) {
+        window_->exec();
+    }
 }
 
 void CQMCertUtilDlg::buildWindow() {

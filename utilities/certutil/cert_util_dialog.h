@@ -28,10 +28,11 @@ class CQMCertUtilDlg {
 public:
     CQMCertUtilDlg(std::vector<CACertEntry> entries, Options options, ProfileOwner owner);
 
-    /// Everything before the dialog would be shown. True when it must be shown.
+    /// Everything before the dialog would be shown. True when it must be shown; the window is
+    /// then made only if windows can be shown.
     bool OnInitDialog();
 
-    /// Shows the dialog until it closes.
+    /// Shows the dialog until it closes; nothing when there is no window.
     void exec();
 
     /// Closes, kills, writes into Firefox and starts the browsers again.
