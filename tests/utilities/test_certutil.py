@@ -98,13 +98,22 @@ def browser():
     program = folder / "firefox"
     shutil.copy(BUILD_DIR / "tests/browser/firefox", program)
     yield program
+    # Until the copies that the utility started have gone: the next run would see them as running.
+    wait_for(lambda: not kill_all(program))
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+def kill_all(program):
+    """Kills each process that runs program; a zombie runs nothing. True when there were some."""
+    found = False
     for entry in Path("/proc").iterdir():
         try:
             if entry.name.isdigit() and os.readlink(entry / "exe") == str(program):
+                found = True
                 os.kill(int(entry.name), signal.SIGKILL)
         except OSError:
             pass
-    shutil.rmtree(folder, ignore_errors=True)
+    return found
 
 
 def test_without_a_display_a_running_firefox_is_named_and_left_alone(
