@@ -9,6 +9,7 @@
 #include "common/agent_credentials.h"
 #include "common/strings.h"
 #include "common/tls_credentials.h"
+#include "platform/c_handle.h"
 #include "platform/files.h"
 #include "platform/gui_thread.h"
 #include "platform/settings.h"
@@ -61,8 +62,9 @@ CACertEntry builtInEntry() {
     const auto credentials = common::TlsCredentials::load(common::tlsCredentialsFile(),
                                                           common::tlsCredentialsPassword());
     const std::string pem = credentials.rootPem();
-    crypto::Certificate root(PEM_read_bio_X509(
-        BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), nullptr, nullptr, nullptr));
+    const platform::CHandle<BIO, BIO_free> text(
+        BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    crypto::Certificate root(PEM_read_bio_X509(text.get(), nullptr, nullptr, nullptr));
     if (!root) {
         throw std::runtime_error("the agent's credentials hold no root");
     }
