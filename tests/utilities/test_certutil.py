@@ -99,16 +99,21 @@ def browser():
     shutil.copy(BUILD_DIR / "tests/browser/firefox", program)
     yield program
     # Until the copies that the utility started have gone: the next run would see them as running.
+    # A start still under way when a test failed early may come after the first round, but not
+    # after the folder has gone.
     wait_for(lambda: not kill_all(program))
     shutil.rmtree(folder, ignore_errors=True)
+    wait_for(lambda: not kill_all(program))
 
 
 def kill_all(program):
-    """Kills each process that runs program; a zombie runs nothing. True when there were some."""
+    """Kills each process that runs program, also once it is deleted; a zombie runs nothing. True
+    when there were some."""
     found = False
     for entry in Path("/proc").iterdir():
         try:
-            if entry.name.isdigit() and os.readlink(entry / "exe") == str(program):
+            if entry.name.isdigit() and os.readlink(entry / "exe") in (str(program),
+                                                                       f"{program} (deleted)"):
                 found = True
                 os.kill(int(entry.name), signal.SIGKILL)
         except OSError:
