@@ -7,7 +7,7 @@ import subprocess
 
 import pytest
 
-from support import SHARED_DATA, devices, virtual_display
+from support import BUILD_DIR, SHARED_DATA, devices, virtual_display
 from support.agent import Agent, make_credentials
 from support.installation import needs_root, open_build, open_folder
 
@@ -30,6 +30,15 @@ def display(home, monkeypatch):
     with virtual_display() as name:
         monkeypatch.setenv("DISPLAY", name)
         yield name
+
+
+@pytest.fixture(scope="module")
+def install_prefix(tmp_path_factory):
+    """The build installed, as `cmake --install` lays it out, below an opt/zevra of its own."""
+    prefix = tmp_path_factory.mktemp("installed") / "opt/zevra"
+    subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix], check=True,
+                   capture_output=True)
+    return prefix
 
 
 @pytest.fixture

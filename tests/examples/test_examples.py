@@ -71,19 +71,11 @@ def test_manager_issues_and_renews_without_a_dialog(authority, home):
             "pass:Correct-horse-42")
 
 
-@pytest.fixture(scope="module")
-def installation(tmp_path_factory):
-    prefix = tmp_path_factory.mktemp("installed") / "opt/zevra"
-    subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix], check=True,
-                   capture_output=True)
-    return prefix
-
-
 @pytest.mark.parametrize("example", ["cryptomodule", "pkitoolkit", "keystead"])
-def test_each_example_builds_alone_against_an_installation(installation, example, tmp_path):
+def test_each_example_builds_alone_against_an_installation(install_prefix, example, tmp_path):
     build = tmp_path / "build"
     configured = subprocess.run(["cmake", "-S", SOURCE_DIR / "examples" / example, "-B", build,
-                                 "-G", "Ninja", f"-DCMAKE_PREFIX_PATH={installation}"],
+                                 "-G", "Ninja", f"-DCMAKE_PREFIX_PATH={install_prefix}"],
                                 capture_output=True, text=True)
     assert configured.returncode == 0, configured.stdout + configured.stderr
     built = subprocess.run(["cmake", "--build", build], capture_output=True, text=True)

@@ -4,20 +4,10 @@ import os
 import subprocess
 from pathlib import Path
 
-import pytest
-
 from support import BUILD_DIR, SOURCE_DIR
 from support.agent import Agent, Page
 
 HERE = Path(__file__).parent
-
-
-@pytest.fixture(scope="module")
-def prefix(tmp_path_factory):
-    folder = tmp_path_factory.mktemp("installed") / "opt/zevra"
-    subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", folder], check=True,
-                   capture_output=True)
-    return folder
 
 
 def elf_files(folder):
@@ -26,25 +16,25 @@ def elf_files(folder):
             yield path
 
 
-def test_holds_the_programs_libraries_headers_and_samples(prefix):
+def test_holds_the_programs_libraries_headers_and_samples(install_prefix):
     for program in ("jxQM", "jxQMSvc", "jxQMSetup", "jxQMCertUtil", "jxQMUtil"):
-        assert os.access(prefix / "bin" / program, os.X_OK), program
+        assert os.access(install_prefix / "bin" / program, os.X_OK), program
     for library in ("Keystead", "ZEVRA_PKI_DLL", "ZEVRA_CRYPT_DLL", "AxQMClientX", "QMToolkit",
                     "QMXMLToolkit"):
-        assert (prefix / f"lib/lib{library}.so").is_file(), library
-    assert (prefix / "include/zevra/keystead/keystead.h").is_file()
-    assert (prefix / "share/zevra/zevra.conf.sample").is_file()
+        assert (install_prefix / f"lib/lib{library}.so").is_file(), library
+    assert (install_prefix / "include/zevra/keystead/keystead.h").is_file()
+    assert (install_prefix / "share/zevra/zevra.conf.sample").is_file()
     for program in ("setup-machine", "remove-machine"):
-        assert os.access(prefix / "lib/zevra" / program, os.X_OK)
-    for file in elf_files(prefix):
+        assert os.access(install_prefix / "lib/zevra" / program, os.X_OK)
+    for file in elf_files(install_prefix):
         dynamic = subprocess.run(["readelf", "-d", file], capture_output=True, text=True).stdout
         assert str(BUILD_DIR) not in dynamic and str(SOURCE_DIR) not in dynamic, file
 
 
-def test_an_outside_project_links_each_library(prefix, tmp_path):
+def test_an_outside_project_links_each_library(install_prefix, tmp_path):
     build = tmp_path / "build"
     subprocess.run(["cmake", "-S", HERE / "outside", "-B", build, "-G", "Ninja",
-                    f"-DCMAKE_PREFIX_PATH={prefix}"], check=True, capture_output=True)
+                    f"-DCMAKE_PREFIX_PATH={install_prefix}"], check=True, capture_output=True)
     result = subprocess.run(["cmake", "--build", build], capture_output=True, text=True)
     assert result.returncode == 0, result.stdout + result.stderr
 
@@ -56,8 +46,8 @@ def test_an_outside_project_links_each_library(prefix, tmp_path):
     assert run("uses_keystead") == "0"
 
 
-def test_the_installed_agent_serves_its_three_modules(prefix, credentials):
-    with Agent(credentials, prefix / "bin/jxQM") as agent:
+def test_the_installed_agent_serves_its_three_modules(install_prefix, credentials):
+    with Agent(credentials, install_prefix / "bin/jxQM") as agent:
         maps = Path(f"/proc/{agent.process.pid}/maps").read_text()
         page = Page(agent).open()
         base64 = page.call("QMToolkit", "base64EncodeData", {"data": "abc"})
@@ -67,7 +57,7 @@ def test_the_installed_agent_serves_its_three_modules(prefix, credentials):
     assert base64["code"] == 0 and invoice["code"] == 0 and issuance["code"] == 0, \
         (base64, invoice, issuance)
     for library in ("libQMToolkit.so", "libQMXMLToolkit.so", "libAxQMClientX.so"):
-        assert str(prefix / "lib" / library) in maps, library
+        assert str(install_prefix / "lib" / library) in maps, library
     assert str(BUILD_DIR) not in maps
 
 
@@ -78,7 +68,7 @@ def openssl_verifies(prefix, signer):
                           capture_output=True).returncode == 0
 
 
-def test_machine_set_up_signs_the_agent_installs_the_unit_and_is_undone(prefix, home):
+def test_machine_set_up_signs_the_agent_installs_the_unit_and_is_undone(install_prefix, home):
     control = home / "systemctl"
     control.write_text(f'#!/bin/sh\necho "$@" >>{home}/asked\n'
                        'case "$1" in show) echo inactive;; esac\n')
@@ -91,27 +81,28 @@ def test_machine_set_up_signs_the_agent_installs_the_unit_and_is_undone(prefix, 
     (home / "etc/systemd/system").mkdir(parents=True)
     (etc / "zevra.conf").write_text(f"[service]\ncontrolProgram={control}\n"
                                     f"[certutil]\nupdateProgram={update}\n")
-    setup = [prefix / "lib/zevra/setup-machine"]
+    setup = [install_prefix / "lib/zevra/setup-machine"]
     subprocess.run(setup, check=True, capture_output=True)
 
     for name in ("jxQMServer.p12", "AgentKeyBlob.bin"):
         assert (etc / name).stat().st_mode & 0o777 == 0o644
-    assert openssl_verifies(prefix, etc / "jxQMSigner.pem")
+    assert openssl_verifies(install_prefix, etc / "jxQMSigner.pem")
     fingerprint = subprocess.run(["openssl", "x509", "-in", etc / "jxQMSigner.pem", "-noout",
                                   "-fingerprint", "-sha1"], capture_output=True, text=True,
                                  check=True).stdout.split("=")[1].strip().replace(":", "")
     settings = (etc / "zevra.conf").read_text()
     assert f"signerThumbprints={fingerprint}" in settings and settings.count("[service]") == 1
     unit = home / "etc/systemd/system/jxQMSvc.service"
-    assert f'ExecStart="{prefix}/bin/jxQMSvc"' in unit.read_text()
+    assert f'ExecStart="{install_prefix}/bin/jxQMSvc"' in unit.read_text()
     assert "start --no-block jxQMSvc.service" in (home / "asked").read_text()
     root = home / "usr/local/share/ca-certificates/zevra-jxQMCA.crt"
     assert root.read_text() == (etc / "jxQMCA.crt").read_text()
 
-    signature = (prefix / "bin/jxQM.p7s").read_bytes()
+    signature = (install_prefix / "bin/jxQM.p7s").read_bytes()
     subprocess.run(setup, check=True, capture_output=True)
-    assert (prefix / "bin/jxQM.p7s").read_bytes() == signature
+    assert (install_prefix / "bin/jxQM.p7s").read_bytes() == signature
 
-    subprocess.run([prefix / "lib/zevra/remove-machine"], check=True, capture_output=True)
-    assert not unit.exists() and not root.exists() and not (prefix / "bin/jxQM.p7s").exists()
+    subprocess.run([install_prefix / "lib/zevra/remove-machine"], check=True, capture_output=True)
+    assert not unit.exists() and not root.exists()
+    assert not (install_prefix / "bin/jxQM.p7s").exists()
     assert (etc / "jxQMServer.p12").exists()

@@ -47,6 +47,14 @@ protected:
         read.kmKey = ByteArray(bytes);
         return read;
     }
+    // The manager reads both pairs as written, each key with its random value.
+    void expectPairsReadByManager() {
+        const Read read = readByManager();
+        EXPECT_EQ(read.signCert, sign->certificate);
+        EXPECT_EQ(read.signKey, sign->keyWithRandom);
+        EXPECT_EQ(read.kmCert, km->certificate);
+        EXPECT_EQ(read.kmKey, km->keyWithRandom);
+    }
     void writeByManager() {
         ASSERT_EQ(
             manager.write(kSign, sign->certificate.view(), sign->keyWithRandom.view(), kPassword),
@@ -146,20 +154,12 @@ TEST_F(CardPeers, TheToolkitsPairsAreReadByTheManager) {
         SCOPED_TRACE(kind);
         card->command(kind);
         writeByUtilities();
-        const Read read = readByManager();
-        EXPECT_EQ(read.signCert, sign->certificate);
-        EXPECT_EQ(read.signKey, sign->keyWithRandom);
-        EXPECT_EQ(read.kmCert, km->certificate);
-        EXPECT_EQ(read.kmKey, km->keyWithRandom);
+        expectPairsReadByManager();
     }
     // The IC card writes the keys as given, and the random value apart as well.
     card->command("new");
     writeByIcCard();
-    const Read read = readByManager();
-    EXPECT_EQ(read.signCert, sign->certificate);
-    EXPECT_EQ(read.signKey, sign->keyWithRandom);
-    EXPECT_EQ(read.kmCert, km->certificate);
-    EXPECT_EQ(read.kmKey, km->keyWithRandom);
+    expectPairsReadByManager();
     expectCertificatesForUtilities();
     const Keys keys = readByUtilities();
     EXPECT_EQ(keys.signPriKey, sign->keyWithRandom);

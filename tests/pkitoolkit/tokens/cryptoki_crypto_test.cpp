@@ -65,17 +65,27 @@ class SoftCrypto : public testing::Test {
 protected:
     void SetUp() override { test::logInToSoftToken(util); }
 
+    struct RsaPair {
+        CryptokiUtil::Handle publicKey = 0;
+        CryptokiUtil::Handle privateKey = 0;
+        ByteArray publicKeyInfo;
+    };
+
+    // A 2048-bit pair made on the token.
+    RsaPair makeRsaPair(CryptokiUtil::KEY_TYPE type) {
+        RsaPair pair;
+        ByteArray id;
+        util.genRsaKeyPair(type, 2048, &id, &pair.publicKey, &pair.publicKeyInfo);
+        pair.privateKey = util.getObjectHandleByID(CryptokiUtil::OC_RSA_PRIVATE_KEY, id);
+        return pair;
+    }
+
     test::SoftToken token;
     CryptokiUtil util;
 };
 
 TEST_F(SoftCrypto, RsaSignaturesThatOpensslAccepts) {
-    ByteArray id;
-    ByteArray publicKeyInfo;
-    CryptokiUtil::Handle publicKey = 0;
-    util.genRsaKeyPair(CryptokiUtil::KT_SIGN_AND_KM, 2048, &id, &publicKey, &publicKeyInfo);
-    const CryptokiUtil::Handle privateKey =
-        util.getObjectHandleByID(CryptokiUtil::OC_RSA_PRIVATE_KEY, id);
+    const auto [publicKey, privateKey, publicKeyInfo] = makeRsaPair(CryptokiUtil::KT_SIGN_AND_KM);
     const ByteArray data("data to be signed");
     ByteArray signature;
     util.sign(privateKey, kSha256, data, &signature);
@@ -132,12 +142,7 @@ TEST_F(SoftCrypto, DigestInfoByHash) {
 }
 
 TEST_F(SoftCrypto, RsaEncryptionBothWaysWithOpenssl) {
-    ByteArray id;
-    ByteArray publicKeyInfo;
-    CryptokiUtil::Handle publicKey = 0;
-    util.genRsaKeyPair(CryptokiUtil::KT_KM, 2048, &id, &publicKey, &publicKeyInfo);
-    const CryptokiUtil::Handle privateKey =
-        util.getObjectHandleByID(CryptokiUtil::OC_RSA_PRIVATE_KEY, id);
+    const auto [publicKey, privateKey, publicKeyInfo] = makeRsaPair(CryptokiUtil::KT_KM);
     test::writeFile("public.der", publicKeyInfo.view());
 
     ByteArray cipher;
@@ -262,12 +267,7 @@ TEST_F(SoftCrypto, AFailingFinalCallIsReported) {
 // A driver that reports more output than fits its buffer is not believed: no byte behind the
 // buffer is handed out as a value, a signature or a cipher text.
 TEST_F(SoftCrypto, ADriverThatOverstatesItsOutputFails) {
-    ByteArray id;
-    ByteArray publicKeyInfo;
-    CryptokiUtil::Handle publicKey = 0;
-    util.genRsaKeyPair(CryptokiUtil::KT_SIGN_AND_KM, 2048, &id, &publicKey, &publicKeyInfo);
-    const CryptokiUtil::Handle privateKey =
-        util.getObjectHandleByID(CryptokiUtil::OC_RSA_PRIVATE_KEY, id);
+    const auto [publicKey, privateKey, publicKeyInfo] = makeRsaPair(CryptokiUtil::KT_SIGN_AND_KM);
     token.tool("--keypairgen --key-type EC:secp384r1 --label ec --id 01");
     const CryptokiUtil::Handle ecKey =
         util.getObjectHandleByLabel(CryptokiUtil::OC_ECDSA_PRIVATE_KEY, "ec");

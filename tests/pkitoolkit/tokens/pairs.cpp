@@ -1,5 +1,6 @@
 #include "tests/pkitoolkit/tokens/pairs.h"
 
+#include "pkitoolkit/src/crypto/key_file.h"
 #include "pkitoolkit/src/crypto/pbes.h"
 #include "pkitoolkit/src/crypto/rsa_keys.h"
 #include "tests/pkitoolkit/expect_failure.h"
@@ -27,12 +28,7 @@ Pair makePair(const std::string& name, const std::string& extensions) {
 }
 
 ByteArray opened(const ByteArray& keyFile) {
-    PBES pbes;
-    pbes.setPassword(kPassword);
-    pbes.decode(keyFile);
-    ByteArray key;
-    pbes.getPriKey(&key);
-    return key;
+    return pkitoolkit::openKeyFile(keyFile, kPassword);
 }
 
 }  // namespace test

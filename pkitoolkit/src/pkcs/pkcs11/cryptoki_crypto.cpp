@@ -16,8 +16,7 @@
 #include "pkitoolkit/src/util/util.h"
 #include "platform/code_page.h"
 
-using pkitoolkit::pkcs11::attribute;
-using pkitoolkit::pkcs11::rsaKeyOf;
+using namespace pkitoolkit::pkcs11;
 using QMPKI::DeviceErrorException;
 using QMPKI::PKIException;
 

@@ -21,10 +21,7 @@
 #include "pkitoolkit/src/x509/codes.h"
 #include "platform/code_page.h"
 
-using pkitoolkit::pkcs11::attribute;
-using pkitoolkit::pkcs11::flagAttribute;
-using pkitoolkit::pkcs11::rsaKeyOf;
-using pkitoolkit::pkcs11::textAttribute;
+using namespace pkitoolkit::pkcs11;
 using QMPKI::DeviceErrorException;
 using QMPKI::InvalidParameterException;
 using QMPKI::PKIException;

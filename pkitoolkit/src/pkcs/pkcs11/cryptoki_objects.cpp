@@ -13,8 +13,7 @@
 using QMPKI::DeviceErrorException;
 using QMPKI::InvalidParameterException;
 
-using pkitoolkit::pkcs11::attribute;
-using pkitoolkit::pkcs11::textAttribute;
+using namespace pkitoolkit::pkcs11;
 
 namespace {
 

@@ -10,10 +10,7 @@
 #include "pkitoolkit/src/util/exceptions.h"
 #include "platform/code_page.h"
 
-using pkitoolkit::pkcs11::attribute;
-using pkitoolkit::pkcs11::fixedIv;
-using pkitoolkit::pkcs11::flagAttribute;
-using pkitoolkit::pkcs11::textAttribute;
+using namespace pkitoolkit::pkcs11;
 using QMPKI::DeviceErrorException;
 using QMPKI::PKIException;
 

@@ -11,6 +11,7 @@
 #include "pkitoolkit/src/pkcs/common.h"
 #include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
 #include "pkitoolkit/src/service/cmp/codes.h"
+#include "pkitoolkit/src/service/cmp/oids.h"
 #include "pkitoolkit/src/service/cmp/step_failure.h"
 #include "pkitoolkit/src/service/common.h"
 #include "pkitoolkit/src/toolkit_main.h"
@@ -24,6 +25,7 @@
 #include "platform/settings.h"
 
 using namespace pkitoolkit;
+using namespace pkitoolkit::cmp;
 using QMPKI::CMPException;
 using QMPKI::PKIException;
 using QMPKI::X509Certificate;
@@ -32,11 +34,6 @@ namespace {
 
 constinit const Logger kLog{"CMP"};
 
-constexpr char kPasswordBasedMac[] = "1.2.840.113533.7.66.13";
-constexpr char kSha1WithRsa[] = "1.2.840.113549.1.1.5";
-constexpr char kSha1[] = "1.3.14.3.2.26";
-constexpr char kSha256WithRsa[] = "1.2.840.113549.1.1.11";
-constexpr char kSha256[] = "2.16.840.1.101.3.4.2.1";
 constexpr int kRandomSize = 20;
 constexpr int kSha256FromBits = 2048;
 

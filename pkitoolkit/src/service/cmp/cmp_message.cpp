@@ -8,6 +8,7 @@
 #include "pkitoolkit/src/crypto/message_digest.h"
 #include "pkitoolkit/src/pkcs/common.h"
 #include "pkitoolkit/src/service/cmp/codes.h"
+#include "pkitoolkit/src/service/cmp/oids.h"
 #include "pkitoolkit/src/service/cmp/step_failure.h"
 #include "pkitoolkit/src/service/common.h"
 #include "pkitoolkit/src/util/date_time.h"
@@ -17,6 +18,7 @@
 #include "pkitoolkit/src/util/util.h"
 
 using namespace pkitoolkit;
+using namespace pkitoolkit::cmp;
 using QMPKI::CMPException;
 using QMPKI::PKIException;
 using QMPKI::X509Certificate;
@@ -25,13 +27,6 @@ namespace {
 
 constinit const Logger kLog{"CMPPKIMessage"};
 
-constexpr char kPasswordBasedMac[] = "1.2.840.113533.7.66.13";
-constexpr char kSha256[] = "2.16.840.1.101.3.4.2.1";
-constexpr char kHmacSha1[] = "1.3.6.1.5.5.8.1.2";
-constexpr char kCaProtEncCert[] = "1.3.6.1.5.5.7.4.1";
-constexpr char kOldCertId[] = "1.3.6.1.5.5.7.5.1.5";
-constexpr char kEncryptedVid[] = "1.2.410.200004.10.1.1.2";
-constexpr char kKisaHsm[] = "1.2.410.200004.10.1.2";
 constexpr int kSaltSize = 20;
 constexpr int kIterations = 20;
 constexpr int kNonceSize = 20;
