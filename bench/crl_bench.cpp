@@ -22,7 +22,7 @@ constexpr int kLastSerial = kFirstSerial + kEntries - 1;
 ByteArray makeList() {
     std::string index;
     for (int serial = kFirstSerial; serial <= kLastSerial; ++serial) {
-        index += platform::format(
+        index += platform::printfFormat(
             "R\t491231000000Z\t250101000000Z,keyCompromise\t%X\tunknown\t/CN=%d\n", serial, serial);
     }
     test::writeFile("index", index);
@@ -44,7 +44,7 @@ void requireFound(bool found) {
 double ourSeconds(const ByteArray& der) {
     QMPKI::X509Certificate issuer;
     issuer.decodeFile("ca.der");
-    const std::string serial = platform::format("%x", kLastSerial);
+    const std::string serial = platform::printfFormat("%x", kLastSerial);
     return bench::secondsPerCall([&] {
         X509CRL list;
         list.decode(der);

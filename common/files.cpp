@@ -35,7 +35,7 @@ std::string GetFileVersion(std::string_view path) {
         return {};
     }
     const auto [major, minor, build, revision] = *version;
-    return platform::format("%d,%d,%d,%d", major, minor, build, revision);
+    return platform::printfFormat("%d,%d,%d,%d", major, minor, build, revision);
 }
 
 void CreateDirectories(std::string_view path) {

@@ -73,7 +73,7 @@ std::string ComError::message() const {
             return text;
         }
     }
-    return format("Unknown error 0x%08X", static_cast<std::uint32_t>(status_));
+    return printfFormat("Unknown error 0x%08X", static_cast<std::uint32_t>(status_));
 }
 
 bool isSameId(std::string_view left, std::string_view right) {
@@ -81,7 +81,7 @@ bool isSameId(std::string_view left, std::string_view right) {
 }
 
 std::string registeredServer(std::string_view classId, std::string_view serverKey) {
-    const std::string key = format("%s\\CLSID\\%s\\%s", kClassesKey, classId, serverKey);
+    const std::string key = printfFormat("%s\\CLSID\\%s\\%s", kClassesKey, classId, serverKey);
     auto value = Registry::forUser().text(key);
     if (!value) {
         value = Registry::forMachine().text(key);

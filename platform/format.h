@@ -32,7 +32,7 @@ auto printable(const T& value) {
 /// printf into a string, where "%s" also takes std::string and std::string_view. The pattern is
 /// always a text of our own, never outside input.
 template <typename... Arguments>
-std::string format(const std::string& pattern, const Arguments&... arguments) {
+std::string printfFormat(const std::string& pattern, const Arguments&... arguments) {
     return detail::formatVariadic(pattern.c_str(),
                                   detail::printable(detail::terminated(arguments))...);
 }

@@ -55,7 +55,8 @@ std::string serialize(const HttpReply& reply, const Framing& framing) {
         return text += reply.body;
     }
     if (!reply.body.empty()) {
-        text.append(platform::format("%zx\r\n", reply.body.size())).append(reply.body) += "\r\n";
+        text.append(platform::printfFormat("%zx\r\n", reply.body.size())).append(reply.body) +=
+            "\r\n";
     }
     text += "0\r\n\r\n";
     return text;

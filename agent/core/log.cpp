@@ -39,8 +39,8 @@ LogRecord::~LogRecord() {
     try {
         const std::string text = std::move(*text_).str();
         const std::string prefix =
-            platform::format("[%c][%s][%d][%d][%s] ", letterOf(level_), Util::Log::GetTimestamp(),
-                             getpid(), gettid(), function_);
+            platform::printfFormat("[%c][%s][%d][%d][%s] ", letterOf(level_),
+                                   Util::Log::GetTimestamp(), getpid(), gettid(), function_);
         Util::Log::AppendToFile(prefix + (text.empty() ? "\r\n" : text) + "\r\n");
     } catch (const std::exception&) {
         // Losing a line is better than ending the agent.
@@ -61,9 +61,9 @@ std::string GetTimestamp() {
     const auto rest = duration_cast<milliseconds>(now - floor<seconds>(now));
     std::tm utc{};
     gmtime_r(&whole, &utc);
-    return platform::format("%d-%02d-%02d %02d:%02d:%02d %03d", utc.tm_year + 1900, utc.tm_mon + 1,
-                            utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                            static_cast<int>(rest.count()));
+    return platform::printfFormat("%d-%02d-%02d %02d:%02d:%02d %03d", utc.tm_year + 1900,
+                                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                                  static_cast<int>(rest.count()));
 }
 
 platform::Path GetLogFilePath() {

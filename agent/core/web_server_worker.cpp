@@ -55,8 +55,8 @@ void WebServerWorker::listen() {
         listening = server_.create(base + kPortStep * i);
     }
     if (!listening) {
-        throw std::runtime_error(platform::format("no port is free from %d to %d in steps of %d",
-                                                  base, base + kPortSpan, kPortStep));
+        throw std::runtime_error(platform::printfFormat(
+            "no port is free from %d to %d in steps of %d", base, base + kPortSpan, kPortStep));
     }
     port_ = server_.port();
 }

@@ -107,7 +107,8 @@ void addLine(Group group, const LineItem& line) {
 }  // namespace
 
 std::string toXml(const Invoice& invoice) {
-    const xml::Document document(platform::format(kRoot, kInvoiceNamespace, kInvoiceNamespace));
+    const xml::Document document(
+        platform::printfFormat(kRoot, kInvoiceNamespace, kInvoiceNamespace));
     Group root(document.root());
     addExchange({root, "ExchangedDocument"}, invoice.exchange);
     addHeading({root, "TaxInvoiceDocument"}, invoice);

@@ -125,7 +125,7 @@ Document::Document(std::string_view text) {
         fail(refusal->status, refusal->detail);
     }
     if (!document_ || parser->nsWellFormed == 0) {
-        fail(kMalformedXml, platform::format("line %d", parser->lastError.line));
+        fail(kMalformedXml, platform::printfFormat("line %d", parser->lastError.line));
     }
     // The declaration is not signed, and another encoding would give the same text another meaning.
     const std::string_view encoding = viewOf(document_->encoding);
@@ -228,7 +228,8 @@ std::string toAnsi(std::string_view document) {
             ansi += converted;
         } else {
             int size = static_cast<int>(character.size());
-            ansi += platform::format("&#x%X;", xmlGetUTF8Char(xmlText(character.c_str()), &size));
+            ansi +=
+                platform::printfFormat("&#x%X;", xmlGetUTF8Char(xmlText(character.c_str()), &size));
         }
     }
     return ansi;

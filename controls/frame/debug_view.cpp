@@ -12,18 +12,18 @@ std::string dumpRow(platform::ByteView row) {
     std::string digits;
     std::string characters;
     for (const uint8_t byte : row) {
-        digits += platform::format("%02x ", byte);
+        digits += platform::printfFormat("%02x ", byte);
         characters += byte >= 0x20 && byte <= 0x7F ? static_cast<char>(byte) : '.';
     }
     digits.resize(3 * kBytesPerRow, ' ');
-    return platform::format("%p - %s| %s", static_cast<const void*>(row.data()), digits,
-                            characters);
+    return platform::printfFormat("%p - %s| %s", static_cast<const void*>(row.data()), digits,
+                                  characters);
 }
 
 }  // namespace
 
 void CDebugViewWin32::write(const std::string& message) const {
-    const auto line = platform::format("[%s] %s %s ", "Quillmark", moduleName_, "") + message;
+    const auto line = platform::printfFormat("[%s] %s %s ", "Quillmark", moduleName_, "") + message;
     platform::writeDebugOutput(line.substr(0, kLongestLine));
 }
 

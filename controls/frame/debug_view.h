@@ -16,7 +16,7 @@ public:
     template <typename... Arguments>
     void trace(const std::string& pattern, const Arguments&... arguments) const {
         if (platform::isDebugOutputOn()) {
-            write(platform::format(pattern, arguments...));
+            write(platform::printfFormat(pattern, arguments...));
         }
     }
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 namespace keystead::cltk {
-using platform::format;
+using platform::printfFormat;
 
 ApiError currentError() {
     try {
@@ -13,7 +13,7 @@ ApiError currentError() {
     } catch (const ApiError& error) {
         return error;
     } catch (const kit::Error& error) {
-        return {error.code(), format("<kitlib> %s", error.what())};
+        return {error.code(), printfFormat("<kitlib> %s", error.what())};
     } catch (const std::bad_alloc&) {
         return ApiError(kErrOutOfMemory);
     } catch (const std::exception& error) {
@@ -22,24 +22,24 @@ ApiError currentError() {
 }
 
 ApiError ApiError::fromKit(int code, const std::string& message, std::string_view kitMessage) {
-    return {code, format("%s <kitlib> %s", message, kitMessage)};
+    return {code, printfFormat("%s <kitlib> %s", message, kitMessage)};
 }
 
 ApiError ApiError::fromLdap(int code, const std::string& message, int result,
                             std::string_view detail) {
-    return {code, format("%s <ldaplib> errcode=0x%x,msg=%s", message, result, detail)};
+    return {code, printfFormat("%s <ldaplib> errcode=0x%x,msg=%s", message, result, detail)};
 }
 
 ApiError ApiError::fromLibrary(int code, const std::string& message, std::string_view function,
                                int result, std::string_view detail) {
-    return {code, format("%s <dynamiclib> fnc=%s,errcode=0x%x,msg=%s", message, function, result,
-                         detail)};
+    return {code, printfFormat("%s <dynamiclib> fnc=%s,errcode=0x%x,msg=%s", message, function,
+                               result, detail)};
 }
 
 void setApiError(CLTK_API_CTX& ctx, const char* operation, const ApiError& error) {
     ctx.nErrCode = error.code();
     if (const std::string text = error.what(); !text.empty()) {
-        ctx.pszErrMsg = operation ? format("[%s] %s", operation, text) : text;
+        ctx.pszErrMsg = operation ? printfFormat("[%s] %s", operation, text) : text;
     }
 }
 
@@ -74,7 +74,7 @@ std::string_view requireText(const char* text, const std::string& request) {
 
 void requireOutput(const void* pointer, const char* name) {
     if (!pointer) {
-        throw ApiError(kErrBadArgument, format("%s의 포인터가 NULL입니다."_ko, name));
+        throw ApiError(kErrBadArgument, printfFormat("%s의 포인터가 NULL입니다."_ko, name));
     }
 }
 
@@ -104,7 +104,7 @@ void setOutput(CLTK_BINSTR* record, ByteView bytes, const char* name) {
             ? CLTK_BINSTR_SetData(bytes.data(), static_cast<int>(bytes.size()), record)
             : kErrOutOfMemory;
     if (result != kOk) {
-        throw ApiError(result, format("CLTK_BINSTR_SetData : %s", name));
+        throw ApiError(result, printfFormat("CLTK_BINSTR_SetData : %s", name));
     }
 }
 

@@ -25,7 +25,7 @@ public:
     // With the code's standard text, its placeholders filled.
     template <class... Values>
     static ApiError filled(int code, const Values&... values) {
-        return {code, platform::format(standardText(code), values...)};
+        return {code, platform::printfFormat(standardText(code), values...)};
     }
 
     static ApiError fromKit(int code, const kit::Error& cause) {

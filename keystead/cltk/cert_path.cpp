@@ -18,7 +18,7 @@ namespace keystead::cltk {
 namespace {
 
 using kit::Certificate;
-using platform::format;
+using platform::printfFormat;
 
 constexpr int kMostSteps = 6;
 constexpr int kNoType = 0;
@@ -135,8 +135,8 @@ private:
         if (kept_.size() == before) {
             throw ApiError(
                 kErrNoIssuerCertificate,
-                format("%s/%s의 속성 cacertificate에 유효한 발급자 인증서가 없습니다."_ko, location,
-                       issuer_));
+                printfFormat("%s/%s의 속성 cacertificate에 유효한 발급자 인증서가 없습니다."_ko,
+                             location, issuer_));
         }
         return kept_.back();
     }
@@ -184,7 +184,7 @@ AcquiredPath acquireCertPath(const CLTK_API_CTX& ctx, int type, ByteView subject
         return {*ctx.pCaPubs, false};
     }
     const std::string cacheFile =
-        format("/cache/CaPubs/%s.cpb", platform::fileNameForDn(cacheKey(type, subject)));
+        printfFormat("/cache/CaPubs/%s.cpb", platform::fileNameForDn(cacheKey(type, subject)));
     if (use == CacheUse::Read) {
         writeTrace(ctx, " +- Cache에서 획득하기 (획득 위치 : %s)"_ko, ctx.pszHomeDir + cacheFile);
         const auto cached = platform::readFile(platform::nativePath(ctx.pszHomeDir + cacheFile));

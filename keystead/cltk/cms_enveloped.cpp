@@ -34,7 +34,7 @@ void addRecipientSet(const CLTK_API_CTX& ctx, kit::EnvelopeBuilder& envelope, By
             throw ApiError::filled(kErrBadCertificateInSet, index, error.what());
         } catch (const kit::Error& error) {
             throw ApiError::filled(kErrBadCertificateInSet, index,
-                                   platform::format("<kitlib> %s", error.what()));
+                                   platform::printfFormat("<kitlib> %s", error.what()));
         }
         ++index;
     }

@@ -39,7 +39,7 @@ ConfigFile ConfigFile::of(const CLTK_API_CTX& ctx) {
 }
 
 std::optional<std::string> ConfigFile::text(std::string_view section, std::string_view key) const {
-    const std::string heading = platform::format("[%s]", section);
+    const std::string heading = platform::printfFormat("[%s]", section);
     std::string_view rest = content_;
     while (!rest.empty() && !takeLine(rest).starts_with(heading)) {
     }
@@ -75,7 +75,7 @@ int ConfigFile::number(std::string_view section, std::string_view key, int fallb
 std::optional<std::string> ConfigFile::caSection(std::string_view dn) const {
     const int count = number("VALIDATOIN_OPTION", "CA_INFO_COUNT", 0);
     for (int index = 0; index < count; ++index) {
-        const std::string section = platform::format("CA_INFO%d", index + 1);
+        const std::string section = platform::printfFormat("CA_INFO%d", index + 1);
         if (kit::sameDn(requiredText(section, "CA_DN"), dn)) {
             return section;
         }

@@ -32,8 +32,8 @@ ByteString requireIv(const CLTK_BINSTR* iv) {
 
 void requireLength(ByteView bytes, size_t length, int code, const char* cipher, const char* what) {
     if (bytes.size() != length) {
-        throw ApiError(code, platform::format("%s 알고리즘은 %zu바이트의 %s가 필요합니다."_ko,
-                                              cipher, length, what));
+        throw ApiError(code, platform::printfFormat("%s 알고리즘은 %zu바이트의 %s가 필요합니다."_ko,
+                                                    cipher, length, what));
     }
 }
 

@@ -24,7 +24,8 @@ CaAddress requireAddress(const char* host, int port) {
 void requireOutputs(std::initializer_list<std::pair<const CLTK_BINSTR*, const char*>> outputs) {
     for (const auto& [record, name] : outputs) {
         if (!record) {
-            throw ApiError(kErrBadArgument, platform::format("CLTK_BINSTR_SetData : %s", name));
+            throw ApiError(kErrBadArgument,
+                           platform::printfFormat("CLTK_BINSTR_SetData : %s", name));
         }
     }
 }

@@ -237,8 +237,8 @@ enum CLTK_ERRCODE : int {
     kErrNoTsaCertificate = 8509,
 };
 
-// The CP949 text that usually goes with a code, which may be a pattern for platform::format().
-// Empty for a code whose text depends on the place of the failure.
+// The CP949 text that usually goes with a code, which may be a pattern for
+// platform::printfFormat(). Empty for a code whose text depends on the place of the failure.
 std::string standardText(int code);
 
 }  // namespace keystead::cltk

@@ -17,7 +17,7 @@ void writeTrace(const CLTK_API_CTX& ctx, std::initializer_list<std::string_view>
 template <class Value, class... Values>
 void writeTrace(const CLTK_API_CTX& ctx, const std::string& pattern, const Value& value,
                 const Values&... values) {
-    writeTrace(ctx, platform::format(pattern, value, values...));
+    writeTrace(ctx, platform::printfFormat(pattern, value, values...));
 }
 
 // The line that frames a remark.

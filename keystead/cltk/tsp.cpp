@@ -13,7 +13,7 @@
 using namespace keystead;
 using namespace keystead::cltk;
 using kit::tsp::Token;
-using platform::format;
+using platform::printfFormat;
 
 namespace {
 
@@ -66,7 +66,7 @@ ByteString signedRequest(ByteView request, const CLTK_BINSTR* pCert, const CLTK_
 }
 
 Token requestTimeStamp(const std::string& host, int port, ByteView body) {
-    const std::string header = format(
+    const std::string header = printfFormat(
         "POST /TSAReq HTTP/1.0\r\nContent-Type: application/timestamp-query\r\n"
         "User-Agent: TSAClient/1.0\r\nHost: %s\r\nContent-Length: %zu\r\n"
         "Connection: Close\r\nPragma: no-cache\r\n\r\n",
@@ -106,7 +106,7 @@ std::string digestName(const Token& token) {
 }
 
 std::string genTimeText(const Token& token) {
-    std::string fraction = format(".%06d", token.microseconds);
+    std::string fraction = printfFormat(".%06d", token.microseconds);
     fraction.resize(fraction.find_last_not_of(".0") + 1);
     return timeText(token.seconds) + fraction;
 }

@@ -65,8 +65,8 @@ std::optional<ApiError> verify(CLTK_API_CTX& ctx, const char* operation, Validat
         if (validation.responder) {
             validateResponder(ctx, *validation.responder);
         }
-        const auto done =
-            platform::format("- 인증서 검증 완료 (소요시간 : %-2.4fs)"_ko, stopwatch.seconds());
+        const auto done = platform::printfFormat("- 인증서 검증 완료 (소요시간 : %-2.4fs)"_ko,
+                                                 stopwatch.seconds());
         writeTrace(ctx, {" ", done, rule});
         return verdict;
     } catch (const ApiError& error) {

@@ -15,7 +15,7 @@
 namespace keystead::kit {
 namespace {
 
-using platform::format;
+using platform::printfFormat;
 using platform::toHex;
 
 std::string ipAddressText(ByteView address) {
@@ -126,9 +126,9 @@ std::string infoAccessText(const std::string& label, ByteView value) {
     std::vector<std::string> blocks;
     for (const ACCESS_DESCRIPTION* access : asn1::elements<ACCESS_DESCRIPTION>(list.get())) {
         blocks.push_back(
-            format("[%zu]%s :\r\n\tAccess Method = %s\r\n\tAlternative Name:\r\n\t\t%s",
-                   blocks.size() + 1, label, accessMethodText(asn1::oidOf(access->method)),
-                   generalNameText(access->location)));
+            printfFormat("[%zu]%s :\r\n\tAccess Method = %s\r\n\tAlternative Name:\r\n\t\t%s",
+                         blocks.size() + 1, label, accessMethodText(asn1::oidOf(access->method)),
+                         generalNameText(access->location)));
     }
     return blocks.empty() ? label + " :empty" : joined(blocks, "\r\n");
 }
@@ -208,8 +208,9 @@ std::string extendedKeyUsageText(ByteView value) {
 
 std::string basicConstraintsText(ByteView value) {
     const auto decoded = asn1::decode<BASIC_CONSTRAINTS>(ASN1_ITEM_rptr(BASIC_CONSTRAINTS), value);
-    return format("Subject Type=%s, Path Length Constraint=%s", decoded->ca ? "CA" : "User",
-                  decoded->pathlen ? std::to_string(asn1::numberOf(decoded->pathlen)) : "None");
+    return printfFormat(
+        "Subject Type=%s, Path Length Constraint=%s", decoded->ca ? "CA" : "User",
+        decoded->pathlen ? std::to_string(asn1::numberOf(decoded->pathlen)) : "None");
 }
 
 std::string nameConstraintsText(ByteView value) {
@@ -224,7 +225,8 @@ std::string distributionPointsText(ByteView value) {
     std::string text;
     int number = 0;
     for (const DIST_POINT* point : asn1::elements<DIST_POINT>(points.get())) {
-        text += format("[%d] CRL Distribution Point\r\n", ++number) + distributionPointText(point);
+        text += printfFormat("[%d] CRL Distribution Point\r\n", ++number) +
+                distributionPointText(point);
     }
     return text;
 }

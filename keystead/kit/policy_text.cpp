@@ -12,7 +12,7 @@
 namespace keystead::kit {
 namespace {
 
-using platform::format;
+using platform::printfFormat;
 
 asn1::Value<CERTIFICATEPOLICIES> decodePolicies(ByteView value) {
     return asn1::decode<CERTIFICATEPOLICIES>(ASN1_ITEM_rptr(CERTIFICATEPOLICIES), value);
@@ -49,12 +49,13 @@ std::string qualifierText(const POLICYQUALINFO* qualifier) {
 std::string policyText(const POLICYINFO* policy, int number, char separator) {
     const std::string oid = asn1::oidOf(policy->policyid);
     std::string text =
-        format("[%d] Certificate Policy : \r\n\tPolicyIdentifier=%s\r\n", number,
-               oid == oids::kAnyPolicy ? "모든 발급 정책"_ko : oidText(oid, separator));
+        printfFormat("[%d] Certificate Policy : \r\n\tPolicyIdentifier=%s\r\n", number,
+                     oid == oids::kAnyPolicy ? "모든 발급 정책"_ko : oidText(oid, separator));
     int qualifierNumber = 0;
     for (const POLICYQUALINFO* qualifier : asn1::elements<POLICYQUALINFO>(policy->qualifiers)) {
-        text += format("\t[%d,%d] Policy Qualifier Info:\r\n\t\tPolicy Qualifier Id=%s\r\n", number,
-                       ++qualifierNumber, oidText(asn1::oidOf(qualifier->pqualid), separator));
+        text += printfFormat("\t[%d,%d] Policy Qualifier Info:\r\n\t\tPolicy Qualifier Id=%s\r\n",
+                             number, ++qualifierNumber,
+                             oidText(asn1::oidOf(qualifier->pqualid), separator));
         text += "\t\tQualifier:\r\n" + qualifierText(qualifier);
     }
     return text;
@@ -116,9 +117,9 @@ std::string policyMappingsText(ByteView value) {
     int number = 0;
     for (const ByteString& mapping : der::readSequence(value)) {
         const auto policies = der::readFields(mapping, 2, 2);
-        text +=
-            format("\t[%d]\r\n\t\t발급자 인증정책 %s\r\n\t\t호환될 인증정책 %s\r\n"_ko, ++number,
-                   oidText(der::readOid(policies[0])), oidText(der::readOid(policies[1])));
+        text += printfFormat("\t[%d]\r\n\t\t발급자 인증정책 %s\r\n\t\t호환될 인증정책 %s\r\n"_ko,
+                             ++number, oidText(der::readOid(policies[0])),
+                             oidText(der::readOid(policies[1])));
     }
     return text;
 }

@@ -251,7 +251,8 @@ CertChoice::Failure CertChoice::readToken(const CertListItem& row, SelectMode mo
 CertChoice::Failure CertChoice::logInThroughService(bool needsRandom) {
     const auto failure = [&](int code, const std::string& pattern) {
         error_ = errorOf(*tokenService_);
-        return Failure{code, "오류"_ko, platform::format(pattern, code, error_.message.text())};
+        return Failure{code, "오류"_ko,
+                       platform::printfFormat(pattern, code, error_.message.text())};
     };
     // An earlier read may have logged in, and then this PIN would go unchecked.
     tokenService_->LogOut();
@@ -271,7 +272,7 @@ CertChoice::Failure CertChoice::OpenTokenSession(bool needsRandom) {
     const ToolkitContext context(".");
     const auto failure = [&](int code, const std::string& pattern) {
         error_ = causeOf(code, context.errorText());
-        return Failure{code, "오류"_ko, platform::format(pattern, code)};
+        return Failure{code, "오류"_ko, platform::printfFormat(pattern, code)};
     };
     TokenSession token(context, chosen_.mediumName);
     int code = token.load();

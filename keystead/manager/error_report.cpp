@@ -129,10 +129,11 @@ void ErrorReport::WriteErrorLog(std::string_view step) {
     keystead::WriteErrorLog(ProgramFolder, qualifiedName(step), record_);
 
     const std::string description = cmpDescription(record_.detail);
-    text_ = platform::format("[%s]\n\n오류번호 : %s\n오류내용 : %s%s\n\n"_ko,
-                             record_.message.text(), record_.detailText.data(),
-                             description.empty() ? "" : description + "\n\n상세오류내용 : "_ko,
-                             record_.detailMessage.text());
+    text_ =
+        platform::printfFormat("[%s]\n\n오류번호 : %s\n오류내용 : %s%s\n\n"_ko,
+                               record_.message.text(), record_.detailText.data(),
+                               description.empty() ? "" : description + "\n\n상세오류내용 : "_ko,
+                               record_.detailMessage.text());
 }
 
 }  // namespace keystead

@@ -37,9 +37,9 @@ std::string mixtureFault(std::string_view password, bool needsBothCases, bool ne
     if (has(kDigits) && hasLetters && (!needsSpecial || has(kSpecials))) {
         return {};
     }
-    return platform::format("비밀번호는 반드시 %s숫자%s 조합으로 입력하십시오."_ko,
-                            needsBothCases ? "영문자 대소문자, "_ko : "영문자, "_ko,
-                            needsSpecial ? ", 특수문자"_ko : std::string());
+    return platform::printfFormat("비밀번호는 반드시 %s숫자%s 조합으로 입력하십시오."_ko,
+                                  needsBothCases ? "영문자 대소문자, "_ko : "영문자, "_ko,
+                                  needsSpecial ? ", 특수문자"_ko : std::string());
 }
 
 }  // namespace

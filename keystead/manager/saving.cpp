@@ -18,8 +18,8 @@ std::string GetCertValidity(const kit::Certificate& certificate) {
     const time_t end = certificate.notAfter();
     tm fields{};
     gmtime_r(&end, &fields);
-    return platform::format("%04d%02d%02d%02d%02d", fields.tm_year + 1900, fields.tm_mon + 1,
-                            fields.tm_mday, fields.tm_hour, fields.tm_sec);
+    return platform::printfFormat("%04d%02d%02d%02d%02d", fields.tm_year + 1900, fields.tm_mon + 1,
+                                  fields.tm_mday, fields.tm_hour, fields.tm_sec);
 }
 
 std::string GetCertDigestAlgorithm(const kit::Certificate& certificate) {
@@ -143,8 +143,8 @@ CCertIssueManagement::Saved CCertIssueManagement::SaveDISK(const CmpRecords& rep
     if (const int code = writeCaPubs(cert_.folder, reply)) {
         errors_.SetErrorInfo(
             "SaveDISK", storage::kCertNotWritten,
-            causeOf(code,
-                    platform::format("CLTK_MEDIA_DISK_WriteFile() Error. (ErrorCode = %d)", code)));
+            causeOf(code, platform::printfFormat(
+                              "CLTK_MEDIA_DISK_WriteFile() Error. (ErrorCode = %d)", code)));
         return {kMgmtCaPubsNotWritten, true};
     }
     return {kMgmtOk, true};

@@ -62,8 +62,9 @@ int CCertIssueManagement::CheckValidity() const {
         return kMgmtOk;
     }
     if (preset_.useDialogs) {
-        userInterface().warn("확인"_ko, platform::format("인증서 갱신기간이 %d 일 남았습니다."_ko,
-                                                         static_cast<int>(left.count())));
+        userInterface().warn("확인"_ko,
+                             platform::printfFormat("인증서 갱신기간이 %d 일 남았습니다."_ko,
+                                                    static_cast<int>(left.count())));
     }
     return kMgmtEndsSoon;
 }

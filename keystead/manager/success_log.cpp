@@ -42,23 +42,23 @@ std::string extraLabel(std::string_view step, bool fromDevice, bool hasExtra) {
 }  // namespace
 
 void SuccessLog(int medium, std::string_view path, std::string_view expiry, bool backupFailed) {
-    WriteClientLog(
-        platform::format("%s\n인증서 저장 매체 : %s\n인증서 저장 경로 : %s\n인증서 만료일 : %s"_ko,
-                         backupFailed ? "인증서 백업 저장 실패"_ko : "인증서 저장 성공"_ko,
-                         koreanName(medium), path, expiry));
+    WriteClientLog(platform::printfFormat(
+        "%s\n인증서 저장 매체 : %s\n인증서 저장 경로 : %s\n인증서 만료일 : %s"_ko,
+        backupFailed ? "인증서 백업 저장 실패"_ko : "인증서 저장 성공"_ko, koreanName(medium), path,
+        expiry));
 }
 
 void FuncProcessSuccessLog(std::string_view step, std::string_view location, int sourceMedium,
                            int targetMedium, std::string_view extra) {
     const bool fromDevice = sourceMedium == kMediaToken || sourceMedium == kMediaSmartCard;
-    std::string block = platform::format(
+    std::string block = platform::printfFormat(
         "기능 : %s\n인증서 저장 매체 : %s\n%s : %s"_ko, qualifiedName(step),
         koreanName(sourceMedium), fromDevice ? "인증서 DN 정보"_ko : "인증서 경로"_ko, location);
     if (step == "CertCopy" || step == "CertUpdate") {
         block += "\nTarget 저장매체 : "_ko + koreanName(targetMedium);
     }
     if (const std::string label = extraLabel(step, fromDevice, !extra.empty()); !label.empty()) {
-        block += platform::format("\n%s : %s", label, extra);
+        block += platform::printfFormat("\n%s : %s", label, extra);
     }
     WriteClientLog(block);
 }

@@ -33,8 +33,8 @@ std::optional<sys_seconds> requestTime(const WebPage& page) {
 }
 
 std::string calendarText(const tm& time) {
-    return platform::format("%d-%d-%d %d:%d:%d", time.tm_year + 1900, time.tm_mon + 1, time.tm_mday,
-                            time.tm_hour, time.tm_min, time.tm_sec);
+    return platform::printfFormat("%d-%d-%d %d:%d:%d", time.tm_year + 1900, time.tm_mon + 1,
+                                  time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec);
 }
 
 std::string bothTimesText(sys_seconds server, sys_seconds machine) {
@@ -46,7 +46,7 @@ std::string bothTimesText(sys_seconds server, sys_seconds machine) {
     tzset();
     localtime_r(&now, &localFields);
     const bool isKorean = seconds(localFields.tm_gmtoff) == kKoreanOffset;
-    return platform::format(
+    return platform::printfFormat(
         "서 버 시 간 : %s\n사용자시간 : %s %s\n\n"_ko, calendarText(serverFields),
         calendarText(localFields),
         isKorean ? " (대한민국표준시입니다.)"_ko : " (대한민국표준시가 아닙니다.)"_ko);
@@ -55,9 +55,9 @@ std::string bothTimesText(sys_seconds server, sys_seconds machine) {
 // Without its whole days.
 std::string spanText(seconds span) {
     const hh_mm_ss time(span % days(1));
-    return platform::format("%02d:%02d:%02d", static_cast<int>(time.hours().count()),
-                            static_cast<int>(time.minutes().count()),
-                            static_cast<int>(time.seconds().count()));
+    return platform::printfFormat("%02d:%02d:%02d", static_cast<int>(time.hours().count()),
+                                  static_cast<int>(time.minutes().count()),
+                                  static_cast<int>(time.seconds().count()));
 }
 
 ClockResult setClock(sys_seconds time) {
@@ -105,7 +105,7 @@ std::string URLEncodeSTR(std::string_view text) {
         } else if (character == ' ') {
             encoded += '+';
         } else {
-            encoded += platform::format("%%%02X", static_cast<uint8_t>(character));
+            encoded += platform::printfFormat("%%%02X", static_cast<uint8_t>(character));
         }
     }
     return encoded;
@@ -145,10 +145,10 @@ ClockResult SetTimeToUserPC(const WebPage& page, int allowedSeconds) {
     ClockResult result = kClockUntouched;
     if (difference <= seconds(allowedSeconds)) {
         userInterface().inform(
-            "확인"_ko, platform::format("%s두 시스템의 (GMT)시간차가 [%s] 이내입니다."_ko, times,
-                                        spanText(difference)));
+            "확인"_ko, platform::printfFormat("%s두 시스템의 (GMT)시간차가 [%s] 이내입니다."_ko,
+                                              times, spanText(difference)));
     } else {
-        const std::string question = platform::format(
+        const std::string question = platform::printfFormat(
             "%s사용자 현재 PC시간이 서버의 시간과 [%d일 %s] 만큼 차이가 납니다.\n"
             "서버의 시간으로 설정하시겠습니까?"_ko,
             times, static_cast<int>(floor<days>(difference).count()), spanText(difference));

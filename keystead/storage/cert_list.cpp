@@ -55,10 +55,11 @@ std::optional<std::string> CCertList::GetPolicyIdentifier(std::string_view polic
 
 void CCertList::readFields(CertListItem& row) {
     if (int version = 0; noted(session_->GetVersion(version)) == kSuccess) {
-        row.version = platform::format("V%d", version);
+        row.version = platform::printfFormat("V%d", version);
     }
     if (std::string digits; noted(session_->GetSerialNum(digits)) == kSuccess) {
-        row.serial = platform::format("%s (%s)", platform::toUpper(digits), decimalSerial(digits));
+        row.serial =
+            platform::printfFormat("%s (%s)", platform::toUpper(digits), decimalSerial(digits));
     }
     noted(session_->GetSignatureAlgorithm(row.signatureAlgorithm));
     noted(session_->GetPubKey(row.publicKeyAlgorithm, row.publicKey));

@@ -18,7 +18,7 @@ namespace keystead {
 namespace {
 
 using namespace storage;
-using platform::format;
+using platform::printfFormat;
 
 constexpr int kRowLimitReached = -2;
 
@@ -46,10 +46,10 @@ std::vector<std::string> userFolders(std::string_view caFolder, int disk,
     std::vector<std::string> folders;
     if (disk == kMediaHardDisk) {
         for (const std::string& base : hardDiskBases()) {
-            folders.push_back(format("%s\\NPKI\\%s\\User\\", base, caFolder));
+            folders.push_back(printfFormat("%s\\NPKI\\%s\\User\\", base, caFolder));
         }
     } else if (!drive.empty()) {
-        folders.push_back(format("%sNPKI\\%s\\User\\", drive, caFolder));
+        folders.push_back(printfFormat("%sNPKI\\%s\\User\\", drive, caFolder));
     }
     std::erase_if(folders, [](const std::string& folder) {
         return !platform::isFolder(platform::nativePath(folder));
@@ -58,7 +58,7 @@ std::vector<std::string> userFolders(std::string_view caFolder, int disk,
 }
 
 void warnOfLimit(const std::string& pattern) {
-    userInterface().warn("주의"_ko, format(pattern, static_cast<int>(CCertList::kMostRows)));
+    userInterface().warn("주의"_ko, printfFormat(pattern, static_cast<int>(CCertList::kMostRows)));
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ int CCertList::LoadFolderList(std::string_view caFolder, int medium, const std::
         CStrArray subjects;
         ListSubFolders(userFolder, "*.*", subjects);
         for (const std::string& subject : subjects) {
-            const std::string folder = format("%s%s\\", userFolder, subject);
+            const std::string folder = printfFormat("%s%s\\", userFolder, subject);
             ByteString certificate;
             if (session_->ReadDiskCert(pairWithPrefix(folder, kSigningPrefix).certificate,
                                        certificate) != kSuccess) {
@@ -145,7 +145,7 @@ void CCertList::LoadLooseCertFolders(const std::string& userFolder, int medium, 
         subjects.SetSize(kMostFolders);
     }
     for (const std::string& subject : subjects) {
-        addLooseFiles(format("%s%s\\", userFolder, subject), medium, rows);
+        addLooseFiles(printfFormat("%s%s\\", userFolder, subject), medium, rows);
     }
 }
 

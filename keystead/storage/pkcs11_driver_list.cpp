@@ -15,7 +15,7 @@
 namespace keystead {
 namespace {
 
-using platform::format;
+using platform::printfFormat;
 
 constexpr int kNotLoaded = -1;
 constexpr const char* kKeys[] = {"Info", "Name", "Programs", "SignatureToken"};
@@ -53,8 +53,8 @@ void offerDriverPage() {
         !OpenDefaultBrowser(url, failure)) {
         userInterface().warn(
             "오류"_ko,
-            format("%s\r\n%s\r\n\r\n(%s)", failure,
-                   "아래의 주소에서 보안토큰 구동프로그램을 설치하여 주십시오."_ko, url));
+            printfFormat("%s\r\n%s\r\n\r\n(%s)", failure,
+                         "아래의 주소에서 보안토큰 구동프로그램을 설치하여 주십시오."_ko, url));
     }
 }
 

@@ -41,7 +41,7 @@ int CPKCS11Util::SetErrorInfo(int code, const char* operation, std::string_view 
                               std::string_view detailText) {
     m_ErrorInfo.setCode(code);
     m_ErrorInfo.setDetail(detail);
-    m_ErrorInfo.message = platform::format("[CPKCS11Util::%s] %s", operation, text);
+    m_ErrorInfo.message = platform::printfFormat("[CPKCS11Util::%s] %s", operation, text);
     m_ErrorInfo.detailMessage = detailText;
     return code;
 }
@@ -60,7 +60,7 @@ int CPKCS11Util::run(const char* operation, const std::function<void()>& body) {
 int CPKCS11Util::runFor(const char* function, const std::function<void()>& body) {
     const int result = run(function, body);
     if (result != kOk) {
-        m_ErrorInfo.message = platform::format("[%s] %s", function, m_strLastError);
+        m_ErrorInfo.message = platform::printfFormat("[%s] %s", function, m_strLastError);
     }
     return result;
 }
@@ -68,7 +68,7 @@ int CPKCS11Util::runFor(const char* function, const std::function<void()>& body)
 CCryptoki& CPKCS11Util::loadedToken(const char* name) const {
     if (!m_pCryptoki) {
         throw ApiError(kErrOutOfMemory,
-                       platform::format("메모리를(%s) 할당하는데 실패하였습니다."_ko, name));
+                       platform::printfFormat("메모리를(%s) 할당하는데 실패하였습니다."_ko, name));
     }
     return *m_pCryptoki;
 }

@@ -81,7 +81,7 @@ void CRootCertProcess::SetErrorInfo(int code, std::string_view text, int detail)
 int CRootCertProcess::explained(int result, const std::string& fallback, std::string& text) const {
     if (result != kOk) {
         const std::string message = context_.errorText();
-        text = message.empty() ? platform::format(fallback, result) : message;
+        text = message.empty() ? platform::printfFormat(fallback, result) : message;
     }
     return result;
 }
@@ -94,7 +94,7 @@ std::vector<CRootCertProcess::Section> CRootCertProcess::readSections(
     for (const int number : numbers) {
         const auto value = [&](std::string_view key) {
             constexpr size_t kLongestValue = 99;
-            return ini.value(platform::format("%s%d", prefix, number), key)
+            return ini.value(platform::printfFormat("%s%d", prefix, number), key)
                 .value_or("NULL")
                 .substr(0, kLongestValue);
         };
@@ -139,7 +139,7 @@ int CRootCertProcess::MakeCertFileName(ByteView certificate, std::string& name) 
         result = context_.readText(CLTK_CERT_GetSerialNum, kFieldSize, serial);
     }
     if (result == kOk) {
-        name = platform::format("%s_%s.der", keyId, decimalSerial(serial));
+        name = platform::printfFormat("%s_%s.der", keyId, decimalSerial(serial));
     }
     return result;
 }
@@ -332,7 +332,8 @@ void CRootCertProcess::installCaCert(const Section& section, std::string_view ca
 int CRootCertProcess::InstallMyCaCert(std::string_view caFolder, std::string& text) {
     WriteClientLog("=== InstallMyCaCert(IN) : Start ===");
     const auto sections = readSections(cltk::kConfigFileName, "CA_INFO", {8, 14, 20, 26, 27});
-    WriteClientLog(platform::format("ArraySection Size = %d", static_cast<int>(sections.size())));
+    WriteClientLog(
+        platform::printfFormat("ArraySection Size = %d", static_cast<int>(sections.size())));
     for (const Section& section : sections) {
         if (FindCACertFile(section.dn, caFolder) != 0) {
             installCaCert(section, caFolder, text);

@@ -38,7 +38,7 @@ std::optional<kit::Certificate> readCertificateFile(const std::string& path) {
 bool askToReplace(const kit::Certificate& source, const std::optional<kit::Certificate>& stored) {
     return userInterface().ask(
         "주의"_ko,
-        platform::format(
+        platform::printfFormat(
             "복사하고자 하는 인증서가 선택한 저장매체에 존재합니다.그래도 진행하시겠습니까?\n\r\n"
             "          선택한 인증서 유효기간 : %s \n\r\n"
             "저장할 위치의 인증서 유효기간 : %s"_ko,
@@ -51,7 +51,7 @@ bool confirmCopy(const kit::Certificate& source, const std::optional<kit::Certif
     }
     userInterface().warn(
         "주의"_ko,
-        platform::format(
+        platform::printfFormat(
             "복사하고자 하는 인증서의 유효기간이 선택한 저장매체의 인증서 보다 이전입니다.\n\r\n"
             "          선택한 인증서 유효기간 : %s\n\r\n"
             "저장할 위치의 인증서 유효기간 : %s"_ko,

@@ -195,9 +195,9 @@ std::string FormatSystemError(int code) {
         return {};
     }
     const std::string text = std::generic_category().message(code);
-    return platform::format("Error[%d]%s", code,
-                            text.starts_with("Unknown error") ? "System Message is not found."
-                                                              : platform::fromUtf8(text));
+    return platform::printfFormat("Error[%d]%s", code,
+                                  text.starts_with("Unknown error") ? "System Message is not found."
+                                                                    : platform::fromUtf8(text));
 }
 
 }  // namespace keystead

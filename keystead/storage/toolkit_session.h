@@ -109,7 +109,7 @@ private:
 
 template <class... Values>
 void DebugLog(const std::string& pattern, const Values&... values) {
-    platform::writeDebugOutput("[Log] " + platform::format(pattern, values...));
+    platform::writeDebugOutput("[Log] " + platform::printfFormat(pattern, values...));
 }
 
 // The system's text for an errno value, behind its number; empty for 0.

@@ -24,7 +24,7 @@ std::string timeText(Precision precision) {
 void append(std::string_view folder, Precision precision, std::string_view text) {
     const platform::Path file = platform::nativePath(std::string(folder) + "\\Client_log.log");
     if (!file.empty()) {
-        platform::appendToLog(file, platform::format("\r\n%s %s", timeText(precision), text));
+        platform::appendToLog(file, platform::printfFormat("\r\n%s %s", timeText(precision), text));
     }
 }
 
@@ -39,7 +39,7 @@ void WriteClientLog(std::string_view text) {
 }
 
 void WriteClientLogPair(std::string_view name, std::string_view value) {
-    WriteClientLog(platform::format("%s : %s", name, value));
+    WriteClientLog(platform::printfFormat("%s : %s", name, value));
 }
 
 void WriteClientLogMs(std::string_view text) {
@@ -53,7 +53,7 @@ void WriteClientLogTo(std::string_view folder, std::string_view text) {
 void WriteErrorLog(std::string_view programFolder, std::string_view place, const ErrorInfo& error) {
     WriteClientLogTo(
         std::string(programFolder) + "\\log",
-        platform::format(
+        platform::printfFormat(
             "%s\n오류번호 : %s\n오류내용 : %s\n상세오류번호 : %s\n상세오류내용 : %s\n\n"_ko, place,
             error.codeText.data(), error.message.c_str(), error.detailText.data(),
             error.detailMessage.c_str()));

@@ -13,11 +13,11 @@ std::string rowText(ByteView row) {
     std::string hex;
     std::string characters;
     for (const uint8_t byte : row) {
-        hex += platform::format("%02x ", byte);
+        hex += platform::printfFormat("%02x ", byte);
         characters += byte >= 0x20 && byte <= 0x7F ? static_cast<char>(byte) : '.';
     }
     hex.resize(3 * kBytesPerRow, ' ');
-    return platform::format("%08p - %s| %s", row.data(), hex, characters);
+    return platform::printfFormat("%08p - %s| %s", row.data(), hex, characters);
 }
 
 }  // namespace
@@ -47,7 +47,8 @@ int CDebugTrace::setField(std::string& field, std::string_view text) {
 
 void CDebugTrace::writeLine(std::string_view message) const {
     platform::writeDebugOutput(
-        platform::format("[%s] %s %s %s", tag_, text2_, text3_, message).substr(0, kLongestLine));
+        platform::printfFormat("[%s] %s %s %s", tag_, text2_, text3_, message)
+            .substr(0, kLongestLine));
 }
 
 }  // namespace keystead

@@ -23,7 +23,7 @@ public:
     template <class... Values>
     void Trace(const std::string& pattern, const Values&... values) const {
         if (on_) {
-            writeLine(platform::format(pattern, values...));
+            writeLine(platform::printfFormat(pattern, values...));
         }
     }
 

@@ -77,7 +77,7 @@ std::string GetLocalIPHex() {
         const platform::CHandle<addrinfo, freeaddrinfo> owner(found);
         address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
     }
-    return platform::format("%08X", address);
+    return platform::printfFormat("%08X", address);
 }
 
 }  // namespace keystead

@@ -7,7 +7,7 @@ namespace {
 
 std::array<char, 8> textOf(int code) {
     std::array<char, 8> text{};
-    platform::format("%04d", code).copy(text.data(), text.size() - 1);
+    platform::printfFormat("%04d", code).copy(text.data(), text.size() - 1);
     return text;
 }
 

@@ -56,7 +56,7 @@ int ListSubFolders(std::string_view folder, std::string_view pattern, CStrArray&
     constexpr unsigned kFolderAttribute = 0x10;
     const Search search(folder, pattern);
     if (!platform::isFolder(search.folder)) {
-        WriteClientLog(platform::format("\n failed access path is  = %s\n", folder));
+        WriteClientLog(platform::printfFormat("\n failed access path is  = %s\n", folder));
         return 0;
     }
     const int before = names.size();
@@ -64,7 +64,7 @@ int ListSubFolders(std::string_view folder, std::string_view pattern, CStrArray&
         if (const std::string name = nameOf(entry); search.matches(name)) {
             WriteClientLog("bResult is true");
             WriteClientLog(
-                platform::format("wfd.dwFileAttributes = %x, %s", kFolderAttribute, name));
+                platform::printfFormat("wfd.dwFileAttributes = %x, %s", kFolderAttribute, name));
             names.Add(name);
         }
     }

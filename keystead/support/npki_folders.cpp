@@ -70,8 +70,8 @@ std::string MakeNPKIPathForDigest(std::string_view caName, std::string_view subj
     } else if (medium == kMediaRemovable && !driveRoot.empty()) {
         root = driveRoot;
     }
-    return platform::format("%sNPKI\\%s\\User\\%s\\", root, caFolderName(caName),
-                            platform::fileNameForDn(subjectDn));
+    return platform::printfFormat("%sNPKI\\%s\\User\\%s\\", root, caFolderName(caName),
+                                  platform::fileNameForDn(subjectDn));
 }
 
 int ListDrives(CStrArray& roots, DriveList kind) {

@@ -81,7 +81,7 @@ std::string URLEncode(std::string_view bytes) {
         if (kKept.find(byte) != kNone) {
             encoded += byte;
         } else {
-            encoded += platform::format("%%%02X", static_cast<uint8_t>(byte));
+            encoded += platform::printfFormat("%%%02X", static_cast<uint8_t>(byte));
         }
     }
     return encoded;

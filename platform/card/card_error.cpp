@@ -112,7 +112,7 @@ const char* lookUp(std::span<const Text> texts, LONG code, const char* otherwise
 
 std::string verificationText(int sw2) {
     if (sw2 >= 0xC0) {
-        return format("핀검증실패 - 남은 재시도 가능횟수:%d", sw2 & 0x0F);
+        return printfFormat("핀검증실패 - 남은 재시도 가능횟수:%d", sw2 & 0x0F);
     }
     return sw2 == 0 ? "핀검증실패 - 주어진 정보 없음" : "";
 }
@@ -126,15 +126,15 @@ std::string statusText(int sw1, int sw2) {
         case 0x67:
             return "길이 오류";
         case 0x68:
-            return format("CLA 기능 지원하지 않음(%s)", lookUp(kUnsupportedFunctions, sw2));
+            return printfFormat("CLA 기능 지원하지 않음(%s)", lookUp(kUnsupportedFunctions, sw2));
         case 0x69:
-            return format("허가되지 않은 명령어(%s)", lookUp(kForbiddenCommands, sw2));
+            return printfFormat("허가되지 않은 명령어(%s)", lookUp(kForbiddenCommands, sw2));
         case 0x6A:
-            return format("P1 P2 파라미터 오류(%s)", lookUp(kWrongParameters, sw2));
+            return printfFormat("P1 P2 파라미터 오류(%s)", lookUp(kWrongParameters, sw2));
         case 0x6B:
             return "P1 P2 파라미터 오류";
         case 0x6C:
-            return format("Le 오류(정확한 길이 표시:%d)", sw2);
+            return printfFormat("Le 오류(정확한 길이 표시:%d)", sw2);
         case 0x6D:
             return "미지원 또는 Invalid INS 코드";
         case 0x6E:
@@ -149,7 +149,7 @@ std::string statusText(int sw1, int sw2) {
 }  // namespace
 
 CardError CardError::fromStep(const char* step, uint32_t code, const std::string& text) {
-    return {code, format("%s Error[0X%0X] : %s", step, code, text)};
+    return {code, printfFormat("%s Error[0X%0X] : %s", step, code, text)};
 }
 
 CardError CardError::fromService(const char* function, uint32_t code) {

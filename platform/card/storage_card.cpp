@@ -110,16 +110,17 @@ private:
 };
 
 [[noreturn]] void throwTooLarge(RecordFile file, size_t size) {
-    throw CardError(kDataTooLarge,
-                    format("데이터 크기가 파일 사이즈보다 큽니다. (FileSize=%zu, DataSize=%zu)"_ko,
-                           file.size, size));
+    throw CardError(
+        kDataTooLarge,
+        printfFormat("데이터 크기가 파일 사이즈보다 큽니다. (FileSize=%zu, DataSize=%zu)"_ko,
+                     file.size, size));
 }
 
 }  // namespace
 
 TruncatedItem::TruncatedItem(size_t announcedSize)
     : CardError(kMalformedFile,
-                format("파일의 데이터가 기록된 길이(%zu)보다 짧습니다."_ko, announcedSize)),
+                printfFormat("파일의 데이터가 기록된 길이(%zu)보다 짧습니다."_ko, announcedSize)),
       announcedSize_(announcedSize) {}
 
 SecretBytes StorageCard::exchange(ByteView command) {

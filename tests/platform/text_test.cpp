@@ -61,7 +61,8 @@ TEST(Hex, TakesOnlyPairsOfDigits) {
 
 TEST(Format, TakesStringsAndViews) {
     const std::string_view unterminated("viewer", 4);
-    EXPECT_EQ(format("%s %s %s %02X", std::string("a"), unterminated, "b", 10), "a view b 0A");
+    EXPECT_EQ(printfFormat("%s %s %s %02X", std::string("a"), unterminated, "b", 10),
+              "a view b 0A");
 }
 
 }  // namespace

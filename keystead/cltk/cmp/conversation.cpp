@@ -9,7 +9,7 @@ namespace keystead::cltk {
 
 using kit::cmp::BodyType;
 using platform::Bytes;
-using platform::format;
+using platform::printfFormat;
 
 // clang-format off
 const Message kGenm = {
@@ -49,8 +49,9 @@ const Message kConf = {.type = BodyType::CertConf,
                        .log = {.sending = "- conf Send Start", .sent = "- conf Send End"}};
 
 ApiError refusal(const Message& message, std::string_view reason) {
-    return {kErrCmpRefused, format("CA에 전송한 요청메시지(%s)가 거절되었습니다. (사유 : %s)"_ko,
-                                   message.nameInRefusal, reason)};
+    return {kErrCmpRefused,
+            printfFormat("CA에 전송한 요청메시지(%s)가 거절되었습니다. (사유 : %s)"_ko,
+                         message.nameInRefusal, reason)};
 }
 
 std::string statusText(const kit::PkiStatus& status) {
@@ -58,8 +59,8 @@ std::string statusText(const kit::PkiStatus& status) {
     constexpr const char* kNames[] = {"Rejection", "Waiting", "RevocatoinWarning",
                                       "RevocationNotification", "KeyUpdateWarning"};
     const bool known = status.code >= kRejection && status.code - kRejection < std::ssize(kNames);
-    return format("%s : %s", known ? kNames[status.code - kRejection] : "Unknown",
-                  status.firstText());
+    return printfFormat("%s : %s", known ? kNames[status.code - kRejection] : "Unknown",
+                        status.firstText());
 }
 
 }  // namespace
@@ -145,7 +146,7 @@ void Conversation::post(const Message& message, ByteView request, uint8_t& type,
     if (http_.SendCmpMessage(message.path, type, request, index_, reply) != 0) {
         const std::string pattern =
             operation_ == Operation::Recovery ? "HTTP_CMP 실패 : %s"_ko : "HTTP_CMP fail : %s";
-        throw ApiError(kErrCmpRefused, format(pattern, http_.GetErrorText()));
+        throw ApiError(kErrCmpRefused, printfFormat(pattern, http_.GetErrorText()));
     }
     note(message.log.posted);
 }

@@ -81,7 +81,7 @@ void removeHeld(HeldKeys& heldKeys, const CmpItem* item) {
 int reasonBit(int reason) {
     if (reason < CLTK_REASON_UNSPECIFIED || reason > CLTK_REASON_PRIVILEGE_WITHDRAWN) {
         throw ApiError(kErrBadArgument,
-                       platform::format("지원되지 않는 폐지 사유(%d)입니다."_ko, reason));
+                       platform::printfFormat("지원되지 않는 폐지 사유(%d)입니다."_ko, reason));
     }
     return reason <= CLTK_REASON_KEY_COMPROMISE ? reason - 1 : reason;
 }

@@ -24,7 +24,7 @@ std::string_view requirePath(const char* path) {
 }
 
 ApiError failureAt(int code, const std::string& text, std::string_view path) {
-    return {code, platform::format("%s (location : %s)", text, path)};
+    return {code, platform::printfFormat("%s (location : %s)", text, path)};
 }
 
 ApiError certificateNotWritten(std::string_view path) {

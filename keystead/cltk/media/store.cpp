@@ -9,7 +9,7 @@
 
 using namespace keystead;
 using namespace keystead::cltk;
-using platform::format;
+using platform::printfFormat;
 
 namespace {
 
@@ -71,7 +71,7 @@ void list(CLTK_API_CTX& ctx, const kit::Certificate& certificate, const char* is
 size_t requireListed(const CLTK_API_CTX& ctx, int index) {
     if (index < 0 || index >= ctx.nWinsCertCount) {
         throw ApiError(kErrIndexOutOfRange,
-                       format("index가 %d를 넘을 수 없습니다."_ko, ctx.nWinsCertCount));
+                       printfFormat("index가 %d를 넘을 수 없습니다."_ko, ctx.nWinsCertCount));
     }
     return static_cast<size_t>(index);
 }
@@ -106,8 +106,9 @@ int CLTK_MEDIA_WINS_WriteCertAndPriKey(CLTK_API_CTX* ctx, uint8_t nOptions, cons
         const int result = CWinCertStore::ImportPFX(file, nOptions, password);
         ensure(result != CWinCertStore::kInvalidPassword, kErrWrongPfxPassword);
         if (result != 0) {
-            throw ApiError(kErrCertificateWrite,
-                           format("인증서와 개인키를 저장하는데 실패하였습니다.[%d]"_ko, result));
+            throw ApiError(
+                kErrCertificateWrite,
+                printfFormat("인증서와 개인키를 저장하는데 실패하였습니다.[%d]"_ko, result));
         }
     });
 }
@@ -117,7 +118,7 @@ int CLTK_MEDIA_WINS_WriteCert(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCert) {
         const int result = CWinCertStore::AddEncodedCert(requireCertificate(pCert));
         if (result != 0 && result != CWinCertStore::kExists) {
             throw ApiError(kErrCertificateWrite,
-                           format("인증서를 저장하는데 실패하였습니다.[%d]"_ko, result));
+                           printfFormat("인증서를 저장하는데 실패하였습니다.[%d]"_ko, result));
         }
     });
 }
@@ -161,8 +162,8 @@ int CLTK_MEDIA_WINS_ReadPriKey(CLTK_API_CTX* ctx, int nIndex, CLTK_BINSTR* pPriK
         CWinCert holder = listedCertificate(*ctx, nIndex);
         ByteString key;
         if (holder.ExportPrivateKey(key) != 0) {
-            throw ApiError(kErrKeyRead,
-                           format("개인키를 읽는데 실패하였습니다. (%s)"_ko, holder.GetErrorMsg()));
+            throw ApiError(kErrKeyRead, printfFormat("개인키를 읽는데 실패하였습니다. (%s)"_ko,
+                                                     holder.GetErrorMsg()));
         }
         setOutput(pPriKey, key, "pPriKey");
     });

@@ -150,8 +150,8 @@ CWinCert::UniqueId uniqueIdOf(const ASN1_BIT_STRING* bits) {
 bool userAllowsExport(const Certificate& certificate) {
     return userInterface().showMessage(
         {"확인"_ko,
-         platform::format("다음 인증서의 개인키를 내보내시겠습니까?\n\n%s"_ko,
-                          orAbsent([&] { return certificate.subjectText(); })),
+         platform::printfFormat("다음 인증서의 개인키를 내보내시겠습니까?\n\n%s"_ko,
+                                orAbsent([&] { return certificate.subjectText(); })),
          MessageIcon::Question, MessageButtons::YesNoDefaultNo});
 }
 

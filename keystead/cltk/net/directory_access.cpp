@@ -13,7 +13,7 @@
 namespace keystead::cltk {
 namespace {
 
-using platform::format;
+using platform::printfFormat;
 
 constexpr std::string_view kSchemeEnd = "://";
 constexpr int kHttpPort = 80;
@@ -78,8 +78,8 @@ ByteString getDataByHttp(const CLTK_API_CTX& ctx, const DirectoryUrl& url) {
     transport.SetTimeOut(directoryTimeOut(ctx));
     platform::Bytes body;
     if (transport.GetData(url.path, body) != 0) {
-        throw ApiError(kErrCmpRefused,
-                       format("HTTP를 이용한 데이터 획득 실패 : %s"_ko, transport.GetErrorText()));
+        throw ApiError(kErrCmpRefused, printfFormat("HTTP를 이용한 데이터 획득 실패 : %s"_ko,
+                                                    transport.GetErrorText()));
     }
     ByteString data{ByteView(body)};
     try {
@@ -130,8 +130,8 @@ FetchedList getCRLFromDP(const CLTK_API_CTX& ctx, const char* attribute,
         try {
             url = urlIndex < points.size() ? parseDirURL(points[urlIndex]) : DirectoryUrl();
         } catch (const ApiError& error) {
-            notes += format("%d 번째 배포 지점 - %s : URL 처리 실패 (%s)\r\n"_ko,
-                            static_cast<int>(urlIndex), points[urlIndex], error.what());
+            notes += printfFormat("%d 번째 배포 지점 - %s : URL 처리 실패 (%s)\r\n"_ko,
+                                  static_cast<int>(urlIndex), points[urlIndex], error.what());
             continue;
         }
         if (isName) {
@@ -140,7 +140,8 @@ FetchedList getCRLFromDP(const CLTK_API_CTX& ctx, const char* attribute,
         try {
             return fetchList(ctx, url, attribute);
         } catch (const ApiError& error) {
-            notes += format(standardText(kErrNoCrlFetched), static_cast<int>(i), error.what());
+            notes +=
+                printfFormat(standardText(kErrNoCrlFetched), static_cast<int>(i), error.what());
         }
     }
     throw ApiError(kErrNoCrlFetched, notes);

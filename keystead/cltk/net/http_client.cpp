@@ -43,17 +43,18 @@ std::string errorText(CURLcode code) {
         case CURLE_RECV_ERROR:
             return "[12031]The connection with the server has been reset.";
         default:
-            return platform::format("[%d]%s", static_cast<int>(code), curl_easy_strerror(code));
+            return platform::printfFormat("[%d]%s", static_cast<int>(code),
+                                          curl_easy_strerror(code));
     }
 }
 
 std::string urlOf(const std::string& server, int port, const std::string& path) {
-    std::string url = platform::format("http://%s:%d%s", server, static_cast<uint16_t>(port),
-                                       path.starts_with('/') ? "" : "/");
+    std::string url = platform::printfFormat("http://%s:%d%s", server, static_cast<uint16_t>(port),
+                                             path.starts_with('/') ? "" : "/");
     for (const char letter : path) {
         const auto byte = static_cast<uint8_t>(letter);
-        url +=
-            byte > ' ' && byte < 0x7F ? std::string(1, letter) : platform::format("%%%02X", byte);
+        url += byte > ' ' && byte < 0x7F ? std::string(1, letter)
+                                         : platform::printfFormat("%%%02X", byte);
     }
     return url;
 }

@@ -58,7 +58,7 @@ int CHttpCmp::ParseReply(std::string_view body, uint8_t& ucMsgType, Bytes* reply
     }
     if (code != kSuccessCode) {
         return fail(kBadReply,
-                    platform::format(
+                    platform::printfFormat(
                         "certificate management request result is failed (code : %s, message : %s)",
                         code, platform::asText(*payload)));
     }
@@ -88,9 +88,10 @@ std::string CHttpCmp::UrlDecode(std::string_view text) {
 
 int CHttpCmp::request(const std::string& path, std::string_view body) {
     if (client_.SendRequest(host_, port_, path, CHttpClient::kNone, body) != 0) {
-        return fail(kRequestFailed,
-                    platform::format("proxy related message send/receive is failed (reason : %s)",
-                                     client_.body()));
+        return fail(
+            kRequestFailed,
+            platform::printfFormat("proxy related message send/receive is failed (reason : %s)",
+                                   client_.body()));
     }
     return 0;
 }

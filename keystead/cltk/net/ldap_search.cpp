@@ -51,15 +51,16 @@ Connection openLdap(const CLTK_API_CTX& ctx, const DirectoryUrl& url) {
     debug(ctx, "openLdap - ldap_init");
     // The library would take a host with a blank or comma for a list of URLs, of any scheme.
     ensure(url.host.find_first_of(" ,") == std::string::npos, kErrLdapInit);
-    const std::string address = platform::format("ldap://%s:%d", url.host, url.port);
+    const std::string address = platform::printfFormat("ldap://%s:%d", url.host, url.port);
     LDAP* handle = nullptr;
     ensure(ldap_initialize(&handle, address.c_str()) == LDAP_SUCCESS, kErrLdapInit);
     Connection connection(handle);
 
     debug(ctx, "openLdap - ldap_set_option");
     const int version = LDAP_VERSION3;
-    requireSuccess(ldap_set_option(handle, LDAP_OPT_PROTOCOL_VERSION, &version), kErrLdapOption,
-                   platform::format(standardText(kErrLdapOption), "LDAP_OPT_PROTOCOL_VERSION"));
+    requireSuccess(
+        ldap_set_option(handle, LDAP_OPT_PROTOCOL_VERSION, &version), kErrLdapOption,
+        platform::printfFormat(standardText(kErrLdapOption), "LDAP_OPT_PROTOCOL_VERSION"));
     setLimits(handle, directoryTimeOut(ctx));
 
     debug(ctx, "openLdap - ldap_simple_bind_s");
@@ -142,8 +143,8 @@ std::vector<ByteString> getDataByLdap(const CLTK_API_CTX& ctx, const DirectoryUr
         return fetchValues(ctx, url, attribute);
     } catch (const ApiError& error) {
         throw ApiError(error.code(),
-                       platform::format("접속 정보 : ldap://%s:%d/%s?%s - %s"_ko, url.host,
-                                        url.port, url.path, attribute, error.what()));
+                       platform::printfFormat("접속 정보 : ldap://%s:%d/%s?%s - %s"_ko, url.host,
+                                              url.port, url.path, attribute, error.what()));
     }
 }
 

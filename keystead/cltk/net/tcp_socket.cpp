@@ -28,7 +28,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kContentLength = "content-length:";
 
 std::string socketText(const char* function, int code) {
-    return platform::format("<socketlib> fnc=%s,code=0x%x", function, code);
+    return platform::printfFormat("<socketlib> fnc=%s,code=0x%x", function, code);
 }
 
 bool endsHeader(const Bytes& header) {
@@ -46,10 +46,10 @@ int CTcpSocket::Connect(const std::string& host, int port) {
     const auto error =
         connection_.connect(host, static_cast<uint16_t>(port), platform::deadlineIn(limit));
     if (error == std::errc::no_such_device_or_address) {
-        return fail(
-            kHostNotFound,
-            platform::format("Host Name(%s)에 대한 IP 주소를 찾는데 실패하였습니다."_ko, host) +
-                socketText("gethostbyname", HOST_NOT_FOUND));
+        return fail(kHostNotFound,
+                    platform::printfFormat(
+                        "Host Name(%s)에 대한 IP 주소를 찾는데 실패하였습니다."_ko, host) +
+                        socketText("gethostbyname", HOST_NOT_FOUND));
     }
     return error ? fail(kConnectFailed, socketText("connect", error.value())) : 0;
 }

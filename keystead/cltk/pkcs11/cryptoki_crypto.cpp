@@ -86,7 +86,7 @@ ByteString CCryptoki::SignDigest(ByteView keyId, kit::Digest kind, ByteView dige
 
     const RsaOperation operation(*driver_, session_, kErrSigningFailed);
     WriteClientLog("C_SignInit");
-    WriteClientLogPair("hObject", platform::format("hObject = %lu", key));
+    WriteClientLogPair("hObject", platform::printfFormat("hObject = %lu", key));
     try {
         operation.begin(kSignInit, key);
     } catch (const ApiError&) {

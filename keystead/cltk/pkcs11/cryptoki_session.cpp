@@ -33,7 +33,7 @@ std::vector<uint32_t> listSlots(const Driver& driver) {
     driver.call(kGetSlotList, CK_TRUE, nullptr, &count).check(kErrSlotList);
     if (count > kMaxTokenSlots) {
         throw ApiError(kErrSlotList,
-                       platform::format("slot(%lu) is more than %d.", count, kMaxTokenSlots));
+                       platform::printfFormat("slot(%lu) is more than %d.", count, kMaxTokenSlots));
     }
     std::vector<CK_SLOT_ID> slots(count);
     if (count > 0) {

@@ -179,7 +179,7 @@ struct GeneratedPair {
 
 GeneratedPair generatePair(const Driver& driver, CK_SESSION_HANDLE session, Kind kind, int bits,
                            bool canSign) {
-    WriteClientLog(platform::format(
+    WriteClientLog(platform::printfFormat(
         "C_GenerateKeyPair Before\r\n publicExponent = 101, vecModulusBits = %d, bSign-%d "
         "bVerify-%d bEncrypt-%d bDecrypt-%d bWrap-%d bUnwrap-%d",
         bits, canSign, signs(kind), enciphers(kind), enciphers(kind), enciphers(kind),
@@ -228,7 +228,7 @@ ByteString namePair(const ObjectStore& store, GeneratedPair pair, Kind kind, boo
 ByteString CCryptoki::GenKeyPair(Kind kind, int bits) {
     driver_->require(kGenerateKeyPair, kGetAttributeValue, kSetAttributeValue);
     WriteClientLog(
-        platform::format("nKeyType=%d, vecModulusBits=%d", static_cast<int>(kind), bits));
+        platform::printfFormat("nKeyType=%d, vecModulusBits=%d", static_cast<int>(kind), bits));
     // A key-management key signs its proof of possession.
     const bool fixedUsage = driverKind_ == kFixedUsageDriver;
     const auto pair = generatePair(*driver_, session_, kind, bits, signs(kind) || fixedUsage);

@@ -120,8 +120,8 @@ ApiError Result::failure(int code, const std::string& text) const {
     if (value == CKR_PIN_INCORRECT) {
         return ApiError(kErrWrongTokenPin);
     }
-    return {code,
-            platform::format("fnc=%s, err=%s (%s[0x%lx])", function, text, nameOf(value), value)};
+    return {code, platform::printfFormat("fnc=%s, err=%s (%s[0x%lx])", function, text,
+                                         nameOf(value), value)};
 }
 
 void Result::check(int code, const std::string& text) const {

@@ -5,7 +5,7 @@
 namespace keystead::cltk::pkcs11 {
 namespace {
 
-using platform::format;
+using platform::printfFormat;
 
 constexpr size_t kSearchLimit = 100;
 constexpr size_t kIdLimit = 100;
@@ -17,7 +17,7 @@ const char* nameOf(ObjectType type) {
 }
 
 void checkFor(const char* name, Result result, int code) {
-    result.check(code, format(standardText(code), name));
+    result.check(code, printfFormat(standardText(code), name));
 }
 
 // These say something about one object; any other failure says that the token cannot be read.

@@ -37,7 +37,7 @@ ByteView requireKeyId(const CLTK_BINSTR* keyId) {
 
 void requirePointer(const void* pointer, const char* name) {
     if (!pointer) {
-        throw ApiError(kErrBadArgument, platform::format("pointer of %s is NULL.", name));
+        throw ApiError(kErrBadArgument, platform::printfFormat("pointer of %s is NULL.", name));
     }
 }
 

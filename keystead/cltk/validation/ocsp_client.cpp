@@ -15,7 +15,7 @@ namespace keystead::cltk {
 namespace {
 
 namespace ocsp = kit::ocsp;
-using platform::format;
+using platform::printfFormat;
 
 constexpr size_t kNonceSize = 8;
 constexpr PostErrors kErrors = {kErrOcspConnect, kErrOcspSend, kErrOcspReceive, "OCSP Server"};
@@ -33,7 +33,7 @@ platform::Bytes post(const CLTK_API_CTX& ctx, const DirectoryUrl& url, ByteView 
     // The path may come from a certificate that nobody has verified.
     ensure(std::ranges::none_of(url.path, [](uint8_t byte) { return byte < ' ' || byte == 0x7F; }),
            kErrOcspRequestNotBuilt);
-    const std::string header = format(
+    const std::string header = printfFormat(
         "POST %s%s HTTP/1.0\r\nContent-Type: application/ocsp-request\r\nContent-Length: "
         "%zu\r\n\r\n",
         url.path.starts_with('/') ? "" : "/", url.path, request.size());
@@ -67,14 +67,14 @@ void requireGood(const ocsp::SingleResponse& answer) {
         throw ApiError(kErrCertificateOnHold, "효력정지된 인증서입니다."_ko);
     }
     const std::string_view reason = kit::reasonName(answer.revocation.reason);
-    throw ApiError(kErrCertificateRevoked, format("폐지된 인증서입니다. (폐지 사유 : %s%s"_ko,
-                                                  reason, reason.empty() ? "" : ")"));
+    throw ApiError(kErrCertificateRevoked, printfFormat("폐지된 인증서입니다. (폐지 사유 : %s%s"_ko,
+                                                        reason, reason.empty() ? "" : ")"));
 }
 
 ByteString readRequesterFile(const std::string& path, int code, const std::string& pattern) {
     const auto content = platform::readSecretFile(platform::nativePath(path));
     if (!content) {
-        throw ApiError(code, format(pattern, path));
+        throw ApiError(code, printfFormat(pattern, path));
     }
     return ByteString(ByteView(*content));
 }

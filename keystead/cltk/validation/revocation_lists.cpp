@@ -10,7 +10,7 @@
 namespace keystead::cltk {
 namespace {
 
-using platform::format;
+using platform::printfFormat;
 
 std::optional<kit::Revocation> lookupCrlEntry(const CLTK_API_CTX& ctx, ByteView encoding,
                                               const kit::Certificate& listIssuer,
@@ -38,8 +38,8 @@ ApiError listed(ListKind kind, const kit::Certificate& certificate,
     const std::string_view reason = revocation.reason == kit::kPrivilegeWithdrawn
                                         ? "privilegeWithdreawn"
                                         : kit::reasonName(revocation.reason);
-    return {code, format(pattern, platform::toHex(certificate.serialNumber()),
-                         timeText(revocation.time), reason)};
+    return {code, printfFormat(pattern, platform::toHex(certificate.serialNumber()),
+                               timeText(revocation.time), reason)};
 }
 
 }  // namespace
@@ -57,7 +57,8 @@ void checkRevocationList(const CLTK_API_CTX& ctx, ListKind kind,
         throw;
     }
     writeTrace(ctx, indent + "+- CRL/ARL 검증"_ko);
-    storeInHome(ctx, format("/CRL/%s.crl", platform::fileNameForDn(list.cacheKey)), list.encoding);
+    storeInHome(ctx, printfFormat("/CRL/%s.crl", platform::fileNameForDn(list.cacheKey)),
+                list.encoding);
     std::optional<kit::Revocation> revocation;
     try {
         revocation = lookupCrlEntry(ctx, list.encoding, listIssuer, certificate);

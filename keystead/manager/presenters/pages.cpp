@@ -27,8 +27,9 @@ void openPage(const std::string& address) {
         userInterface().warn("오류"_ko, failure);
     } else if (!OpenDefaultBrowser(address, failure)) {
         userInterface().warn(
-            "오류"_ko, platform::format("%s\r\n%s\r\n\r\n(%s)", failure,
-                                        "아래의 주소를 웹브라우저에서 열어 주십시오"_ko, address));
+            "오류"_ko,
+            platform::printfFormat("%s\r\n%s\r\n\r\n(%s)", failure,
+                                   "아래의 주소를 웹브라우저에서 열어 주십시오"_ko, address));
     }
 }
 

@@ -83,7 +83,7 @@ Probe probeAlone(const std::string& library) {
 std::string warningFor(Probe probe, const std::string& library) {
     switch (probe) {
         case Probe::LibraryUnreadable:
-            return platform::format(
+            return platform::printfFormat(
                 "보안토큰 사용을 위한 '%s'를 읽는데 실패하였습니다. \r\n\r\n"
                 "보안토큰 구동프로그램을 다시 설치하여주십시오."_ko,
                 library);

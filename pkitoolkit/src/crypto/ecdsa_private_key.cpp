@@ -29,7 +29,7 @@ QMPKI::ECPrivateKey keyIn(const QMPKI::ASN1PrivateKeyInfo& info) {
 
 template <class... Args>
 void appendText(ByteArray& text, const char* format, const Args&... args) {
-    text += platform::format(format, args...).c_str();
+    text += platform::printfFormat(format, args...).c_str();
 }
 
 void appendField(ByteArray& text, const QMPKI::FieldID& field) {

@@ -27,7 +27,7 @@ void requireRegistry(Site site = Site::current()) {
 
 void requireHashed(const Logger& log, ReturnCode status, Site site = Site::current()) {
     if (status != CRYPT_OK) {
-        log.error(platform::format("error ret = %d", status), site);
+        log.error(platform::printfFormat("error ret = %d", status), site);
         log.fail<QMPKI::HashingException>({kHashingFailed, site}, "error");
     }
 }

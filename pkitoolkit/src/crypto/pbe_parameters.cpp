@@ -169,7 +169,7 @@ TypedAlgorithmIdentifier PbeParameters::describe() const {
 ByteArray PbeParameters::crypt(CIPHER_MODE direction, const ByteArray& password,
                                const ByteArray& data) const {
     const std::unique_ptr<Cipher> cipher(
-        Cipher::getInstance(platform::format("%s/CBC/PKCS5Padding", scheme->cipher).c_str()));
+        Cipher::getInstance(platform::printfFormat("%s/CBC/PKCS5Padding", scheme->cipher).c_str()));
     const KeyAndIv derived = derive(*this, password, *cipher);
     cipher->init(direction, SecretKey(derived.key), derived.iv);
     ByteArray result;

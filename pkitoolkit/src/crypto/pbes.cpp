@@ -74,8 +74,9 @@ ByteArray decryptKey(PbeParameters parameters, const ByteArray& password, const 
 
 bool isGiven(const void* out, const char* className, Site site = Site::current()) {
     if (out == nullptr) {
-        kLog.error(platform::format("데이터를 반환 받을 %s가 NULL입니다. : return"_ko, className),
-                   site);
+        kLog.error(
+            platform::printfFormat("데이터를 반환 받을 %s가 NULL입니다. : return"_ko, className),
+            site);
     }
     return out != nullptr;
 }
@@ -187,8 +188,8 @@ PrivateKey* PBES::decodeFile(const char* path, const char* password) {
 }
 
 const char* PBES::toString() {
-    text_ = platform::format("PBES2=%d\r\nENC Algorithm= %s\r\n", pbes2_ ? 1 : 0,
-                             scheme_ != nullptr ? Util::find_oid_by_type(scheme_->type) : "");
+    text_ = platform::printfFormat("PBES2=%d\r\nENC Algorithm= %s\r\n", pbes2_ ? 1 : 0,
+                                   scheme_ != nullptr ? Util::find_oid_by_type(scheme_->type) : "");
     return text_.c_str();
 }
 

@@ -28,7 +28,8 @@ const char* RSAPrivateKey::toString() {
     text_ = getAlgorithm();
     appendHexLine(text_, "\n\tpkiKey=", decodedKey_.bytes());
     appendHexLine(text_, "\tRandom=", random_);
-    text_ += platform::format("RSAPrivate Key Info\nVersion=%d\n", key_.get_version()).c_str();
+    text_ +=
+        platform::printfFormat("RSAPrivate Key Info\nVersion=%d\n", key_.get_version()).c_str();
     appendHexLine(text_, "Modulus=", key_.get_modulus().bytes());
     appendHexLine(text_, "publicExponent=", key_.get_publicExponent().bytes());
     appendHexLine(text_, "privateExponent=", key_.get_privateExponent().bytes());

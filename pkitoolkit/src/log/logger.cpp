@@ -94,7 +94,8 @@ void Logger::notImplemented(Site site) const {
 
 void Logger::recordFailure(const char* className, CodeAt code, const char* message) const {
     if (enabled(LogLevel::Error)) {
-        error(platform::format("%s code : %d : %s", className, code.code, message), code.site);
+        error(platform::printfFormat("%s code : %d : %s", className, code.code, message),
+              code.site);
     }
 }
 

@@ -51,7 +51,7 @@ public:
     // `format` and `args` are those of `platform::format`.
     template <class... Args>
     PKIException(int code, const std::string& format, const Args&... args) : code_(code) {
-        setMessage(platform::format(format, args...));
+        setMessage(platform::printfFormat(format, args...));
     }
 
     int getErrorCode() const { return code_; }

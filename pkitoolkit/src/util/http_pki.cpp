@@ -334,7 +334,8 @@ bool HttpPki::receiveInto(ByteArray& out) {
 bool HttpPki::receiveIntoFile(const char* path) {
     platform::StagedFile file(platform::nativePath(path), platform::Access::Everyone);
     if (file.error()) {
-        errorText_.assign(platform::format("'%s'를 쓰기 모드로 여는데 실패하였습니다."_ko, path));
+        errorText_.assign(
+            platform::printfFormat("'%s'를 쓰기 모드로 여는데 실패하였습니다."_ko, path));
         kLog.debug(std::string("goto cleanup : ") + errorText_.c_str());
         return false;
     }

@@ -44,5 +44,5 @@ Signature* Signature::getInstance(const QMPKI::X509Certificate* certificate) {
     }
     const char* padding = std::string_view(row->keyAlgorithm) == "RSA" ? "PKCS15" : "";
     return getInstance(
-        platform::format("%s/%s/%s", row->keyAlgorithm, row->hashAlgorithm, padding).c_str());
+        platform::printfFormat("%s/%s/%s", row->keyAlgorithm, row->hashAlgorithm, padding).c_str());
 }

@@ -31,8 +31,8 @@ std::string missingField(const Certificate& certificate) {
     notBefore.fromASN1Time(&validity.get_notBefore());
     notAfter.fromASN1Time(&validity.get_notAfter());
     if (notBefore > notAfter) {
-        return platform::format("유효기간 시작일('%s')이 만료일('%s')보다 큽니다."_ko,
-                                notBefore.toString(true), notAfter.toString(true));
+        return platform::printfFormat("유효기간 시작일('%s')이 만료일('%s')보다 큽니다."_ko,
+                                      notBefore.toString(true), notAfter.toString(true));
     }
     if (tbs.version_is_default()) {
         return "인증서 버전이 설정되지 않았습니다."_ko;

@@ -300,6 +300,6 @@ void PKIGeneralName::setGeneralName(GeneralName_en type, const ByteArray& bytes,
 const char* PKIGeneralName::toString() {
     ByteArray value;
     const GeneralName_en type = getGeneralName(&value);
-    return hold(text_,
-                platform::format("GeneralName Type=%dGeneralName Value=%s\n", type, value.c_str()));
+    return hold(text_, platform::printfFormat("GeneralName Type=%dGeneralName Value=%s\n", type,
+                                              value.c_str()));
 }

@@ -75,8 +75,8 @@ bool isValidSignature(const Logger& log, const OssEncOID& algorithm, PublicKey& 
             {kUnknownAlgorithm, site}, "Signature Algorithm(%s)을 찾을 수가 없습니다."_ko,
             algorithm.getDotValNotation());
     }
-    const std::string name =
-        platform::format("%s/%s/PKCS15", orEmpty(row->keyAlgorithm), orEmpty(row->hashAlgorithm));
+    const std::string name = platform::printfFormat("%s/%s/PKCS15", orEmpty(row->keyAlgorithm),
+                                                    orEmpty(row->hashAlgorithm));
     const std::unique_ptr<Signature> engine(Signature::getInstance(name.c_str()));
 
     ByteArray value(signatureBytes(signature));

@@ -22,8 +22,8 @@ protected:
     CRootCertProcess configured(const std::vector<std::string>& dns) {
         std::string sections;
         for (size_t i = 0; i < dns.size(); ++i) {
-            sections += platform::format("[ROOT_CA%zu]\nDIR_URL=%s\nCA_DN=%s\n", i + 1,
-                                         authority.text("ldap_url"), dns[i]);
+            sections += platform::printfFormat("[ROOT_CA%zu]\nDIR_URL=%s\nCA_DN=%s\n", i + 1,
+                                               authority.text("ldap_url"), dns[i]);
         }
         writeFile(program / "Quillmark.conf", sections);
         return {pathText(program), static_cast<int>(dns.size())};

@@ -42,7 +42,7 @@ protected:
         }
         const ByteArray encrypted =
             opensslOn(key_, "enc -seed-cbc -K " + hex16(derived) + " -iv " + hex16(iv));
-        return hexArray(platform::format(
+        return hexArray(platform::printfFormat(
                    "3082%04x 3019 06082a831a8c9a4401%s 300d 0408%s 020102 0482%04x",
                    encrypted.length() + 31, lastArc, platform::toHex(salt), encrypted.length())) +
                encrypted;

@@ -17,7 +17,7 @@ Holder holderFromFiles(const std::string& name) {
 }
 
 void certify(const std::string& name, const std::string& options) {
-    openssl(platform::format(
+    openssl(platform::printfFormat(
         "req -x509 -nodes -newkey rsa:1024 -subj /C=KR/O=Test/CN=%s -keyout %s.key -out %s.pem %s",
         name, name, name, options));
 }
@@ -66,7 +66,7 @@ ByteArray withChanged(const ByteArray& bytes, const ByteArray& part) {
 
 ByteArray element(uint8_t identifier, const ByteArray& contents) {
     const auto header = contents.size() < 0x80 ? "%02x%02x" : "%02x82%04x";
-    return hexArray(platform::format(header, identifier, contents.length())) + contents;
+    return hexArray(platform::printfFormat(header, identifier, contents.length())) + contents;
 }
 
 }  // namespace test

@@ -86,7 +86,8 @@ void SaveToken::requireFits(SaveTokenMapType item, const ByteArray& data) {
 
 void SaveToken::fail(const char* step, int code, const std::string& message) {
     message_ = message.c_str();
-    kLog.write(pkitoolkit::LogLevel::Error, platform::format("::%s error : %s", step, message));
+    kLog.write(pkitoolkit::LogLevel::Error,
+               platform::printfFormat("::%s error : %s", step, message));
     throw DeviceErrorException(code, "%s", message);
 }
 
@@ -162,14 +163,14 @@ StorageCard SaveToken::open(const char* operation, std::optional<Application> ap
     try {
         card.select(*application);
     } catch (const CardError& error) {
-        fail(platform::format("%s(selectFile)", operation).c_str(), pkitoolkit::kCardNotSelected,
-             error);
+        fail(platform::printfFormat("%s(selectFile)", operation).c_str(),
+             pkitoolkit::kCardNotSelected, error);
     }
     try {
         card.verifyPin(pin.text());
     } catch (const CardError& error) {
-        fail(platform::format("%s(verifyPin)", operation).c_str(), pkitoolkit::kCardPinNotVerified,
-             error);
+        fail(platform::printfFormat("%s(verifyPin)", operation).c_str(),
+             pkitoolkit::kCardPinNotVerified, error);
     }
     return card;
 }
@@ -202,7 +203,7 @@ void SaveToken::read(SaveTokenMapType item, const ByteArray& pin, ByteArray* out
         if (error.announcedSize() > kReadBufferSize) {
             fail(
                 "read(readRecord)", pkitoolkit::kCardItemTooLarge,
-                platform::format(
+                platform::printfFormat(
                     "획득한 데이터의 길이가 %d 입니다. pData에 할당한 메모리의 크기를 늘려주세요."_ko,
                     error.announcedSize()));
         }

@@ -162,7 +162,7 @@ SmartCard::SmartCard() : LogUtil(kLog), receiveImage_(kImageSize), sendImage_(kI
                 lastError_ = "SmartCard 초기화 실패"_ko.c_str();
         }
         kLog.write(pkitoolkit::LogLevel::Error,
-                   platform::format("::initInstance error : %s", lastError_.c_str()));
+                   platform::printfFormat("::initInstance error : %s", lastError_.c_str()));
         return;
     }
     for (const auto& name : names) {
@@ -273,7 +273,7 @@ bool SmartCard::select(std::span<const char* const> names) {
     return std::ranges::any_of(names, [this](const char* name) {
         const bool selected = succeeds(command(name), true);
         if (!selected) {
-            kLog.warn(platform::format("select %s failed", name));
+            kLog.warn(platform::printfFormat("select %s failed", name));
         }
         return selected;
     });
@@ -295,7 +295,7 @@ bool SmartCard::changePassword(ByteArray& oldPin, ByteArray& newPin) {
     const auto refuse = [this](const char* text) {
         lastError_ = platform::fromUtf8(text).c_str();
         kLog.write(pkitoolkit::LogLevel::Error,
-                   platform::format("::changePassword error : %s", lastError_.c_str()));
+                   platform::printfFormat("::changePassword error : %s", lastError_.c_str()));
         return false;
     };
     if (oldPin.size() != kPinSize) {
@@ -313,11 +313,12 @@ bool SmartCard::changePassword(ByteArray& oldPin, ByteArray& newPin) {
 bool SmartCard::fits(const ByteArray& userInfo, int keyLength, int certLength,
                      const ByteArray& random) {
     const auto refuse = [this](size_t fileSize, size_t dataSize) {
-        lastError_ = platform::format(
+        lastError_ = platform::printfFormat(
                          "데이터 크기가 파일 사이즈보다 큽니다. (FileSize=%zu, DataSize=%zu)"_ko,
                          fileSize, dataSize)
                          .c_str();
-        kLog.write(pkitoolkit::LogLevel::Error, platform::format("::fits %s", lastError_.c_str()));
+        kLog.write(pkitoolkit::LogLevel::Error,
+                   platform::printfFormat("::fits %s", lastError_.c_str()));
         return false;
     };
     if (userInfo.size() > kUserInfoSize) {
@@ -375,7 +376,7 @@ void SmartCard::setTransmitData(ByteArray& userInfo, const ByteArray& type, Byte
 }
 
 bool SmartCard::writeStream(const Pair& pair, int sfi, size_t offset, int records, int length) {
-    const auto header = platform::format("00dc%%02X%02X347032", sfi << 3 | 4);
+    const auto header = platform::printfFormat("00dc%%02X%02X347032", sfi << 3 | 4);
     for (int number = 1; number <= records; ++number) {
         platform::SecretBytes value(kRecordValue);
         size_t start = 0;
@@ -387,16 +388,16 @@ bool SmartCard::writeStream(const Pair& pair, int sfi, size_t offset, int record
             start = kFirstRecordData + (number - 2) * kRecordValue;
             std::copy_n(sendImage_.begin() + offset + start, kRecordValue, value.begin());
         }
-        if (!succeeds(command(platform::format(header.c_str(), number).c_str(), value))) {
+        if (!succeeds(command(platform::printfFormat(header.c_str(), number).c_str(), value))) {
             // Records past the data hold nothing but padding.
             if (number == 1 || start < static_cast<size_t>(length)) {
                 kLog.write(pkitoolkit::LogLevel::Error,
-                           platform::format("::write%s record %d of file %d : %s", pair.name,
-                                            number, sfi, lastError_.c_str()));
+                           platform::printfFormat("::write%s record %d of file %d : %s", pair.name,
+                                                  number, sfi, lastError_.c_str()));
                 return false;
             }
-            kLog.warn(
-                platform::format("::write%s record %d of file %d : break", pair.name, number, sfi));
+            kLog.warn(platform::printfFormat("::write%s record %d of file %d : break", pair.name,
+                                             number, sfi));
             break;
         }
     }
@@ -406,7 +407,7 @@ bool SmartCard::writeStream(const Pair& pair, int sfi, size_t offset, int record
 bool SmartCard::writePair(const Pair& pair, ByteArray& pin, int keyLength, int certLength) {
     const auto fail = [&pair, this](const char* step) {
         kLog.write(pkitoolkit::LogLevel::Error,
-                   platform::format("::write%s %s %s", pair.name, step, lastError_.c_str()));
+                   platform::printfFormat("::write%s %s %s", pair.name, step, lastError_.c_str()));
         return false;
     };
     if (!select(pair.writeSelects)) {
@@ -442,11 +443,12 @@ bool SmartCard::writePair(const Pair& pair, ByteArray& pin, int keyLength, int c
 }
 
 bool SmartCard::readStream(const Pair& pair, int sfi, size_t offset, int records, ByteArray* out) {
-    const auto header = platform::format("00b2%%02X%02X34", sfi << 3 | 4);
+    const auto header = platform::printfFormat("00b2%%02X%02X34", sfi << 3 | 4);
     size_t length = 0;
     size_t gathered = 0;
     for (int number = 1; number <= records; ++number) {
-        const auto response = transmit(command(platform::format(header.c_str(), number).c_str()));
+        const auto response =
+            transmit(command(platform::printfFormat(header.c_str(), number).c_str()));
         if (response.size() < RecordFile::kRecordSize + 2 ||
             response[response.size() - 2] != 0x90) {
             break;
@@ -455,8 +457,8 @@ bool SmartCard::readStream(const Pair& pair, int sfi, size_t offset, int records
         if (number == 1) {
             length = size_t{record[0]} << 8 | record[1];
             if (length == 0) {
-                std::string text =
-                    platform::format("::read%s file %d 데이터가 없음 : break"_ko, pair.name, sfi);
+                std::string text = platform::printfFormat(
+                    "::read%s file %d 데이터가 없음 : break"_ko, pair.name, sfi);
                 if (&pair == &kSignPair) {
                     text = sfi == kKeySfi
                                ? "::readSignInfo F303 SignPrivateKey 데이터가 없음 : break"_ko
@@ -474,8 +476,8 @@ bool SmartCard::readStream(const Pair& pair, int sfi, size_t offset, int records
     }
     if (length > gathered) {
         kLog.write(pkitoolkit::LogLevel::Error,
-                   platform::format("::read%s file %d announces %zu bytes and holds %zu", pair.name,
-                                    sfi, length, gathered));
+                   platform::printfFormat("::read%s file %d announces %zu bytes and holds %zu",
+                                          pair.name, sfi, length, gathered));
         return false;
     }
     if (length > 0 && out != nullptr) {
@@ -487,7 +489,7 @@ bool SmartCard::readStream(const Pair& pair, int sfi, size_t offset, int records
 bool SmartCard::readPair(const Pair& pair, ByteArray& pin, ByteArray* encKey, ByteArray* cert) {
     const auto fail = [&pair, this](const char* step) {
         kLog.write(pkitoolkit::LogLevel::Error,
-                   platform::format("::read%s %s : %s", pair.name, step, lastError_.c_str()));
+                   platform::printfFormat("::read%s %s : %s", pair.name, step, lastError_.c_str()));
         return false;
     };
     if (!select(pair.readSelects)) {
@@ -557,7 +559,7 @@ bool withFiles(const char* operation, Body body) {
     try {
         return body();
     } catch (const PKIException& failure) {
-        kLog.error(platform::format("::%s PKIException occured", operation));
+        kLog.error(platform::printfFormat("::%s PKIException occured", operation));
         throw PKIException(failure.getErrorCode(), "%s", std::string(failure.what()));
     }
 }
@@ -595,7 +597,7 @@ bool SmartCard::readInTransaction(const Pair& pair, ByteArray& pin, ByteArray* e
     const std::string operation =
         std::string("get") + (&pair == &kSignPair ? "Signinfo" : "KMinfo");
     if (connection_ == nullptr) {
-        kLog.error(platform::format(
+        kLog.error(platform::printfFormat(
             "::%s 현재 접속된 카드의 핸들이 할당되지 않았습니다. : return false"_ko, operation));
         return false;
     }
@@ -607,7 +609,7 @@ bool SmartCard::readInTransaction(const Pair& pair, ByteArray& pin, ByteArray* e
         lastError_ = resultText(error.code());
     }
     if (!read) {
-        kLog.error(platform::format(
+        kLog.error(platform::printfFormat(
             "::%s 카드에서 버퍼로 %s 정보를 읽어오지 못했습니다. : return false"_ko, operation,
             &pair == &kSignPair ? "Sign" : "KM"));
     }

@@ -489,7 +489,8 @@ void CryptokiUtil::getIDN(int corporation, ByteArray* out) {
 
 void CryptokiUtil::getDevAuthValue(unsigned char devAuth, const ByteArray& challenge,
                                    ByteArray* out) {
-    const std::string label = platform::format("DevAuth=%02X", static_cast<unsigned int>(devAuth));
+    const std::string label =
+        platform::printfFormat("DevAuth=%02X", static_cast<unsigned int>(devAuth));
     const ByteArray answer = askBiometricToken_(label.c_str(), &challenge);
     if (out != nullptr) {
         *out = answer;

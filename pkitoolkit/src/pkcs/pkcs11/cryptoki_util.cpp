@@ -278,7 +278,7 @@ CK_RV CryptokiUtil::getSlotInfo(int tokenPresent, int index, CK_SLOT_ID* slotOut
         }
     }
     logger().error(
-        platform::format("::getSlotInfo %s(%d)", getCryptokiRetCode(result), shown(result)));
+        platform::printfFormat("::getSlotInfo %s(%d)", getCryptokiRetCode(result), shown(result)));
     return result;
 }
 
@@ -314,7 +314,8 @@ CK_RV CryptokiUtil::getSlot(int notWriteProtected, int userPinInitialised, const
     if (result == CKR_OK && !found) {
         result = CKR_TOKEN_NOT_PRESENT;
     }
-    logger().error(platform::format("::getSlot %s(%d)", getCryptokiRetCode(result), shown(result)));
+    logger().error(
+        platform::printfFormat("::getSlot %s(%d)", getCryptokiRetCode(result), shown(result)));
     return result;
 }
 

@@ -252,8 +252,8 @@ bool CryptokiUtil::isVerifiedToken_(const TokenCnfInfo& entry) {
         verifySignatureTokenValue(entry.getDriverSectionName(), entry.getDriverSignature());
         return true;
     } catch (const PKIException& failure) {
-        logger().error(platform::format("::isVerifiedToken_ %d %s", failure.getErrorCode(),
-                                        std::string(failure.what())));
+        logger().error(platform::printfFormat("::isVerifiedToken_ %d %s", failure.getErrorCode(),
+                                              std::string(failure.what())));
         return false;
     }
 }

@@ -15,9 +15,10 @@ constinit const Logger kLog{"PKCS12"};
 
 std::string fileName(PKCS12_KEYUSAGE usage, const char* stem, const char* extension, int& others) {
     if (usage == kUsageOther) {
-        return platform::format("%s%d%s", stem, ++others, extension);
+        return platform::printfFormat("%s%d%s", stem, ++others, extension);
     }
-    return platform::format("%s%s%s", usage == kUsageSigning ? "sign" : "km", stem, extension);
+    return platform::printfFormat("%s%s%s", usage == kUsageSigning ? "sign" : "km", stem,
+                                  extension);
 }
 
 // Only a positive number of at most four bytes has one.

@@ -16,7 +16,8 @@ bool succeeds(Coding coding, Site site = Site::current()) {
         coding();
         return true;
     } catch (const QMPKI::PKIException& failure) {
-        kLog.error(platform::format("OSSASN1Exception : %s return false", failure.what()), site);
+        kLog.error(platform::printfFormat("OSSASN1Exception : %s return false", failure.what()),
+                   site);
         return false;
     }
 }

@@ -25,8 +25,9 @@ constexpr size_t kLongestLogMessage = 1010;
 template <class... Arguments>
 void writeRequestMsgLog(const std::string& format, const Arguments&... arguments) {
     const QDateTime now = QDateTime::currentDateTime();
-    const std::string line = now.toString(u"[HH:mm:ss] ").toStdString() +
-                             platform::format(format, arguments...).substr(0, kLongestLogMessage);
+    const std::string line =
+        now.toString(u"[HH:mm:ss] ").toStdString() +
+        platform::printfFormat(format, arguments...).substr(0, kLongestLogMessage);
     const std::string file = "log/RequestMsg" + now.toString(u"yyyyMMdd").toStdString() + ".log";
     platform::appendToLog(file, line + "\r\n");
     platform::writeDebugOutput(line);
@@ -34,7 +35,7 @@ void writeRequestMsgLog(const std::string& format, const Arguments&... arguments
 
 template <class... Arguments>
 void print(const std::string& format, const Arguments&... arguments) {
-    std::fputs(platform::toUtf8(platform::format(format, arguments...)).c_str(), stdout);
+    std::fputs(platform::toUtf8(platform::printfFormat(format, arguments...)).c_str(), stdout);
 }
 
 void reportFailure(const char* function, const PKIException& failure, char* error, int size) {

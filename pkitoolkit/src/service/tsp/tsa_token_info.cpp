@@ -16,7 +16,7 @@ namespace {
 constinit const Logger kLog{"TSA"};
 
 bool isAboutTimeRange(const QMPKI::PKIException& failure) {
-    const std::string mark = platform::format("code=%d ", asn1::kTimeOutOfRange);
+    const std::string mark = platform::printfFormat("code=%d ", asn1::kTimeOutOfRange);
     return std::string_view(failure.what()).find(mark) != std::string_view::npos;
 }
 

@@ -57,8 +57,8 @@ const char* AuthorityInfoAccess::getAccessLocation(int index) {
 }
 
 const char* AuthorityInfoAccess::toString() {
-    return hold(text_, platform::format("\n\tgetAccessMethod=%s\n\tgetAccessLocation=%s\n",
-                                        getAccessMethod(0), getAccessLocation(0)));
+    return hold(text_, platform::printfFormat("\n\tgetAccessMethod=%s\n\tgetAccessLocation=%s\n",
+                                              getAccessMethod(0), getAccessLocation(0)));
 }
 
 QMPKI::Extension* AuthorityInfoAccess::toExtension() {

@@ -17,8 +17,8 @@ void PKIBasicConstraints::clear() {
 }
 
 const char* PKIBasicConstraints::toString() {
-    return hold(text_, platform::format("BasicConstraints\n\tCA=%d\n\tpathLenConstraint=%d\n",
-                                        ca_ ? 1 : 0, pathLenConstraint_));
+    return hold(text_, platform::printfFormat("BasicConstraints\n\tCA=%d\n\tpathLenConstraint=%d\n",
+                                              ca_ ? 1 : 0, pathLenConstraint_));
 }
 
 QMPKI::Extension* PKIBasicConstraints::toExtension() {

@@ -30,8 +30,9 @@ std::string describe(PKIDistributionPoint& point) {
     }
     ByteArray value;
     const GeneralName_en type = point.getDistributionPoint_FullName(0)->getGeneralName(&value);
-    return platform::format("Distribution Point Name:\n\tFull Name:\n\t\tType=%s\n\t\tValue=%s",
-                            PKIGeneralName::getTypeName(type), value.c_str());
+    return platform::printfFormat(
+        "Distribution Point Name:\n\tFull Name:\n\t\tType=%s\n\t\tValue=%s",
+        PKIGeneralName::getTypeName(type), value.c_str());
 }
 
 }  // namespace

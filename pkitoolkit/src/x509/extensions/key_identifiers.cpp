@@ -79,10 +79,10 @@ const char* AuthorityKeyId::toString() {
     const ByteArray issuer = getAuthorityCertIssuer(0);
     const ByteArray type = value_.authorityCertIssuer_is_present() ? issuerType_ : nullptr;
     const ByteArray serial = getAuthorityCertSerialNumber();
-    return hold(text_, platform::format("\n\tKeyID=%s\n\tCertificateIssuer=\n\t\ttype=%s"
-                                        "\n\t\tValue=%s\n\tCertificateSerial=%s",
-                                        platform::toHex(id, platform::LetterCase::Upper),
-                                        type.text(), issuer.text(), serial.text()));
+    return hold(text_, platform::printfFormat("\n\tKeyID=%s\n\tCertificateIssuer=\n\t\ttype=%s"
+                                              "\n\t\tValue=%s\n\tCertificateSerial=%s",
+                                              platform::toHex(id, platform::LetterCase::Upper),
+                                              type.text(), issuer.text(), serial.text()));
 }
 
 QMPKI::Extension* AuthorityKeyId::toExtension() {
