@@ -35,7 +35,7 @@ class Hierarchy:
 
     def profile(self, issuer, subject, via="ldap", **options):
         """A profile that points to the issuer's certificate and lists, via "ldap" or "http"."""
-        kind = "arl" if options.get("usage") == "ca" else "crl"
+        kind = "arl" if options.get("usage") in ("ca", "certificates_only") else "crl"
         if via == "ldap":
             attribute = "authorityRevocationList" if kind == "arl" else "certificateRevocationList"
             issuer_url = f"{self.directory.url}/{issuer.subject}?cACertificate"

@@ -31,6 +31,7 @@ KEY_USAGES = {
     "tsa": SIGNING,
     "km": {"key_encipherment"},
     "ca": {"key_cert_sign", "crl_sign"},
+    "certificates_only": {"key_cert_sign"},  # A CA that may not sign lists.
     "root": None,  # The national roots have no key usage.
 }
 PURPOSES = {"ocsp": ExtendedKeyUsageOID.OCSP_SIGNING, "tsa": ExtendedKeyUsageOID.TIME_STAMPING}
@@ -57,7 +58,9 @@ class Profile:
     policy: str = POLICY  # None: no policy.
     digest: str = "sha256"
     long_serial: bool = False
-    crl_urls: list = ()  # A text without "://" is a directory name.
+    # A text without "://" is a directory name; {"relative": RDN} a name relative to the list's
+    # issuer, and {} a point named only by crl_issuer.
+    crl_urls: list = ()
     crl_issuer: str = None
     issuer_url: str = None
     ocsp_url: str = None
@@ -68,7 +71,7 @@ class Profile:
 
     @property
     def is_ca(self):
-        return self.usage in ("ca", "root")
+        return self.usage in ("ca", "root", "certificates_only")
 
 
 @dataclasses.dataclass
@@ -89,6 +92,18 @@ class Record:
         if self.reason is None:
             return "good"
         return "suspended" if self.reason is x509.ReasonFlags.certificate_hold else "revoked"
+
+
+def _relative_name(text):
+    return x509.RelativeDistinguishedName(parse_name(text))
+
+
+def _distribution_point(point, crl_issuer):
+    if isinstance(point, dict):
+        relative = point.get("relative")
+        return x509.DistributionPoint(
+            None, relative and _relative_name(relative), None, crl_issuer)
+    return x509.DistributionPoint([_point_name(point)], None, None, crl_issuer)
 
 
 def _point_name(text):
@@ -119,8 +134,7 @@ def _location_extensions(profile):
     if profile.crl_urls:
         crl_issuer = [_point_name(profile.crl_issuer)] if profile.crl_issuer else None
         yield x509.CRLDistributionPoints([
-            x509.DistributionPoint([_point_name(url)], None, None, crl_issuer)
-            for url in profile.crl_urls]), False
+            _distribution_point(point, crl_issuer) for point in profile.crl_urls]), False
     locations = {Access.CA_ISSUERS: profile.issuer_url, Access.OCSP: profile.ocsp_url}
     if any(locations.values()):
         yield x509.AuthorityInformationAccess([
@@ -160,19 +174,27 @@ class Issuer:
         return self.records[serial]
 
     def revocation_list(self, of_cas, days=(-1, 7), point=None, only=None, reasons=None,
-                        delta=False):
+                        delta=False, indirect=False, entries=(), extensions=()):
         """The DER of the ARL (of_cas) or of the CRL.
 
-        It names its distribution point, says that it is about "users" or "cas" only, or that it
-        lists only the given reasons (names as in RFC 5280), when told.
+        It names its distribution point ({"relative": RDN} for a name relative to its issuer), says
+        that it is about "users" or "cas" only, that it lists only the given reasons (names as in
+        RFC 5280), or that it is indirect, when told. Entries of an indirect list are dictionaries
+        of a "certificate" and, for its certificateIssuer extension, an "issuer" DN. Extensions
+        are (dotted identifier, critical, DER).
         """
         builder = x509.CertificateRevocationListBuilder(
             parse_name(self.subject), days_from_now(days[0]), days_from_now(days[1]))
         builder = builder.add_extension(self._key_identifier(), False)
-        if point or only or reasons:
+        if point or only or reasons or indirect:
+            full, relative = None, None
+            if isinstance(point, dict):
+                relative = _relative_name(point["relative"])
+            elif point:
+                full = [_point_name(point)]
             builder = builder.add_extension(x509.IssuingDistributionPoint(
-                point and [_point_name(point)], None, only == "users", only == "cas",
-                reasons and frozenset(map(x509.ReasonFlags, reasons)), False, False), True)
+                full, relative, only == "users", only == "cas",
+                reasons and frozenset(map(x509.ReasonFlags, reasons)), indirect, False), True)
         if delta:
             builder = builder.add_extension(x509.DeltaCRLIndicator(1), True)
         for serial, record in self.records.items():
@@ -181,6 +203,16 @@ class Issuer:
                 if record.reason is not x509.ReasonFlags.unspecified:
                     entry = entry.add_extension(x509.CRLReason(record.reason), False)
                 builder = builder.add_revoked_certificate(entry.build())
+        for listed in entries:
+            serial = x509.load_der_x509_certificate(listed["certificate"]).serial_number
+            entry = x509.RevokedCertificateBuilder(serial, days_from_now(0))
+            if listed.get("issuer"):
+                names = [x509.DirectoryName(parse_name(listed["issuer"]))]
+                entry = entry.add_extension(x509.CertificateIssuer(names), True)
+            builder = builder.add_revoked_certificate(entry.build())
+        for identifier, critical, der in extensions:
+            builder = builder.add_extension(
+                x509.UnrecognizedExtension(x509.ObjectIdentifier(identifier), der), critical)
         return builder.sign(self.key, DIGESTS["sha256"]).public_bytes(DER)
 
     def _key_identifier(self):
