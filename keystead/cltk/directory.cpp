@@ -83,7 +83,7 @@ int CLTK_DSAP_GetCRLByCert(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCert, CLTK_BIN
                 throw ApiError(kErrNoCrlDistributionPoint);
             }
             const auto points = kitStep(kErrBadCrlDistributionPoint, [&] {
-                return kit::DistributionPoints::decode(*extension);
+                return kit::DistributionPoints::decode(*extension, certificate);
             });
             const char* attribute = isCa ? kArlAttribute : kCrlAttribute;
             setOutput(pCRL, getCRLFromDP(*ctx, attribute, points.locations).encoding, "pCRL");

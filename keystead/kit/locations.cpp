@@ -12,26 +12,51 @@ std::string urlOf(const GENERAL_NAME* name) {
     return std::string(platform::asText(asn1::view(name->d.uniformResourceIdentifier)));
 }
 
-void addLocations(std::vector<std::string>& locations, const DIST_POINT_NAME* point) {
+// A name relative to the list's issuer becomes a directory name below the issuer's (RFC 5280,
+// 4.2.1.13 and 5.2.5). True when the point is named at all.
+bool addLocations(std::vector<std::string>& locations, DIST_POINT_NAME* point,
+                  const X509_NAME* issuer) {
     constexpr int kFullName = 0;
-    if (!point || point->type != kFullName) {
-        return;
+    if (!point) {
+        return false;
     }
-    for (const auto* name : asn1::elements<GENERAL_NAME>(point->name.fullname)) {
+    if (point->type != kFullName) {
+        require(issuer != nullptr && DIST_POINT_set_dpname(point, issuer) == 1 && point->dpname,
+                "the relative name of a distribution point cannot be resolved");
+        locations.push_back(dnText(point->dpname));
+        return true;
+    }
+    const auto names = asn1::elements<GENERAL_NAME>(point->name.fullname);
+    for (const auto* name : names) {
         if (name->type == GEN_URI) {
             locations.push_back(urlOf(name));
         } else if (name->type == GEN_DIRNAME) {
             locations.push_back(dnText(name->d.directoryName));
         }
     }
+    return !names.empty();
 }
 
-void addPoint(DistributionPoints& points, const DIST_POINT& point) {
-    addLocations(points.locations, point.distpoint);
-    for (const auto* name : asn1::elements<GENERAL_NAME>(point.CRLissuer)) {
-        if (name->type == GEN_DIRNAME && points.crlIssuer.empty()) {
-            points.crlIssuer = dnText(name->d.directoryName);
+const X509_NAME* firstDirectoryName(const GENERAL_NAMES* names) {
+    for (const auto* name : asn1::elements<GENERAL_NAME>(names)) {
+        if (name->type == GEN_DIRNAME) {
+            return name->d.directoryName;
         }
+    }
+    return nullptr;
+}
+
+void addPoint(DistributionPoints& points, DIST_POINT& point, const X509_NAME* certificateIssuer) {
+    const X509_NAME* listIssuer = firstDirectoryName(point.CRLissuer);
+    if (listIssuer && points.crlIssuer.empty()) {
+        points.crlIssuer = dnText(listIssuer);
+    }
+    if (point.distpoint) {
+        addLocations(points.locations, point.distpoint,
+                     listIssuer ? listIssuer : certificateIssuer);
+    } else if (listIssuer) {
+        // Without a name the list lies in the entry of its issuer.
+        points.locations.push_back(dnText(listIssuer));
     }
 }
 
@@ -53,21 +78,22 @@ std::string accessLocation(const Certificate& certificate, Oid method) {
     return url;
 }
 
-DistributionPoints DistributionPoints::decode(ByteView extensionValue) {
+DistributionPoints DistributionPoints::decode(ByteView extensionValue,
+                                              const Certificate& certificate) {
     const auto decoded =
         asn1::decode<CRL_DIST_POINTS>(ASN1_ITEM_rptr(CRL_DIST_POINTS), extensionValue);
     DistributionPoints points;
-    for (const auto* point : asn1::elements<DIST_POINT>(decoded.get())) {
-        addPoint(points, *point);
+    for (auto* point : asn1::elements<DIST_POINT>(decoded.get())) {
+        addPoint(points, *point, X509_get_issuer_name(certificate.native()));
     }
     return points;
 }
 
-IssuingPoint IssuingPoint::decode(ByteView extensionValue) {
+IssuingPoint IssuingPoint::decode(ByteView extensionValue, const X509_NAME* listIssuer) {
     const auto decoded =
         asn1::decode<ISSUING_DIST_POINT>(ASN1_ITEM_rptr(ISSUING_DIST_POINT), extensionValue);
     IssuingPoint point;
-    addLocations(point.locations, decoded->distpoint);
+    point.namesPoint = addLocations(point.locations, decoded->distpoint, listIssuer);
     point.coversUsers = decoded->onlyCA <= 0 && decoded->onlyattr <= 0;
     point.coversCas = decoded->onlyuser <= 0 && decoded->onlyattr <= 0;
     if (const ASN1_BIT_STRING* reasons = decoded->onlysomereasons; reasons != nullptr) {

@@ -13,21 +13,25 @@ namespace keystead::kit {
 std::string accessLocation(const Certificate& certificate, Oid method);
 
 struct DistributionPoints {
-    std::vector<std::string> locations;  // URLs, and directory names as DN texts.
-    std::string crlIssuer;               // The DN text of an indirect list's issuer, or empty.
+    // URLs, and directory names as DN texts. A name relative to the list's issuer is resolved
+    // against it, and a point named only by its list's issuer is that issuer's entry.
+    std::vector<std::string> locations;
+    std::string crlIssuer;  // The DN text of an indirect list's issuer, or empty.
 
-    static DistributionPoints decode(ByteView extensionValue);
+    // The extension of `certificate`.
+    static DistributionPoints decode(ByteView extensionValue, const Certificate& certificate);
 };
 
 // What a list says of the certificates that it is about.
 struct IssuingPoint {
+    bool namesPoint = false;  // The locations of a list that names its point; none may match.
     std::vector<std::string> locations;
     bool coversUsers = true;
     bool coversCas = true;
     // False when it holds only some reasons: the others stay open (RFC 5280, 6.3.3 d).
     bool coversEveryReason = true;
 
-    static IssuingPoint decode(ByteView extensionValue);
+    static IssuingPoint decode(ByteView extensionValue, const X509_NAME* listIssuer);
 };
 
 }  // namespace keystead::kit

@@ -3,6 +3,7 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <span>
 
 #include "keystead/kit/der.h"
 #include "keystead/kit/locations.h"
@@ -39,16 +40,45 @@ bool asksForArl(std::string_view location) {
 // RFC 5280, 6.3.3 (b), except that an end certificate may refer to an ARL in so many words.
 void checkScope(const IssuingPoint& scope, const Certificate& certificate) {
     const auto extension = certificate.extension(oids::kCrlDistributionPoints);
-    const auto points = extension ? DistributionPoints::decode(*extension) : DistributionPoints();
-    require(scope.locations.empty() ||
-                std::ranges::find_first_of(scope.locations, points.locations, samePlace) !=
-                    scope.locations.end(),
+    const auto points =
+        extension ? DistributionPoints::decode(*extension, certificate) : DistributionPoints();
+    require(!scope.namesPoint || std::ranges::find_first_of(scope.locations, points.locations,
+                                                            samePlace) != scope.locations.end(),
             "the list is that of another distribution point");
     const bool isCa = certificate.basicConstraints().value_or(BasicConstraints()).ca;
     const bool belongsInArl = isCa || std::ranges::any_of(points.locations, asksForArl);
     require((belongsInArl && scope.coversCas) || (!isCa && scope.coversUsers),
             "the list is about another kind of certificate");
     require(scope.coversEveryReason, "the list holds only some reasons");
+}
+
+// RFC 5280, 5.2 and 5.3: a list with a critical extension that is not understood is not used.
+void requireUnderstood(X509_CRL* list) {
+    constexpr int kListExtensions[] = {
+        NID_authority_key_identifier,   NID_issuer_alt_name, NID_crl_number,
+        NID_issuing_distribution_point, NID_freshest_crl,    NID_info_access};
+    constexpr int kEntryExtensions[] = {NID_crl_reason, NID_hold_instruction_code,
+                                        NID_invalidity_date, NID_certificate_issuer};
+    const auto understood = [](X509_EXTENSION* extension, std::span<const int> known) {
+        return X509_EXTENSION_get_critical(extension) == 0 ||
+               std::ranges::count(known, OBJ_obj2nid(X509_EXTENSION_get_object(extension))) > 0;
+    };
+    for (int i = 0; i < X509_CRL_get_ext_count(list); ++i) {
+        require(understood(X509_CRL_get_ext(list, i), kListExtensions),
+                "the list has a critical extension that is not understood");
+    }
+    for (const auto* entry : asn1::elements<X509_REVOKED>(X509_CRL_get_REVOKED(list))) {
+        for (int i = 0; i < X509_REVOKED_get_ext_count(entry); ++i) {
+            require(understood(X509_REVOKED_get_ext(entry, i), kEntryExtensions),
+                    "an entry has a critical extension that is not understood");
+        }
+    }
+}
+
+bool names(const GENERAL_NAMES* names, const X509_NAME* issuer) {
+    return std::ranges::any_of(asn1::elements<GENERAL_NAME>(names), [&](const GENERAL_NAME* name) {
+        return name->type == GEN_DIRNAME && X509_NAME_cmp(name->d.directoryName, issuer) == 0;
+    });
 }
 
 }  // namespace
@@ -69,6 +99,7 @@ RevocationList::RevocationList(ByteView encoding, const Certificate& issuer)
     require(issuer.allowsUsage(kCrlSign), "the issuer may not sign lists");
     require(X509_CRL_get_ext_by_NID(list_.get(), NID_delta_crl, -1) < 0,
             "the list holds only changes");
+    requireUnderstood(list_.get());
     const auto fields = der::readFields(encoding, 3, 3);
     issuer.publicKey().verify(der::readAlgorithm(fields[1]).oid, fields[0],
                               der::readBitString(fields[2]));
@@ -87,11 +118,24 @@ std::optional<Revocation> RevocationList::find(const Certificate& certificate) c
     if (const int at = X509_CRL_get_ext_by_NID(list_.get(), NID_issuing_distribution_point, -1);
         at >= 0) {
         const ASN1_STRING* value = X509_EXTENSION_get_data(X509_CRL_get_ext(list_.get(), at));
-        checkScope(IssuingPoint::decode(asn1::view(value)), certificate);
+        checkScope(IssuingPoint::decode(asn1::view(value), X509_CRL_get_issuer(list_.get())),
+                   certificate);
     }
+    // An entry of an indirect list is about the CA that it or an earlier entry names, else about
+    // the list's issuer (RFC 5280, 5.3.3).
     const ASN1_INTEGER* serialNumber = X509_get0_serialNumber(certificate.native());
+    const X509_NAME* issuer = X509_get_issuer_name(certificate.native());
+    bool sameIssuer = X509_NAME_cmp(X509_CRL_get_issuer(list_.get()), issuer) == 0;
     for (const auto* entry : asn1::elements<X509_REVOKED>(X509_CRL_get_REVOKED(list_.get()))) {
-        if (ASN1_INTEGER_cmp(X509_REVOKED_get0_serialNumber(entry), serialNumber) != 0) {
+        if (const int at = X509_REVOKED_get_ext_by_NID(entry, NID_certificate_issuer, -1);
+            at >= 0) {
+            const auto named = asn1::decode<GENERAL_NAMES>(
+                ASN1_ITEM_rptr(GENERAL_NAMES),
+                asn1::view(X509_EXTENSION_get_data(X509_REVOKED_get_ext(entry, at))));
+            sameIssuer = names(named.get(), issuer);
+        }
+        if (!sameIssuer ||
+            ASN1_INTEGER_cmp(X509_REVOKED_get0_serialNumber(entry), serialNumber) != 0) {
             continue;
         }
         Revocation revocation{asn1::secondsOf(X509_REVOKED_get0_revocationDate(entry))};

@@ -19,7 +19,7 @@ void readCertificate(const Certificate& certificate) {
     succeeds([&] { ocsp::CertId::of(certificate); });
     succeeds([&] { std::ignore = CertificationPath(certificate, {}, 0).validate({}); });
     DistributionPoints::decode(
-        certificate.extension(oids::kCrlDistributionPoints).value_or(ByteView()));
+        certificate.extension(oids::kCrlDistributionPoints).value_or(ByteView()), certificate);
 }
 
 void readReply(const Certificate& certificate, const ByteString& reply) {

@@ -92,12 +92,16 @@ private:
         try {
             const auto cas = kit::readCaList(acquired_.caList);
             kit::require(!cas.empty(), "there are no CA certificates");
-            const bool named = validation_.type == kCrlIssuerType;
-            const Certificate target = named ? cas.back() : Certificate(validation_.subject);
-            kit::require(
-                !named || kit::sameDn(target.subjectText(), platform::asText(validation_.subject)),
-                "the list does not end with the CRL's issuer");
-            return {target, cas, validationTime(ctx_)};
+            if (validation_.type != kCrlIssuerType) {
+                return {Certificate(validation_.subject), cas, validationTime(ctx_)};
+            }
+            // A list fetched for the CRL's issuer ends with it; one that the caller set holds it
+            // anywhere.
+            const auto named = std::ranges::find_if(cas.rbegin(), cas.rend(), [&](const auto& ca) {
+                return kit::sameDn(ca.subjectText(), platform::asText(validation_.subject));
+            });
+            kit::require(named != cas.rend(), "the list does not hold the CRL's issuer");
+            return {*named, cas, validationTime(ctx_)};
         } catch (const kit::Error& error) {
             if (acquired_.fromCache) {
                 writeTrace(
@@ -251,8 +255,9 @@ private:
 
     void checkList(ListKind kind, ByteView extension, const Certificate& issuer,
                    const Certificate& certificate) {
-        const auto points = kitStep(kErrBadCrlDistributionPoint,
-                                    [&] { return kit::DistributionPoints::decode(extension); });
+        const auto points = kitStep(kErrBadCrlDistributionPoint, [&] {
+            return kit::DistributionPoints::decode(extension, certificate);
+        });
         checkRevocationList(ctx_, kind, points.locations,
                             points.crlIssuer.empty() ? issuer : validatedIssuer(points.crlIssuer),
                             certificate);

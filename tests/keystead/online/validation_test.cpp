@@ -311,6 +311,109 @@ TEST_F(Validation, AListAboutOtherCertificatesDoesNotClearThisOne) {
     }
 }
 
+TEST_F(Validation, ANameRelativeToTheListsIssuerIsItsFullName) {
+    const Bytes certificate = issue();
+    const Json::Value nowhere = authority.text("ldap_url") + "/ou=nowhere,c=KR";
+    const auto relativeName = [](const char* rdn) {
+        Json::Value name(Json::objectValue);
+        name["relative"] = rdn;
+        return name;
+    };
+    const Bytes named = issue({{"crl_urls", jsonList({relativeName("ou=dp-ca"), nowhere})}});
+    const std::tuple<Json::Value, const Bytes*, int> cases[] = {
+        {relativeName("ou=dp-ca"), &certificate, 0},
+        {relativeName("ou=dp2"), &certificate, 1530},
+        {relativeName("ou=dp-ca"), &named, 0},
+        {relativeName("ou=dp2"), &named, 1530},
+        {Json::Value(), &named, 0},
+    };
+    for (const auto& [point, subject, code] : cases) {
+        authority.call("publish_lists", {{"point", point}});
+        EXPECT_EQ(verify(*subject, 3), code) << point.toStyledString() << errorText();
+    }
+    authority.revoke(named, "keyCompromise");
+    EXPECT_EQ(verify(named, 3), 1525) << errorText();
+}
+
+// An entry of an indirect list, with a certificateIssuer extension when `issuer` is given.
+Json::Value listEntry(const Bytes& certificate, const char* issuer = nullptr) {
+    Json::Value value(Json::objectValue);
+    value["certificate"] = toJson(certificate);
+    if (issuer != nullptr) {
+        value["issuer"] = issuer;
+    }
+    return value;
+}
+
+TEST_F(Validation, AListsIssuerAloneNamesTheEntryThatHoldsTheList) {
+    addSubCa("lists", kSubCa);
+    authority.writeClientConfiguration(home());
+    const Json::Value nowhere = authority.text("ldap_url") + "/ou=nowhere,c=KR";
+    const Bytes certificate =
+        issue({{"crl_urls", jsonList({Json::Value(Json::objectValue), nowhere})},
+               {"crl_issuer", kSubCa}});
+    const std::pair<Json::Value, int> cases[] = {
+        {Json::Value(Json::arrayValue), 0},
+        {jsonList({listEntry(certificate, authority.text("ca_dn").c_str())}), 1525},
+    };
+    for (const auto& [entries, code] : cases) {
+        const Json::Value lists = authority.call(
+            "publish_lists", {{"issuer", "lists"}, {"indirect", true}, {"entries", entries}});
+        authority.call("publish", {{"dn", kSubCa},
+                                   {"attribute", "certificateRevocationList;binary"},
+                                   {"values", jsonList({lists["crl"]})}});
+        EXPECT_EQ(verify(certificate, 3), code) << errorText();
+    }
+}
+
+TEST_F(Validation, AnIndirectListsEntryIsAboutTheCaThatItNames) {
+    const Json::Value url = jsonList({authority.text("http_url") + "/crl/lists.crl"});
+    addSubCa("lists", kSubCa);
+    authority.writeClientConfiguration(home());
+    const Bytes certificate = issue({{"crl_urls", url}, {"crl_issuer", kSubCa}});
+    const std::string ca = authority.text("ca_dn");
+    const char* other = "cn=Other,o=Quillmark,c=KR";
+    // Without a name of its own an entry is about the CA of the entry before, else the list's.
+    const std::pair<Json::Value, int> cases[] = {
+        {jsonList({listEntry(certificate)}), 0},
+        {jsonList({listEntry(certificate, other)}), 0},
+        {jsonList({listEntry(authority.root(), other), listEntry(certificate)}), 0},
+        {jsonList({listEntry(certificate, ca.c_str())}), 1525},
+        {jsonList({listEntry(authority.root(), ca.c_str()), listEntry(certificate)}), 1525},
+    };
+    for (const auto& [entries, code] : cases) {
+        authority.call("publish_lists",
+                       {{"issuer", "lists"}, {"indirect", true}, {"entries", entries}});
+        EXPECT_EQ(verify(certificate, 3), code) << entries.toStyledString() << errorText();
+    }
+}
+
+TEST_F(Validation, AnIndirectListsIssuerMayStandAnywhereInTheCallersCaList) {
+    const Json::Value url = jsonList({authority.text("http_url") + "/crl/lists.crl"});
+    const kit::Certificate listIssuer(addSubCa("lists", kSubCa));
+    const Bytes certificate = issue({{"crl_urls", url}, {"crl_issuer", kSubCa}});
+    const kit::Certificate root(authority.root());
+    const kit::Certificate ca(authority.ca());
+    for (const auto& cas : {std::vector{root, ca, listIssuer}, std::vector{root, listIssuer, ca}}) {
+        CLTK_CERT_SetCaPubs(ctx, Input(kit::makeCaList(cas)));
+        EXPECT_EQ(verify(certificate, 3), 0) << errorText();
+    }
+}
+
+TEST_F(Validation, AListIsNotUsedWhenItsSignerMayNotSignListsOrItIsNotUnderstood) {
+    addSubCa("unfit", "cn=Unfit,o=Quillmark,c=KR", {{"usage", "certificates_only"}});
+    EXPECT_EQ(verify(issue({{"issuer", "unfit"}}), 3), 1530) << errorText();
+
+    const Bytes certificate = issue();
+    const auto extension = [](bool critical) {
+        return jsonList({jsonList({"1.2.3.4", critical, toJson(hex("0500"))})});
+    };
+    for (const auto& [critical, code] : {std::pair{false, 0}, {true, 1530}}) {
+        authority.call("publish_lists", {{"extensions", extension(critical)}});
+        EXPECT_EQ(verify(certificate, 3), code) << errorText();
+    }
+}
+
 TEST_F(Validation, AnIndirectListsIssuerIsValidatedButNotForEver) {
     const Json::Value url = jsonList({authority.text("http_url") + "/crl/lists.crl"});
     const Bytes listIssuer = addSubCa("lists", kSubCa);
