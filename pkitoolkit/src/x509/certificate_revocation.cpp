@@ -82,6 +82,17 @@ bool isInScope(const X509CRL& list, const CrlScope& scope, Site site) {
     return objection == nullptr;
 }
 
+// A key usage without cRLSign makes the signature worthless for a list (RFC 5280, 4.2.1.3).
+bool maySignLists(const X509Certificate& signer, Site site) {
+    int state = kExtensionAbsent;
+    const bool* usage = signer.getKeyUsage(&state);
+    const bool allowed = state == kExtensionAbsent || usage == nullptr || usage[kCrlSign];
+    if (!allowed) {
+        kLog.error("the signer may not sign lists", site);
+    }
+    return allowed;
+}
+
 // Another list of the same signer is as good as a forged one. Either leaves the cache, where it
 // would stay until its own nextUpdate.
 void requireGenuine(const X509CRL& list, const CrlSource& source, const CrlScope& scope,
@@ -97,7 +108,8 @@ void requireGenuine(const X509CRL& list, const CrlSource& source, const CrlScope
     }
     try {
         const auto verify = [&] {
-            return list.verifySignature(signer) && isInScope(list, scope, site);
+            return list.verifySignature(signer) && maySignLists(*signer, site) &&
+                   isInScope(list, scope, site);
         };
         if (!withPlainFailure(kLog, verify, site)) {
             kLog.fail<Refusal>({kCrlSignatureInvalid, site},

@@ -127,6 +127,10 @@ const QMPKI::Extension* X509CRL::getExtension(const char* id) const {
     return findExtension(impl_->tbs().get_crlExtensions(), id);
 }
 
+const QMPKI::TBSCertList& X509CRL::getTBSCertList() const {
+    return impl_->tbs();
+}
+
 bool X509CRL::isRevoked(const char* serial, QMPKI::DateTime* when, CRL_REASON_FLAGS* reason) const {
     const QMPKI::RevokedCerts* entries = impl_->tbs().get_revokedCertificates();
     if (entries == nullptr) {

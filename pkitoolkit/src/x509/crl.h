@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "pkitoolkit/src/asn1/modules/fwd.h"
 #include "pkitoolkit/src/export.h"
 #include "pkitoolkit/src/log/log_util.h"
 #include "pkitoolkit/src/util/byte_array.h"
@@ -12,7 +13,6 @@ class X509CRL_Impl;
 
 namespace QMPKI {
 class DateTime;
-class Extension;
 class X509Certificate;
 }  // namespace QMPKI
 
@@ -56,6 +56,8 @@ public:
     bool getIssuingDistributionPoint(ByteArray* out) const;
     // The first extension of that dotted identifier, until the next decoding; or null.
     const QMPKI::Extension* getExtension(const char* id) const;
+    // The signed part as decoded, until the next decoding.
+    const QMPKI::TBSCertList& getTBSCertList() const;
 
     // `serial` is hexadecimal. `when` and `reason` may be null; an entry without a reason code
     // leaves `reason` as it was. False does not say that the list is about that certificate:

@@ -17,10 +17,60 @@ using QMPKI::GeneralName;
 
 constinit const Logger kLog{"X509CRL"};
 
-std::vector<GeneralName> fullNameOf(const QMPKI::DistributionPointName* point) {
-    const QMPKI::GeneralNames* names = point != nullptr ? point->get_fullName() : nullptr;
+// A name relative to the list's issuer is appended to that issuer's name (RFC 5280, 4.2.1.13 and
+// 5.2.5).
+std::vector<GeneralName> fullNameOf(const QMPKI::DistributionPointName* point,
+                                    const QMPKI::Name& listIssuer) {
+    if (point == nullptr) {
+        return {};
+    }
+    if (const auto* relative = point->get_nameRelativeToCRLIssuer()) {
+        QMPKI::Name resolved = listIssuer;
+        resolved.get_rdnSequence()->push_back(*relative);
+        GeneralName name;
+        name.set_directoryName(resolved);
+        return {name};
+    }
+    const QMPKI::GeneralNames* names = point->get_fullName();
     return names != nullptr ? std::vector<GeneralName>(names->begin(), names->end())
                             : std::vector<GeneralName>();
+}
+
+const QMPKI::Name* firstDirectoryName(const QMPKI::GeneralNames* names) {
+    if (names != nullptr) {
+        for (const GeneralName& name : *names) {
+            if (const QMPKI::Name* entry = name.get_directoryName()) {
+                return entry;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// RFC 5280, 5.2 and 5.3: a list with a critical extension that is not understood is not used. An
+// entry's certificateIssuer is not: this toolkit does not read indirect lists.
+bool isUnderstood(const QMPKI::Extensions* extensions, std::initializer_list<const char*> known) {
+    return extensions == nullptr ||
+           std::ranges::all_of(*extensions, [&](const QMPKI::Extension& extension) {
+               return extension.critical_or_default() == 0 ||
+                      std::ranges::any_of(
+                          known, [&](const char* id) { return extension.get_extnID() == id; });
+           });
+}
+
+bool isUnderstood(const QMPKI::TBSCertList& list) {
+    using namespace extension_id;
+    if (!isUnderstood(list.get_crlExtensions(),
+                      {kAuthorityKeyIdentifier, kIssuerAltName, kCrlNumber,
+                       kIssuingDistributionPoint, kFreshestCrl, kAuthorityInfoAccess})) {
+        return false;
+    }
+    const QMPKI::RevokedCerts* entries = list.get_revokedCertificates();
+    return entries == nullptr ||
+           std::ranges::all_of(*entries, [](const QMPKI::RevokedCertificate& entry) {
+               return isUnderstood(entry.get_crlEntryExtensions(),
+                                   {kReasonCode, kHoldInstructionCode, kInvalidityDate});
+           });
 }
 
 QUrl urlOf(const GeneralName& name) {
@@ -83,10 +133,20 @@ bool coversEveryReason(const QMPKI::IssuingDistributionPoint& stated) {
 }  // namespace
 
 CrlScope::CrlScope(const QMPKI::X509Certificate& certificate, Question question) {
+    const QMPKI::Name issuer = certificate.getIssuerNameToPKIName();
     for (int index = 0; index < certificate.getCRLDistributionPointCount(); ++index) {
-        auto* point = certificate.getCRLDistributionPoint()->getDistributionPoint(index);
-        std::ranges::move(fullNameOf(point->getDistributionPoint()->get_distributionPoint()),
-                          std::back_inserter(points_));
+        const QMPKI::DistributionPoint& point = *certificate.getCRLDistributionPoint()
+                                                     ->getDistributionPoint(index)
+                                                     ->getDistributionPoint();
+        const QMPKI::Name* listIssuer = firstDirectoryName(point.get_cRLIssuer());
+        if (point.get_distributionPoint() != nullptr) {
+            std::ranges::move(fullNameOf(point.get_distributionPoint(),
+                                         listIssuer != nullptr ? *listIssuer : issuer),
+                              std::back_inserter(points_));
+        } else if (point.get_cRLIssuer() != nullptr) {
+            // RFC 5280, 6.3.3 (b) (2) (ii).
+            std::ranges::copy(*point.get_cRLIssuer(), std::back_inserter(points_));
+        }
     }
     certificate.getBasicConstraints(&isCa_, nullptr);
     isCa_ = isCa_ || question == Question::IssuerInArl;
@@ -98,6 +158,9 @@ const char* CrlScope::objectionTo(const X509CRL& list) const {
     if (list.getExtension(extension_id::kDeltaCrlIndicator) != nullptr) {
         return "the list holds only changes";
     }
+    if (!isUnderstood(list.getTBSCertList())) {
+        return "the list has a critical extension that is not understood";
+    }
     const QMPKI::Extension* extension = list.getExtension(extension_id::kIssuingDistributionPoint);
     if (extension == nullptr) {
         return nullptr;
@@ -105,7 +168,8 @@ const char* CrlScope::objectionTo(const X509CRL& list) const {
     // Lenient, since the court's CA writes empty full names.
     const auto stated = decodeDer<QMPKI::IssuingDistributionPoint_PDU>(
         kLog, extension->get_extnValue().bytes(), Coding::Lenient);
-    const std::vector<GeneralName> names = fullNameOf(stated.get_distributionPoint());
+    const std::vector<GeneralName> names =
+        fullNameOf(stated.get_distributionPoint(), list.getTBSCertList().get_issuer());
     if (!names.empty() && std::ranges::find_first_of(names, points_, samePlace) == names.end()) {
         return "the list is that of another distribution point";
     }

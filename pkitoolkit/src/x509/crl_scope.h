@@ -22,7 +22,8 @@ public:
 
     CrlScope(const QMPKI::X509Certificate& certificate, Question question);
 
-    // Why `list` cannot answer; null when it can, as does any list that states no scope. A scope
+    // Why `list` cannot answer; null when it can, as does any list that states no scope. A delta
+    // list, or one with a critical extension that is not understood, cannot answer at all. A scope
     // that cannot be read is `ASN1DecodingException` 2001.
     const char* objectionTo(const X509CRL& list) const;
 

@@ -159,6 +159,13 @@ TEST_F(Validation, RefusesWithoutAGenuineAndCurrentList) {
                    holder.certificate.validate());
 }
 
+// A name relative to the list's issuer.
+Json::Value relative(const char* rdn) {
+    Json::Value name(Json::objectValue);
+    name["relative"] = rdn;
+    return name;
+}
+
 TEST_F(Validation, AListAboutOtherCertificatesDoesNotClearThisOne) {
     const Holder holder = pki.issue();
     const std::string mirror = "ldap://mirror.example/";
@@ -170,6 +177,8 @@ TEST_F(Validation, AListAboutOtherCertificatesDoesNotClearThisOne) {
         {{{"point", mirror + other}}, false},
         {{{"point", other}}, false},
         {{{"point", mirror}}, false},
+        {{{"point", relative("ou=dp-ca")}}, true},
+        {{{"point", relative("ou=dp2")}}, false},
         {{{"delta", true}}, false},
         {{{"point", listEntry()}, {"only", "cas"}}, false},
         {{{"point", listEntry()}, {"reasons", jsonList({"keyCompromise", "superseded"})}}, false},
@@ -187,6 +196,39 @@ TEST_F(Validation, AListAboutOtherCertificatesDoesNotClearThisOne) {
             EXPECT_REFUSAL(3017, "", holder.certificate.validate());
         }
     }
+}
+
+TEST_F(Validation, APointNamedRelativeToTheListsIssuerIsThatIssuersEntry) {
+    const std::string url = pki.text("ldap_url") + "/" + listEntry();
+    const Holder holder = pki.issue({{"crl_urls", jsonList({relative("ou=dp-x"), url})}});
+    const Holder viaIssuer =
+        pki.issue({{"crl_urls", jsonList({Json::Value(Json::objectValue), url})},
+                   {"crl_issuer", "ou=dp-x," + pki.text("ca_dn")}});
+    pki.call("publish_lists", {{"point", relative("ou=dp-x")}});
+    EXPECT_TRUE(holder.certificate.validate());
+    EXPECT_TRUE(viaIssuer.certificate.validate());
+    pki.call("publish_lists", {{"point", relative("ou=dp-y")}});
+    EXPECT_REFUSAL(3017, "", holder.certificate.validate());
+    EXPECT_REFUSAL(3017, "", viaIssuer.certificate.validate());
+}
+
+TEST_F(Validation, AListIsNotUsedWhenItsSignerMayNotSignListsOrItIsNotUnderstood) {
+    const Holder holder = pki.issue();
+    const auto extension = [](bool critical) {
+        return jsonList({jsonList({"1.2.3.4", critical, test::toJson(test::hex("0500"))})});
+    };
+    pki.call("publish_lists", {{"extensions", extension(false)}});
+    EXPECT_TRUE(holder.certificate.validate());
+    pki.call("publish_lists", {{"extensions", extension(true)}});
+    EXPECT_REFUSAL(3017, "CRL의 서명 검증에 실패", holder.certificate.validate());
+
+    const Json::Value unfit = pki.call("add_ca", {{"label", "unfit"},
+                                                  {"subject", "cn=Unfit,o=Quillmark,c=KR"},
+                                                  {"issuer", "root"},
+                                                  {"usage", "certificates_only"}});
+    CAList::load(test::bundleOf({pki.root(), pki.ca(), test::bytesOf(unfit)}));
+    EXPECT_REFUSAL(3017, "CRL의 서명 검증에 실패",
+                   pki.issue({{"issuer", "unfit"}}).certificate.validate());
 }
 
 TEST_F(Validation, AnArlInTheCacheDoesNotHideARevocation) {
