@@ -24,7 +24,8 @@ struct DistributionPoints {
 
 // What a list says of the certificates that it is about.
 struct IssuingPoint {
-    bool namesPoint = false;  // The locations of a list that names its point; none may match.
+    // Whether the list names its point: then one of the locations must be the certificate's.
+    bool namesPoint = false;
     std::vector<std::string> locations;
     bool coversUsers = true;
     bool coversCas = true;

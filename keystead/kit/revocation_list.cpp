@@ -75,7 +75,7 @@ void requireUnderstood(X509_CRL* list) {
     }
 }
 
-bool names(const GENERAL_NAMES* names, const X509_NAME* issuer) {
+bool isNamed(const X509_NAME* issuer, const GENERAL_NAMES* names) {
     return std::ranges::any_of(asn1::elements<GENERAL_NAME>(names), [&](const GENERAL_NAME* name) {
         return name->type == GEN_DIRNAME && X509_NAME_cmp(name->d.directoryName, issuer) == 0;
     });
@@ -132,7 +132,7 @@ std::optional<Revocation> RevocationList::find(const Certificate& certificate) c
             const auto named = asn1::decode<GENERAL_NAMES>(
                 ASN1_ITEM_rptr(GENERAL_NAMES),
                 asn1::view(X509_EXTENSION_get_data(X509_REVOKED_get_ext(entry, at))));
-            sameIssuer = names(named.get(), issuer);
+            sameIssuer = isNamed(issuer, named.get());
         }
         if (!sameIssuer ||
             ASN1_INTEGER_cmp(X509_REVOKED_get0_serialNumber(entry), serialNumber) != 0) {

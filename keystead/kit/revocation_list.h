@@ -30,8 +30,8 @@ public:
     int64_t thisUpdate() const;
     std::optional<int64_t> nextUpdate() const;
 
-    // By serial number. Fails when the list says that it is about other certificates: its silence
-    // on this one would mean nothing.
+    // By issuer and serial number. Fails when the list says that it is about other certificates:
+    // its silence on this one would mean nothing.
     std::optional<Revocation> find(const Certificate& certificate) const;
 
 private:
