@@ -103,6 +103,9 @@ public:
         return nullptr;
     }
 
+    constexpr auto begin() const { return rows_.begin(); }
+    constexpr auto end() const { return rows_.end(); }
+
 private:
     std::array<Row, Size> rows_;
 };
