@@ -1,16 +1,17 @@
 #include "components/shared/failure.h"
 
-#include <algorithm>
-#include <utility>
-
 #include "platform/code_page.h"
+#include "platform/code_table.h"
 
 namespace components {
 namespace {
 
-using Text = std::pair<SharedStatus, const char*>;
+struct Text {
+    SharedStatus code;
+    const char* utf8;
+};
 
-constexpr Text kTexts[] = {
+constexpr auto kTexts = platform::codeTable<Text>({
     {kInternalError, "작업을 처리하지 못했습니다."},
     {kCancelled, "사용자가 취소하였습니다."},
     {kNoSuchCertificate, "해당하는 인증서를 찾을 수 없습니다."},
@@ -28,13 +29,12 @@ constexpr Text kTexts[] = {
      "설정으로 정합니다."},
     {kFileNotRead, "파일을 읽을 수 없습니다."},
     {kFileNotWritten, "파일을 쓸 수 없습니다."},
-};
+});
 
 }  // namespace
 
 Failure::Failure(SharedStatus status, const std::string& detail)
-    : Failure(status, platform::fromUtf8(std::ranges::find(kTexts, status, &Text::first)->second),
-              detail) {}
+    : Failure(status, platform::fromUtf8(kTexts[status].utf8), detail) {}
 
 Failure::Failure(int16_t status, const std::string& text, const std::string& detail)
     : std::runtime_error(detail.empty() ? text : text + " (" + detail + ")"), status_(status) {}

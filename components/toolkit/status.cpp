@@ -1,18 +1,17 @@
 #include "components/toolkit/status.h"
 
-#include <algorithm>
-
 #include "platform/code_page.h"
+#include "platform/code_table.h"
 
 namespace components::toolkit {
 namespace {
 
 struct StatusText {
-    Status status;
+    Status code;
     const char* utf8;
 };
 
-constexpr StatusText kTexts[] = {
+constexpr auto kTexts = platform::codeTable<StatusText>({
     {kUnsupportedAlgorithm, "지원하지 않는 알고리즘입니다."},
     {kWrongKey, "대칭키 또는 IV의 형식이나 길이가 올바르지 않습니다."},
     {kNoSymmetricKey, "설정된 대칭키가 없습니다."},
@@ -39,13 +38,12 @@ constexpr StatusText kTexts[] = {
     {kRevoked, "폐지된 인증서입니다."},
     {kCertificateOutsideValidity, "인증서의 유효기간이 아닙니다."},
     {kUntrustedCertificate, "신뢰할 수 있는 인증기관이 발급한 인증서가 아닙니다."},
-};
+});
 
 }  // namespace
 
 void fail(Status status, const std::string& detail) {
-    const auto* row = std::ranges::find(kTexts, status, &StatusText::status);
-    throw Failure(status, platform::fromUtf8(row->utf8), detail);
+    throw Failure(status, platform::fromUtf8(kTexts[status].utf8), detail);
 }
 
 }  // namespace components::toolkit

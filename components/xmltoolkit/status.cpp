@@ -1,18 +1,17 @@
 #include "components/xmltoolkit/status.h"
 
-#include <algorithm>
-
 #include "platform/code_page.h"
+#include "platform/code_table.h"
 
 namespace components::xmltoolkit {
 namespace {
 
 struct StatusText {
-    Status status;
+    Status code;
     const char* utf8;
 };
 
-constexpr StatusText kTexts[] = {
+constexpr auto kTexts = platform::codeTable<StatusText>({
     {kUnknownSignType, "지원하지 않는 서명 타입입니다."},
     {kUnknownMedium, "지원하지 않는 저장매체입니다."},
     {kNothingSigned, "서명된 세금계산서가 없습니다."},
@@ -25,13 +24,12 @@ constexpr StatusText kTexts[] = {
     {kWrongSignature, "전자서명 값이 올바르지 않습니다."},
     {kUnfitKey, "2048비트 이상의 RSA 인증서가 필요합니다."},
     {kWrongRValue, "R값과 등록번호가 서명자의 인증서와 일치하지 않습니다."},
-};
+});
 
 }  // namespace
 
 void fail(Status status, const std::string& detail) {
-    const auto* row = std::ranges::find(kTexts, status, &StatusText::status);
-    throw Failure(status, platform::fromUtf8(row->utf8), detail);
+    throw Failure(status, platform::fromUtf8(kTexts[status].utf8), detail);
 }
 
 }  // namespace components::xmltoolkit

@@ -122,7 +122,8 @@ CRYPT_API ReturnCode PubKeyGenECDSAFp(_KeyECDSAPub* pub, _KeyECDSAPrv* prv, int3
 CRYPT_API ReturnCode PubKeyGenECDSAF2m(_KeyECDSAPub* pub, _KeyECDSAPrv* prv, int32_t index);
 CRYPT_API ReturnCode PubKeyGenECDSAGFp(_KeyECDSAPub* pub, _KeyECDSAPrv* prv, uint32_t bits);
 
-// The digest is used whole, never cut to the length of the order.
+// The digest is used whole, never cut to the length of the order. A private value d outside 1 to
+// n - 1 is CRYPT_ERR_INVALID_PARAMETER.
 CRYPT_API ReturnCode PubSignECDSA(_SigECDSA* signature, const _KOctetString* message,
                                   const _KeyECDSAPrv* prv, AlgorithmID hashId);
 CRYPT_API ReturnCode PubSignECDSAWithRandom(_SigECDSA* signature, const _KOctetString* message,

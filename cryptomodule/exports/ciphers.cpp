@@ -121,7 +121,9 @@ ReturnCode Unpadding128(_KOctetString* out, int32_t blocks) {
     return ungated([&] {
         require(blocks > 0, CRYPT_ERR_PADDING);
         require(required(out).data != nullptr);
-        unpad(*out, blocks * kLongBlock, kLongBlock, Padding::Pkcs5);
+        // More blocks than the record holds would be read from past the caller's buffer.
+        require(static_cast<uint32_t>(blocks) <= out->length / kLongBlock, CRYPT_ERR_PADDING);
+        unpad(*out, size_t{static_cast<uint32_t>(blocks)} * kLongBlock, kLongBlock, Padding::Pkcs5);
     });
 }
 

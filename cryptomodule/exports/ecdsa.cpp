@@ -39,7 +39,11 @@ DigestValue digestOfMessage(const _KOctetString* message, AlgorithmID hashId) {
 void sign(_SigECDSA* signature, ByteView digest, const _KeyECDSAPrv* prv,
           const std::optional<Natural>& nonce) {
     const _KeyECDSAPrv& key = required(prv);
-    const ecdsa::Signature value = ecdsa::sign(domainOf(key), magnitudeOf(key.d), digest, nonce);
+    const ec::Domain domain = domainOf(key);
+    // With d = 0 anyone could sign for the point at infinity; d and d + n give one public key.
+    const Natural d = magnitudeOf(key.d);
+    require(isInRange(d, domain.order));
+    const ecdsa::Signature value = ecdsa::sign(domain, d, digest, nonce);
     storeNumber(required(signature).r, value.r);
     storeNumber(signature->s, value.s);
 }

@@ -7,25 +7,29 @@
 #include "keystead/kit/der.h"
 #include "keystead/kit/national_algorithms.h"
 #include "keystead/kit/openssl.h"
+#include "platform/code_table.h"
 
 namespace keystead::kit {
 namespace {
 
 struct DigestRow {
-    Digest kind;
+    Digest code;
     Oid oid;
     const char* name;
 };
 
-constexpr DigestRow kDigests[] = {
-    {Digest::Md5, oids::kMd5, "MD5"},          {Digest::Sha1, oids::kSha1, "SHA1"},
-    {Digest::Sha224, oids::kSha224, "SHA224"}, {Digest::Sha256, oids::kSha256, "SHA256"},
-    {Digest::Sha384, oids::kSha384, "SHA384"}, {Digest::Sha512, oids::kSha512, "SHA512"},
+constexpr auto kDigests = platform::codeTable<DigestRow>({
+    {Digest::Md5, oids::kMd5, "MD5"},
+    {Digest::Sha1, oids::kSha1, "SHA1"},
+    {Digest::Sha224, oids::kSha224, "SHA224"},
+    {Digest::Sha256, oids::kSha256, "SHA256"},
+    {Digest::Sha384, oids::kSha384, "SHA384"},
+    {Digest::Sha512, oids::kSha512, "SHA512"},
     {Digest::Has160, oids::kHas160, "HAS160"},
-};
+});
 
 const DigestRow& rowOf(Digest kind) {
-    return *std::ranges::find(kDigests, kind, &DigestRow::kind);
+    return kDigests[kind];
 }
 
 }  // namespace
@@ -36,8 +40,8 @@ Oid digestOid(Digest kind) {
 
 Digest digestByOid(Oid oid) {
     const auto* row = std::ranges::find(kDigests, oid, &DigestRow::oid);
-    require(row != std::end(kDigests), "unsupported digest algorithm");
-    return row->kind;
+    require(row != kDigests.end(), "unsupported digest algorithm");
+    return row->code;
 }
 
 ByteString digestAlgorithm(Digest kind) {

@@ -5,23 +5,25 @@
 
 #include "keystead/ui/message_box.h"
 #include "keystead/ui/text.h"
+#include "platform/code_table.h"
 
 namespace keystead::ui {
 namespace {
 
 struct Medium {
-    MediaType type;
+    MediaType code;
     const char* name;
     const char* icon;
     int buttonId;
 };
 
-constexpr Medium kMedia[] = {
+// In the order of the buttons.
+constexpr auto kMedia = platform::codeTable<Medium>({
     {kMediaHardDisk, "하드디스크", "hard_disk", 9001},
     {kMediaRemovable, "이동식디스크", "removable_disk", 9002},
     {kMediaSmartCard, "저장토큰", "card", 9003},
     {kMediaToken, "보안토큰", "token", 9004},
-};
+});
 
 struct Reason {
     int code;
@@ -49,7 +51,7 @@ private:
 };
 
 const Medium& describe(MediaType type) {
-    return *std::ranges::find(kMedia, type, &Medium::type);
+    return kMedia[type];
 }
 
 }  // namespace
@@ -73,8 +75,8 @@ CSelectMediaDlg::CSelectMediaDlg(const MediumRequest& request)
         auto* option = new Option(medium.name, medium.buttonId);
         option->setIcon(icon(medium.icon));
         option->setIconSize({32, 32});
-        option->setDisabled(request.disableCurrent && medium.type == request.currentMedium);
-        media_.addButton(option, medium.type);
+        option->setDisabled(request.disableCurrent && medium.code == request.currentMedium);
+        media_.addButton(option, medium.code);
         grid->addWidget(option, place / 2, place % 2);
         grid->setColumnStretch(place++ % 2, 1);
     }

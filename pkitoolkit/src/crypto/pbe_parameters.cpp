@@ -133,7 +133,9 @@ PbeParameters PbeParameters::read(const TypedAlgorithmIdentifier& algorithm) {
     if (scheme.type == kAlgPbes2) {
         return readPbes2(parametersOf(algorithm));
     }
-    const auto stored = decodeDer<QMPKI::PBEParameter_PDU>(kLog, parametersOf(algorithm));
+    // PBES1 takes a salt of 8 octets; pkcs-12PbeParams (RFC 7292, appendix C) one of any length.
+    const Coding coding = scheme.usesPkcs12Kdf ? Coding::Lenient : Coding::Standard;
+    const auto stored = decodeDer<QMPKI::PBEParameter_PDU>(kLog, parametersOf(algorithm), coding);
     return {&scheme, false, ByteArray(stored.get_salt().bytes()), stored.get_iterationCount(),
             scheme.type == kAlgSeedCbc ? kDefaultIvOf16Bytes : ""};
 }

@@ -6,6 +6,7 @@
 
 #include "components/toolkit/qm_toolkit.h"
 #include "tests/components/xmltoolkit/subscriber.h"
+#include "tests/support/command.h"
 #include "tests/support/screen_user.h"
 
 namespace {
@@ -100,6 +101,39 @@ TEST_F(Toolkit, SignsVerifiesAndEncryptsWhatItReadsBack) {
     EXPECT_EQ(status(&IQMToolkit::VerifySignedData, "not Base64!", ""), 106);
     EXPECT_EQ(status(&IQMToolkit::ClearMemory), 0);
     EXPECT_EQ(status(&IQMToolkit::SignData, "content"), 13);
+}
+
+// RFC 5652, 5.1: a SignerInfo that names its signer by key identifier makes the message version 3,
+// also when it was there before the co-signature.
+TEST_F(Toolkit, CoSignatureKeepsTheVersionThatEarlierSignersNeed) {
+    ASSERT_TRUE(toolkit);
+    const auto subscriber = test::plantInvoicer();
+    test::writeFile("signer.der", subscriber.sign.certificate);
+    test::writeFile("signer.key", subscriber.sign.key);
+    test::writeFile("content", std::string_view("content"));
+    const auto versionOf = [](const std::string& file) {
+        const std::string printed = test::openssl("cms -cmsout -print -inform DER -in " + file);
+        const std::string before = "d.signedData: \n    version: ";
+        const size_t at = printed.find(before);
+        return at == std::string::npos ? std::string() : printed.substr(at + before.size(), 1);
+    };
+    const std::string selection = subscriber.subject + "|" + test::kInvoicerPassword;
+    ASSERT_EQ(status(&IQMToolkit::SelectCertificate, 0, components::kSelectSilently, selection), 0);
+    for (const auto& [identifier, version] : {std::pair("-keyid", "3"), {"", "1"}}) {
+        SCOPED_TRACE(identifier);
+        test::openssl("x509 -inform DER -in signer.der -out signer.pem");
+        test::openssl(std::string("cms -sign -binary -nodetach -noattr -nosmimecap -outform DER ") +
+                      identifier +
+                      " -in content -signer signer.pem -inkey signer.key -keyform DER"
+                      " -out earlier");
+        ASSERT_EQ(versionOf("earlier"), version);
+        const std::string earlier = test::openssl("base64 -A -in earlier");
+        ASSERT_EQ(status(&IQMToolkit::AddSignInSignedData, earlier), 0);
+        test::writeFile("cosigned.b64", product());
+        test::openssl("base64 -d -A -in cosigned.b64 -out cosigned");
+        EXPECT_EQ(versionOf("cosigned"), version);
+        EXPECT_EQ(test::openssl("cms -verify -noverify -inform DER -in cosigned"), "content");
+    }
 }
 
 }  // namespace

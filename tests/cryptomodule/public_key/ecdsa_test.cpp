@@ -109,8 +109,38 @@ TEST(Ecdsa, ForgeriesAreInvalid) {
     // Anyone could sign for a public key that was never filled in.
     key.prv.d = {};
     key.pub.Q = {};
-    ASSERT_EQ(PubSignECDSA(&signature, kMessage, &key.prv, CRYPT_HASH_SHA256), CRYPT_OK);
+    signature = {};
+    ASSERT_EQ(NonHashPubSignECDSA(&signature, Input(Bytes(32, 1)), &key.prv),
+              CRYPT_ERR_INVALID_PARAMETER);
     EXPECT_EQ(verdict(signature, key.pub), CRYPT_VERIFY_INVALID);
+}
+
+TEST(Ecdsa, PrivateValuesOutsideTheOrderAreRefused) {
+    const EcdsaKey key("prime256v1");
+    const _KLongInteger one = number("1");
+    const _KLongInteger n = key.pub.curve.n;
+    for (const _KLongInteger& d : {_KLongInteger{}, number("0"), n, sum(key.prv.d, n)}) {
+        SCOPED_TRACE(hexOf(d));
+        _KeyECDSAPrv prv = key.prv;
+        prv.d = d;
+        _SigECDSA signature{};
+        EXPECT_EQ(PubSignECDSA(&signature, kMessage, &prv, CRYPT_HASH_SHA256),
+                  CRYPT_ERR_INVALID_PARAMETER);
+        EXPECT_EQ(PubSignECDSAWithRandom(&signature, kMessage, &prv, CRYPT_HASH_SHA256, &one),
+                  CRYPT_ERR_INVALID_PARAMETER);
+        EXPECT_EQ(NonHashPubSignECDSA(&signature, Input(Bytes(32, 1)), &prv),
+                  CRYPT_ERR_INVALID_PARAMETER);
+        EXPECT_EQ(
+            PubSign(&signature, kMessage, &prv, nullptr, CRYPT_SCHEME_ECDSA, 0, CRYPT_HASH_SHA256),
+            CRYPT_ERR_INVALID_PARAMETER);
+        EXPECT_EQ(signature.r.length, 0);
+    }
+    _KeyECDSAPrv prv = key.prv;
+    const Bn largest = bn(n);
+    BN_sub_word(largest.get(), 1);
+    prv.d = number(largest.get());
+    _SigECDSA signature{};
+    ASSERT_EQ(PubSignECDSA(&signature, kMessage, &prv, CRYPT_HASH_SHA256), CRYPT_OK);
 }
 
 // Run under the thread sanitizer too: the base point's table is made once and then only read.

@@ -43,8 +43,9 @@ protected:
         const ByteArray encrypted =
             opensslOn(key_, "enc -seed-cbc -K " + hex16(derived) + " -iv " + hex16(iv));
         return hexArray(platform::printfFormat(
-                   "3082%04x 3019 06082a831a8c9a4401%s 300d 0408%s 020102 0482%04x",
-                   encrypted.length() + 31, lastArc, platform::toHex(salt), encrypted.length())) +
+                   "3082%04x 30%02x 06082a831a8c9a4401%s 30%02x 04%02x%s 020102 0482%04x",
+                   encrypted.length() + 23 + salt.length(), 17 + salt.length(), lastArc,
+                   5 + salt.length(), salt.length(), platform::toHex(salt), encrypted.length())) +
                encrypted;
     }
 
@@ -124,6 +125,9 @@ TEST_F(KeyFile, RefusesSchemesItCouldNotReadBack) {
     EXPECT_FAILURE(NotYetImplementationException, 2008, "지원하지",
                    read(opensslFile("-v1 PBE-SHA1-RC2-40")));
     EXPECT_FAILURE(ASN1DecodingException, 2001, "ASN1 Error", read(key_));
+    // Unlike pkcs-12PbeParams, the PBES1 parameters take a salt of 8 octets only.
+    EXPECT_FAILURE(ASN1DecodingException, 2001, "ASN1 Error",
+                   read(seedFile("0f", ByteArray(std::string(20, 's')), {})));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QList>
 
 #include "tests/pkitoolkit/formats/holders.h"
+#include "tests/pkitoolkit/formats/peer_pfx.h"
 
 namespace {
 
@@ -155,6 +156,24 @@ TEST_F(Pfx, ACertificateWithoutExtensionsIsJustAnotherCertificate) {
     EXPECT_EQ(fileArray("out/Cert1.der"), ByteArray(openssl("x509 -in old.pem -outform DER")));
     EXPECT_EQ(fileArray("out/signPri.key"), sign.keyInfo);
     EXPECT_EQ(owned(read.getSignCert()), sign.certificate);
+}
+
+// pkcs-12PbeParams allow a salt of any length, and some libraries write 20 octets.
+TEST_F(Pfx, SaltsOfAnyLengthAreRead) {
+    for (const size_t saltSize : {8, 20, 1}) {
+        SCOPED_TRACE(saltSize);
+        writeFile("peer", pfxWithSalts("sign", kPassword, saltSize));
+        std::string salt;
+        for (size_t octet = 0; octet < saltSize; ++octet) {
+            salt += "A5";
+        }
+        EXPECT_THAT(openssl("asn1parse -inform DER -in peer"), HasSubstr(":" + salt + "\n"));
+        read.Initialize();
+        ASSERT_TRUE(read.decodeFile("peer", kPassword, "out", true));
+        EXPECT_EQ(owned(read.getSignCert()), sign.certificate);
+        EXPECT_EQ(openedByPeer(owned(read.getSignKey())), sign.keyInfo);
+        EXPECT_EQ(fileArray("out/signCert.der"), sign.certificate);
+    }
 }
 
 TEST_F(Pfx, UnauthenticatedOrForeignFileGivesNothing) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "pkitoolkit/src/pkcs/cms/codes.h"
 #include "pkitoolkit/src/pkcs/cms/framing.h"
 #include "pkitoolkit/src/pkcs/cms/parties.h"
@@ -35,6 +37,23 @@ void prependAll(CMSSD_impl::Attributes& to, const CMSSD_impl::Attributes& attrib
     for (const Attribute& attribute : attributes) {
         to.prepend(attribute);
     }
+}
+
+// RFC 5652, 5.1, over what this model holds: certificates are X.509 ones only. A SignerInfo kept
+// from a decoded message counts as well as the new ones.
+int versionOf(const SignedData& data) {
+    if (const RevocationInfoChoices* crls = data.get_crls();
+        crls != nullptr && std::ranges::any_of(*crls, [](const RevocationInfoChoice& crl) {
+            return crl.get_other() != nullptr;
+        })) {
+        return CMSVersion_values::v5;
+    }
+    const bool anyOfVersion3 = std::ranges::any_of(
+        data.get_signerInfos(),
+        [](const SignerInfo& info) { return info.get_version() == CMSVersion_values::v3; });
+    return anyOfVersion3 || data.get_encapContentInfo().get_eContentType() != oid::id_data
+               ? CMSVersion_values::v3
+               : CMSVersion_values::v1;
 }
 
 Time signingTimeOf(long long localSeconds) {
@@ -177,8 +196,7 @@ void CMSSD_impl::sign() {
     record_.set_digestAlgorithms(digestAlgorithmsOf(record_.get_signerInfos()));
     record_.set_encapContentInfo(encapsulation(contentType_, attachContent_));
     carried_ = attachContent_ ? std::optional(content_) : std::nullopt;
-    record_.set_version(identifyByKeyId_ || contentType_ != oid::id_data ? CMSVersion_values::v3
-                                                                         : CMSVersion_values::v1);
+    record_.set_version(versionOf(record_));
 }
 
 ByteArray CMSSD_impl::encode(bool inContentInfo) const {
