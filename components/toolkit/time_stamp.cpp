@@ -18,31 +18,26 @@ using QMPKI::PKIException;
 constexpr int kGrantedWithModifications = 1;
 
 /// The token of a granted answer, its signatures checked against the certificates that it carries.
-ByteArray grantedToken(TSA& client, const std::string& url, const ByteArray& request) {
-    ByteArray response;
+ByteArray grantedToken(TSA& client, const ByteArray& response) {
     ByteArray token;
-    switch (client.timeStampRequest(url.c_str(), request, &response, &token)) {
-        case TSA_SUCCESS:
-            return token;
-        case TSA_HTTP_ERROR:
-            fail(kTimeStampFailed, client.getErrorInfo());
-        case TSA_STATUS_ERROR:
-            // The toolkit's client takes "granted" alone. RFC 3161 puts a token into an answer
-            // granted with modifications as well, and what follows checks it all the same.
-            if (client.getResponseStatus() != kGrantedWithModifications) {
-                fail(kTimeStampFailed, client.getErrorInfo());
-            }
-            token.assign(std::string_view());
-            client.getRespTimeStampToken(&token);
-            client.decodeTimeStampToken(token);
-            return token;
-        default: {
-            // An answer that holds no token gave none; one whose token failed gave a wrong one.
-            ByteArray carried;
-            client.getRespTimeStampToken(&carried);
-            fail(carried.isEmpty() ? kTimeStampFailed : kWrongTimeStamp, client.getErrorInfo());
-        }
+    TSA_ERROR_TYPE result = TSA_RESPONSE_ERROR;
+    try {
+        result = client.decodeResponse(response, &token);
+    } catch (const PKIException& error) {
+        // An answer that holds no token gave none; one whose token failed gave a wrong one.
+        fail(token.isEmpty() ? kTimeStampFailed : kWrongTimeStamp, error.what());
     }
+    if (result == TSA_SUCCESS) {
+        return token;
+    }
+    // The toolkit's client takes "granted" alone. RFC 3161 puts a token into an answer granted
+    // with modifications as well, and what follows checks it all the same.
+    if (client.getResponseStatus() != kGrantedWithModifications) {
+        fail(kTimeStampFailed, client.getErrorInfo());
+    }
+    client.getRespTimeStampToken(&token);
+    client.decodeTimeStampToken(token);
+    return token;
 }
 
 void requireAnswerToRequest(const TSA& client) {
@@ -114,8 +109,22 @@ platform::Bytes stampOf(const std::string& url, platform::ByteView signatureValu
     client.setCertReq(true);
     ByteArray request;
     client.encodeRequest(&request);
+    ByteArray response;
+    ByteArray token;
+    // The answer is read below, whatever the client made of it.
+    if (client.timeStampRequest(url.c_str(), request, &response, &token) == TSA_HTTP_ERROR) {
+        fail(kTimeStampFailed, client.getErrorInfo());
+    }
+    return checkedStamp(request.view(), response.view());
+}
+
+platform::Bytes checkedStamp(platform::ByteView request, platform::ByteView response) {
+    TSA client;
+    if (!client.decodeRequest(ByteArray(request))) {
+        throw Failure(kInternalError, "time-stamp request");
+    }
     try {
-        const ByteArray token = grantedToken(client, url, request);
+        const ByteArray token = grantedToken(client, ByteArray(response));
         requireAnswerToRequest(client);
         requireAuthority(client, token);
         return platform::toBytes(token.view());

@@ -16,4 +16,8 @@ namespace components::toolkit {
 /// refused, kWrongTimeStamp for any answer that is not such a token.
 platform::Bytes stampOf(const std::string& url, platform::ByteView signatureValue);
 
+/// The token of `response`, checked as stampOf() checks it; `request` is the DER TimeStampReq that
+/// it answers.
+platform::Bytes checkedStamp(platform::ByteView request, platform::ByteView response);
+
 }  // namespace components::toolkit
