@@ -36,6 +36,7 @@ ByteArray grantedToken(TSA& client, const ByteArray& response) {
         fail(kTimeStampFailed, client.getErrorInfo());
     }
     client.getRespTimeStampToken(&token);
+    require(!token.isEmpty(), kTimeStampFailed, "the answer holds no token");
     client.decodeTimeStampToken(token);
     return token;
 }
