@@ -7,6 +7,7 @@
 #include "components/shared/failure.h"
 #include "components/toolkit/qm_toolkit.h"
 #include "components/toolkit/status.h"
+#include "components/toolkit/time_stamp.h"
 #include "pkitoolkit/src/crypto/cipher.h"
 #include "pkitoolkit/src/crypto/key.h"
 #include "pkitoolkit/src/crypto/message_digest.h"
@@ -136,22 +137,6 @@ std::optional<TimeStamp> timeStampOf(CMSSignedData& message, int signer) {
     return stamp;
 }
 
-/// A token from the authority over the signature value.
-ByteArray stampOf(const std::string& url, const Bytes& signature) {
-    TSA client;
-    client.setRequestMessageImprint(ByteArray(ByteView(signature)), kAlgSha256, false);
-    client.setRequestNonce();
-    client.setCertReq(true);
-    ByteArray request;
-    client.encodeRequest(&request);
-    ByteArray response;
-    ByteArray token;
-    if (client.timeStampRequest(url.c_str(), request, &response, &token) != TSA_SUCCESS) {
-        fail(kTimeStampFailed, client.getErrorInfo());
-    }
-    return token;
-}
-
 std::vector<FoundSigner> verifiedSigners(CMSSignedData& message, const ByteArray& content) {
     const int count = message.getSignerInfoCount();
     require(count > 0, kNoSigner);
@@ -190,7 +175,7 @@ Bytes signWith(CMSSignedData& message, const Signer& signer, const SigningSettin
     const Bytes signature = signer.sign(toBeSigned.view());
     if (!settings.timeStampUrl.empty()) {
         // An unsigned attribute: the signature is made before it.
-        message.addTimeStampToken(stampOf(settings.timeStampUrl, signature));
+        message.addTimeStampToken(ByteArray(ByteView(stampOf(settings.timeStampUrl, signature))));
     }
     message.setSignature(ByteArray(ByteView(signature)));
     ByteArray out;

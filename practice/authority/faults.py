@@ -44,6 +44,7 @@ TIME_STAMP = WIRE | {
     "other-digest": "stamps another digest",
     "other-policy": "stamps under its default policy, whatever was asked",
     "bad-signature": "damages the signature",
+    "no-certificate": "leaves its certificate out of the token",
 }
 FAULTS_OF_STEP = {
     **dict.fromkeys(["genm", "ir", "kur", "rr", "krr", "conf"], CMP),

@@ -186,6 +186,8 @@ class TimeStampServer:
             request["nonce"] = 1
         elif fault == "other-policy":
             request["req_policy"] = None
+        elif fault == "no-certificate":
+            request["cert_req"] = False
         elif fault == "other-digest":
             imprint = request["message_imprint"]
             imprint["hashed_message"] = damaged(imprint["hashed_message"].native)

@@ -3,15 +3,18 @@ are checked with the openssl command, and openssl's products are given to the ag
 
 import base64
 import hashlib
+import http.server
 import json
 import os
 import re
 import subprocess
+import threading
+import urllib.request
 
 import pytest
 from pyasn1.codec.der import decoder, encoder
 from pyasn1.type import char, univ, useful
-from pyasn1_modules import rfc5652
+from pyasn1_modules import rfc3161, rfc5652
 
 from support.agent import Page, data_folder
 
@@ -131,6 +134,18 @@ def test_a_revoked_signer_is_reported_with_its_time(subscriber, site):
     assert re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d", validation["certRevokedTime"])
 
 
+def signed_data_of(content_info):
+    outer, _ = decoder.decode(content_info, asn1Spec=rfc5652.ContentInfo())
+    return decoder.decode(outer["content"], asn1Spec=rfc5652.SignedData())[0]
+
+
+def stamp_of(message):
+    """The time-stamp token of a message's one signer, and the signature value that it stamps."""
+    [info] = signed_data_of(message)["signerInfos"]
+    [attribute] = info["unsignedAttrs"]
+    return encoder.encode(attribute["attrValues"][0]), bytes(info["signature"])
+
+
 def test_time_stamped_signatures_carry_the_authoritys_token(subscriber, site, home):
     url = site.authority.describe()["http_url"] + "/TSAReq"
     assert failure(subscriber.signed("signDataWithTimeStampToken", {"data": "x"})) == 121
@@ -148,12 +163,9 @@ def test_time_stamped_signatures_carry_the_authoritys_token(subscriber, site, ho
     assert stamp["genTime"] and stamp["serialNumber"]
 
     # openssl checks the token against the signature value that it stamps.
-    content_info, _ = decoder.decode(message, asn1Spec=rfc5652.ContentInfo())
-    signed_data, _ = decoder.decode(content_info["content"], asn1Spec=rfc5652.SignedData())
-    [info] = signed_data["signerInfos"]
-    [attribute] = info["unsignedAttrs"]
-    (home / "token.der").write_bytes(encoder.encode(attribute["attrValues"][0]))
-    (home / "signature.bin").write_bytes(bytes(info["signature"]))
+    token, signature = stamp_of(message)
+    (home / "token.der").write_bytes(token)
+    (home / "signature.bin").write_bytes(signature)
     (home / "cas.pem").write_bytes(b"".join(
         (site.authority.folder / name).read_bytes() for name in ("root.pem", "ca.pem")))
     openssl("ts", "-verify", "-data", str(home / "signature.bin"), "-in", str(home / "token.der"),
@@ -166,6 +178,102 @@ def test_time_stamped_signatures_carry_the_authoritys_token(subscriber, site, ho
     unstamped = success(subscriber.signed("signData", {"data": "x"}))["signedData"]
     [signer] = success(subscriber.call("verifySignedData", {"data": unstamped}))["signerInfo"]
     assert signer["timeStampTokenInfo"] == {"serverDN": "", "genTime": "", "serialNumber": ""}
+
+
+def test_a_token_that_does_not_answer_the_request_goes_into_no_signature(subscriber, site):
+    url = site.authority.describe()["http_url"] + "/TSAReq"
+    for command in ("signDataWithTimeStampToken", "multiSignDataWithTimeStampToken"):
+        for fault in ("bad-signature", "other-digest", "replay", "no-certificate"):
+            site.authority.misbehave("tsa", fault)
+            assert failure(subscriber.signed(command, {"data": "x"}, tsaUrl=url)) == 120, fault
+    # An answer granted with modifications is held to the same checks, and this one passes them.
+    site.authority.misbehave("tsa", "modified")
+    signed = success(subscriber.signed("signDataWithTimeStampToken", {"data": "x"}, tsaUrl=url))
+    [signer] = success(subscriber.call("verifySignedData", {"data": signed["signedData"]}))[
+        "signerInfo"]
+    assert signer["timeStampTokenInfo"]["genTime"]
+    site.authority.misbehave("tsa", "reject")
+    assert failure(subscriber.signed("signDataWithTimeStampToken", {"data": "x"},
+                                     tsaUrl=url)) == 119
+
+    # The authority's certificate is validated as a signer's: once revoked, its tokens are refused.
+    token, _ = stamp_of(der(signed["signedData"]))
+    [authority] = signed_data_of(token)["certificates"]
+    site.authority.revoke(encoder.encode(authority["certificate"]))
+    site.authority.publish_lists()
+    assert failure(subscriber.signed("signDataWithTimeStampToken", {"data": "x"},
+                                     tsaUrl=url)) == 120
+
+
+def der_sequence(body):
+    size = len(body).to_bytes(max(1, (len(body).bit_length() + 7) // 8), "big")
+    return b"\x30" + (size if len(body) < 0x80 else bytes([0x80 | len(size)]) + size) + body
+
+
+class ResigningAuthority:
+    """A time-stamp server of the test's own: the practice authority stamps, and this one signs the
+    token's TSTInfo anew, with the certificate and key in the given PEM files."""
+
+    def __init__(self, upstream, certificate, key):
+        def answer(query):
+            request = urllib.request.Request(
+                upstream, query, {"Content-Type": "application/timestamp-query"})
+            with urllib.request.urlopen(request, timeout=60) as reply:
+                response, _ = decoder.decode(reply.read(), asn1Spec=rfc3161.TimeStampResp())
+            info = signed_data_of(encoder.encode(response["timeStampToken"]))["encapContentInfo"]
+            token = openssl("cms", "-sign", "-binary", "-nodetach", "-outform", "DER", "-md",
+                            "sha256", "-econtent_type", "1.2.840.113549.1.9.16.1.4", "-signer",
+                            str(certificate), "-inkey", str(key), data=bytes(info["eContent"]))
+            return der_sequence(encoder.encode(response["status"]) + token)
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                body = answer(self.rfile.read(int(self.headers["Content-Length"])))
+                self.send_response(200)
+                self.send_header("Content-Type", "application/timestamp-reply")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *arguments):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.server.server_port}/TSAReq"
+
+    def __enter__(self):
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        return self
+
+    def __exit__(self, *exception):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def test_only_the_named_authoritys_valid_time_stamping_certificate_signs_a_token(
+        subscriber, site, home):
+    upstream = site.authority.describe()["http_url"] + "/TSAReq"
+    named = "cn=PracticeTSA,ou=service,o=Quillmark,c=KR"
+    # The practice authority's key, certified by its CA under the name that the tokens give or
+    # another, for time-stamping or for signing.
+    for subject, usage, code in [(named, "tsa", 0), (named, "sign", 120),
+                                 ("cn=OtherTSA,ou=service,o=Quillmark,c=KR", "tsa", 120)]:
+        issued = site.authority.issue(subject, usage=usage)
+        (home / "issued.key").write_bytes(openssl("pkey", "-inform", "DER", data=issued["key"]))
+        certificate = certificate_pem(base64.b64encode(issued["certificate"]), home, "issued.pem")
+        with ResigningAuthority(upstream, certificate, home / "issued.key") as stand_in:
+            reply = subscriber.signed("signDataWithTimeStampToken", {"data": "x"},
+                                      tsaUrl=stand_in.url)
+        assert reply["data"]["code"] == code, (subject, usage, reply)
+
+    # A certificate of its own, for time-stamping and under the name, but of no trusted CA.
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj",
+            "/C=KR/O=Quillmark/OU=service/CN=PracticeTSA", "-keyout", str(home / "made.key"),
+            "-out", str(home / "made.pem"), "-addext", "extendedKeyUsage=critical,timeStamping",
+            "-addext", "keyUsage=critical,digitalSignature,nonRepudiation")
+    with ResigningAuthority(upstream, home / "made.pem", home / "made.key") as stand_in:
+        assert failure(subscriber.signed("signDataWithTimeStampToken", {"data": "x"},
+                                         tsaUrl=stand_in.url)) == 120
 
 
 def test_directory_login_data_and_bidding_use_the_servers_certificate(subscriber, site):
