@@ -1,6 +1,7 @@
 #include "agent/core/https_server.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
@@ -16,6 +17,7 @@
 #include "agent/core/log.h"
 #include "common/strings.h"
 #include "platform/format.h"
+#include "platform/socket_owner.h"
 
 namespace agent {
 namespace {
@@ -265,13 +267,29 @@ private:
         const int client = accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
         if (client >= 0) {
             asio::post(io_, [this] { acceptClient(); });
-            serve(tcp::socket(io_, tcp::v4(), client));
+            if (isOwnUsers(client)) {
+                serve(tcp::socket(io_, tcp::v4(), client));
+            } else {
+                close(client);
+            }
         } else if (errno == EAGAIN) {
             awaitClients();
         } else {
             retryTimer_.expires_after(kAcceptRetryPause);
             retryTimer_.async_wait([this](const error_code&) { acceptClient(); });
         }
+    }
+
+    // Every account may connect to loopback; only the agent's own user is served, before TLS.
+    static bool isOwnUsers(int client) {
+        const std::optional<uid_t> owner = platform::loopbackPeerOwner(client);
+        if (owner == geteuid()) {
+            return true;
+        }
+        LogRecord(LogLevel::Error, "HttpsServer::acceptClient")
+            << "Connection of another user refused: "
+            << (owner ? std::to_string(*owner) : std::string("unknown"));
+        return false;
     }
 
     void serve(tcp::socket socket) {
