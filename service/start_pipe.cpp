@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -16,13 +17,20 @@
 #include "common/query.h"
 #include "common/strings.h"
 #include "common/trace_log.h"
+#include "service/login_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// A client that connects and sends nothing must not hold up the others.
-constexpr auto kReadLimit = 2000ms;
+// Clients are read side by side, so that one that connects and sends nothing holds up nobody;
+// the oldest gives way when this many wait.
+constexpr auto kReadLimit = 1000ms;
+constexpr size_t kMostWaiting = 64;
+// However often it is asked, the service starts a user's program at most this often.
+constexpr auto kStartInterval = 1s;
+
+using Clock = std::chrono::steady_clock;
 
 /// The folder must be root's and closed to others, or another user could put a socket of their
 /// own in its place. It is held open, so that it cannot be swapped while the socket is made.
@@ -56,7 +64,8 @@ platform::Descriptor listen(const platform::Path& file) {
     unlink(draft.c_str());
     if (!socket ||
         bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        chmod(draft.c_str(), 0666) != 0 || ::listen(socket.get(), 8) != 0 ||
+        chmod(draft.c_str(), 0666) != 0 ||
+        ::listen(socket.get(), static_cast<int>(kMostWaiting)) != 0 ||
         rename(draft.c_str(), name.c_str()) != 0) {
         unlink(draft.c_str());
         return platform::Descriptor();
@@ -64,11 +73,13 @@ platform::Descriptor listen(const platform::Path& file) {
     return socket;
 }
 
-/// True when `descriptor` is readable before the stop event and the limit.
-bool waitFor(const platform::Descriptor& descriptor, const platform::Descriptor& stop, int limit) {
-    std::array<pollfd, 2> waits{{{descriptor.get(), POLLIN, 0}, {stop.get(), POLLIN, 0}}};
-    const int ready = TEMP_FAILURE_RETRY(poll(waits.data(), waits.size(), limit));
-    return ready > 0 && waits[1].revents == 0 && waits[0].revents != 0;
+/// Milliseconds until `deadline`; -1, for ever, without one.
+int millisecondsUntil(std::optional<Clock::time_point> deadline) {
+    if (!deadline) {
+        return -1;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+    return static_cast<int>(std::max<int64_t>(0, left.count()));
 }
 
 }  // namespace
@@ -97,23 +108,54 @@ void CCommWorker::Run() {
         TraceLog("CCommWorker::Run") << "Comm Worker Thread : POP Create fail " << errno;
         return;
     }
-    while (waitFor(socket, stopEvent_, -1)) {
-        const platform::Descriptor client(accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (client) {
-            serve(client);
-        }
-    }
+    serveClients(socket);
     TraceLog("CCommWorker::Run") << "Comm Worker Thread Stop Event";
     unlink(file.c_str());
 }
 
-void CCommWorker::serve(const platform::Descriptor& client) const {
+void CCommWorker::serveClients(const platform::Descriptor& socket) {
+    std::vector<Waiting> waiting;
+    std::vector<pollfd> waits;
+    while (true) {
+        waits.assign({{stopEvent_.get(), POLLIN, 0}, {socket.get(), POLLIN, 0}});
+        for (const Waiting& client : waiting) {
+            waits.push_back({client.client.get(), POLLIN, 0});
+        }
+        // Clients wait in the order they came, so the first has the earliest deadline.
+        const int limit = millisecondsUntil(
+            waiting.empty() ? std::nullopt : std::optional(waiting.front().deadline));
+        if (TEMP_FAILURE_RETRY(poll(waits.data(), waits.size(), limit)) < 0 ||
+            waits[0].revents != 0) {
+            return;
+        }
+        const auto now = Clock::now();
+        for (size_t at = waiting.size(); at-- > 0;) {
+            if (waits[at + 2].revents != 0) {
+                serve(waiting[at].client);
+            } else if (waiting[at].deadline > now) {
+                continue;
+            } else {
+                TraceLog("CCommWorker::Run") << "Comm Worker Thread Start : " << ETIMEDOUT;
+            }
+            waiting.erase(waiting.begin() + static_cast<ptrdiff_t>(at));
+        }
+        if (waits[1].revents != 0) {
+            platform::Descriptor client(accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            if (client && waiting.size() >= kMostWaiting) {
+                waiting.erase(waiting.begin());
+            }
+            if (client) {
+                waiting.push_back({std::move(client), now + kReadLimit});
+            }
+        }
+    }
+}
+
+void CCommWorker::serve(const platform::Descriptor& client) {
     std::array<char, kLargestRequest> buffer{};
     // MSG_TRUNC gives the message's full length, so an oversized one is seen, not cut.
-    const ssize_t size =
-        waitFor(client, stopEvent_, static_cast<int>(kReadLimit.count()))
-            ? TEMP_FAILURE_RETRY(recv(client.get(), buffer.data(), buffer.size(), MSG_TRUNC))
-            : -1;
+    const ssize_t size = TEMP_FAILURE_RETRY(
+        recv(client.get(), buffer.data(), buffer.size(), MSG_TRUNC | MSG_DONTWAIT));
     if (size <= 0 || static_cast<size_t>(size) > buffer.size()) {
         TraceLog("CCommWorker::Run") << "Comm Worker Thread Start : " << errno;
         return;
@@ -126,7 +168,7 @@ void CCommWorker::serve(const platform::Descriptor& client) const {
     }
 }
 
-bool CCommWorker::requestProcess(const std::string& request) const {
+bool CCommWorker::requestProcess(const std::string& request) {
     std::map<std::string, std::string> entries;
     Util::String::ParseQuery(request, entries);
     std::string key = entries["name"];
@@ -136,9 +178,26 @@ bool CCommWorker::requestProcess(const std::string& request) const {
     // Whichever key gave it, the text is compared with a target's name, never taken as a path.
     for (const ExecTarget& target : targets_) {
         if (Util::String::EqualsNoCase(target.name, key)) {
-            return startRequested(target);
+            return startOnce(target);
         }
     }
     TraceLog("CCommWorker::requestProcess") << "target path is empty : ";
     return false;
+}
+
+bool CCommWorker::startOnce(const ExecTarget& target) {
+    const auto session = ProcessExec::getActiveSession();
+    const uid_t user = session ? session->user : 0;
+    if (isRunningFor(target, user)) {
+        return true;
+    }
+    // A start that was just made has its answer; the program may not show as running yet.
+    LastStart& last = lastStarts_[user];
+    const auto now = Clock::now();
+    if (last.made && now - *last.made < kStartInterval) {
+        TraceLog("CCommWorker::requestProcess") << "Start already requested : " << user;
+        return last.started;
+    }
+    last = {now, startRequested(target)};
+    return last.started;
 }

@@ -1,9 +1,13 @@
 // The start-request socket: a local program names a target ("name=jxQM", in query form) and the
 // service starts it in the user's session after the same checks as the keeper loop, answering "OK"
-// or "Fail". One request per connection, one connection at a time. Any local user may ask; a
-// request selects a target by its name and can never name a path to start.
+// or "Fail". One request per connection; connections are read side by side, each for a short
+// time. Any local user may ask; a request selects a target by its name and can never name a path
+// to start, and it starts nothing while the user's copy runs, nor more than once a second.
 #pragma once
 
+#include <chrono>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,14 +27,26 @@ public:
     /// Stops the thread and waits for it; the socket goes with it.
     ~CCommWorker();
 
-    /// True when the target was started.
-    bool requestProcess(const std::string& request) const;
+    /// True when the target was started, or runs already for the active user.
+    bool requestProcess(const std::string& request);
 
 private:
+    struct Waiting {
+        platform::Descriptor client;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    struct LastStart {
+        std::optional<std::chrono::steady_clock::time_point> made;
+        bool started = false;
+    };
+
     void Run();
-    void serve(const platform::Descriptor& client) const;
+    void serveClients(const platform::Descriptor& socket);
+    void serve(const platform::Descriptor& client);
+    bool startOnce(const ExecTarget& target);
 
     std::vector<ExecTarget> targets_;
+    std::map<uid_t, LastStart> lastStarts_;
     platform::Descriptor stopEvent_;
     std::jthread thread_;
 };

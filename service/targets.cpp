@@ -95,3 +95,11 @@ bool startRequested(const ExecTarget& target) {
     return isNewEnough(path, target.minVersion) && isSigned(path) &&
            ProcessExec::execLoginUser(path);
 }
+
+bool isRunningFor(const ExecTarget& target, uid_t user) {
+    const std::string path = _expandProgramFiles(target.path);
+    return std::ranges::any_of(Util::Process::List(), [&](Util::Process::Id id) {
+        return Util::Process::GetOwner(id) == user &&
+               Util::String::EqualsNoCase(Util::Process::GetImagePath(id), path);
+    });
+}

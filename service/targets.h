@@ -26,5 +26,9 @@ bool _isAnyTargetPresent(const std::vector<ExecTarget>& targets);
 /// True when nothing is wrong: missing, running or started. False for a failed check or start.
 bool _checkAndExecute(const ExecTarget& target, const std::vector<Util::Process::Id>& processes);
 
-/// The checks and the start that a request on the pipe asks for: no test for a running copy.
+/// The checks and the start that a request on the socket asks for; whether a copy runs is asked
+/// apart, with isRunningFor().
 bool startRequested(const ExecTarget& target);
+
+/// Whether `user` runs the target's program.
+bool isRunningFor(const ExecTarget& target, uid_t user);

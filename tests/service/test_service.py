@@ -178,3 +178,32 @@ def test_the_service_refuses_to_run_as_another_user(installation, test_user):
                             user=test_user.pw_uid, group=test_user.pw_gid, extra_groups=[],
                             timeout=30)
     assert result.returncode == 1
+
+
+def test_a_flood_of_requests_starts_the_agent_at_most_once_a_second(running, test_user, signer):
+    running.put_agent(BUILD_DIR / "tests/service_counted_program", signer)
+    starts = Path(test_user.pw_dir) / "starts"
+    starts.unlink(missing_ok=True)
+    running.log_on(test_user.pw_name)
+    wait_for(socket_path)
+    began, replies = time.monotonic(), []
+    while time.monotonic() - began < 3:
+        replies.append(ask(b"name=jxQM"))
+    assert set(replies) == {b"OK"} and len(replies) > 100
+    assert 1 <= starts.read_text().count("started") <= 4
+    assert len(running.agents()) == 1
+
+
+def test_silent_connections_hold_up_no_request(running, test_user):
+    running.log_on(test_user.pw_name)
+    wait_for(socket_path)
+    silent = [socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) for _ in range(8)]
+    try:
+        for client in silent:
+            connect(client)
+        started = time.monotonic()
+        assert ask(b"name=other") == b"Fail"
+        assert time.monotonic() - started < 0.5
+    finally:
+        for client in silent:
+            client.close()
