@@ -216,6 +216,61 @@ std::error_code StagedFile::commit() {
     return {};
 }
 
+namespace {
+
+constexpr int kMostNumberedNames = 9999;
+
+Path numberedName(const Path& file, int number) {
+    Path name = file.stem();
+    name += " (" + std::to_string(number) + ")";
+    name += file.extension();
+    return file.parent_path() / name;
+}
+
+/// False with EEXIST when `to` exists. A file system that cannot rename so takes a hard link.
+bool moveWithoutReplacing(const Path& from, const Path& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    if (link(from.c_str(), to.c_str()) != 0) {
+        return false;
+    }
+    unlink(from.c_str());
+    return true;
+}
+
+}  // namespace
+
+std::error_code StagedFile::commitAsNew(Path& written) {
+    if (closeFile(durable_)) {
+        return error_;
+    }
+    for (int number = 0; number <= kMostNumberedNames; ++number) {
+        const Path candidate = number == 0 ? target_ : numberedName(target_, number);
+        if (moveWithoutReplacing(temporary_, candidate)) {
+            temporary_.clear();
+            written = candidate;
+            if (durable_) {
+                syncFolderOf(candidate);
+            }
+            return {};
+        }
+        if (errno != EEXIST) {
+            return error_ = lastError();
+        }
+    }
+    return error_ = make_error_code(std::errc::file_exists);
+}
+
+std::error_code writeNewFile(const Path& file, ByteView content, Path& written) {
+    StagedFile staged(file, Access::Everyone);
+    staged.write(content);
+    return staged.commitAsNew(written);
+}
+
 std::error_code writeFile(const Path& file, ByteView content, Access access) {
     StagedFile staged(file, access);
     staged.write(content);

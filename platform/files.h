@@ -68,6 +68,11 @@ public:
 
     [[nodiscard]] std::error_code commit();
 
+    /// Takes the target's name only when no file has it, else the first free one of
+    /// "name (1).ext", "name (2).ext" and so on: an existing file is never replaced, also not one
+    /// made at the same moment. `written` is the file made.
+    [[nodiscard]] std::error_code commitAsNew(Path& written);
+
 private:
     std::error_code closeFile(bool durably);
 
@@ -81,6 +86,10 @@ private:
 /// Replaces or creates a file in one step: a reader sees the old content or the new, never a part.
 [[nodiscard]] std::error_code writeFile(const Path& file, ByteView content,
                                         Access access = Access::Everyone);
+
+/// Writes a new file, in one step as writeFile() does, under the first free name that
+/// StagedFile::commitAsNew() gives; never replaces a file. `written` is the file made.
+[[nodiscard]] std::error_code writeNewFile(const Path& file, ByteView content, Path& written);
 
 /// Appends CP949 text to a log, as UTF-8 and in one write, creating its folders. A log that cannot
 /// be written must not stop the work that it records, so there is no result.

@@ -63,12 +63,53 @@ Bytes readPageFile(std::string_view path) {
     return std::move(*bytes);
 }
 
-void writePageFile(std::string_view path, ByteView content) {
-    // Written beside the target and renamed, so that input and output may be one file.
-    if (platform::writeFile(pagePath(path), content)) {
-        throw Failure(kFileNotWritten);
+/// The files that a page's commands write. An existing file is never replaced: the output takes
+/// the next free name, "name (1).ext" and so on. The one exception is a file that this session
+/// wrote last and that nobody has changed since, when a step makes it anew from itself, as a
+/// bidding document is signed, enveloped and signed again in one command.
+class OutputFiles {
+public:
+    /// The page's path text with the name of the file written in place of the last name.
+    std::string write(std::string_view path, ByteView content, std::string_view input = {}) {
+        const platform::Path target = pagePath(path);
+        platform::Path written = target;
+        const bool inPlace = !input.empty() && pagePath(input) == target && lastWritten_ &&
+                             identityOf(target) == lastWritten_;
+        // Written beside the target and renamed, so that no reader sees a part.
+        if (inPlace ? platform::writeFile(target, content)
+                    : platform::writeNewFile(target, content, written)) {
+            throw Failure(kFileNotWritten);
+        }
+        lastWritten_ = identityOf(written);
+        if (written == target) {
+            return std::string(path);
+        }
+        const size_t slash = path.find_last_of("/\\");
+        return std::string(path.substr(0, slash == std::string_view::npos ? 0 : slash + 1)) +
+               platform::pathText(written.filename());
     }
-}
+
+private:
+    struct Identity {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        int64_t seconds;
+        int64_t nanoseconds;
+        bool operator==(const Identity&) const = default;
+    };
+
+    static std::optional<Identity> identityOf(const platform::Path& file) {
+        struct stat status = {};
+        if (stat(file.c_str(), &status) != 0) {
+            return std::nullopt;
+        }
+        return Identity{status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec,
+                        status.st_mtim.tv_nsec};
+    }
+
+    std::optional<Identity> lastWritten_;
+};
 
 std::string modificationTime(const platform::Path& file) {
     struct stat status = {};
@@ -167,6 +208,7 @@ struct Session::State {
     std::shared_ptr<const Credential> credential;
     std::vector<FoundSigner> signers;
     std::optional<SigDocument> sig;
+    OutputFiles outputs;
     // A signing answer asks for the properties of one certificate one by one.
     std::string describedCertificate;
     CertificateProperties described;
@@ -358,7 +400,8 @@ void Session::directory(Text url, int32_t item) {
 
 void Session::signFile(Text dataFile, Text signedFile) {
     const Bytes content = readPageFile(dataFile);
-    writePageFile(signedFile, signContent(content, state_->signer(), {}));
+    product =
+        state_->outputs.write(signedFile, signContent(content, state_->signer(), {}), dataFile);
 }
 
 void Session::addSignToData(Text signedData) {
@@ -368,7 +411,8 @@ void Session::addSignToData(Text signedData) {
 
 void Session::addSignToFile(Text signedFile, Text addedFile) {
     const Bytes earlier = messageBytes(readPageFile(signedFile));
-    writePageFile(addedFile, signContent({}, state_->signer(), {}, &earlier));
+    product = state_->outputs.write(addedFile, signContent({}, state_->signer(), {}, &earlier),
+                                    signedFile);
 }
 
 void Session::verifyData(Text signedData) {
@@ -384,7 +428,7 @@ void Session::verifyFile(Text signedFile, Text dataFile, Text contentFile) {
     const Bytes detached = contentFile.empty() ? Bytes() : readPageFile(contentFile);
     VerifiedMessage verified = verifySigned(message, detached);
     if (!dataFile.empty()) {
-        writePageFile(dataFile, verified.content);
+        product = state_->outputs.write(dataFile, verified.content);
     }
     state_->signers = std::move(verified.signers);
 }
@@ -463,8 +507,10 @@ void Session::makeSigData(Text content, Text fileName, Text time) {
 void Session::makeSigFile(Text contentFile, Text sigFile) {
     const platform::Path path = pagePath(contentFile);
     const Bytes content = readPageFile(contentFile);
-    writePageFile(sigFile, makeSigDocument(content, baseName(contentFile), modificationTime(path),
-                                           state_->signer(), {}));
+    product = state_->outputs.write(sigFile,
+                                    makeSigDocument(content, baseName(contentFile),
+                                                    modificationTime(path), state_->signer(), {}),
+                                    contentFile);
 }
 
 void Session::addSignToSigData(Text sigData) {
@@ -477,9 +523,11 @@ void Session::addSignToSigData(Text sigData) {
 void Session::addSignToSigFile(Text sigFile, Text newSigFile) {
     const Bytes stored = readPageFile(sigFile);
     const SigDocument earlier = readSig(stored);
-    writePageFile(newSigFile,
-                  makeSigDocument(earlier.content, earlier.fileName, earlier.modificationTime,
-                                  state_->signer(), {}, &stored));
+    product = state_->outputs.write(
+        newSigFile,
+        makeSigDocument(earlier.content, earlier.fileName, earlier.modificationTime,
+                        state_->signer(), {}, &stored),
+        sigFile);
 }
 
 void Session::verifySigData(Text sigData, Text contentFolder) {
@@ -487,7 +535,8 @@ void Session::verifySigData(Text sigData, Text contentFolder) {
     state_->sig.reset();
     SigDocument read = readSig(decoded(sigData));
     if (!contentFolder.empty()) {
-        writePageFile(std::string(contentFolder) + "/" + read.fileName, read.content);
+        product =
+            state_->outputs.write(std::string(contentFolder) + "/" + read.fileName, read.content);
     }
     state_->signers = read.signers;
     state_->sig = std::move(read);
@@ -531,14 +580,16 @@ void Session::decryptData(Text data, Text key) {
 
 void Session::encryptFile(Text dataFile, Text encryptedFile, Text key) {
     const Bytes content = readPageFile(dataFile);
-    writePageFile(encryptedFile,
-                  runCipher(state_->cipher, state_->keyFor(key), state_->iv, content, true));
+    product = state_->outputs.write(
+        encryptedFile, runCipher(state_->cipher, state_->keyFor(key), state_->iv, content, true),
+        dataFile);
 }
 
 void Session::decryptFile(Text dataFile, Text encryptedFile, Text key) {
     const Bytes content = readPageFile(encryptedFile);
-    writePageFile(dataFile,
-                  runCipher(state_->cipher, state_->keyFor(key), state_->iv, content, false));
+    product = state_->outputs.write(
+        dataFile, runCipher(state_->cipher, state_->keyFor(key), state_->iv, content, false),
+        encryptedFile);
 }
 
 namespace {
@@ -558,7 +609,8 @@ void Session::envelopData(Text data) {
 
 void Session::envelopFile(Text dataFile, Text envelopedFile) {
     const Bytes content = readPageFile(dataFile);
-    writePageFile(envelopedFile, envelope(content, peerOf(state_->peer), state_->cipher));
+    product = state_->outputs.write(
+        envelopedFile, envelope(content, peerOf(state_->peer), state_->cipher), dataFile);
 }
 
 namespace {
@@ -586,7 +638,7 @@ void Session::openData(Text enveloped) {
 
 void Session::openFile(Text envelopedFile, Text dataFile) {
     OpenedEnvelope opened = openWith(credential(), messageBytes(readPageFile(envelopedFile)));
-    writePageFile(dataFile, opened.content);
+    product = state_->outputs.write(dataFile, opened.content, envelopedFile);
     state_->key = std::move(opened.key);
     state_->iv = std::move(opened.iv);
     state_->cipher = opened.cipher;

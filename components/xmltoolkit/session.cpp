@@ -41,7 +41,10 @@ void Session::sign(int32_t signType, std::string_view text) {
 
 void Session::save(std::string_view path) const {
     require(!draft.signedText.empty(), kNothingSigned);
-    if (platform::writeFile(pagePath(path), platform::asBytes(toUtf8(draft.signedText)))) {
+    // A page's path never replaces an existing file: the next free name is taken.
+    platform::Path written;
+    if (platform::writeNewFile(pagePath(path), platform::asBytes(toUtf8(draft.signedText)),
+                               written)) {
         throw Failure(kFileNotWritten);
     }
 }

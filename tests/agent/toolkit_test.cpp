@@ -203,7 +203,7 @@ TEST_F(ToolkitModule, SymmetricCommandsSetTheCipherAndTheKeyAndSwapNoPath) {
                            "options":{"encrpytionAlgorithm":"seed-ofb"}})");
     EXPECT_THAT(calls(), ElementsAre("SetEncryptionAlgoAndMode(3,4)", "GenerateSymmetricKey(text)",
                                      "getOutData()", "GetSymmetricIV()", "getOutData()",
-                                     "QMDecryptFile(plain,enc,GK)"));
+                                     "QMDecryptFile(plain,enc,GK)", "getOutData()"));
     run("encryptData", R"({"data":"d","key":{"key":"K","iv":"I"}})");
     EXPECT_THAT(calls(), ElementsAre("SetEncryptionAlgoAndMode(2,2)", "SetSymmetricKeyAndIV(K,I)",
                                      "EncryptData(d,K)", "getOutData()"));

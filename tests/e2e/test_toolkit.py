@@ -10,6 +10,7 @@ import re
 import subprocess
 import threading
 import urllib.request
+from pathlib import Path
 
 import pytest
 from pyasn1.codec.der import decoder, encoder
@@ -370,19 +371,20 @@ def test_the_remaining_commands_through_the_agent(subscriber, files, home):
     out = files / "a.p7"
     assert success(subscriber.signed("multiSignFile", {"data": [
         {"dataFile": str(document), "signedDataFile": str(out)}]}))[0]["signedFile"] == str(out)
-    success(subscriber.signed("addSignInSignedFile", {"signedDataFile": str(out),
-                                                      "addedSignedDataFile": str(out)}))
-    assert len(success(subscriber.call("verifySignedFile", {"signedDataFile": str(out)}))[
+    added = success(subscriber.signed("addSignInSignedFile", {
+        "signedDataFile": str(out), "addedSignedDataFile": str(out)}))["signedFile"]
+    assert added == str(files / "a (1).p7")
+    assert len(success(subscriber.call("verifySignedFile", {"signedDataFile": added}))[
         "signerInfo"]) == 2
 
     sig = files / "a.sig"
     success(subscriber.signed("makeSigFile", {"contentFilePath": str(document),
                                               "sigFilePath": str(sig)}))
-    success(subscriber.signed("addSignInSigFile", {"sigFilePath": str(sig),
-                                                   "newSigFilePath": str(sig)}))
+    sig = success(subscriber.signed("addSignInSigFile", {"sigFilePath": str(sig),
+                                                         "newSigFilePath": str(sig)}))["sigFile"]
     restored = files / "restored"
     restored.mkdir()
-    read = success(subscriber.call("verifySigFile", {"sigFilePath": str(sig),
+    read = success(subscriber.call("verifySigFile", {"sigFilePath": sig,
                                                      "contentFolderPath": str(restored)}))
     assert (read["fileName"], len(read["signerInfo"])) == ("a.txt", 2)
     assert (restored / "a.txt").read_bytes() == b"file content"
@@ -394,17 +396,18 @@ def test_the_remaining_commands_through_the_agent(subscriber, files, home):
     assert (read["content"], len(read["signerInfo"])) == ("abc", 2)
 
     sealed, opened = files / "a.env", files / "a.out"
-    success(subscriber.call("envelopFile", {"dataFile": str(document),
-                                            "envelopedDataFile": str(sealed), "kmCert": km}))
+    assert success(subscriber.call("envelopFile", {
+        "dataFile": str(document), "envelopedDataFile": str(sealed), "kmCert": km})) == str(sealed)
     success(subscriber.signed("decryptEnvelopedFile", {"envelopedDataFile": str(sealed),
                                                        "dataFile": str(opened)}))
     assert opened.read_bytes() == b"file content"
     key = {"key": base64.b64encode(bytes(24)).decode(), "iv": base64.b64encode(bytes(8)).decode()}
-    success(subscriber.call("encryptFile", {"dataFile": str(document),
-                                            "encryptedDataFile": str(sealed), "key": key}))
-    success(subscriber.call("decryptFile", {"encryptedDataFile": str(sealed),
-                                            "dataFile": str(opened), "key": key}))
-    assert opened.read_bytes() == b"file content"
+    encrypted = success(subscriber.call("encryptFile", {
+        "dataFile": str(document), "encryptedDataFile": str(files / "a.enc"), "key": key}))
+    decrypted = success(subscriber.call("decryptFile", {
+        "encryptedDataFile": encrypted, "dataFile": str(opened), "key": key}))
+    assert decrypted == str(files / "a (1).out")
+    assert Path(decrypted).read_bytes() == b"file content"
 
     assert len(success(subscriber.signed("multiGenerateSignature", {
         "data": [{"dataType": 0, "data": "a"}, {"dataType": 0, "data": "b"}]}))) == 2
@@ -561,17 +564,18 @@ def test_hashes_and_codings(subscriber, files):
     assert len(der(success(subscriber.call("generateRandomNumber", {"length": 20})))) == 20
 
 
-def test_files_are_signed_in_place_and_only_where_pages_may_write(subscriber, files, home):
+def test_files_are_signed_beside_themselves_and_only_where_pages_write(subscriber, files, home):
     document = files / "contract.txt"
     document.write_bytes(b"contract body")
     signed = success(subscriber.signed("signFile", {"dataFile": str(document),
                                                     "signedDataFile": str(document)}))
-    assert signed["signedFile"] == str(document)
+    assert signed["signedFile"] == str(files / "contract (1).txt")
+    assert document.read_bytes() == b"contract body"
     assert openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify", "-in",
-                   str(document)) == b"contract body"
+                   signed["signedFile"]) == b"contract body"
     out = files / "content.txt"
     verified = success(subscriber.call("verifySignedFile", {
-        "signedDataFile": str(document), "dataFile": str(out)}))
+        "signedDataFile": signed["signedFile"], "dataFile": str(out)}))
     assert out.read_bytes() == b"contract body" and verified["signerInfo"]
 
     for forbidden in (home / "home/.bashrc", home / "home/NPKI/x", files / ".hidden/x"):
@@ -641,3 +645,60 @@ def test_no_secret_reaches_the_log_at_level_3(subscriber):
     made_key = base64.b64encode(hashlib.sha512(b"passphrase").digest()[:24]).decode()
     for secret in (PASSWORD, IDENTITY_NUMBER, SECRET_TEXT, "passphrase", content_key, made_key):
         assert secret not in log
+
+
+def test_no_command_replaces_an_existing_file(subscriber, files):
+    secret = files / "secret.txt"
+    secret.write_bytes(b"the user's own document")
+    document = files / "plain.txt"
+    document.write_bytes(b"file content")
+    km = success(subscriber.signed("signData", {"data": "x"}))["certInfo"]["kmCert"]
+    key = {"key": base64.b64encode(bytes(24)).decode(), "iv": base64.b64encode(bytes(8)).decode()}
+    signed = success(subscriber.signed("signFile", {"dataFile": str(document),
+                                                    "signedDataFile": str(files / "a.p7")}))
+    sig = success(subscriber.signed("makeSigFile", {"contentFilePath": str(document),
+                                                    "sigFilePath": str(files / "a.sig")}))
+    named = success(subscriber.signed("makeSigData", {"content": "sig content",
+                                                      "fileName": "secret.txt"}))["sigData"]
+    sealed = success(subscriber.call("envelopFile", {
+        "dataFile": str(document), "envelopedDataFile": str(files / "a.env"), "kmCert": km}))
+    encrypted = success(subscriber.call("encryptFile", {
+        "dataFile": str(document), "encryptedDataFile": str(files / "a.enc"), "key": key}))
+    target, folder = str(secret), str(files)
+    # Each command aimed at the existing file, and where its answer names the file written.
+    rows = [
+        ("signFile", True, {"dataFile": str(document), "signedDataFile": target},
+         lambda data: data["signedFile"]),
+        ("addSignInSignedFile", True, {"signedDataFile": signed["signedFile"],
+                                       "addedSignedDataFile": target},
+         lambda data: data["signedFile"]),
+        ("verifySignedFile", False, {"signedDataFile": signed["signedFile"], "dataFile": target},
+         lambda data: data["content"]),
+        ("makeSigFile", True, {"contentFilePath": str(document), "sigFilePath": target},
+         lambda data: data["sigFile"]),
+        ("addSignInSigFile", True, {"sigFilePath": sig["sigFile"], "newSigFilePath": target},
+         lambda data: data["sigFile"]),
+        ("verifySigData", False, {"sigData": named, "contentFolderPath": folder},
+         lambda data: data["contentFile"]),
+        ("envelopFile", False, {"dataFile": str(document), "envelopedDataFile": target,
+                                "kmCert": km}, lambda data: data),
+        ("decryptEnvelopedFile", True, {"envelopedDataFile": sealed, "dataFile": target},
+         lambda data: data["dataFile"]),
+        ("encryptFile", False, {"dataFile": str(document), "encryptedDataFile": target,
+                                "key": key}, lambda data: data),
+        ("decryptFile", False, {"encryptedDataFile": encrypted, "dataFile": target, "key": key},
+         lambda data: data),
+        ("makeBiddingData", True, {"data": [{"dataFile": str(document),
+                                             "signedDataFile": target}], "kmCertInfo": km},
+         lambda data: data[0]["signedFile"]),
+    ]
+    written = []
+    for command, signs, parameters, answered in rows:
+        reply = (subscriber.signed if signs else subscriber.call)(command, parameters)
+        written.append(answered(success(reply)))
+    assert written == [str(files / f"secret ({number}).txt") for number in range(1, len(rows) + 1)]
+    assert secret.read_bytes() == b"the user's own document"
+    assert (files / "secret (6).txt").read_bytes() == b"sig content"
+    assert (files / "secret (10).txt").read_bytes() == b"file content"
+    bid = openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify", "-in", written[-1])
+    assert b"envelopedData" in openssl("cms", "-cmsout", "-print", "-inform", "DER", data=bid)

@@ -7,6 +7,9 @@
 
 #include <csignal>
 #include <functional>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "platform/code_page.h"
 #include "platform/key_files.h"
@@ -110,6 +113,37 @@ TEST(Files, LogsAreUtf8) {
     appendToLog("log/a.txt", "하나\n"_ko);
     appendToLog("log/a.txt", "둘\n"_ko);
     EXPECT_EQ(test::readText("log/a.txt"), "하나\n둘\n");
+}
+
+TEST(Files, ANewFileTakesTheNextFreeNameAndReplacesNoneEvenWhenWrittenAtOnce) {
+    test::writeFile("report.txt", "mine");
+    test::writeFile("notes", "mine");
+    Path written;
+    ASSERT_FALSE(writeNewFile("notes", asBytes("new"), written));
+    EXPECT_EQ(written, "notes (1)");
+
+    constexpr int kWriters = 12;
+    std::vector<Path> names(kWriters);
+    std::vector<std::thread> writers;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        writers.emplace_back([&names, writer] {
+            EXPECT_FALSE(writeNewFile("report.txt", asBytes(std::to_string(writer)),
+                                      names[static_cast<size_t>(writer)]));
+        });
+    }
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    EXPECT_EQ(test::readText("report.txt"), "mine");
+    std::set<std::string> contents;
+    for (int number = 1; number <= kWriters; ++number) {
+        EXPECT_TRUE(isFile("report (" + std::to_string(number) + ").txt")) << number;
+    }
+    for (int writer = 0; writer < kWriters; ++writer) {
+        contents.insert(test::readText(names[static_cast<size_t>(writer)]));
+    }
+    EXPECT_EQ(contents.size(), static_cast<size_t>(kWriters));
+    EXPECT_EQ(listFiles(".").size(), kWriters + 3U);
 }
 
 }  // namespace

@@ -321,10 +321,8 @@ Response QMToolkitObject::signDataWithTimeStampToken(Items items, Options option
 
 Response QMToolkitObject::signFile(Items items, Options options, bool single) {
     return signList(items, options, single,
-                    {&QMToolkitObject::signFileElement, ToolkitKey::signedFile(), false,
-                     [](const Json::Value& element) {
-                         return GetString(element, ToolkitKey::signedDataFile());
-                     }});
+                    // The product is the file written, which may have another name than asked.
+                    {&QMToolkitObject::signFileElement, ToolkitKey::signedFile(), true, nullptr});
 }
 
 Response QMToolkitObject::generateSignature(Items items, Options options, bool single) {
@@ -368,7 +366,7 @@ Response QMToolkitObject::addSignInSignedFile(Text signedDataFile, Text addedSig
                                               Options options) {
     return signOne(
         options, [&] { return wrapper_.AddSignInSignedFile(signedDataFile, addedSignedDataFile); },
-        [&] { return productIn(ToolkitKey::signedFile(), addedSignedDataFile); });
+        [&] { return productIn(ToolkitKey::signedFile(), wrapper_.getOutData()); });
 }
 
 Response QMToolkitObject::makeSigData(bool requireBase64Encode, Text content, Text fileName,
@@ -382,7 +380,7 @@ Response QMToolkitObject::makeSigData(bool requireBase64Encode, Text content, Te
 Response QMToolkitObject::makeSigFile(Text contentFilePath, Text sigFilePath, Options options) {
     return signOne(
         options, [&] { return wrapper_.MakeSigFile(contentFilePath, sigFilePath); },
-        [&] { return productIn("sigFile", sigFilePath); });
+        [&] { return productIn("sigFile", wrapper_.getOutData()); });
 }
 
 Response QMToolkitObject::addSignInSigData(Text sigData, Options options) {
@@ -394,7 +392,7 @@ Response QMToolkitObject::addSignInSigData(Text sigData, Options options) {
 Response QMToolkitObject::addSignInSigFile(Text sigFilePath, Text newSigFilePath, Options options) {
     return signOne(
         options, [&] { return wrapper_.AddSignInSigFile(sigFilePath, newSigFilePath); },
-        [&] { return productIn("sigFile", newSigFilePath); });
+        [&] { return productIn("sigFile", wrapper_.getOutData()); });
 }
 
 Response QMToolkitObject::loginData(Text sessionId, Text ssn, Text userInfo, Options options) {
@@ -480,18 +478,22 @@ int QMToolkitObject::makeBiddingFileItem(Text dataFile, Text signedDataFile, Tex
     int algorithm = 0;
     int mode = 0;
     ToolkitConv::parseCipherName(cipher, algorithm, mode);
-    int result = 0;
-    if ((result = wrapper_.SignFile(dataFile, signedDataFile)) != 0 ||
-        (result = wrapper_.SetEncryptionAlgoAndMode(algorithm, mode)) != 0 ||
+    int result = wrapper_.SignFile(dataFile, signedDataFile);
+    if (result != 0) {
+        return result;
+    }
+    // An existing file is not replaced, so the later steps work on the file that was written.
+    const std::string written = wrapper_.getOutData();
+    if ((result = wrapper_.SetEncryptionAlgoAndMode(algorithm, mode)) != 0 ||
         (result = wrapper_.SetPeerCertificate(recipient)) != 0 ||
-        (result = wrapper_.EnvelopFile(signedDataFile, signedDataFile)) != 0) {
+        (result = wrapper_.EnvelopFile(written, written)) != 0) {
         return result;
     }
     static_cast<void>(wrapper_.getOutData());
-    if ((result = wrapper_.SignFile(signedDataFile, signedDataFile)) != 0) {
+    if ((result = wrapper_.SignFile(written, written)) != 0) {
         return result;
     }
-    out[ToolkitKey::signedFile()] = signedDataFile;
+    out[ToolkitKey::signedFile()] = wrapper_.getOutData();
     out[ToolkitKey::certInfo()] = _getCertificateProperties();
     return 0;
 }
@@ -654,7 +656,7 @@ Response QMToolkitObject::verifySignedFile(bool certValidation, Text signedDataF
     }
     guard.arm();
     Json::Value value;
-    value[ToolkitKey::content()] = dataFile;
+    value[ToolkitKey::content()] = dataFile.empty() ? dataFile : wrapper_.getOutData();
     if ((result = buildSignerInfo(value[ToolkitKey::signerInfo()], certValidation)) != 0) {
         return answer(result);
     }
@@ -675,7 +677,7 @@ int QMToolkitObject::addSigInfo(Json::Value& object) {
     return 0;
 }
 
-Response QMToolkitObject::verifySig(bool requireBase64Decode, Options options,
+Response QMToolkitObject::verifySig(bool requireBase64Decode, Options options, Text contentFolder,
                                     const std::function<int()>& call) {
     const bool certValidation = GetBool(options, ToolkitKey::certValidation());
     int result = setConfig(options);
@@ -683,6 +685,10 @@ Response QMToolkitObject::verifySig(bool requireBase64Decode, Options options,
         result = call();
     }
     Json::Value value;
+    if (result == 0 && !contentFolder.empty()) {
+        // The content may have been written under another name than the document's.
+        value["contentFile"] = wrapper_.getOutData();
+    }
     if (result == 0) {
         result = addSigInfo(value);
     }
@@ -701,12 +707,12 @@ Response QMToolkitObject::verifySig(bool requireBase64Decode, Options options,
 
 Response QMToolkitObject::verifySigData(bool requireBase64Decode, Text sigData,
                                         Text contentFolderPath, Options options) {
-    return verifySig(requireBase64Decode, options,
+    return verifySig(requireBase64Decode, options, contentFolderPath,
                      [&] { return wrapper_.VerifySigData(sigData, contentFolderPath); });
 }
 
 Response QMToolkitObject::verifySigFile(Text sigFilePath, Text contentFolderPath, Options options) {
-    return verifySig(false, options,
+    return verifySig(false, options, contentFolderPath,
                      [&] { return wrapper_.VerifySigFile(sigFilePath, contentFolderPath); });
 }
 
@@ -804,7 +810,7 @@ Response QMToolkitObject::encryptFile(Text dataFile, Text encryptedDataFile, con
     return symmetric(
         options, key,
         [&](Text k) { return wrapper_.QMEncryptFile(dataFile, encryptedDataFile, k); },
-        [&] { return Json::Value(encryptedDataFile); });
+        [&] { return Json::Value(wrapper_.getOutData()); });
 }
 
 Response QMToolkitObject::decryptFile(Text encryptedDataFile, Text dataFile, const Json::Value& key,
@@ -812,7 +818,7 @@ Response QMToolkitObject::decryptFile(Text encryptedDataFile, Text dataFile, con
     return symmetric(
         options, key,
         [&](Text k) { return wrapper_.QMDecryptFile(encryptedDataFile, dataFile, k); },
-        [&] { return Json::Value(dataFile); });
+        [&] { return Json::Value(wrapper_.getOutData()); });
 }
 
 Response QMToolkitObject::envelope(Options options, Text kmCert, const std::function<int()>& call,
@@ -837,7 +843,7 @@ Response QMToolkitObject::envelopFile(Text dataFile, Text envelopedDataFile, Tex
                                       Options options) {
     return envelope(
         options, kmCert, [&] { return wrapper_.EnvelopFile(dataFile, envelopedDataFile); },
-        [&] { return Json::Value(envelopedDataFile); });
+        [&] { return Json::Value(wrapper_.getOutData()); });
 }
 
 Response QMToolkitObject::openEnvelope(Options options, const std::function<int()>& call,
@@ -890,8 +896,8 @@ Response QMToolkitObject::decryptEnvelopedFile(Text envelopedDataFile, Text data
         options, [&] { return wrapper_.DecryptEnvelopedFile(envelopedDataFile, dataFile); },
         [&] {
             Json::Value value;
+            value[ToolkitKey::dataFile()] = wrapper_.getOutData();
             value["keyInfo"] = getKeyInfo();
-            value[ToolkitKey::dataFile()] = dataFile;
             return value;
         });
 }

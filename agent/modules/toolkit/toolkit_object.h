@@ -128,7 +128,8 @@ private:
     int buildSignerInfo(Json::Value& list, bool certValidation);
     Json::Value addTimeStampTokenInfo(int signer);
     int addSigInfo(Json::Value& object);
-    Response verifySig(bool requireBase64Decode, Options options, const std::function<int()>& call);
+    Response verifySig(bool requireBase64Decode, Options options, Text contentFolder,
+                       const std::function<int()>& call);
 
     // Encryption.
     Response symmetric(Options options, const Json::Value& key,
