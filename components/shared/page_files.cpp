@@ -116,6 +116,13 @@ bool isAllowed(const Path& path) {
     });
 }
 
+/// `text` with the last name replaced by that of `written`.
+std::string renamedPathText(std::string_view text, const Path& written) {
+    const size_t slash = text.find_last_of("/\\");
+    return std::string(text.substr(0, slash == std::string_view::npos ? 0 : slash + 1)) +
+           platform::pathText(written.filename());
+}
+
 }  // namespace
 
 Path pagePath(std::string_view text) {
@@ -129,6 +136,15 @@ Path pagePath(std::string_view text) {
         throw Failure(kPathNotAllowed);
     }
     return path;
+}
+
+std::string writeNewPageFile(std::string_view text, platform::ByteView content) {
+    const Path target = pagePath(text);
+    Path written;
+    if (platform::writeNewFile(target, content, written)) {
+        throw Failure(kFileNotWritten);
+    }
+    return written == target ? std::string(text) : renamedPathText(text, written);
 }
 
 }  // namespace components

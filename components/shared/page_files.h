@@ -2,8 +2,10 @@
 // so this is all that keeps it from the user's keys and start-up scripts.
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "platform/bytes.h"
 #include "platform/folders.h"
 
 namespace components {
@@ -14,5 +16,12 @@ namespace components {
 /// Throws Failure with kPathNotAllowed unless it lies in a folder of the setting [pages] folders,
 /// has no hidden name below that folder and is in no NPKI folder.
 platform::Path pagePath(std::string_view text);
+
+/// Writes a new file at the page's path, or, when a file has that name, at the next free one of
+/// "name (1).ext", "name (2).ext" and so on: an existing file is never replaced. Returns the page's
+/// path text with the name of the file written in place of its last name.
+///
+/// Throws Failure with kPathNotAllowed as pagePath() does, or kFileNotWritten.
+std::string writeNewPageFile(std::string_view text, platform::ByteView content);
 
 }  // namespace components

@@ -72,21 +72,19 @@ public:
     /// The page's path text with the name of the file written in place of the last name.
     std::string write(std::string_view path, ByteView content, std::string_view input = {}) {
         const platform::Path target = pagePath(path);
-        platform::Path written = target;
         const bool inPlace = !input.empty() && pagePath(input) == target && lastWritten_ &&
                              identityOf(target) == lastWritten_;
+        if (!inPlace) {
+            std::string written = writeNewPageFile(path, content);
+            lastWritten_ = identityOf(pagePath(written));
+            return written;
+        }
         // Written beside the target and renamed, so that no reader sees a part.
-        if (inPlace ? platform::writeFile(target, content)
-                    : platform::writeNewFile(target, content, written)) {
+        if (platform::writeFile(target, content)) {
             throw Failure(kFileNotWritten);
         }
-        lastWritten_ = identityOf(written);
-        if (written == target) {
-            return std::string(path);
-        }
-        const size_t slash = path.find_last_of("/\\");
-        return std::string(path.substr(0, slash == std::string_view::npos ? 0 : slash + 1)) +
-               platform::pathText(written.filename());
+        lastWritten_ = identityOf(target);
+        return std::string(path);
     }
 
 private:

@@ -82,6 +82,9 @@ public:
     virtual HResult taxInvoiceDocumentV3(Text issueId, Text issueDateTime, Text typeCode,
                                          Text purposeCode, Text amendmentCode, Text description,
                                          Text originalIssueId, int32_t* status) = 0;
+    /// The file that the last saveToTaxInvoiceFile() wrote: its path as given, with the name that
+    /// the file took, since an existing file is never replaced.
+    virtual HResult getSavedTaxInvoiceFile(std::string* path) = 0;
 
 protected:
     ~IQMXMLToolkit() = default;

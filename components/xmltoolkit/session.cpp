@@ -39,14 +39,10 @@ void Session::sign(int32_t signType, std::string_view text) {
     draft.signedText = std::move(signedText);
 }
 
-void Session::save(std::string_view path) const {
+void Session::save(std::string_view path) {
     require(!draft.signedText.empty(), kNothingSigned);
-    // A page's path never replaces an existing file: the next free name is taken.
-    platform::Path written;
-    if (platform::writeNewFile(pagePath(path), platform::asBytes(toUtf8(draft.signedText)),
-                               written)) {
-        throw Failure(kFileNotWritten);
-    }
+    draft.savedFile.clear();
+    draft.savedFile = writeNewPageFile(path, platform::asBytes(toUtf8(draft.signedText)));
 }
 
 std::string Session::rValue() const {

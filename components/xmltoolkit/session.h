@@ -21,6 +21,8 @@ public:
         Invoice invoice;
         std::string textToSign;
         std::string signedText;
+        /// As the page named it, with the name that the file took.
+        std::string savedFile;
     } draft;
 
     std::string policies;
@@ -29,7 +31,8 @@ public:
 
     void loadKey(std::string_view subjectDn, std::string_view password);
     void sign(int32_t signType, std::string_view text);
-    void save(std::string_view path) const;
+    /// Never replaces a file: see writeNewPageFile().
+    void save(std::string_view path);
     /// The key's identity random in Base64; empty when it has none.
     std::string rValue() const;
 

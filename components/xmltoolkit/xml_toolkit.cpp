@@ -209,6 +209,10 @@ public:
         return step(status, [&](Session& session) { session.save(path); });
     }
 
+    HResult getSavedTaxInvoiceFile(std::string* path) override {
+        return guardedCall([&] { *path = ownSession().draft.savedFile; });
+    }
+
     HResult verify(Text signedXml, int32_t* status) override {
         return step(status, [&](Session& session) { session.verify(signedXml); });
     }

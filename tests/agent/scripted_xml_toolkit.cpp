@@ -77,6 +77,10 @@ public:
     HResult saveToTaxInvoiceFile(Text, int32_t* status) override {
         return answer(__func__, status);
     }
+    HResult getSavedTaxInvoiceFile(std::string* path) override {
+        *path = "saved";
+        return kOk;
+    }
     HResult sign(int32_t, Text, int32_t* status) override { return answer(__func__, status); }
     HResult GeterrorMessage(std::string* text) override {
         *text = "failed: " + failed_;

@@ -4,6 +4,7 @@ import base64
 import json
 import re
 import subprocess
+from pathlib import Path
 from xml.etree import ElementTree
 
 import pytest
@@ -222,8 +223,14 @@ def test_sign_save_verify_and_check_the_r_value(subscriber, authority, home):
     assert log.calls() == [
         "init", "setPolicySet", "setStorageType", "loadKeyAndCert", "initXML", *INVOICE,
         "getTaxInvoice", "setTaxInvoice", "sign", "getSignedTaxInvoice", "getRValue",
-        *["getCertificateProperty"] * 20, "saveToTaxInvoiceFile", "close"]
+        *["getCertificateProperty"] * 20, "saveToTaxInvoiceFile", "getSavedTaxInvoiceFile",
+        "close"]
 
+    assert file.read_bytes() == xml.encode() and signed["taxInvoiceFile"] == str(file)
+    again = success(subscriber.sign({"data": INVOICE, "saveToTaxInvoiceFile": str(file)},
+                                    options={"storageType": 0}))
+    assert again["taxInvoiceFile"] == str(file.parent / "계산서 (1).xml")
+    assert Path(again["taxInvoiceFile"]).read_bytes() == again["signedTaxInvoice"].encode()
     assert file.read_bytes() == xml.encode()
     assert [text for _, text in values(xml)] == [
         "EX-1", BUSINESS_NUMBER, "㈜똠방 & <아들>", "5000000000", "5500000000"]

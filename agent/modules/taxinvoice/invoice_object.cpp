@@ -166,7 +166,14 @@ QMXMLToolkitObject::Outcome QMXMLToolkitObject::makeTaxInvoice(int32_t type,
     output["RValue"] = wrapper_.getRValue();
     output["certInfo"] = getCertificateProperties();
     const int32_t saved = savePath.empty() ? 0 : wrapper_.saveToTaxInvoiceFile(savePath);
-    return saved != 0 ? Outcome(errorAnswer(saved)) : Outcome(std::move(output));
+    if (saved != 0) {
+        return errorAnswer(saved);
+    }
+    // An existing file is never replaced, so the file may have taken another name.
+    if (!savePath.empty()) {
+        output["taxInvoiceFile"] = wrapper_.getSavedTaxInvoiceFile();
+    }
+    return output;
 }
 
 int32_t QMXMLToolkitObject::signDocument(int32_t type, const Json::Value& document) {

@@ -80,6 +80,9 @@ public:
     int32_t saveToTaxInvoiceFile(Text path) {
         return call(__func__, &Toolkit::saveToTaxInvoiceFile, path);
     }
+    std::string getSavedTaxInvoiceFile() {
+        return call(__func__, &Toolkit::getSavedTaxInvoiceFile);
+    }
     int32_t sign(int32_t signType, Text text) {
         return call(__func__, &Toolkit::sign, signType, text);
     }
