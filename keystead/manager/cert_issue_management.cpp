@@ -17,6 +17,16 @@ constexpr size_t kLongestFolderName = 258;
 constexpr int kSha256ModeBase = 10;
 constexpr int kErrorTextSize = 2048;
 
+/// A link in the data folder may lead anywhere, so the folder must resolve inside it.
+bool resolvesInside(const std::string& base, const std::string& folder) {
+    std::error_code error;
+    const platform::Path resolvedBase = weakly_canonical(platform::nativePath(base), error);
+    const platform::Path resolved =
+        error ? platform::Path() : weakly_canonical(platform::nativePath(folder), error);
+    const platform::Path within = resolved.lexically_relative(resolvedBase);
+    return !error && !resolved.empty() && !within.empty() && *within.begin() != "..";
+}
+
 }  // namespace
 
 void ParseCertPolicy(std::string_view table) {
@@ -43,8 +53,13 @@ int CCertIssueManagement::InitIssueManagement(const ManagerSetup& setup) {
         platform::hasParentComponent(setup.folderName)) {
         return kMgmtInitFailed;
     }
+    const std::string base = GetBaseFolder(BaseFolder::ProgramFiles);
+    const std::string folder = base + "\\" + setup.folderName + "\\";
+    if (!resolvesInside(base, folder)) {
+        return kMgmtInitFailed;
+    }
     setup_ = setup;
-    programFolder_ = GetBaseFolder(BaseFolder::ProgramFiles) + "\\" + setup.folderName + "\\";
+    programFolder_ = folder;
     ProgramFolder = programFolder_;
     WriteClientLog(programFolder_);
     const bool sha256 = setup.mode > kSha256ModeBase;

@@ -121,3 +121,19 @@ def test_each_command_makes_its_calls_in_order(site, agent, home):
         ("certHold", {"workDir": "..\\elsewhere"}, ["InitCertIssue", "GetErrMsg"]),
     ]:
         assert calls(cmd, **options) == expected, (cmd, options)
+
+
+def test_a_work_folder_that_a_link_leads_out_of_the_data_folder_is_refused(site, agent, home):
+    outside = home / "outside"
+    outside.mkdir()
+    (data_folder() / "linked").symlink_to(outside)
+    page = Page(agent).open()
+    for folder in ("linked", "linked\\sub", "linked/sub"):
+        answer = page.call(MODULE, "certHold", parameters(site, workDir=folder))["data"]
+        assert answer["code"] == 9000, (folder, answer)
+    assert list(outside.iterdir()) == []
+    inside = data_folder() / "elsewhere"
+    inside.mkdir()
+    (data_folder() / "kept").symlink_to(inside)
+    page.call(MODULE, "certHold", parameters(site, workDir="kept"))
+    assert list(inside.iterdir())
