@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,7 @@ struct HttpReply {
     HttpHeaders headers{};
     std::string body{};
     std::chrono::seconds delay{0};  ///< Holds back this reply only.
+    std::shared_ptr<void> hold{};   ///< Kept until the reply has been written.
 };
 
 }  // namespace agent

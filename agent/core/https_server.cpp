@@ -166,6 +166,7 @@ private:
 
         const HttpReply reply = handler_(toRequest(std::move(message)));
         output_ = serialize(reply, framing_);
+        outputHold_ = reply.hold;
         if (reply.delay == 0s) {
             sendReply();
             return;
@@ -178,6 +179,7 @@ private:
 
     void finishReply() {
         std::string().swap(output_);  // An idle connection holds no large buffer.
+        outputHold_.reset();
         readHeader();
     }
 
@@ -211,6 +213,7 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     Framing framing_;
     std::string output_;
+    std::shared_ptr<void> outputHold_;  // The reply's share of the memory budget.
 };
 
 }  // namespace

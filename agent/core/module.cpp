@@ -57,6 +57,10 @@ Response Module::exec(Request request) {
 }
 
 Response Module::execCmdAsync(Request request) {
+    auto share = agent::memoryBudget().tryReserve(agent::approximateSize(request.getRoot()));
+    if (!share) {
+        return makeErrorResponse(agent::BudgetExceeded().what(), kModuleFailure);
+    }
     {
         const std::scoped_lock lock(mutex_);
         if (queue_.size() + results_.size() + (running_ ? 1 : 0) >= kMaxOutstanding) {
@@ -65,7 +69,7 @@ Response Module::execCmdAsync(Request request) {
         if (!worker_.joinable()) {
             worker_ = std::thread(&Module::processRequests, this);
         }
-        queue_.push_back(std::move(request));
+        queue_.push_back({std::move(request), std::move(*share)});
     }
     wakeWorker_.notify_one();
     return Response(handler::kQueued);
@@ -73,10 +77,17 @@ Response Module::execCmdAsync(Request request) {
 
 Response Module::getResult(const Request& request) {
     Json::Value entries(Json::arrayValue);
-    for (const ModuleResult& result : takeResultsBySid(request.getSid())) {
+    auto shares = std::make_shared<std::vector<agent::MemoryBudget::Share>>();
+    std::size_t bytes = 0;
+    for (ModuleResult& result : takeResultsBySid(request.getSid())) {
         entries.append(describe(result));
+        bytes += result.share.size();
+        shares->push_back(std::move(result.share));
     }
-    return handler::makeSuccessResponse(std::move(entries));
+    // The results' room passes to the reply, so that no other command takes it in between.
+    Response response = handler::makeSuccessResponse(std::move(entries));
+    response.carry(std::move(shares), bytes);
+    return response;
 }
 
 bool Module::isBusy() const {
@@ -105,17 +116,32 @@ void Module::processRequests() {
         if (stopped_) {
             return;
         }
-        const Request request = std::move(queue_.front());
+        const Queued queued = std::move(queue_.front());
         queue_.pop_front();
         running_ = true;
 
         lock.unlock();
-        ModuleResult result{request.getSid(), request.getRid(), runRequest(request, kComException)};
+        ModuleResult result = keep(queued.request, runRequest(queued.request, kComException));
         lock.lock();
 
         results_.push_back(std::move(result));
         running_ = false;
     }
+}
+
+// A result that does not fit the budget is kept as a failure: the page still learns its outcome.
+ModuleResult Module::keep(const Request& request, Response response) {
+    std::string sid = request.getSid();
+    const std::size_t size = sizeof(ModuleResult) + sid.size();
+    if (auto share =
+            agent::memoryBudget().tryReserve(size + agent::approximateSize(response.getValue()))) {
+        return {std::move(sid), request.getRid(), std::move(response), std::move(*share)};
+    }
+    Response refusal = makeErrorResponse(agent::BudgetExceeded().what(), kModuleFailure);
+    auto share =
+        agent::memoryBudget().tryReserve(size + agent::approximateSize(refusal.getValue()));
+    return {std::move(sid), request.getRid(), std::move(refusal),
+            share ? std::move(*share) : agent::MemoryBudget::Share()};
 }
 
 Response Module::runRequest(const Request& request, const char* comErrorPrefix) {
@@ -132,13 +158,26 @@ Response Module::runRequest(const Request& request, const char* comErrorPrefix) 
     }
 }
 
+// So that the reply fits the memory budget, one takes at most kResultBytesPerReply, and at least
+// one result; the page's next "getResult" takes the rest.
 std::vector<ModuleResult> Module::takeResultsBySid(const std::string& sid) {
     const std::scoped_lock lock(mutex_);
-    const auto first = std::stable_partition(results_.begin(), results_.end(),
-                                             [&](const auto& result) { return result.sid != sid; });
-    std::vector<ModuleResult> taken(std::make_move_iterator(first),
-                                    std::make_move_iterator(results_.end()));
-    results_.erase(first, results_.end());
+    std::vector<ModuleResult> taken;
+    std::vector<ModuleResult> kept;
+    std::size_t bytes = 0;
+    bool full = false;
+    for (ModuleResult& result : results_) {
+        const bool mine = result.sid == sid;
+        full =
+            full || (mine && !taken.empty() && bytes + result.share.size() > kResultBytesPerReply);
+        if (mine && !full) {
+            bytes += result.share.size();
+            taken.push_back(std::move(result));
+        } else {
+            kept.push_back(std::move(result));
+        }
+    }
+    results_ = std::move(kept);
     return taken;
 }
 

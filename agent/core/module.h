@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "agent/core/memory_budget.h"
 #include "agent/core/request.h"
 #include "agent/core/response.h"
 
@@ -22,12 +23,15 @@ struct ModuleResult {
     std::string sid;
     int rid = 0;
     handler::Response response;
+    agent::MemoryBudget::Share share{};
 };
 
 class Module {
 public:
     /// Queued, running and unfetched commands of one instance together.
     static constexpr std::size_t kMaxOutstanding = 4096;
+    /// The results that one "getResult" hands out, in bytes, unless a single one is larger.
+    static constexpr std::size_t kResultBytesPerReply = std::size_t{32} << 20;
 
     Module() = default;
     Module(const Module&) = delete;
@@ -63,7 +67,14 @@ private:
     std::vector<ModuleResult> takeResultsBySid(const std::string& sid);
 
     mutable std::mutex mutex_;  // Guards the four members below. Never held while a command runs.
-    std::deque<handler::Request> queue_;
+    struct Queued {
+        handler::Request request;
+        agent::MemoryBudget::Share share;
+    };
+
+    static ModuleResult keep(const handler::Request& request, handler::Response response);
+
+    std::deque<Queued> queue_;
     std::vector<ModuleResult> results_;
     bool running_ = false;
     bool stopped_ = false;

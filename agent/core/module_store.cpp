@@ -16,8 +16,12 @@ constexpr std::chrono::milliseconds kClearPollPeriod{10};
 
 }  // namespace
 
-ModuleInfo::ModuleInfo(std::unique_ptr<Module> instance)
-    : module_(std::move(instance)), lastAccess_(platform::clock().monotonic()) {}
+ModuleInfo::ModuleInfo(std::unique_ptr<Module> instance, std::string site,
+                       agent::MemoryBudget::Share share)
+    : module_(std::move(instance)),
+      lastAccess_(platform::clock().monotonic()),
+      site_(std::move(site)),
+      share_(std::move(share)) {}
 
 ModuleInfo::~ModuleInfo() {
     module_->clearProcessThread();
@@ -34,7 +38,8 @@ bool ModuleInfo::isExpired() const {
 }
 
 std::shared_ptr<ModuleInfo> ModuleStore::findModuleInfo(const std::string& name,
-                                                        const std::string& clientId) {
+                                                        const std::string& clientId,
+                                                        const std::string& site) {
     const std::scoped_lock lock(mutex_);
     const std::string key = Util::Hash::MakeModuleKey(name, clientId);
     if (const auto found = entries_.find(key); found != entries_.end()) {
@@ -46,8 +51,10 @@ std::shared_ptr<ModuleInfo> ModuleStore::findModuleInfo(const std::string& name,
     if (type == catalog_.end()) {
         return nullptr;
     }
-    makeRoom();
-    return entries_.emplace(key, std::make_shared<ModuleInfo>(type->create())).first->second;
+    makeRoom(site);
+    auto share = agent::memoryBudget().reserve(kInstanceSize + key.size() + site.size());
+    auto info = std::make_shared<ModuleInfo>(type->create(), site, std::move(share));
+    return entries_.emplace(key, std::move(info)).first->second;
 }
 
 void ModuleStore::clearOldModule() {
@@ -88,15 +95,42 @@ void ModuleStore::destroyFinished() {
     std::erase_if(retired_, [](const auto& info) { return !info->instance().isBusy(); });
 }
 
-void ModuleStore::makeRoom() {
+void ModuleStore::makeRoom(const std::string& site) {
     destroyFinished();
-    if (entries_.size() + retired_.size() < kMaxInstances) {
+    std::map<std::string, std::size_t> idle;
+    std::size_t ofSite = 0;
+    std::size_t idleCount = 0;
+    for (const auto& [key, info] : entries_) {
+        ofSite += info->site() == site ? 1 : 0;
+        if (!info->instance().isBusy()) {
+            ++idle[info->site()];
+            ++idleCount;
+        }
+    }
+    if (ofSite >= kSiteShare) {
+        evictLongestIdle(site);
         return;
     }
-    const auto longestIdle = std::ranges::min_element(entries_, {}, [](const auto& entry) {
-        return std::pair(entry.second->instance().isBusy(), entry.second->lastAccess());
-    });
-    if (longestIdle == entries_.end() || longestIdle->second->instance().isBusy()) {
+    for (; idleCount >= kMaxInstances; --idleCount) {
+        auto& [biggest, count] =
+            *std::ranges::max_element(idle, {}, [](const auto& held) { return held.second; });
+        evictLongestIdle(biggest);
+        --count;
+    }
+}
+
+// Never a busy one: its page is waiting for it.
+void ModuleStore::evictLongestIdle(const std::string& site) {
+    auto longestIdle = entries_.end();
+    for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+        const ModuleInfo& info = *entry->second;
+        if (info.site() == site && !info.instance().isBusy() &&
+            (longestIdle == entries_.end() ||
+             info.lastAccess() < longestIdle->second->lastAccess())) {
+            longestIdle = entry;
+        }
+    }
+    if (longestIdle == entries_.end()) {
         throw std::length_error("사용 중인 모듈이 너무 많음"_ko);
     }
     entries_.erase(longestIdle);

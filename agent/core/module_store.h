@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/memory_budget.h"
 #include "agent/core/module_catalog.h"
 #include "platform/clock.h"
 
@@ -17,7 +18,8 @@ namespace jxmodule {
 
 class ModuleInfo {
 public:
-    explicit ModuleInfo(std::unique_ptr<Module> instance);
+    ModuleInfo(std::unique_ptr<Module> instance, std::string site = {},
+               agent::MemoryBudget::Share share = {});
     ~ModuleInfo();
 
     handler::Response exec(handler::Request request) { return module_->exec(std::move(request)); }
@@ -26,22 +28,32 @@ public:
     void touch();
     [[nodiscard]] auto lastAccess() const { return lastAccess_; }
     [[nodiscard]] bool isExpired() const;
+    [[nodiscard]] const std::string& site() const { return site_; }
 
 private:
     std::unique_ptr<Module> module_;
     platform::Clock::Instant lastAccess_;
+    std::string site_;
+    agent::MemoryBudget::Share share_;
 };
 
 class ModuleStore {
 public:
+    /// Idle instances kept. Busy ones do not count, so that they never lock out other pages.
     static constexpr std::size_t kMaxInstances = 256;
+    /// Instances of one site (see handler::Request::getSite), busy or idle.
+    static constexpr std::size_t kSiteShare = 64;
+    /// What an instance counts against the memory budget besides its commands.
+    static constexpr std::size_t kInstanceSize = std::size_t{256} << 10;
 
     explicit ModuleStore(ModuleCatalog catalog) : catalog_(std::move(catalog)) {}
 
-    /// Finds or creates the page's instance; empty when no module has that name. In a full store
-    /// the longest idle instance gives way; std::length_error says that every one is busy.
-    std::shared_ptr<ModuleInfo> findModuleInfo(const std::string& name,
-                                               const std::string& clientId);
+    /// Finds or creates the page's instance; empty when no module has that name. When the site
+    /// has its share, its own longest idle instance gives way, and std::length_error says that all
+    /// of them are busy. When too many are idle, the longest idle of the site that holds the most
+    /// gives way. agent::BudgetExceeded says that a new one does not fit.
+    std::shared_ptr<ModuleInfo> findModuleInfo(const std::string& name, const std::string& clientId,
+                                               const std::string& site = {});
 
     /// Drops the expired instances.
     void clearOldModule();
@@ -55,7 +67,8 @@ private:
 
     Entries::iterator retire(Entries::iterator entry);
     void destroyFinished();
-    void makeRoom();
+    void makeRoom(const std::string& site);
+    void evictLongestIdle(const std::string& site);
 
     const ModuleCatalog catalog_;
     std::mutex mutex_;

@@ -3,10 +3,12 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
 #include "agent/core/log.h"
+#include "agent/core/memory_budget.h"
 #include "agent/core/reply_forms.h"
 #include "common/json.h"
 #include "common/strings.h"
@@ -37,6 +39,24 @@ std::optional<HttpReply> handleRedirect(const HttpRequest& request) {
         return std::nullopt;
     }
     return HttpReply{.status = "302 Found", .headers = {{"Location", url}}};
+}
+
+// A client that does not read keeps its reply in the agent, so a reply must fit the budget. The
+// room of the results in it is the reply's already: those bytes are in memory anyway.
+void holdReply(HttpReply& reply, const handler::Response& response,
+               const std::function<std::string()>& refusal) {
+    constexpr std::size_t kFraming = 1024;
+    const std::size_t carried = response.carriedBytes();
+    const std::size_t size = reply.body.size() + kFraming;
+    auto extra = memoryBudget().tryReserve(size > carried ? size - carried : 0);
+    if (!extra && response.carried()) {
+        extra = memoryBudget().reserveAnyway(size - carried);
+    } else if (!extra) {
+        reply.body = refusal();
+        extra = memoryBudget().tryReserve(reply.body.size() + kFraming);
+    }
+    reply.hold = std::make_shared<std::pair<std::shared_ptr<void>, MemoryBudget::Share>>(
+        response.carried(), extra ? std::move(*extra) : MemoryBudget::Share());
 }
 
 }  // namespace
@@ -96,16 +116,24 @@ HttpReply Mongoose::handleCaCert() const {
 
 HttpReply Mongoose::handleJson(const HttpRequest& http, bool secureChannelPath) {
     handler::Request request(http.getVar("data"), http.getHeader("Referer"),
-                             http.getHeader("User-Agent"));
+                             http.getHeader("User-Agent"), http.getHeader("Origin"));
     const int rid = request.getRid();
     const std::string replyType = Util::Json::GetString(request.getRoot(), "rtype");
 
     handler::Response response =
         secureChannelPath ? dispatcher_.exec_sc(request) : dispatcher_.exec(std::move(request));
     response.set(JsonKey::rid(), rid);
-    return {.headers = commonHeaders(http, replyType),
-            .body = makeReplyText(replyType, http.getVar("callback"),
-                                  Util::String::AnsiToUtf8(response.toString()))};
+    const auto text = [&](const handler::Response& answer) {
+        return makeReplyText(replyType, http.getVar("callback"),
+                             Util::String::AnsiToUtf8(answer.toString()));
+    };
+    HttpReply reply{.headers = commonHeaders(http, replyType), .body = text(response)};
+    holdReply(reply, response, [&] {
+        handler::Response refusal(handler::kModuleFailure, BudgetExceeded().what());
+        refusal.set(JsonKey::rid(), rid);
+        return text(refusal);
+    });
+    return reply;
 }
 
 }  // namespace agent

@@ -39,8 +39,11 @@ const Json::Value& memberOrEmptyObject(const Json::Value& source, std::string_vi
 
 }  // namespace
 
-Request::Request(std::string_view utf8Text, std::string referrer, std::string userAgent)
-    : referrer_(std::move(referrer)), userAgent_(std::move(userAgent)) {
+Request::Request(std::string_view utf8Text, std::string referrer, std::string userAgent,
+                 std::string origin)
+    : referrer_(std::move(referrer)),
+      userAgent_(std::move(userAgent)),
+      origin_(origin == "null" ? std::string() : std::move(origin)) {
     if (!Util::Json::ParseUtf8(utf8Text, root_)) {
         root_ = Json::objectValue;
     }
@@ -71,8 +74,27 @@ std::string Request::getModule() const {
     return parts.size() == 2 ? parts[0] : std::string();
 }
 
+// A header holds no line break, so the three forms never meet. Pages that hide both headers (a
+// "no-referrer" policy, a file) would otherwise all share one instance, and what one user chose.
 std::string Request::getClientId() const {
-    return Util::Hash::MakeClientKey(QMUtil::getBrowserNameFromUserAgent(userAgent_), referrer_);
+    std::string page = referrer_;
+    if (!origin_.empty()) {
+        page += "\n" + origin_;
+    } else if (referrer_.empty()) {
+        page = "\n\n" + getSid();
+    }
+    return Util::Hash::MakeClientKey(QMUtil::getBrowserNameFromUserAgent(userAgent_), page);
+}
+
+std::string Request::getSite() const {
+    if (!origin_.empty()) {
+        return origin_;
+    }
+    const auto scheme = referrer_.find("://");
+    if (scheme == std::string::npos) {
+        return referrer_;
+    }
+    return referrer_.substr(0, referrer_.find('/', scheme + 3));
 }
 
 const Json::Value& Request::getData() const {

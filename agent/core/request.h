@@ -1,4 +1,4 @@
-// One request of a page: its parsed JSON and the two headers that tell pages apart. Nothing here
+// One request of a page: its parsed JSON and the headers that tell pages apart. Nothing here
 // fails: a member that is absent or of the wrong type reads as empty. All texts are CP949.
 #pragma once
 
@@ -18,7 +18,8 @@ namespace handler {
 class Request {
 public:
     /// `utf8Text` is the JSON as the page sent it. Text that is no JSON counts as "{}".
-    Request(std::string_view utf8Text, std::string referrer, std::string userAgent);
+    Request(std::string_view utf8Text, std::string referrer, std::string userAgent,
+            std::string origin = {});
 
     [[nodiscard]] int getRid() const;
     [[nodiscard]] std::string getSid() const;
@@ -29,8 +30,12 @@ public:
 
     [[nodiscard]] const std::string& getReferrer() const { return referrer_; }
     [[nodiscard]] const std::string& getUserAgent() const { return userAgent_; }
-    /// Shared by all pages of one kind of browser and one referring URL.
+    /// Shared by the pages of one kind of browser, one referring URL and one origin. A request that
+    /// names neither shares it only with its own session id.
     [[nodiscard]] std::string getClientId() const;
+    /// The origin of the calling page, else that of its referring URL; empty for neither. Pages of
+    /// one site share the agent's room fairly with other sites.
+    [[nodiscard]] std::string getSite() const;
 
     [[nodiscard]] const Json::Value& getRoot() const { return root_; }
     [[nodiscard]] const Json::Value& getData() const;
@@ -44,6 +49,7 @@ public:
 private:
     std::string referrer_;
     std::string userAgent_;
+    std::string origin_;  // Empty also for "null", which names no site.
     Json::Value root_;
 };
 

@@ -1,5 +1,7 @@
 #include "agent/core/request_handler.h"
 
+#include <optional>
+
 #include "common/com_util.h"
 #include "common/files.h"
 #include "common/json.h"
@@ -52,6 +54,14 @@ void encryptResponseData(Response& response, const sc::QMSecureChannel& channel)
     }
 }
 
+// Each channel, instance and result keeps its sid.
+std::optional<Response> refuseLongSid(const Request& request) {
+    if (request.getSid().size() <= kMaxSidLength) {
+        return std::nullopt;
+    }
+    return Response(kInvalidParameter, "SID가 너무 김"_ko);
+}
+
 }  // namespace
 
 Response RequestHandler::exec(Request request) {
@@ -65,6 +75,9 @@ Response RequestHandler::exec(Request request) {
     if (request.getSid().empty()) {
         return {kInvalidParameter, "SID가 없음"_ko};
     }
+    if (auto refusal = refuseLongSid(request)) {
+        return std::move(*refusal);
+    }
     try {
         return callModule(std::move(request));
     } catch (const sc::QMSecureChannelException& error) {
@@ -76,11 +89,12 @@ Response RequestHandler::exec(Request request) {
 
 Response RequestHandler::callModule(Request request) {
     modules_.clearOldModule();
-    const auto info = modules_.findModuleInfo(request.getModule(), request.getClientId());
+    const auto info =
+        modules_.findModuleInfo(request.getModule(), request.getClientId(), request.getSite());
     if (!info) {
         return {kModuleFailure, "모듈 이름이 없음"_ko};
     }
-    const auto channel = channels_.getSecureChannel(request.getSid());
+    const auto channel = channels_.getSecureChannel(request.getSid(), request.getSite());
     if (!decryptRequestData(request, *channel)) {
         return {kChannelFailure, "데이터 복호화 오류"_ko};
     }
@@ -94,10 +108,13 @@ Response RequestHandler::callModule(Request request) {
 }
 
 Response RequestHandler::exec_sc(const Request& request) {
-    const auto channel = channels_.getSecureChannel(request.getSid());
+    if (auto refusal = refuseLongSid(request)) {
+        return std::move(*refusal);
+    }
     const std::string cmd = request.getCmd();
     const Json::Value& data = request.getData();
     try {
+        const auto channel = channels_.getSecureChannel(request.getSid(), request.getSite());
         if (EqualsNoCase(cmd, "init")) {
             return makeSuccessResponse(channel->init(Util::Json::GetString(data, "nonce")));
         }
@@ -107,6 +124,8 @@ Response RequestHandler::exec_sc(const Request& request) {
         return {kInvalidParameter, "잘못된 보안채널 파라미터"_ko};
     } catch (const sc::QMSecureChannelException& error) {
         return {kChannelFailure, error.getMessage() + " : " + std::to_string(error.getCode())};
+    } catch (const agent::BudgetExceeded& error) {
+        return {kModuleFailure, error.what()};
     }
 }
 

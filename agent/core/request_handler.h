@@ -10,6 +10,8 @@
 namespace handler {
 
 inline constexpr const char* kAgentVersion = "1,0,1,5";
+/// Far above the 32 characters of the page script's; a longer one is malformed (code 3).
+inline constexpr std::size_t kMaxSidLength = 256;
 
 class RequestHandler {
 public:

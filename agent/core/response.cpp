@@ -70,4 +70,9 @@ Json::Value makeSuccessValue(Json::Value data) {
     return value;
 }
 
+void Response::carry(std::shared_ptr<void> share, std::size_t bytes) {
+    carried_ = std::move(share);
+    carriedBytes_ = bytes;
+}
+
 }  // namespace handler

@@ -3,6 +3,7 @@
 
 #include <json/value.h>
 
+#include <memory>
 #include <string>
 
 namespace JsonKey {
@@ -57,8 +58,15 @@ public:
     /// Compact JSON in CP949.
     [[nodiscard]] std::string toString() const;
 
+    /// Bytes of the memory budget that the answer's data holds, handed on to its reply.
+    void carry(std::shared_ptr<void> share, std::size_t bytes);
+    [[nodiscard]] const std::shared_ptr<void>& carried() const { return carried_; }
+    [[nodiscard]] std::size_t carriedBytes() const { return carriedBytes_; }
+
 private:
     Json::Value value_;
+    std::shared_ptr<void> carried_;
+    std::size_t carriedBytes_ = 0;
 };
 
 Response makeErrorResponse(const std::string& message, int code);

@@ -1,6 +1,8 @@
 #include "agent/core/secure_channel.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include "common/base64.h"
 
@@ -14,6 +16,7 @@ using Failure = QMSecureChannelException;
 
 constexpr std::size_t SC_MAX_SIZE = 256;
 constexpr std::size_t SC_DROP_COUNT = 64;
+constexpr std::size_t kChannelSize = 1024;  // Keys, cipher contexts and the entry, without the sid.
 
 // Pages hold the same texts, so these can never change.
 constexpr std::string_view kPageKeyLabel = "jxQM-SC-PAGE-KEY";
@@ -76,12 +79,16 @@ SecretBytes QMSecureChannel::decrypt(std::string_view base64) const {
     }
 }
 
-std::shared_ptr<QMSecureChannel> SCStore::getSecureChannel(const std::string& sid) {
+std::shared_ptr<QMSecureChannel> SCStore::getSecureChannel(const std::string& sid,
+                                                           const std::string& site) {
     const std::scoped_lock lock(mutex_);
     if (auto channel = findSecureChannel(sid)) {
         return channel;
     }
-    return channels_.emplace_back(std::make_shared<QMSecureChannel>(sid, agentKey_));
+    auto share = agent::memoryBudget().reserve(kChannelSize + sid.size() + site.size());
+    return channels_
+        .emplace_back(std::make_shared<QMSecureChannel>(sid, agentKey_), site, std::move(share))
+        .channel;
 }
 
 void SCStore::clear() {
@@ -89,16 +96,46 @@ void SCStore::clear() {
     channels_.clear();
 }
 
+// Each use moves a channel to the back.
 std::shared_ptr<QMSecureChannel> SCStore::findSecureChannel(const std::string& sid) {
     clearOldSecureChannel();
-    const auto found = std::ranges::find(channels_, sid, &QMSecureChannel::getSid);
-    return found != channels_.end() ? *found : nullptr;
+    const auto found = std::ranges::find(
+        channels_, sid, [](const Entry& entry) -> const auto& { return entry.channel->getSid(); });
+    if (found == channels_.end()) {
+        return nullptr;
+    }
+    Entry entry = std::move(*found);
+    channels_.erase(found);
+    channels_.push_back(std::move(entry));
+    return channels_.back().channel;
 }
 
 void SCStore::clearOldSecureChannel() {
-    if (channels_.size() > SC_MAX_SIZE) {
-        channels_.erase(channels_.begin(), channels_.begin() + SC_DROP_COUNT);
+    if (channels_.size() <= SC_MAX_SIZE) {
+        return;
     }
+    std::map<std::string_view, std::size_t> held;
+    for (const Entry& entry : channels_) {
+        ++held[entry.site];
+    }
+    std::vector<bool> dropped(channels_.size());
+    for (std::size_t drop = 0; drop < SC_DROP_COUNT; ++drop) {
+        auto& [site, count] =
+            *std::ranges::max_element(held, {}, &decltype(held)::value_type::second);
+        std::size_t index = 0;
+        while (dropped[index] || channels_[index].site != site) {
+            ++index;
+        }
+        dropped[index] = true;
+        --count;
+    }
+    std::deque<Entry> kept;
+    for (std::size_t index = 0; index < channels_.size(); ++index) {
+        if (!dropped[index]) {
+            kept.push_back(std::move(channels_[index]));
+        }
+    }
+    channels_.swap(kept);
 }
 
 }  // namespace sc

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "agent/core/agent_key.h"
+#include "agent/core/memory_budget.h"
 #include "common/crypto.h"
 
 namespace sc {
@@ -59,21 +60,30 @@ private:
     std::optional<Ciphers> ciphers_;
 };
 
-/// The channels of all pages. Pages never close one, so the oldest go when there are too many.
-/// A channel must not outlive its store.
+/// The channels of all pages. Pages never close one, so when there are too many, those least
+/// recently used go, taken from the site that holds the most: a site that opens channels by the
+/// thousand drops its own. A channel must not outlive its store.
 class SCStore {
 public:
-    /// Never empty: an unknown sid gets a new channel.
-    std::shared_ptr<QMSecureChannel> getSecureChannel(const std::string& sid);
+    /// Never empty: an unknown sid gets a new channel, for the site that the request names (see
+    /// handler::Request::getSite). Throws agent::BudgetExceeded when a new one does not fit.
+    std::shared_ptr<QMSecureChannel> getSecureChannel(const std::string& sid,
+                                                      const std::string& site = {});
     void clear();
 
 private:
+    struct Entry {
+        std::shared_ptr<QMSecureChannel> channel;
+        std::string site;
+        agent::MemoryBudget::Share share;
+    };
+
     std::shared_ptr<QMSecureChannel> findSecureChannel(const std::string& sid);
     void clearOldSecureChannel();
 
     AgentKey agentKey_;
     std::mutex mutex_;
-    std::deque<std::shared_ptr<QMSecureChannel>> channels_;  // Oldest first.
+    std::deque<Entry> channels_;  // Least recently used first.
 };
 
 }  // namespace sc

@@ -106,8 +106,9 @@ TEST(Module, RefusesMoreThan4096OutstandingCommandsUntilResultsAreFetched) {
 }
 
 struct Store : testing::Test {
-    std::weak_ptr<jxmodule::ModuleInfo> find(const std::string& client) {
-        return store.findModuleInfo("Probe", client);
+    std::weak_ptr<jxmodule::ModuleInfo> find(const std::string& client,
+                                             const std::string& site = {}) {
+        return store.findModuleInfo("Probe", client, site);
     }
 
     platform::ManualClock clock;
@@ -152,23 +153,48 @@ TEST_F(Store, ExpiryLetsTheRunningCommandEndAndDropsTheQueuedOnes) {
     EXPECT_TRUE(info.expired());
 }
 
-TEST_F(Store, WhenFullDropsTheLongestIdleInstanceButNeverABusyOne) {
-    std::vector<std::weak_ptr<jxmodule::ModuleInfo>> infos;
-    for (int i = 0; i < 256; ++i) {
-        infos.push_back(find(std::to_string(i)));
+TEST_F(Store, ASiteBeyondItsShareGivesWayWithItsOwnLongestIdleInstance) {
+    const auto bank = find("bank", "https://bank.example");
+    std::vector<std::weak_ptr<jxmodule::ModuleInfo>> flood;
+    for (std::size_t i = 0; i < ModuleStore::kSiteShare; ++i) {
         clock.advance(1s);
+        flood.push_back(find(std::to_string(i), "https://flood.example"));
     }
-    gate.hold(infos[0].lock()->instance());
-    const auto newcomer = find("newcomer");
-    EXPECT_FALSE(infos[0].expired());
-    EXPECT_TRUE(infos[1].expired());
+    gate.hold(flood[0].lock()->instance());
+    find("one more", "https://flood.example");
+    EXPECT_FALSE(flood[0].expired());
+    EXPECT_TRUE(flood[1].expired());
+    EXPECT_FALSE(bank.expired());
 
-    infos[1] = newcomer;
-    for (const auto& info : std::span(infos).subspan(1)) {
+    flood[1] = find("one more", "https://flood.example");
+    for (const auto& info : std::span(flood).subspan(1)) {
         gate.hold(info.lock()->instance());
     }
-    EXPECT_THROW(find("one too many"), std::length_error);
+    EXPECT_THROW(find("too many", "https://flood.example"), std::length_error);
+    EXPECT_NE(find("another page", "https://bank.example").lock(), nullptr);
     gate.open();
+}
+
+TEST_F(Store, BusyInstancesLockNobodyOutAndTooManyIdleOnesComeFromTheBiggestSite) {
+    const auto longestIdle = find("page", "https://bank.example");
+    std::vector<std::weak_ptr<jxmodule::ModuleInfo>> sites;
+    for (std::size_t i = 0; i < ModuleStore::kMaxInstances; ++i) {
+        clock.advance(1s);
+        const std::string site = "https://" + std::to_string(i % 4) + ".example";
+        sites.push_back(find(std::to_string(i), site));
+        gate.hold(sites.back().lock()->instance());
+    }
+    // 257 instances, one of them idle.
+    EXPECT_NE(find("newcomer", "https://new.example").lock(), nullptr);
+    gate.open();
+    for (const auto& info : sites) {
+        awaitIdle(info.lock()->instance());
+    }
+    find("latecomer", "https://late.example");
+    EXPECT_FALSE(longestIdle.expired());
+    // 258 idle, so three go: the longest idle of each of the three biggest sites.
+    EXPECT_EQ(std::ranges::count_if(sites, [](const auto& info) { return info.expired(); }), 3);
+    EXPECT_TRUE(sites[0].expired() && sites[1].expired() && sites[2].expired());
 }
 
 TEST(IdleTimeChecker, IsIdleThirtyMinutesAfterTheLastAnswerOnly) {

@@ -5,9 +5,11 @@
 
 #include <QDialog>
 #include <QTimer>
+#include <algorithm>
 #include <iostream>
 
 #include "agent/core/server_app.h"
+#include "common/json.h"
 #include "platform/clock.h"
 #include "platform/gui_thread.h"
 #include "tests/agent/probe_module.h"
@@ -40,6 +42,12 @@ Response ask(const Request&) {
     return makeSuccessResponse(shown);
 }
 
+// A text of the given size, as a large result costs no large request.
+Response bytes(const Request& request) {
+    const auto size = Util::Json::GetInt(request.getParam(), "size");
+    return makeSuccessResponse(std::string(static_cast<std::size_t>(std::max(size, 0)), 'x'));
+}
+
 Response hang(const Request&) {
     std::cout << "hanging" << std::endl;
     while (true) {
@@ -54,6 +62,7 @@ struct ProcessProbe : test::ProbeModule {
         commands["queuedTime"] = monotonicNanoseconds;
         commands["queuedAsk"] = ask;
         commands["hang"] = commands["queuedHang"] = hang;
+        commands["bytes"] = commands["queuedBytes"] = bytes;
     }
 };
 

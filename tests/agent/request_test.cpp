@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "agent/core/response.h"
 #include "common/json.h"
 
@@ -37,6 +39,33 @@ TEST(Request, ClientIdIsTheFifthDigestOfBrowserAndReferrer) {
                                           {"Trident/7.0", "ie"},
                                           {"", "unknown"}}) {
         EXPECT_EQ(QMUtil::getBrowserNameFromUserAgent(userAgent), name);
+    }
+}
+
+TEST(Request, ClientIdCoversTheOriginAndWithoutHeadersTheSid) {
+    const auto id = [](const char* sid, std::string referrer, std::string origin) {
+        return Request(std::string(R"({"sid":")") + sid + "\"}", std::move(referrer), "Chrome/120",
+                       std::move(origin))
+            .getClientId();
+    };
+    EXPECT_EQ(id("A", "https://bank.example/", "null"), id("B", "https://bank.example/", ""));
+    EXPECT_NE(id("A", "https://bank.example/", ""),
+              id("A", "https://bank.example/", "https://bank.example"));
+    EXPECT_EQ(id("A", "", "https://evil.example"), id("B", "", "https://evil.example"));
+    EXPECT_NE(id("A", "", "https://bank.example"), id("A", "", "https://evil.example"));
+    EXPECT_EQ(id("A", "", "null"), id("A", "", ""));
+    EXPECT_NE(id("A", "", "null"), id("B", "", "null"));
+    // A sid that spells an origin is still no origin.
+    EXPECT_NE(id("https://evil.example", "", ""), id("A", "", "https://evil.example"));
+}
+
+TEST(Request, SiteIsTheOriginElseThatOfTheReferrer) {
+    for (const auto& [referrer, origin, site] :
+         {std::tuple{"https://bank.example:8443/pay?x=1", "", "https://bank.example:8443"},
+          {"https://bank.example/", "https://shop.example", "https://shop.example"},
+          {"https://bank.example", "null", "https://bank.example"},
+          {"", "null", ""}}) {
+        EXPECT_EQ(Request("{}", referrer, "", origin).getSite(), site) << referrer << origin;
     }
 }
 

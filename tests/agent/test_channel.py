@@ -55,20 +55,24 @@ def test_an_unusable_key_record_fails_init_until_it_is_mended(home, credentials,
         page.open()
 
 
-def test_a_flood_of_sids_drops_the_oldest_channels_only(agent):
-    oldest, flood = Page(agent).open(), Page(agent)
+def flood(agent, sids, referrer="https://bank.example/"):
+    page = Page(agent, referrer=referrer)
+    for sid in sids:
+        assert page.post({"sid": str(sid), "cmd": "invoke"}, "/sc")["code"] == 7
 
-    def add(sids):
-        for sid in sids:
-            assert flood.post({"sid": sid, "cmd": "invoke"}, "/sc")["code"] == 7
 
-    add(range(255))
-    assert oldest.channel("invoke")["code"] == 0
+def test_a_flood_of_sids_drops_the_least_recently_used_channels(agent):
+    used, idle = Page(agent).open(), Page(agent).open()
+    flood(agent, range(254))
+    assert used.channel("invoke")["code"] == 0
     newest = Page(agent).open()
-    assert oldest.channel("invoke")["code"] == 7
-    assert newest.channel("invoke")["code"] == 0
-    add(range(1000, 2000))
-    assert newest.open().channel("invoke")["code"] == 0
+    assert [page.channel("invoke")["code"] for page in (idle, used, newest)] == [7, 0, 0]
+
+
+def test_a_site_that_floods_drops_its_own_channels(agent):
+    pages = [Page(agent).open() for _ in range(3)]
+    flood(agent, range(4000), referrer="https://flood.example/")
+    assert [page.channel("invoke")["code"] for page in pages] == [0, 0, 0]
 
 
 def test_checks_before_a_module_runs(probe):
@@ -125,3 +129,17 @@ def test_get_result_does_not_keep_an_instance_alive(probe):
     assert polling.send("Probe", "getResult")["data"] == []
     let_pass(6)
     assert [page.send("Probe", "count")["data"] for page in (polling, working)] == [1, 2]
+
+
+def test_busy_instances_of_one_site_leave_room_for_other_sites(probe):
+    def hang(referrer):
+        return Page(probe, referrer=referrer).open().send("Probe", "queuedHang")["code"]
+
+    # One page per Referer, each with a command that never ends.
+    codes = [hang(f"https://evil.example/{n}") for n in range(256)]
+    assert codes == [2] * 64 + [5] * 192
+    reply = Page(probe, referrer="https://evil.example/more").open().send("Probe", "echo")
+    assert reply["errorMessage"] == "사용 중인 모듈이 너무 많음"
+    for n in range(3):
+        page = Page(probe, referrer=f"https://bank{n}.example/").open()
+        assert page.send("Probe", "echo", {"n": n})["data"] == {"n": n}

@@ -12,14 +12,23 @@ from selenium.webdriver.chrome.service import Service
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extra_headers = {}
+
+    def end_headers(self):
+        for name, value in self.extra_headers.items():
+            self.send_header(name, value)
+        super().end_headers()
+
     def log_message(self, *_):
         pass
 
 
 @contextlib.contextmanager
-def serve_folder(folder):
-    """Gives the folder's address on localhost, which browsers count as a secure context."""
-    handler = functools.partial(QuietHandler, directory=folder)
+def serve_folder(folder, headers=None):
+    """Gives the folder's address on localhost, which browsers count as a secure context. Every
+    reply carries the headers given."""
+    handler = functools.partial(type("Handler", (QuietHandler,), {"extra_headers": headers or {}}),
+                                directory=folder)
     with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
         threading.Thread(target=server.serve_forever, args=(0.05,), daemon=True).start()
         try:

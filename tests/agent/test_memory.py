@@ -1,0 +1,115 @@
+"""What pages make the agent keep stays within its memory budget (docs/page-guide.md): past it a
+request gets code 5, and requests that fit are still served. The attacks are those that once grew
+the agent by gigabytes."""
+
+import contextlib
+import json
+import threading
+import time
+from pathlib import Path
+from urllib.parse import quote, urlencode
+
+from support.agent import QUEUED, Page
+
+MiB = 1 << 20
+RSS_BOUND = 1024 * MiB  # As docs/page-guide.md states it.
+OVER_BUDGET = {"code": 5, "errorMessage": "메모리 한도를 넘음"}
+
+
+def rss(pid):
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmRSS:"):
+            return int(line.split()[1]) * 1024
+    raise AssertionError("no VmRSS")
+
+
+@contextlib.contextmanager
+def peak_rss(agent):
+    """Yields a list that holds the highest resident size seen, once the block has ended."""
+    peak, done = [0], threading.Event()
+
+    def sample():
+        while not done.is_set():
+            peak[0] = max(peak[0], rss(agent.process.pid))
+            time.sleep(0.02)
+
+    sampler = threading.Thread(target=sample)
+    sampler.start()
+    try:
+        yield peak
+    finally:
+        done.set()
+        sampler.join()
+        print(f"peak RSS {peak[0] / MiB:.0f} MiB")
+
+
+def post_with_sid(page, sid_size, request, path="/"):
+    """Sends a request whose sid is sid_size characters, without building it in Python's slow
+    ways, and returns the reply."""
+    prefix, suffix = json.dumps({**request, "sid": "@"}).split("@")
+    body = b"data=" + quote(prefix).encode() + b"s" * sid_size + quote(suffix).encode()
+    page.connection.request("POST", path, body, page.headers)
+    return json.load(page.connection.getresponse())
+
+
+def still_serves(agent):
+    page = Page(agent, referrer="https://other.example/").open()
+    assert page.send("Probe", "echo", {"a": 1})["data"] == {"a": 1}
+
+
+def test_a_session_id_above_256_characters_is_malformed(probe):
+    page = Page(probe).open()
+    too_long = {"code": 3, "errorMessage": "SID가 너무 김", "rid": 0}
+    for size in (257, 64 * MiB):
+        invoke = {"cmd": "invoke", "data": {"data": "x"}}
+        assert post_with_sid(page, size, invoke, "/sc") == too_long
+        assert post_with_sid(page, size, {"module": "Probe", "cmd": "echo"}) == too_long
+    page.sid = "s" * 256
+    assert page.open().send("Probe", "echo", {"a": 1})["data"] == {"a": 1}
+
+
+def test_big_session_ids_leave_the_agent_small(probe):
+    flood = Page(probe)
+    with peak_rss(probe) as peak:
+        for n in range(40):
+            request = {"cmd": "init", "data": {"nonce": "x"}, "rid": n}
+            assert post_with_sid(flood, 64 * MiB, request, "/sc")["code"] == 3
+    assert peak[0] < RSS_BOUND, peak[0] // MiB
+    still_serves(probe)
+
+
+def test_unfetched_results_stop_at_the_budget(probe):
+    page, marker = Page(probe).open(), Page(probe).open()  # One instance, two sids.
+    size = 43 * MiB
+    with peak_rss(probe) as peak:
+        rids = [page.send("Probe", "queuedBytes", {"size": size}) for _ in range(60)]
+        assert {reply["code"] for reply in rids} == {QUEUED}
+        marker.call("Probe", "queuedEcho")  # Runs after all of them.
+        still_serves(probe)
+        entries = [page.result("Probe", reply["rid"]) for reply in rids]
+    kept = [entry for entry in entries if entry["code"] == 0]
+    # 256 MiB hold five, less what the instance and the channels take.
+    assert len(kept) in (4, 5) and all(len(entry["data"]) == size for entry in kept)
+    assert all(entry["data"] == OVER_BUDGET for entry in entries if entry["code"] != 0)
+    assert peak[0] < RSS_BOUND, peak[0] // MiB
+    # Fetched results give their room back.
+    assert page.call("Probe", "queuedBytes", {"size": size})["code"] == 0
+
+
+def test_clients_that_never_read_cannot_hold_more_than_the_budget(probe):
+    size = 85 * MiB  # The enciphered reply is 113 MB.
+    with peak_rss(probe) as peak:
+        stalled = [Page(probe, referrer=f"https://stall{n}.example/").open() for n in range(10)]
+        for page in stalled:
+            request = {"module": "Probe", "cmd": "bytes", "sid": page.sid, "rid": 1,
+                       "data": page.to_agent.encrypt(json.dumps({"size": size}).encode())}
+            page.connection.request("POST", "/", urlencode({"data": json.dumps(request)}),
+                                    page.headers)
+        time.sleep(2)
+        still_serves(probe)
+    assert peak[0] < RSS_BOUND, peak[0] // MiB
+    # The first replies took the room; the later ones were refused.
+    replies = [json.load(page.connection.getresponse()) for page in stalled]
+    assert sum(reply["code"] == 0 for reply in replies) >= 1
+    assert [reply for reply in replies if reply["code"] != 0] == [{**OVER_BUDGET, "rid": 1}] * \
+        sum(reply["code"] != 0 for reply in replies)
