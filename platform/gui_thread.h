@@ -30,6 +30,11 @@ struct GuiStopped : std::runtime_error {
 /// application that lasts just as long: no widget may outlive the work that made it.
 void runOnGuiThread(const std::function<void()>& work);
 
+/// Lets work that runs on the GUI thread for another thread's runOnGuiThread hand a wait to that
+/// thread, which serves it once its turn has ended, so that neither the GUI thread nor the turn is
+/// held meanwhile. False when no other thread waits for the work: then it must wait itself.
+bool waitAfterTurn(std::function<void()> wait);
+
 /// For a program that is ending; call it on the GUI thread before joining other threads. Open
 /// dialogs are cancelled and no more are shown. Work that has begun ends as soon as the caller
 /// returns to the event loop. Work that has not begun, now or later, throws GuiStopped.
