@@ -141,6 +141,8 @@ private:
     CardContent readCardCertificate();
     void openToken();
     void PKCS11OpenSession2();
+    // Counts the PIN as PasswordAttempt does; a try that is not admitted is a wrong PIN.
+    int logIn();
     // Returns 0 or a StorageCode.
     int PKCS11OpenSession(TokenSession& token, bool needsRoom) const;
     void closeSession(const TokenSession& token);

@@ -1,4 +1,5 @@
 #include "keystead/manager/cert_issue_management.h"
+#include "keystead/manager/password_throttle.h"
 #include "keystead/manager/presenters/token_driver.h"
 #include "keystead/manager/success_log.h"
 #include "keystead/storage/target_checks.h"
@@ -83,9 +84,19 @@ CCertIssueManagement::CardContent CCertIssueManagement::readCardCertificate() {
     if (const int code = context_.loadLibrary(programFolder_ + cltk::kCardLibraryName)) {
         failAs(storage::kCardLibraryNotLoaded, toolkitCause(code), storage::kCardLibraryNotLoaded);
     }
+    PasswordAttempt attempt(cardPinKey(), preset_.useDialogs ? Entry::User : Entry::Page);
+    if (!attempt.admitted()) {
+        CLTK_MEDIA_Unload(context_);
+        return {cltk::kErrWrongCardPin, cltk::standardText(cltk::kErrWrongCardPin), {}};
+    }
     cltk::Output certificate;
     const int code =
         CLTK_MEDIA_CARD_ReadCert(context_, cltk::kSigningPair, cert_.pin.c_str(), &certificate);
+    if (code == cltk::kOk) {
+        attempt.succeeded();
+    } else if (code != cltk::kErrWrongCardPin) {
+        attempt.notTried();
+    }
     CardContent content{code, context_.errorText(), certificate.bytes()};
     CLTK_MEDIA_Unload(context_);
     return content;
@@ -135,7 +146,7 @@ void CCertIssueManagement::PKCS11OpenSession2() {
         if (!checkTokenMemory(token, "오류"_ko)) {
             failReported(storage::kTokenFull);
         }
-        code = tokenService_->Login(cert_.pin.c_str());
+        code = logIn();
     }
     if (code == cltk::kErrWrongTokenPin) {
         userInterface().warn("보안토큰 PIN번호 에러"_ko, "보안토큰 PIN번호가 맞지 않습니다."_ko);
@@ -144,6 +155,21 @@ void CCertIssueManagement::PKCS11OpenSession2() {
     if (code != cltk::kOk) {
         failAs(storage::kSessionNotOpened, errorOf(*tokenService_), kMgmtIssueFailed);
     }
+}
+
+int CCertIssueManagement::logIn() {
+    PasswordAttempt attempt(tokenPinKey(cert_.mediumName),
+                            preset_.useDialogs ? Entry::User : Entry::Page);
+    if (!attempt.admitted()) {
+        return cltk::kErrWrongTokenPin;
+    }
+    const int code = tokenService_->Login(cert_.pin.c_str());
+    if (code == cltk::kOk) {
+        attempt.succeeded();
+    } else if (code != cltk::kErrWrongTokenPin) {
+        attempt.notTried();
+    }
+    return code;
 }
 
 int CCertIssueManagement::PKCS11OpenSession(TokenSession& token, bool needsRoom) const {
