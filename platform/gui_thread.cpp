@@ -25,6 +25,7 @@ std::atomic<bool> applicationIsBorrowed = false;
 thread_local bool holdsTurn = false;
 /// What the work of the present turn left for its caller.
 std::vector<std::function<void()>> waitsAfterTurn;
+thread_local std::vector<std::function<void()>>* laterWaits = nullptr;
 
 /// Qt aborts the process when it cannot reach the display that the environment names, so ask first.
 /// Keep the probe until Qt has connected: an X server resets when its last client leaves.
@@ -64,8 +65,12 @@ public:
             turnTaken = holdsTurn = false;
             changed.notify_all();
         }
-        for (const auto& wait : waits) {
-            wait();
+        for (auto& wait : waits) {
+            if (laterWaits) {
+                laterWaits->push_back(std::move(wait));
+            } else {
+                wait();
+            }
         }
     }
 
@@ -173,6 +178,15 @@ bool waitAfterTurn(std::function<void()> wait) {
     }
     waitsAfterTurn.push_back(std::move(wait));
     return true;
+}
+
+LaterWaits::LaterWaits() : outer_(std::exchange(laterWaits, &waits_)) {}
+
+LaterWaits::~LaterWaits() {
+    laterWaits = outer_;
+    for (const auto& wait : waits_) {
+        wait();
+    }
 }
 
 void stopGuiWork() {

@@ -151,3 +151,27 @@ def test_guessing_pages_share_a_rising_delay_and_a_throttled_try_is_a_wrong_one(
     for step in range(1, 4):
         answer, seconds = guessers[step].attempt(step, "wrong")
         assert answer == wrong[step] and seconds < 0.4
+
+
+def test_a_guess_that_waits_holds_up_no_other_page(site, agent, subject):
+    guesser = Guesser(agent, site, 0, subject)
+    other = Page(agent, referrer="https://other.example/").open()
+    renewal = guesser.commands("")[-1][1]
+    assert renewal == "certUpdate"
+    for step in range(1, 8):
+        guesser.attempt(-1, f"wrong-{step}")
+
+    # The renewal waits out its delay after its turn on the dialog thread, so the manager serves
+    # another page meanwhile, and so does the web server.
+    waiting = ThreadPoolExecutor(1).submit(guesser.attempt, -1, "wrong again")
+    time.sleep(0.3)
+    start = time.monotonic()
+    hashed = other.call(TOOLKIT, "hashData", {"algorithm": "sha256", "data": "x"})
+    unlisted = {"options": site.description["issuance"] | {
+        "baseMedia": "PKCS11", "tokenDriver": "/tmp/any.so", "certDN": "cn=a"},
+        **site.description["payment"]}
+    refused = other.call(ISSUANCE, "certUpdate", unlisted)
+    elapsed = time.monotonic() - start
+    assert hashed["data"]["code"] == 0 and refused["data"]["code"] == 9532
+    assert elapsed < 0.5
+    assert waiting.result()[1] >= LONGEST - 0.05
