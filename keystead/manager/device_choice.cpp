@@ -1,5 +1,4 @@
 #include "keystead/manager/cert_issue_management.h"
-#include "keystead/manager/password_throttle.h"
 #include "keystead/manager/presenters/token_driver.h"
 #include "keystead/manager/success_log.h"
 #include "keystead/storage/target_checks.h"
@@ -80,11 +79,11 @@ void CCertIssueManagement::openCard() {
     }
 }
 
-CCertIssueManagement::CardContent CCertIssueManagement::readCardCertificate() {
+CCertIssueManagement::CardContent CCertIssueManagement::readCardCertificate(Entry entry) {
     if (const int code = context_.loadLibrary(programFolder_ + cltk::kCardLibraryName)) {
         failAs(storage::kCardLibraryNotLoaded, toolkitCause(code), storage::kCardLibraryNotLoaded);
     }
-    PasswordAttempt attempt(cardPinKey(), preset_.useDialogs ? Entry::User : Entry::Page);
+    PasswordAttempt attempt(cardPinKey(), entry);
     if (!attempt.admitted()) {
         CLTK_MEDIA_Unload(context_);
         return {cltk::kErrWrongCardPin, cltk::standardText(cltk::kErrWrongCardPin), {}};
@@ -138,7 +137,7 @@ void CCertIssueManagement::openToken() {
     }
 }
 
-void CCertIssueManagement::PKCS11OpenSession2() {
+void CCertIssueManagement::PKCS11OpenSession2(Entry entry) {
     const LoggedStep logged("PKCS11OpenSession2");
     TokenInfo token{};
     int code = tokenService_->GetTokenInfo(tokenService_->slotId(), &token);
@@ -146,7 +145,7 @@ void CCertIssueManagement::PKCS11OpenSession2() {
         if (!checkTokenMemory(token, "오류"_ko)) {
             failReported(storage::kTokenFull);
         }
-        code = logIn();
+        code = logIn(entry);
     }
     if (code == cltk::kErrWrongTokenPin) {
         userInterface().warn("보안토큰 PIN번호 에러"_ko, "보안토큰 PIN번호가 맞지 않습니다."_ko);
@@ -157,9 +156,8 @@ void CCertIssueManagement::PKCS11OpenSession2() {
     }
 }
 
-int CCertIssueManagement::logIn() {
-    PasswordAttempt attempt(tokenPinKey(cert_.mediumName),
-                            preset_.useDialogs ? Entry::User : Entry::Page);
+int CCertIssueManagement::logIn(Entry entry) {
+    PasswordAttempt attempt(tokenPinKey(cert_.mediumName), entry);
     if (!attempt.admitted()) {
         return cltk::kErrWrongTokenPin;
     }

@@ -86,6 +86,31 @@ TEST_F(Throttle, TheUsersOwnEntryWaitsAtMostASecondATryAndClearsWhatPagesCounted
     EXPECT_EQ(waited, 0s) << "The user's right password started the count again.";
 }
 
+TEST_F(Throttle, ATokensPinFromAPageCostsTheSameDelays) {
+    attach(kMediaToken);
+    const auto issueWithPin = [&](const std::string& pin) {
+        presetIssue(kMediaToken);
+        EXPECT_EQ(call(QM_SetTokenInfo, In(pin), In(SoftToken::driver())), kDone);
+        return timed([&] { return certify(QM_CertIssue).reply; });
+    };
+    const Reply wrong = issueWithPin("000000");
+    EXPECT_EQ(wrong, (Reply{-2, ""})) << "The user was told.";
+    EXPECT_EQ(messages().back(), "보안토큰 PIN번호가 맞지 않습니다.");
+    std::vector<seconds::rep> delays{duration_cast<seconds>(waited).count()};
+    for (int each = 2; each <= 5; ++each) {
+        EXPECT_EQ(issueWithPin("00000" + std::to_string(each)), wrong);
+        delays.push_back(duration_cast<seconds>(waited).count());
+    }
+    EXPECT_THAT(delays, ElementsAre(0, 0, 0, 1, 2));
+
+    ASSERT_FALSE(clock.set(clock.now() - 2s));
+    EXPECT_EQ(issueWithPin(kPin), wrong) << "Not tried while the delay lasts.";
+    EXPECT_EQ(messages().back(), "보안토큰 PIN번호가 맞지 않습니다.");
+    EXPECT_EQ(waited, 2s);
+    EXPECT_EQ(issueWithPin(kPin), kDone);
+    EXPECT_EQ(waited, 0s);
+}
+
 TEST_F(Throttle, ACountIsAFileOfItsOwnerThatHoldsNoSecret) {
     pageTries(kOtherPassword);
     const auto files = platform::listFiles(passwordCountFolder());
