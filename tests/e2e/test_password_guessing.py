@@ -7,7 +7,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
-from support.agent import Page, data_folder
+from support.agent import Agent, Page, data_folder
 
 PASSWORD = "Practice#2468"
 FIRST, LONGEST = 0.2, 1.6
@@ -175,3 +175,13 @@ def test_a_guess_that_waits_holds_up_no_other_page(site, agent, subject):
     assert hashed["data"]["code"] == 0 and refused["data"]["code"] == 9532
     assert elapsed < 0.5
     assert waiting.result()[1] >= LONGEST - 0.05
+
+
+def test_the_count_outlives_the_agent(site, agent, subject, credentials):
+    for step in range(1, 6):
+        Guesser(agent, site, step, subject).attempt(0, f"wrong-{step}")
+    agent.stop()
+
+    with Agent(credentials) as restarted:
+        answer, seconds = Guesser(restarted, site, 0, subject).attempt(0, "wrong again")
+    assert answer["code"] == 11 and took(seconds, 6), seconds
