@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <ctime>
+#include <thread>
 
 #include "platform/descriptor.h"
 #include "platform/folders.h"
@@ -22,6 +23,13 @@ public:
         const auto whole = floor<seconds>(time);
         const timespec value{whole.time_since_epoch().count(), nanoseconds(time - whole).count()};
         return clock_settime(CLOCK_REALTIME, &value) == 0 ? std::error_code() : lastError();
+    }
+
+    // In short steps, since the time of day may be set meanwhile.
+    void waitUntil(Time time) override {
+        for (auto left = time - now(); left > Time::duration::zero(); left = time - now()) {
+            std::this_thread::sleep_for(std::min<nanoseconds>(left, 100ms));
+        }
     }
 };
 
@@ -45,6 +53,12 @@ ManualClock::~ManualClock() {
 std::error_code ManualClock::set(Time time) {
     now_ = time;
     return {};
+}
+
+void ManualClock::waitUntil(Time time) {
+    if (const auto left = time - now(); left > Time::duration::zero()) {
+        advance(left);
+    }
 }
 
 void ManualClock::advance(nanoseconds step) {

@@ -21,6 +21,9 @@ public:
 
     /// The real clock refuses without the privilege, and always while ZEVRA_HOME is set.
     [[nodiscard]] virtual std::error_code set(Time time) = 0;
+
+    /// Returns once now() has reached `time`.
+    virtual void waitUntil(Time time) = 0;
 };
 
 /// The clock of this program or library: the real one, unless a ManualClock lives.
@@ -35,6 +38,8 @@ public:
     Time now() const override { return now_; }
     Instant monotonic() const override { return monotonic_; }
     std::error_code set(Time time) override;
+    /// Moves there at once, so that nothing waits.
+    void waitUntil(Time time) override;
     void advance(std::chrono::nanoseconds step);
 
 private:

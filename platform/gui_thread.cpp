@@ -9,6 +9,7 @@
 #include <clocale>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "platform/c_handle.h"
 
@@ -22,6 +23,9 @@ std::atomic<bool> stopped = false;
 /// Set while this library's own short-lived application exists.
 std::atomic<bool> applicationIsBorrowed = false;
 thread_local bool holdsTurn = false;
+/// What the work of the present turn left for its caller.
+std::vector<std::function<void()>> waitsAfterTurn;
+thread_local std::vector<std::function<void()>>* laterWaits = nullptr;
 
 /// Qt aborts the process when it cannot reach the display that the environment names, so ask first.
 /// Keep the probe until Qt has connected: an X server resets when its last client leaves.
@@ -54,9 +58,20 @@ public:
     }
 
     ~Turn() {
-        const std::lock_guard lock(mutex);
-        turnTaken = holdsTurn = false;
-        changed.notify_all();
+        std::vector<std::function<void()>> waits;
+        {
+            const std::lock_guard lock(mutex);
+            waits.swap(waitsAfterTurn);
+            turnTaken = holdsTurn = false;
+            changed.notify_all();
+        }
+        for (auto& wait : waits) {
+            if (laterWaits) {
+                laterWaits->push_back(std::move(wait));
+            } else {
+                wait();
+            }
+        }
     }
 
     Turn(const Turn&) = delete;
@@ -150,6 +165,27 @@ void runOnGuiThread(const std::function<void()>& work) {
         postAndWait(work);
     } else {
         runWithBorrowedApplication(work);
+    }
+}
+
+bool waitAfterTurn(std::function<void()> wait) {
+    if (!onGuiThread()) {
+        return false;
+    }
+    const std::lock_guard lock(mutex);
+    if (!turnTaken) {
+        return false;
+    }
+    waitsAfterTurn.push_back(std::move(wait));
+    return true;
+}
+
+LaterWaits::LaterWaits() : outer_(std::exchange(laterWaits, &waits_)) {}
+
+LaterWaits::~LaterWaits() {
+    laterWaits = outer_;
+    for (const auto& wait : waits_) {
+        wait();
     }
 }
 

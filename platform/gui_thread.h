@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 class QCoreApplication;
 
@@ -29,6 +30,25 @@ struct GuiStopped : std::runtime_error {
 /// In a host without a Qt application the calling thread is the GUI thread for this call, with an
 /// application that lasts just as long: no widget may outlive the work that made it.
 void runOnGuiThread(const std::function<void()>& work);
+
+/// Lets work that runs on the GUI thread for another thread's runOnGuiThread hand a wait to that
+/// thread, which serves it once its turn has ended, so that neither the GUI thread nor the turn is
+/// held meanwhile. False when no other thread waits for the work: then it must wait itself.
+bool waitAfterTurn(std::function<void()> wait);
+
+/// Takes the waits that the turns of this thread leave while it lives, and serves them when it
+/// ends: after the locks that were taken after it have been let go.
+class LaterWaits {
+public:
+    LaterWaits();
+    ~LaterWaits();
+    LaterWaits(const LaterWaits&) = delete;
+    LaterWaits& operator=(const LaterWaits&) = delete;
+
+private:
+    std::vector<std::function<void()>> waits_;
+    std::vector<std::function<void()>>* outer_;
+};
 
 /// For a program that is ending; call it on the GUI thread before joining other threads. Open
 /// dialogs are cancelled and no more are shown. Work that has begun ends as soon as the caller

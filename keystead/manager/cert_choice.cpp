@@ -1,9 +1,13 @@
 #include "keystead/manager/cert_choice.h"
 
+#include <optional>
+
 #include "keystead/cltk/media/card.h"
 #include "keystead/cltk/pkcs11.h"
+#include "keystead/kit/digest.h"
 #include "keystead/kit/error.h"
 #include "keystead/manager/error_report.h"
+#include "keystead/manager/password_throttle.h"
 #include "keystead/manager/result_codes.h"
 #include "keystead/manager/token_access.h"
 #include "keystead/storage/pkcs11_util.h"
@@ -22,6 +26,11 @@ bool needsSecret(SelectMode mode) {
 
 bool isWrongPin(int code) {
     return code == storage::kWrongTokenPin || code == cltk::kErrWrongTokenPin;
+}
+
+bool isWrongSecret(int code) {
+    return isWrongPin(code) || code == storage::kWrongPassword || code == storage::kWrongCardPin ||
+           code == cltk::kErrWrongKeyPassword || code == cltk::kErrWrongCardPin;
 }
 
 // The leading hexadecimal number of a text, in a form that compares as numbers of any length do.
@@ -56,6 +65,17 @@ std::string displayRecordOf(const CertListItem& row) {
         record += field + "|";
     }
     return record;
+}
+
+// Copies of one certificate on several media count as one key.
+std::string keyOf(const CertListItem& row) {
+    return "certificate\n" + row.issuerDn + "\n" + serialValue(row.serial).second + "\n" +
+           row.subjectDn;
+}
+
+// A secret that nobody knows, for the answer to a try that is not admitted.
+platform::SecretString decoySecret() {
+    return platform::SecretString(platform::toHex(kit::randomBytes(16)));
 }
 
 bool hasKeyFiles(const CertListItem& row) {
@@ -119,7 +139,7 @@ CertChoice::ReadResult CertChoice::ReadSelectedCert(size_t row, SelectMode mode,
         return kReadFailed;
     }
     (chosen_.medium == kMediaToken ? chosen_.pin : chosen_.password) = secret.view();
-    const Failure failure = read(rows_[row], mode);
+    const Failure failure = tryRead(rows_[row], mode, Entry::User);
     if (failure.code == 0) {
         return kRead;
     }
@@ -135,7 +155,19 @@ int CertChoice::SelectCertNoUI(MediaType medium, std::string_view mediumName,
     if (!name) {
         return refuse(storage::kDriverNotLoaded, "보안토큰 드라이버를 로드할 수 없습니다."_ko);
     }
+    // A card is listed only with its PIN.
+    std::optional<PasswordAttempt> cardTry;
+    if (medium == kMediaSmartCard) {
+        cardTry.emplace(cardPinKey(), Entry::Page);
+        if (!cardTry->admitted()) {
+            return refuse(storage::kWrongCardPin);
+        }
+    }
     const int listed = load(medium, *name, pin);
+    if (cardTry && listed != storage::kWrongCardPin) {
+        listed == 0 || listed == storage::kNoCertOnCard ? cardTry->succeeded()
+                                                        : cardTry->notTried();
+    }
     if (listed != 0 && listed != storage::kNoCertOnCard && listed != storage::kNoSuchPair) {
         return listed;
     }
@@ -160,7 +192,48 @@ int CertChoice::SelectCertNoUI(MediaType medium, std::string_view mediumName,
     if (onToken && tokenService_ && openTokenService(*tokenService_, *name) != cltk::kOk) {
         return refuse(storage::kSessionNotOpened);
     }
-    return read(rows_.front(), request_.mode).code;
+    return tryRead(rows_.front(), request_.mode, Entry::Page).code;
+}
+
+CertChoice::Failure CertChoice::tryRead(const CertListItem& row, SelectMode mode, Entry entry) {
+    if (!needsSecret(mode)) {
+        return read(row, mode);
+    }
+    PasswordAttempt attempt(
+        chosen_.medium == kMediaToken ? tokenPinKey(chosen_.mediumName) : keyOf(row), entry);
+    if (!attempt.admitted()) {
+        return readAsWrong(row, mode);
+    }
+    const Failure failure = read(row, mode);
+    // A read may pass over the secret, as a deletion without key files does.
+    const bool checked =
+        !chosen_.signCert.empty() && (chosen_.medium == kMediaToken || !chosen_.password.empty());
+    if (failure.code == 0 && checked) {
+        attempt.succeeded();
+    } else if (failure.code == 0 || !isWrongSecret(failure.code)) {
+        attempt.notTried();
+    }
+    return failure;
+}
+
+CertChoice::Failure CertChoice::readAsWrong(const CertListItem& row, SelectMode mode) {
+    if (chosen_.medium == kMediaToken) {
+        // A token could not give its own answer without spending one of its tries.
+        error_ = causeOf(storage::kWrongTokenPin);
+        return {storage::kWrongTokenPin, "오류"_ko, "보안토큰 PIN 번호가 맞지 않습니다."_ko};
+    }
+    // The very answer of a wrong password.
+    chosen_.password = decoySecret().view();
+    const Failure failure = read(row, mode);
+    for (ByteString* opened : {&chosen_.password, &chosen_.signKey, &chosen_.kmKey}) {
+        opened->clear();
+    }
+    if (failure.code != 0) {
+        return failure;
+    }
+    error_ = causeOf(storage::kWrongPassword);
+    return {storage::kWrongPassword, "주의"_ko,
+            "서명용 인증서 암호가 맞지 않습니다. 다시 입력하시기 바랍니다."_ko};
 }
 
 CertChoice::Failure CertChoice::read(const CertListItem& row, SelectMode mode) {

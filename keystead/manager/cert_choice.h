@@ -18,6 +18,7 @@ namespace keystead {
 class CPKCS11Util;
 class CStorageWrapper;
 class CToolkitSession;
+enum class Entry;
 
 inline bool isDisk(int medium) {
     return medium == kMediaHardDisk || medium == kMediaRemovable;
@@ -116,6 +117,9 @@ private:
         std::string text = {};
     };
 
+    // Counts wrong secrets, and answers a try that the count does not admit as a wrong one.
+    Failure tryRead(const CertListItem& row, SelectMode mode, Entry entry);
+    Failure readAsWrong(const CertListItem& row, SelectMode mode);
     Failure read(const CertListItem& row, SelectMode mode);
     Failure readPairs(const CertListItem& row, SelectMode mode);
     Failure readToken(const CertListItem& row, SelectMode mode);

@@ -14,6 +14,7 @@
 #include "keystead/manager/cert_choice.h"
 #include "keystead/manager/error_report.h"
 #include "keystead/manager/operation.h"
+#include "keystead/manager/password_throttle.h"
 #include "keystead/manager/preset.h"
 #include "keystead/manager/token_access.h"
 #include "keystead/manager/web_pages.h"
@@ -138,9 +139,12 @@ private:
     void askPin(PinStyle style);
     void offerHardDisk(const std::string& absent);
     void openCard();
-    CardContent readCardCertificate();
+    // `entry` says who gave the PIN.
+    CardContent readCardCertificate(Entry entry = Entry::User);
     void openToken();
-    void PKCS11OpenSession2();
+    void PKCS11OpenSession2(Entry entry = Entry::User);
+    // Counts the PIN as PasswordAttempt does; a try that is not admitted is a wrong PIN.
+    int logIn(Entry entry);
     // Returns 0 or a StorageCode.
     int PKCS11OpenSession(TokenSession& token, bool needsRoom) const;
     void closeSession(const TokenSession& token);

@@ -79,13 +79,23 @@ void CCertIssueManagement::openCard() {
     }
 }
 
-CCertIssueManagement::CardContent CCertIssueManagement::readCardCertificate() {
+CCertIssueManagement::CardContent CCertIssueManagement::readCardCertificate(Entry entry) {
     if (const int code = context_.loadLibrary(programFolder_ + cltk::kCardLibraryName)) {
         failAs(storage::kCardLibraryNotLoaded, toolkitCause(code), storage::kCardLibraryNotLoaded);
+    }
+    PasswordAttempt attempt(cardPinKey(), entry);
+    if (!attempt.admitted()) {
+        CLTK_MEDIA_Unload(context_);
+        return {cltk::kErrWrongCardPin, cltk::standardText(cltk::kErrWrongCardPin), {}};
     }
     cltk::Output certificate;
     const int code =
         CLTK_MEDIA_CARD_ReadCert(context_, cltk::kSigningPair, cert_.pin.c_str(), &certificate);
+    if (code == cltk::kOk) {
+        attempt.succeeded();
+    } else if (code != cltk::kErrWrongCardPin) {
+        attempt.notTried();
+    }
     CardContent content{code, context_.errorText(), certificate.bytes()};
     CLTK_MEDIA_Unload(context_);
     return content;
@@ -127,7 +137,7 @@ void CCertIssueManagement::openToken() {
     }
 }
 
-void CCertIssueManagement::PKCS11OpenSession2() {
+void CCertIssueManagement::PKCS11OpenSession2(Entry entry) {
     const LoggedStep logged("PKCS11OpenSession2");
     TokenInfo token{};
     int code = tokenService_->GetTokenInfo(tokenService_->slotId(), &token);
@@ -135,7 +145,7 @@ void CCertIssueManagement::PKCS11OpenSession2() {
         if (!checkTokenMemory(token, "오류"_ko)) {
             failReported(storage::kTokenFull);
         }
-        code = tokenService_->Login(cert_.pin.c_str());
+        code = logIn(entry);
     }
     if (code == cltk::kErrWrongTokenPin) {
         userInterface().warn("보안토큰 PIN번호 에러"_ko, "보안토큰 PIN번호가 맞지 않습니다."_ko);
@@ -144,6 +154,20 @@ void CCertIssueManagement::PKCS11OpenSession2() {
     if (code != cltk::kOk) {
         failAs(storage::kSessionNotOpened, errorOf(*tokenService_), kMgmtIssueFailed);
     }
+}
+
+int CCertIssueManagement::logIn(Entry entry) {
+    PasswordAttempt attempt(tokenPinKey(cert_.mediumName), entry);
+    if (!attempt.admitted()) {
+        return cltk::kErrWrongTokenPin;
+    }
+    const int code = tokenService_->Login(cert_.pin.c_str());
+    if (code == cltk::kOk) {
+        attempt.succeeded();
+    } else if (code != cltk::kErrWrongTokenPin) {
+        attempt.notTried();
+    }
+    return code;
 }
 
 int CCertIssueManagement::PKCS11OpenSession(TokenSession& token, bool needsRoom) const {

@@ -106,7 +106,8 @@ void CCertIssueManagement::takePresetForIssuance() {
         fail(causeOf(kMgmtBadConfiguration, fault));
     }
     // Each step of the saving would spend one of the card's few tries on a wrong PIN.
-    if (cert_.medium == kMediaSmartCard && readCardCertificate().code == cltk::kErrWrongCardPin) {
+    if (cert_.medium == kMediaSmartCard &&
+        readCardCertificate(Entry::Page).code == cltk::kErrWrongCardPin) {
         fail(causeOf(storage::kWrongCardPin));
     }
 }
@@ -120,7 +121,7 @@ void CCertIssueManagement::openPresetToken() {
     if (code != cltk::kOk) {
         fail(errorOf(*tokenService_));
     }
-    PKCS11OpenSession2();
+    PKCS11OpenSession2(Entry::Page);
 }
 
 void CCertIssueManagement::issueOnToken() {

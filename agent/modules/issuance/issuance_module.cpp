@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "common/json.h"
+#include "platform/gui_thread.h"
 
 namespace jxmodule {
 namespace {
@@ -77,6 +78,8 @@ AxQMClientXModule::AxQMClientXModule() : CommandModule(kCommands) {}
 Response AxQMClientXModule::run(const Command<Object>& command, const Request& request) {
     // A command is several calls to the process's one certificate manager, which keeps the set-up
     // and the preset between them. Without this, one page could run with another's password.
+    // A wrong password's delay is served after the lock, so that it holds up no other page.
+    const platform::LaterWaits waits;
     static std::mutex managerInUse;
     const std::lock_guard lock(managerInUse);
     return CommandModule::run(command, request);

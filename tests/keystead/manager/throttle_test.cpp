@@ -1,0 +1,126 @@
+#include "keystead/manager/password_throttle.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "tests/keystead/manager/manager_test.h"
+
+using namespace keystead;
+using namespace std::chrono;
+
+namespace test {
+namespace {
+
+// The clock moves only while the manager waits, so what a try took is how long it waited.
+class Throttle : public ManagerTest {
+protected:
+    void SetUp() override {
+        ManagerTest::SetUp();
+        plant(subjectFolder());
+    }
+
+    // A page's try: the configuration that a page sends, without dialogs.
+    Reply pageTries(const std::string& password) {
+        preset(kMediaHardDisk, password);
+        return timed([] { return call(QM_CheckPWD); });
+    }
+
+    // The user's own try in the selection dialog, after `wrongTries` wrong ones.
+    Reply userTries(int wrongTries) {
+        EXPECT_EQ(call(QM_SetRenewalConfig, In("TRUE"), In(""), In("HARDDISK"), In(""), In("")),
+                  kDone);
+        for (int each = 0; each < wrongTries; ++each) {
+            dialogs.select(kOtherPassword);
+        }
+        dialogs.select(kPassword);
+        return timed([] { return call(QM_CheckPWD); });
+    }
+
+    Reply timed(const std::function<Reply()>& work) {
+        const auto start = clock.monotonic();
+        const Reply reply = work();
+        waited = duration_cast<milliseconds>(clock.monotonic() - start);
+        return reply;
+    }
+
+    platform::ManualClock clock;
+    milliseconds waited{};
+};
+
+TEST_F(Throttle, WrongPasswordsOfPagesCostADelayThatDoublesUpToAMinute) {
+    const Reply wrong = pageTries(kOtherPassword);
+    EXPECT_EQ(wrong.code, 9502);
+    std::vector<seconds::rep> delays{duration_cast<seconds>(waited).count()};
+    for (int each = 2; each <= 10; ++each) {
+        EXPECT_EQ(pageTries(kOtherPassword + std::to_string(each)), wrong);
+        delays.push_back(duration_cast<seconds>(waited).count());
+    }
+    EXPECT_THAT(delays, ElementsAre(0, 0, 0, 1, 2, 4, 8, 16, 32, 60));
+
+    // A try while the key waits out its delay is not tried: even the right password gets the
+    // wrong-password answer, once the delay has passed, and the count goes on.
+    ASSERT_FALSE(clock.set(clock.now() - 45s));
+    EXPECT_EQ(pageTries(kPassword), wrong);
+    EXPECT_EQ(waited, 45s);
+    EXPECT_EQ(pageTries(kOtherPassword), wrong);
+    EXPECT_EQ(waited, 60s);
+
+    // The right password, tried, starts the count again.
+    EXPECT_EQ(pageTries(kPassword), kDone);
+    EXPECT_EQ(waited, 0s);
+    for (const auto expected : {0s, 0s, 0s, 1s}) {
+        EXPECT_EQ(pageTries(kOtherPassword), wrong);
+        EXPECT_EQ(waited, expected);
+    }
+}
+
+TEST_F(Throttle, TheUsersOwnEntryWaitsAtMostASecondATryAndClearsWhatPagesCounted) {
+    for (int each = 0; each < 10; ++each) {
+        pageTries(kOtherPassword);
+    }
+    ASSERT_FALSE(clock.set(clock.now() - 50s));  // 50 s of the page's delay are left.
+
+    EXPECT_EQ(userTries(2), kDone);
+    EXPECT_EQ(messages().back(), "서명용 인증서 암호가 맞지 않습니다. 다시 입력하시기 바랍니다.");
+    EXPECT_EQ(waited, 3s) << "three tries";
+
+    EXPECT_EQ(pageTries(kOtherPassword).code, 9502);
+    EXPECT_EQ(waited, 0s) << "The user's right password started the count again.";
+}
+
+TEST_F(Throttle, ATokensPinFromAPageCostsTheSameDelays) {
+    attach(kMediaToken);
+    const auto issueWithPin = [&](const std::string& pin) {
+        presetIssue(kMediaToken);
+        EXPECT_EQ(call(QM_SetTokenInfo, In(pin), In(SoftToken::driver())), kDone);
+        return timed([&] { return certify(QM_CertIssue).reply; });
+    };
+    const Reply wrong = issueWithPin("000000");
+    EXPECT_EQ(wrong, (Reply{-2, ""})) << "The user was told.";
+    EXPECT_EQ(messages().back(), "보안토큰 PIN번호가 맞지 않습니다.");
+    std::vector<seconds::rep> delays{duration_cast<seconds>(waited).count()};
+    for (int each = 2; each <= 5; ++each) {
+        EXPECT_EQ(issueWithPin("00000" + std::to_string(each)), wrong);
+        delays.push_back(duration_cast<seconds>(waited).count());
+    }
+    EXPECT_THAT(delays, ElementsAre(0, 0, 0, 1, 2));
+
+    ASSERT_FALSE(clock.set(clock.now() - 2s));
+    EXPECT_EQ(issueWithPin(kPin), wrong) << "Not tried while the delay lasts.";
+    EXPECT_EQ(messages().back(), "보안토큰 PIN번호가 맞지 않습니다.");
+    EXPECT_EQ(waited, 2s);
+    EXPECT_EQ(issueWithPin(kPin), kDone);
+    EXPECT_EQ(waited, 0s);
+}
+
+TEST_F(Throttle, ACountIsAFileOfItsOwnerThatHoldsNoSecret) {
+    pageTries(kOtherPassword);
+    const auto files = platform::listFiles(passwordCountFolder());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(std::filesystem::status(files[0]).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string text = readText(files[0]);
+    EXPECT_EQ(text.find(kOtherPassword), std::string::npos);
+    EXPECT_EQ(files[0].filename().string().size(), 64u);
+}
+
+}  // namespace
+}  // namespace test
