@@ -96,6 +96,7 @@ IssuingPoint IssuingPoint::decode(ByteView extensionValue, const X509_NAME* list
     point.namesPoint = addLocations(point.locations, decoded->distpoint, listIssuer);
     point.coversUsers = decoded->onlyCA <= 0 && decoded->onlyattr <= 0;
     point.coversCas = decoded->onlyuser <= 0 && decoded->onlyattr <= 0;
+    point.indirect = decoded->indirectCRL > 0;
     if (const ASN1_BIT_STRING* reasons = decoded->onlysomereasons; reasons != nullptr) {
         constexpr int kKeyCompromise = 1;
         constexpr int kAaCompromise = 8;

@@ -31,6 +31,8 @@ struct IssuingPoint {
     bool coversCas = true;
     // False when it holds only some reasons: the others stay open (RFC 5280, 6.3.3 d).
     bool coversEveryReason = true;
+    // Whether it lists certificates of other CAs than its issuer (RFC 5280, 5.2.5).
+    bool indirect = false;
 
     static IssuingPoint decode(ByteView extensionValue, const X509_NAME* listIssuer);
 };

@@ -115,17 +115,23 @@ std::optional<int64_t> RevocationList::nextUpdate() const {
 }
 
 std::optional<Revocation> RevocationList::find(const Certificate& certificate) const {
+    bool indirect = false;
     if (const int at = X509_CRL_get_ext_by_NID(list_.get(), NID_issuing_distribution_point, -1);
         at >= 0) {
         const ASN1_STRING* value = X509_EXTENSION_get_data(X509_CRL_get_ext(list_.get(), at));
-        checkScope(IssuingPoint::decode(asn1::view(value), X509_CRL_get_issuer(list_.get())),
-                   certificate);
+        const IssuingPoint scope =
+            IssuingPoint::decode(asn1::view(value), X509_CRL_get_issuer(list_.get()));
+        checkScope(scope, certificate);
+        indirect = scope.indirect;
     }
     // An entry of an indirect list is about the CA that it or an earlier entry names, else about
     // the list's issuer (RFC 5280, 5.3.3).
     const ASN1_INTEGER* serialNumber = X509_get0_serialNumber(certificate.native());
     const X509_NAME* issuer = X509_get_issuer_name(certificate.native());
     bool sameIssuer = X509_NAME_cmp(X509_CRL_get_issuer(list_.get()), issuer) == 0;
+    // Another CA's list that does not say it is indirect is about that CA's certificates alone:
+    // its silence on this one would mean nothing (RFC 5280, 6.3.3 b 1).
+    require(sameIssuer || indirect, "the list is another CA's and not an indirect one");
     for (const auto* entry : asn1::elements<X509_REVOKED>(X509_CRL_get_REVOKED(list_.get()))) {
         if (const int at = X509_REVOKED_get_ext_by_NID(entry, NID_certificate_issuer, -1);
             at >= 0) {

@@ -388,9 +388,27 @@ TEST_F(Validation, AnIndirectListsEntryIsAboutTheCaThatItNames) {
     }
 }
 
+// A list of the named CRL issuer that does not say it is indirect is about its own certificates:
+// served in place of the indirect one, it must not clear a revoked certificate of another CA.
+TEST_F(Validation, AnotherCasListThatIsNotIndirectClearsNothing) {
+    const Json::Value url = jsonList({authority.text("http_url") + "/crl/lists.crl"});
+    addSubCa("lists", kSubCa);
+    authority.writeClientConfiguration(home());
+    const Bytes certificate = issue({{"crl_urls", url}, {"crl_issuer", kSubCa}});
+    const Json::Value entries = jsonList({listEntry(certificate, authority.text("ca_dn").c_str())});
+    for (const auto& [indirect, code] : {std::pair{true, 1525}, {false, 1530}}) {
+        authority.call("publish_lists",
+                       {{"issuer", "lists"},
+                        {"indirect", indirect},
+                        {"entries", indirect ? entries : Json::Value(Json::arrayValue)}});
+        EXPECT_EQ(verify(certificate, 3), code) << indirect << errorText();
+    }
+}
+
 TEST_F(Validation, AnIndirectListsIssuerMayStandAnywhereInTheCallersCaList) {
     const Json::Value url = jsonList({authority.text("http_url") + "/crl/lists.crl"});
     const kit::Certificate listIssuer(addSubCa("lists", kSubCa));
+    authority.call("publish_lists", {{"issuer", "lists"}, {"indirect", true}});
     const Bytes certificate = issue({{"crl_urls", url}, {"crl_issuer", kSubCa}});
     const kit::Certificate root(authority.root());
     const kit::Certificate ca(authority.ca());
@@ -420,6 +438,7 @@ TEST_F(Validation, AnIndirectListsIssuerIsValidatedButNotForEver) {
     addSubCa("loop", "cn=Loop,c=KR", {{"crl_issuer", "cn=Loop,c=KR"}});
     authority.writeClientConfiguration(home());
 
+    authority.call("publish_lists", {{"issuer", "lists"}, {"indirect", true}});
     const Bytes certificate = issue({{"crl_urls", url}, {"crl_issuer", kSubCa}});
     EXPECT_EQ(verify(certificate, 3), 0) << errorText();
     EXPECT_THAT(takeTrace(), HasSubstr("Indirect CRL의 발급자 인증서 검증하기"));
