@@ -105,6 +105,17 @@ RevocationList::RevocationList(ByteView encoding, const Certificate& issuer)
                               der::readBitString(fields[2]));
 }
 
+bool RevocationList::isSignedBy(ByteView encoding, const Certificate& issuer) {
+    try {
+        const auto fields = der::readFields(encoding, 3, 3);
+        issuer.publicKey().verify(der::readAlgorithm(fields[1]).oid, fields[0],
+                                  der::readBitString(fields[2]));
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
 int64_t RevocationList::thisUpdate() const {
     return asn1::secondsOf(X509_CRL_get0_lastUpdate(list_.get()));
 }

@@ -27,6 +27,9 @@ public:
     // The list must be in the issuer's name and under its signature, and no delta CRL.
     RevocationList(ByteView encoding, const Certificate& issuer);
 
+    // Whether the key of `issuer` verifies the signature of the list `encoding`; nothing else.
+    static bool isSignedBy(ByteView encoding, const Certificate& issuer);
+
     int64_t thisUpdate() const;
     std::optional<int64_t> nextUpdate() const;
 

@@ -1,5 +1,7 @@
 #include "keystead/cltk/validation/revocation_lists.h"
 
+#include <algorithm>
+
 #include "keystead/cltk/cert_path.h"
 #include "keystead/cltk/net/directory_access.h"
 #include "keystead/cltk/trace.h"
@@ -13,10 +15,16 @@ namespace {
 using platform::printfFormat;
 
 std::optional<kit::Revocation> lookupCrlEntry(const CLTK_API_CTX& ctx, ByteView encoding,
-                                              const kit::Certificate& listIssuer,
+                                              std::span<const kit::Certificate> listIssuers,
                                               const kit::Certificate& certificate) {
     return kitStep(kErrBadCrl, [&] {
-        const kit::RevocationList list(encoding, listIssuer);
+        // Certificates of one name but another key, as after a key change: the list's signature
+        // tells which, whatever their order.
+        const auto signer = std::ranges::find_if(listIssuers, [&](const kit::Certificate& issuer) {
+            return kit::RevocationList::isSignedBy(encoding, issuer);
+        });
+        const kit::RevocationList list(encoding,
+                                       signer != listIssuers.end() ? *signer : listIssuers.front());
         requireCurrent(ctx, list.thisUpdate(), list.nextUpdate(), kErrCrlNotYetValid,
                        kErrCrlExpired);
         return list.find(certificate);
@@ -45,7 +53,8 @@ ApiError listed(ListKind kind, const kit::Certificate& certificate,
 }  // namespace
 
 void checkRevocationList(const CLTK_API_CTX& ctx, ListKind kind,
-                         const std::vector<std::string>& points, const kit::Certificate& listIssuer,
+                         const std::vector<std::string>& points,
+                         std::span<const kit::Certificate> listIssuers,
                          const kit::Certificate& certificate) {
     const std::string indent = kind == ListKind::Crl ? "   " : "  ";
     writeTrace(ctx, {indent + "+- CRL/ARL 획득하기"_ko, "   +- 디렉토리에서 획득하기"_ko});
@@ -61,7 +70,7 @@ void checkRevocationList(const CLTK_API_CTX& ctx, ListKind kind,
                 list.encoding);
     std::optional<kit::Revocation> revocation;
     try {
-        revocation = lookupCrlEntry(ctx, list.encoding, listIssuer, certificate);
+        revocation = lookupCrlEntry(ctx, list.encoding, listIssuers, certificate);
     } catch (const ApiError&) {
         writeTrace(ctx, indent + " +- 실패 ..."_ko);
         throw;

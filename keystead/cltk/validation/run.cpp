@@ -96,12 +96,11 @@ private:
                 return {Certificate(validation_.subject), cas, validationTime(ctx_)};
             }
             // A list fetched for the CRL's issuer ends with it; one that the caller set holds it
-            // anywhere.
-            const auto named = std::ranges::find_if(cas.rbegin(), cas.rend(), [&](const auto& ca) {
-                return kit::sameDn(ca.subjectText(), platform::asText(validation_.subject));
-            });
-            kit::require(named != cas.rend(), "the list does not hold the CRL's issuer");
-            return {*named, cas, validationTime(ctx_)};
+            // anywhere, maybe more than once.
+            const auto named = namesakes(cas, platform::asText(validation_.subject));
+            kit::require(validation_.candidate < named.size(),
+                         "the list does not hold the CRL's issuer");
+            return {*named[validation_.candidate], cas, validationTime(ctx_)};
         } catch (const kit::Error& error) {
             if (acquired_.fromCache) {
                 writeTrace(
@@ -258,21 +257,62 @@ private:
         const auto points = kitStep(kErrBadCrlDistributionPoint, [&] {
             return kit::DistributionPoints::decode(extension, certificate);
         });
-        checkRevocationList(ctx_, kind, points.locations,
-                            points.crlIssuer.empty() ? issuer : validatedIssuer(points.crlIssuer),
-                            certificate);
+        if (points.crlIssuer.empty()) {
+            checkRevocationList(ctx_, kind, points.locations, std::span(&issuer, 1), certificate);
+        } else {
+            checkRevocationList(ctx_, kind, points.locations, validatedIssuers(points.crlIssuer),
+                                certificate);
+        }
     }
 
-    Certificate validatedIssuer(const std::string& dn) {
+    // Every certificate of that name in the caller's CA list that validates, so that the list's
+    // signature, not the CA list's order, picks its issuer. A failure when none does.
+    std::vector<Certificate> validatedIssuers(const std::string& dn) {
         writeTrace(ctx_, {kTraceRule, "Indirect CRL의 발급자 인증서 검증하기"_ko, kTraceRule});
         for (const Validation* running = &validation_; running; running = running->outer) {
             ensure(running->type != kCrlIssuerType ||
                        !kit::sameDn(platform::asText(running->subject), dn),
                    kErrPathInvalid);
         }
-        Validation inner{
-            .subject = platform::asBytes(dn), .type = kCrlIssuerType, .outer = &validation_};
-        return runValidation(ctx_, inner);
+        size_t candidates = 1;
+        if (ctx_.pCaPubs) {
+            try {
+                candidates =
+                    std::max<size_t>(1, namesakes(kit::readCaList(*ctx_.pCaPubs), dn).size());
+            } catch (const kit::Error&) {
+                // The validation below reports the unreadable list.
+            }
+        }
+        std::vector<Certificate> issuers;
+        std::optional<ApiError> failure;
+        for (size_t candidate = 0; candidate < candidates; ++candidate) {
+            Validation inner{.subject = platform::asBytes(dn),
+                             .type = kCrlIssuerType,
+                             .outer = &validation_,
+                             .candidate = candidate};
+            try {
+                issuers.push_back(runValidation(ctx_, inner));
+            } catch (const ApiError& error) {
+                if (!failure) {
+                    failure = error;
+                }
+            }
+        }
+        if (issuers.empty()) {
+            throw *failure;
+        }
+        return issuers;
+    }
+
+    static std::vector<const Certificate*> namesakes(const std::vector<Certificate>& cas,
+                                                     std::string_view dn) {
+        std::vector<const Certificate*> named;
+        for (auto ca = cas.rbegin(); ca != cas.rend(); ++ca) {
+            if (kit::sameDn(ca->subjectText(), dn)) {
+                named.push_back(&*ca);
+            }
+        }
+        return named;
     }
 
     CLTK_API_CTX& ctx_;

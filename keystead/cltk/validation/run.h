@@ -19,6 +19,8 @@ struct Validation {
     std::optional<OcspRequester> requester;
     // The validation that needs this one's CRL issuer.
     const Validation* outer = nullptr;
+    // For kCrlIssuerType: which certificate of that name in the CA list, counted from its end.
+    size_t candidate = 0;
 
     // Results, set on failure too. Whoever asked must validate the responder.
     std::optional<kit::Certificate> responder;

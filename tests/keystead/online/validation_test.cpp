@@ -418,6 +418,27 @@ TEST_F(Validation, AnIndirectListsIssuerMayStandAnywhereInTheCallersCaList) {
     }
 }
 
+// Two CA certificates of the list issuer's name with other keys, as after a key change: the one
+// whose key signed the list answers, wherever each stands in the caller's CA list.
+TEST_F(Validation, OfNamesakesInTheCallersCaListTheListsSignerAnswers) {
+    const Json::Value url = jsonList({authority.text("http_url") + "/crl/lists.crl"});
+    const kit::Certificate namesake(addSubCa("namesake", kSubCa));
+    const kit::Certificate listIssuer(addSubCa("lists", kSubCa));
+    const Bytes certificate = issue({{"crl_urls", url}, {"crl_issuer", kSubCa}});
+    authority.call(
+        "publish_lists",
+        {{"issuer", "lists"},
+         {"indirect", true},
+         {"entries", jsonList({listEntry(certificate, authority.text("ca_dn").c_str())})}});
+    const kit::Certificate root(authority.root());
+    const kit::Certificate ca(authority.ca());
+    for (const auto& cas : {std::vector{root, ca, namesake, listIssuer},
+                            std::vector{root, ca, listIssuer, namesake}}) {
+        CLTK_CERT_SetCaPubs(ctx, Input(kit::makeCaList(cas)));
+        EXPECT_EQ(verify(certificate, 3), 1525) << errorText();
+    }
+}
+
 TEST_F(Validation, AListIsNotUsedWhenItsSignerMayNotSignListsOrItIsNotUnderstood) {
     addSubCa("unfit", "cn=Unfit,o=Quillmark,c=KR", {{"usage", "certificates_only"}});
     EXPECT_EQ(verify(issue({{"issuer", "unfit"}}), 3), 1530) << errorText();
