@@ -6,6 +6,7 @@
 #include "keystead/cltk/certificate_text.h"
 #include "keystead/kit/extension_text.h"
 #include "keystead/kit/text.h"
+#include "platform/code_table.h"
 
 using namespace keystead;
 using namespace keystead::cltk;
@@ -43,32 +44,55 @@ int getText(CLTK_API_CTX* ctx, const char* operation, Buffer buffer, Read read) 
     });
 }
 
-ByteView requireExtension(const Certificate& certificate, kit::Oid oid) {
-    constexpr std::pair<kit::Oid, const char*> kAbsent[] = {
-        {oids::kKeyUsage, "키 용도 필드가 없습니다."},
-        {oids::kBasicConstraints, "기본 제한 필드가 없습니다."},
-        {oids::kPolicyConstraints, "정책 제한 필드가 없습니다."},
-        {oids::kCertificatePolicies, "인증서 정책 필드가 없습니다."},
-        {oids::kExtendedKeyUsage, "확장 키 용도 필드가 없습니다."},
-        {oids::kSubjectAltName, "주체 대체 이름 필드가 없습니다."},
-        {oids::kIssuerAltName, ""},
-        {oids::kAuthorityKeyId, "기관키 식별자 필드가 없습니다."},
-        {oids::kSubjectKeyId, "주체키 식별자 필드가 없습니다."},
-        {oids::kCrlDistributionPoints, "CRL 배포 지점 필드가 없습니다."},
-        {oids::kAuthorityInfoAccess, "기관 정보 액세스(AIA) 필드가 없습니다."},
-    };
-    if (const auto value = certificate.extension(oid)) {
+// The extensions that the getters below read, each with the text of its absence.
+enum class Field {
+    KeyUsage,
+    BasicConstraints,
+    PolicyConstraints,
+    CertificatePolicies,
+    ExtendedKeyUsage,
+    SubjectAltName,
+    IssuerAltName,
+    AuthorityKeyId,
+    SubjectKeyId,
+    CrlDistributionPoints,
+    AuthorityInfoAccess,
+};
+
+struct FieldRow {
+    Field code;
+    kit::Oid oid;
+    const char* absent;
+};
+
+constexpr auto kFields = platform::codeTable<FieldRow>({
+    {Field::KeyUsage, oids::kKeyUsage, "키 용도 필드가 없습니다."},
+    {Field::BasicConstraints, oids::kBasicConstraints, "기본 제한 필드가 없습니다."},
+    {Field::PolicyConstraints, oids::kPolicyConstraints, "정책 제한 필드가 없습니다."},
+    {Field::CertificatePolicies, oids::kCertificatePolicies, "인증서 정책 필드가 없습니다."},
+    {Field::ExtendedKeyUsage, oids::kExtendedKeyUsage, "확장 키 용도 필드가 없습니다."},
+    {Field::SubjectAltName, oids::kSubjectAltName, "주체 대체 이름 필드가 없습니다."},
+    {Field::IssuerAltName, oids::kIssuerAltName, ""},
+    {Field::AuthorityKeyId, oids::kAuthorityKeyId, "기관키 식별자 필드가 없습니다."},
+    {Field::SubjectKeyId, oids::kSubjectKeyId, "주체키 식별자 필드가 없습니다."},
+    {Field::CrlDistributionPoints, oids::kCrlDistributionPoints, "CRL 배포 지점 필드가 없습니다."},
+    {Field::AuthorityInfoAccess, oids::kAuthorityInfoAccess,
+     "기관 정보 액세스(AIA) 필드가 없습니다."},
+});
+
+ByteView requireExtension(const Certificate& certificate, Field field) {
+    const FieldRow& row = kFields[field];
+    if (const auto value = certificate.extension(row.oid)) {
         return *value;
     }
-    const auto* row = std::ranges::find(kAbsent, oid, &std::pair<kit::Oid, const char*>::first);
-    throw ApiError(kErrNoSuchExtension, platform::fromUtf8(row->second));
+    throw ApiError(kErrNoSuchExtension, platform::fromUtf8(row.absent));
 }
 
 template <class Render>
-int getExtension(CLTK_API_CTX* ctx, const char* operation, Buffer buffer, kit::Oid oid,
+int getExtension(CLTK_API_CTX* ctx, const char* operation, Buffer buffer, Field field,
                  Render render) {
     return getText(ctx, operation, buffer, [&](const Certificate& certificate) {
-        return render(requireExtension(certificate, oid));
+        return render(requireExtension(certificate, field));
     });
 }
 
@@ -82,7 +106,7 @@ std::string keyUsageNames(ByteView value) {
 }
 
 std::string basicConstraintsSummary(const Certificate& certificate) {
-    requireExtension(certificate, oids::kBasicConstraints);
+    requireExtension(certificate, Field::BasicConstraints);
     const auto constraints = certificate.basicConstraints().value_or(kit::BasicConstraints());
     std::string text = constraints.ca ? "CA : TRUE" : "CA : FALSE";
     if (constraints.pathLength) {
@@ -214,7 +238,7 @@ int CLTK_CERT_GetSignature(CLTK_API_CTX* ctx, int nSize, char* pszSignature) {
 int CLTK_CERT_GetKeyUsage(CLTK_API_CTX* ctx, int nSize, char* pszKeyUsage) {
     return withLoaded(ctx, __func__, [&](const Certificate& certificate) {
         requireOutput(pszKeyUsage, "pszKeyUsage");
-        const std::string names = keyUsageNames(requireExtension(certificate, oids::kKeyUsage));
+        const std::string names = keyUsageNames(requireExtension(certificate, Field::KeyUsage));
         // The size that is asked for counts a ", " behind the last name too.
         copyText(names, pszKeyUsage, nSize, "pszKeyUsage", names.empty() ? 0 : 2);
     });
@@ -222,7 +246,7 @@ int CLTK_CERT_GetKeyUsage(CLTK_API_CTX* ctx, int nSize, char* pszKeyUsage) {
 
 int CLTK_CERT_GetExtKeyUsage(CLTK_API_CTX* ctx, int nSize, char* pszExtKeyUsage) {
     return getExtension(ctx, __func__, {pszExtKeyUsage, nSize, "pszExtKeyUsage"},
-                        oids::kExtendedKeyUsage, kit::extendedKeyUsageText);
+                        Field::ExtendedKeyUsage, kit::extendedKeyUsageText);
 }
 
 int CLTK_CERT_GetBasicConstraints(CLTK_API_CTX* ctx, int nSize, char* pszBasicConstraints) {
@@ -232,7 +256,7 @@ int CLTK_CERT_GetBasicConstraints(CLTK_API_CTX* ctx, int nSize, char* pszBasicCo
 
 int CLTK_CERT_GetPolicyConstraints(CLTK_API_CTX* ctx, int nSize, char* pszPolicyConstraints) {
     return getExtension(ctx, __func__, {pszPolicyConstraints, nSize, "pszPolicyConstraints"},
-                        oids::kPolicyConstraints, kit::policyConstraintsText);
+                        Field::PolicyConstraints, kit::policyConstraintsText);
 }
 
 int CLTK_CERT_GetCertPolicy(CLTK_API_CTX* ctx, int nSize, char* pszCertPolicy) {
@@ -241,50 +265,50 @@ int CLTK_CERT_GetCertPolicy(CLTK_API_CTX* ctx, int nSize, char* pszCertPolicy) {
         return kit::policiesText(value, chosen ? pszCertPolicy[0] : '.');
     };
     return getExtension(ctx, __func__, {pszCertPolicy, nSize, "pszCertPolicy"},
-                        oids::kCertificatePolicies, render);
+                        Field::CertificatePolicies, render);
 }
 
 int CLTK_CERT_GetCertPolicy_PolicyID(CLTK_API_CTX* ctx, int nSize, char* pszPolicyID) {
     return withLoaded(ctx, __func__, [&](const Certificate& certificate) {
         requireOutput(pszPolicyID, "pszCertPolicyID");
-        copyText(policyIds(requireExtension(certificate, oids::kCertificatePolicies)), pszPolicyID,
+        copyText(policyIds(requireExtension(certificate, Field::CertificatePolicies)), pszPolicyID,
                  nSize, "pszPolicyID");
     });
 }
 
 int CLTK_CERT_GetIssuerAltName(CLTK_API_CTX* ctx, int nSize, char* pszIssAltName) {
     return getExtension(ctx, __func__, {pszIssAltName, nSize, "pszIssAltName"},
-                        oids::kIssuerAltName, kit::alternativeNamesText);
+                        Field::IssuerAltName, kit::alternativeNamesText);
 }
 
 int CLTK_CERT_GetSubjectAltName(CLTK_API_CTX* ctx, int nSize, char* pszSubAltName) {
     return getExtension(ctx, __func__, {pszSubAltName, nSize, "pszSubAltName"},
-                        oids::kSubjectAltName, kit::alternativeNamesText);
+                        Field::SubjectAltName, kit::alternativeNamesText);
 }
 
 int CLTK_CERT_GetAuthKeyID(CLTK_API_CTX* ctx, int nSize, char* pszAKI) {
-    return getExtension(ctx, __func__, {pszAKI, nSize, "pszAKI"}, oids::kAuthorityKeyId,
+    return getExtension(ctx, __func__, {pszAKI, nSize, "pszAKI"}, Field::AuthorityKeyId,
                         kit::authorityKeyIdText);
 }
 
 int CLTK_CERT_GetSubKeyID(CLTK_API_CTX* ctx, int nSize, char* pszSKI) {
-    return getExtension(ctx, __func__, {pszSKI, nSize, "pszSKI"}, oids::kSubjectKeyId,
+    return getExtension(ctx, __func__, {pszSKI, nSize, "pszSKI"}, Field::SubjectKeyId,
                         kit::subjectKeyIdText);
 }
 
 int CLTK_CERT_GetCRLDP(CLTK_API_CTX* ctx, int nSize, char* pszCRLDP) {
-    return getExtension(ctx, __func__, {pszCRLDP, nSize, "pszCRLDP"}, oids::kCrlDistributionPoints,
+    return getExtension(ctx, __func__, {pszCRLDP, nSize, "pszCRLDP"}, Field::CrlDistributionPoints,
                         kit::distributionPointsText);
 }
 
 int CLTK_CERT_GetCRLDP_URL(CLTK_API_CTX* ctx, int nSize, char* pszCRLDPUrl) {
     return getExtension(
-        ctx, __func__, {pszCRLDPUrl, nSize, "pszCRLDPUrl"}, oids::kCrlDistributionPoints,
+        ctx, __func__, {pszCRLDPUrl, nSize, "pszCRLDPUrl"}, Field::CrlDistributionPoints,
         [](ByteView value) { return kit::joined(kit::distributionPointUrls(value), "|"); });
 }
 
 int CLTK_CERT_GetAIA(CLTK_API_CTX* ctx, int nSize, char* pszAIA) {
-    return getExtension(ctx, __func__, {pszAIA, nSize, "pszAIA"}, oids::kAuthorityInfoAccess,
+    return getExtension(ctx, __func__, {pszAIA, nSize, "pszAIA"}, Field::AuthorityInfoAccess,
                         kit::authorityInfoAccessText);
 }
 
