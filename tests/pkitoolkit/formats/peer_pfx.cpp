@@ -9,21 +9,15 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/c_handle.h"
+
 namespace test {
 namespace {
 
 constexpr int kIterations = 2048;
 
-template <auto Free>
-struct Freer {
-    template <class T>
-    void operator()(T* pointer) const {
-        Free(pointer);
-    }
-};
-
 template <class T, auto Free>
-using Owned = std::unique_ptr<T, Freer<Free>>;
+using Owned = platform::CHandle<T, Free>;
 
 void freeBags(STACK_OF(PKCS12_SAFEBAG) * bags) {
     sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
