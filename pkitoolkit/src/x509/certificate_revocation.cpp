@@ -25,6 +25,7 @@ struct Enquiry {
     std::string url;
     CrlSource::Attribute attribute;
     std::string serial;
+    std::string issuerDn;  // Of the certificate that is looked up.
     CrlScope scope;
 };
 
@@ -45,7 +46,11 @@ Enquiry enquiryFor(const X509Certificate& certificate, const X509Certificate& is
     const auto attribute =
         arl || issuerIsRoot ? CrlSource::Attribute::Arl : CrlSource::Attribute::Crl;
     const auto about = [&](const X509Certificate& listed, CrlScope::Question question) {
-        return Enquiry{listUrlOf(listed), attribute, listed.getSerialNumber(), {listed, question}};
+        return Enquiry{listUrlOf(listed),
+                       attribute,
+                       listed.getSerialNumber(),
+                       listed.getIssuerName(),
+                       {listed, question}};
     };
     if (arl && !issuerIsRoot) {
         return about(issuer, CrlScope::Question::IssuerInArl);
@@ -137,11 +142,12 @@ void requireCurrent(const X509CRL& list, bool arl, Site site = Site::current()) 
     }
 }
 
-void requireNotListed(const X509CRL& list, const std::string& serial, bool arl,
+void requireNotListed(const X509CRL& list, const Enquiry& enquiry, bool arl,
                       Site site = Site::current()) {
+    const std::string& serial = enquiry.serial;
     DateTime when;
     CRL_REASON_FLAGS reason = kReasonUnspecified;
-    if (list.isRevoked(serial.c_str(), &when, &reason)) {
+    if (list.isRevoked(serial.c_str(), enquiry.issuerDn, &when, &reason)) {
         const std::string& what = arl ? "인증기관 인증서"_ko : "인증서"_ko;
         kLog.fail<Refusal>({kCertificateRevoked, site},
                            "%s 검증에 실패하였습니다. 폐지된 %s입니다. "
@@ -173,7 +179,7 @@ bool X509Certificate::validateViaCRL(bool arl) const {
     source.fetch(&list, der);
     requireGenuine(list, source, enquiry.scope, *this, arl);
     requireCurrent(list, arl);
-    requireNotListed(list, enquiry.serial, arl);
+    requireNotListed(list, enquiry, arl);
     return true;
 }
 

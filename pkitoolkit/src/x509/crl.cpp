@@ -28,16 +28,58 @@ constexpr const char* kReasonNames[] = {
 // Of the number in the DER of an ENUMERATED.
 constexpr size_t kReasonOffset = 2;
 
-const QMPKI::RevokedCertificate* findEntry(const QMPKI::RevokedCerts& entries, const char* serial) {
+// Whether an entry is about the certificate of that hexadecimal serial number.
+auto serialMatcher(const char* serial) {
     ByteArray octets;
     octets.fromHexString(serial);
-    const OssHugeInt positive = OssHugeInt::fromUnsigned(octets);
     // A certificate's text shows the content octets, also of a negative number.
-    const OssHugeInt asWritten(octets.view());
-    const auto found = std::ranges::find_if(entries, [&](const QMPKI::RevokedCertificate& entry) {
+    return [positive = OssHugeInt::fromUnsigned(octets),
+            asWritten = OssHugeInt(octets.view())](const QMPKI::RevokedCertificate& entry) {
         return entry.get_userCertificate() == positive || entry.get_userCertificate() == asWritten;
-    });
+    };
+}
+
+const QMPKI::RevokedCertificate* findEntry(const QMPKI::RevokedCerts& entries, const char* serial) {
+    const auto found = std::ranges::find_if(entries, serialMatcher(serial));
     return found != entries.end() ? &*found : nullptr;
+}
+
+// RFC 5280, 5.3.3: an entry is about the CA that it or an earlier entry names in
+// certificateIssuer, else about the list's issuer.
+const QMPKI::RevokedCertificate* findEntry(const QMPKI::RevokedCerts& entries, const char* serial,
+                                           const std::string& issuerDn) {
+    const auto matches = serialMatcher(serial);
+    bool aboutIssuer = true;
+    for (const QMPKI::RevokedCertificate& entry : entries) {
+        if (const auto* named =
+                findExtension(entry.get_crlEntryExtensions(), extension_id::kCertificateIssuer)) {
+            const auto names =
+                decodeDer<QMPKI::CertificateIssuer_PDU>(kLog, named->get_extnValue().bytes());
+            aboutIssuer = std::ranges::any_of(names, [&](const QMPKI::GeneralName& name) {
+                const QMPKI::Name* directoryName = name.get_directoryName();
+                return directoryName != nullptr && PKIName::textOf(*directoryName) == issuerDn;
+            });
+        }
+        if (aboutIssuer && matches(entry)) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+bool reportEntry(const QMPKI::RevokedCertificate* entry, QMPKI::DateTime* when,
+                 CRL_REASON_FLAGS* reason) {
+    if (entry == nullptr) {
+        return false;
+    }
+    if (when != nullptr) {
+        when->fromASN1Time(&entry->get_revocationDate());
+    }
+    const auto* code = findExtension(entry->get_crlEntryExtensions(), extension_id::kReasonCode);
+    if (reason != nullptr && code != nullptr && code->get_extnValue().length() > kReasonOffset) {
+        *reason = static_cast<CRL_REASON_FLAGS>(code->get_extnValue().bytes()[kReasonOffset]);
+    }
+    return true;
 }
 
 }  // namespace
@@ -137,18 +179,13 @@ bool X509CRL::isRevoked(const char* serial, QMPKI::DateTime* when, CRL_REASON_FL
         kLog.debug("폐지된 인증서들이 없습니다. : return false"_ko);
         return false;
     }
-    const QMPKI::RevokedCertificate* entry = findEntry(*entries, serial);
-    if (entry == nullptr) {
-        return false;
-    }
-    if (when != nullptr) {
-        when->fromASN1Time(&entry->get_revocationDate());
-    }
-    const auto* code = findExtension(entry->get_crlEntryExtensions(), extension_id::kReasonCode);
-    if (reason != nullptr && code != nullptr && code->get_extnValue().length() > kReasonOffset) {
-        *reason = static_cast<CRL_REASON_FLAGS>(code->get_extnValue().bytes()[kReasonOffset]);
-    }
-    return true;
+    return reportEntry(findEntry(*entries, serial), when, reason);
+}
+
+bool X509CRL::isRevoked(const char* serial, const std::string& issuerDn, QMPKI::DateTime* when,
+                        CRL_REASON_FLAGS* reason) const {
+    const QMPKI::RevokedCerts* entries = impl_->tbs().get_revokedCertificates();
+    return entries != nullptr && reportEntry(findEntry(*entries, serial, issuerDn), when, reason);
 }
 
 const char* X509CRL::getReasonString(int reason) {

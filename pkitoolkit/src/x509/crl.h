@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "pkitoolkit/src/asn1/modules/fwd.h"
 #include "pkitoolkit/src/export.h"
@@ -64,6 +65,11 @@ public:
     // `X509Certificate::validateCRL` checks that too.
     [[nodiscard]] bool isRevoked(const char* serial, QMPKI::DateTime* when,
                                  CRL_REASON_FLAGS* reason) const;
+    // The same for a certificate whose issuer has the DN text `issuerDn`, in a list that is known
+    // to be that issuer's: an entry is about the CA that it or an earlier entry names in
+    // certificateIssuer, else about the list's issuer (RFC 5280, 5.3.3).
+    [[nodiscard]] bool isRevoked(const char* serial, const std::string& issuerDn,
+                                 QMPKI::DateTime* when, CRL_REASON_FLAGS* reason) const;
     // "unknown" outside the enumeration.
     static const char* getReasonString(int reason);
 

@@ -47,8 +47,7 @@ const QMPKI::Name* firstDirectoryName(const QMPKI::GeneralNames* names) {
     return nullptr;
 }
 
-// RFC 5280, 5.2 and 5.3: a list with a critical extension that is not understood is not used. An
-// entry's certificateIssuer is not: this toolkit does not read indirect lists.
+// RFC 5280, 5.2 and 5.3: a list with a critical extension that is not understood is not used.
 bool isUnderstood(const QMPKI::Extensions* extensions, std::initializer_list<const char*> known) {
     return extensions == nullptr ||
            std::ranges::all_of(*extensions, [&](const QMPKI::Extension& extension) {
@@ -68,8 +67,9 @@ bool isUnderstood(const QMPKI::TBSCertList& list) {
     const QMPKI::RevokedCerts* entries = list.get_revokedCertificates();
     return entries == nullptr ||
            std::ranges::all_of(*entries, [](const QMPKI::RevokedCertificate& entry) {
-               return isUnderstood(entry.get_crlEntryExtensions(),
-                                   {kReasonCode, kHoldInstructionCode, kInvalidityDate});
+               return isUnderstood(
+                   entry.get_crlEntryExtensions(),
+                   {kReasonCode, kHoldInstructionCode, kInvalidityDate, kCertificateIssuer});
            });
 }
 

@@ -231,6 +231,39 @@ TEST_F(Validation, AListIsNotUsedWhenItsSignerMayNotSignListsOrItIsNotUnderstood
                    pki.issue({{"issuer", "unfit"}}).certificate.validate());
 }
 
+// An entry is about the CA that it, or the entry before it, names in certificateIssuer, else about
+// the list's issuer: another CA's certificate of the same serial number revokes nothing here.
+TEST_F(Validation, AnEntryIsAboutTheCaThatItNames) {
+    const Holder holder = pki.issue();
+    const Holder other = pki.issue();
+    const auto entry = [](const ByteArray& certificate, const std::string& issuer) {
+        Json::Value value(Json::objectValue);
+        value["certificate"] = test::toJson(certificate.view());
+        if (!issuer.empty()) {
+            value["issuer"] = issuer;
+        }
+        return value;
+    };
+    const std::string elsewhere = "cn=Other,o=Quillmark,c=KR";
+    const std::string ca = pki.text("ca_dn");
+    const std::pair<Json::Value, bool> cases[] = {
+        {jsonList({entry(holder.der, "")}), false},
+        {jsonList({entry(holder.der, elsewhere)}), true},
+        {jsonList({entry(other.der, elsewhere), entry(holder.der, "")}), true},
+        {jsonList({entry(holder.der, ca)}), false},
+        {jsonList({entry(other.der, ca), entry(holder.der, "")}), false},
+    };
+    for (const auto& [entries, valid] : cases) {
+        SCOPED_TRACE(entries.toStyledString());
+        pki.call("publish_lists", {{"indirect", true}, {"entries", entries}});
+        if (valid) {
+            EXPECT_TRUE(holder.certificate.validate());
+        } else {
+            EXPECT_REFUSAL(3015, "폐지된 인증서입니다", holder.certificate.validate());
+        }
+    }
+}
+
 TEST_F(Validation, AnArlInTheCacheDoesNotHideARevocation) {
     const Holder holder = pki.issue();
     pki.revoke(holder.der, "keyCompromise");

@@ -24,6 +24,7 @@ inline constexpr char kHoldInstructionCode[] = "2.5.29.23";
 inline constexpr char kInvalidityDate[] = "2.5.29.24";
 inline constexpr char kDeltaCrlIndicator[] = "2.5.29.27";
 inline constexpr char kIssuingDistributionPoint[] = "2.5.29.28";
+inline constexpr char kCertificateIssuer[] = "2.5.29.29";
 inline constexpr char kCrlDistributionPoints[] = "2.5.29.31";
 inline constexpr char kCertificatePolicies[] = "2.5.29.32";
 inline constexpr char kAuthorityKeyIdentifier[] = "2.5.29.35";
