@@ -99,6 +99,19 @@ int QM_InitIssueManagement(const ByteString* folderName, const ByteString* tcpHo
     return result == kMgmtOk ? kMgmtOk : kMgmtInitFailed;
 }
 
+int QM_ServeCaller(uint64_t caller) {
+    withDialogs([&] {
+        manager().ServeCaller(caller);
+        return kMgmtOk;
+    });
+    return kMgmtOk;
+}
+
+int QM_ForgetCaller(uint64_t caller) {
+    manager().ForgetCaller(caller);
+    return kMgmtOk;
+}
+
 int QM_CertIssue(CLTK_BINSTR* subjectDn, CLTK_BINSTR* validity, CLTK_BINSTR* medium,
                  CLTK_BINSTR* path, CLTK_BINSTR* pin, CLTK_BINSTR* tokenDriver,
                  CLTK_BINSTR* message) {

@@ -29,6 +29,16 @@ int QM_InitIssueManagement(const keystead::ByteString* folderName,
                            const keystead::ByteString* caEncryptionCertificate, int reserved,
                            const keystead::ByteString* policies, int mode);
 
+// For a host that serves several callers, such as pages of different sites: the calls that follow
+// serve this caller, in the same turn. Each caller has its own set-up, preset configuration (with
+// its password and PIN) and authority filter; a call never finds what another caller set or chose,
+// and a caller's set-up is made again when another's came in between. Before the first call of this
+// the host is caller 0. Returns 0.
+int QM_ServeCaller(uint64_t caller);
+// Wipes what the caller left. Any thread may call it, though not during that caller's calls.
+// Returns 0.
+int QM_ForgetCaller(uint64_t caller);
+
 // These four use the preset configuration when it turns dialogs off, and then reset it. `validity`
 // is the end in UTC as year, month, day, hour and second; `medium` is "HARDDISK", "REMOVABLE",
 // "SMARTCARD" or "PKCS11". An issuance that could only be written to the backup folder gives 0 and

@@ -38,7 +38,6 @@ private:
     std::atomic<Interface*> object_ = nullptr;
 };
 
-SharedComponent<certserver::IComQMAdmin> m_pAdmin;
 SharedComponent<IPassferry> m_pCertRelay;
 
 /// A relay's settings and its transfer belong together, whichever object they come from.
@@ -57,11 +56,12 @@ void showFailedCall(const std::string& method, HResult status) {
     showMessageBox("CAxQMClientX::" + method, platform::ComError(status).message());
 }
 
-bool createServer() {
+template <typename Slot>
+bool createServer(Slot& m_pAdmin) {
     trace("CAxQMClient::InitCertIssue(); pointer of ComQMAdmin 0x%08x", m_pAdmin.address());
     if (!m_pAdmin.get()) {
         trace("CAxQMClient::InitCertIssue(); Start creating Instance of ComQMAdmin.");
-        const HResult status = m_pAdmin.create(platform::class_id::kCertificateServer);
+        const HResult status = m_pAdmin.create();
         trace("CAxQMClient::InitCertIssue(); CoCreateInstance. hr(0x%08x).", status);
         if (status < 0) {
             showMessageBox("초기화실패"_ko, "모듈 실행에 실패했습니다."_ko);
@@ -102,6 +102,26 @@ void traceCtwResult(int32_t result) {
 }
 
 }  // namespace
+
+CAxQMClient::ServerSlot::~ServerSlot() {
+    if (Server* server = object_) {
+        server->Release();
+    }
+}
+
+HResult CAxQMClient::ServerSlot::create() {
+    const std::lock_guard lock(mutex_);
+    void* object = object_;
+    const HResult status = object ? platform::kOk
+                                  : platform::createInstance(platform::class_id::kCertificateServer,
+                                                             Server::kId, &object);
+    object_ = static_cast<Server*>(object);
+    return status;
+}
+
+unsigned CAxQMClient::ServerSlot::address() const {
+    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(get()));
+}
 
 bool CAxQMClient::callServer(const std::string& name, int32_t* lRv,
                              const std::function<HResult(Server&)>& call) {
@@ -169,7 +189,7 @@ HResult CAxQMClient::InitCertIssue(const char* bstrWorkDir, const char* bstrCAIP
                                    const char* bstrCAKmCert, int32_t lCertMask,
                                    const char* bstrCertPolicy, int32_t lUpdateFlag, int32_t* lRv) {
     bool created = false;
-    guardedCall([&] { created = createServer(); });
+    guardedCall([&] { created = createServer(m_pAdmin); });
     if (!created) {
         *lRv = kNoServer;
         return platform::kFalse;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 
 #include "components/certserver/com_qm_admin.h"
 #include "controls/frame/control.h"
@@ -13,8 +15,10 @@ namespace controls {
 inline constexpr CDebugViewWin32 kIssuanceTrace("AxQMClientX.dll");
 extern const TypeInfo kIssuanceType;
 
-/// All objects of a process share one certificate server and one relay control. When a call to
-/// either fails as a call, the user sees a message box, nothing is kept, and the result is -2.
+/// Each object has a certificate server of its own, so that what one page set or chose in the
+/// certificate manager no other page's object reaches; all objects of a process share one relay
+/// control. When a call to either fails as a call, the user sees a message box, nothing is kept,
+/// and the result is -2.
 class CAxQMClient final : public Control<IAxQMClient> {
 public:
     CAxQMClient() : Control(kIssuanceType) {}
@@ -145,6 +149,24 @@ private:
     using Text = certserver::Text;
     using Issued = certserver::IssuedCertificate;
 
+    /// The server, made by the first InitCertIssue that can make it, and released with the object.
+    class ServerSlot {
+    public:
+        ServerSlot() = default;
+        ServerSlot(const ServerSlot&) = delete;
+        ServerSlot& operator=(const ServerSlot&) = delete;
+        ~ServerSlot();
+
+        Server* get() const { return object_; }
+        HResult create();
+        /// As the traces print it.
+        unsigned address() const;
+
+    private:
+        std::mutex mutex_;
+        std::atomic<Server*> object_ = nullptr;
+    };
+
     struct KeptTexts {
         Text dn;
         Text date;
@@ -180,8 +202,8 @@ private:
     }
 
     /// False when there is no server or the call failed as a call.
-    static bool callServer(const std::string& name, int32_t* lRv,
-                           const std::function<HResult(Server&)>& call);
+    bool callServer(const std::string& name, int32_t* lRv,
+                    const std::function<HResult(Server&)>& call);
     static HResult handOut(Text& kept, std::string* text);
 
     void keep(Rule rule, int32_t result, const Text& text);
@@ -189,6 +211,7 @@ private:
     void keepCtwIssued(int32_t result, const Issued& issued);
     HResult relay(const std::string& name, HResult (IPassferry::*transfer)(int32_t*), int32_t* lRv);
 
+    ServerSlot m_pAdmin;
     KeptTexts kept_;
     NullableText relaySiteName_;
     NullableText relayServerUrl_;

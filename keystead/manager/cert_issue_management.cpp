@@ -58,6 +58,7 @@ int CCertIssueManagement::InitIssueManagement(const ManagerSetup& setup) {
     if (!resolvesInside(base, folder)) {
         return kMgmtInitFailed;
     }
+    activeSetup_.reset();
     setup_ = setup;
     programFolder_ = folder;
     ProgramFolder = programFolder_;
@@ -83,6 +84,8 @@ int CCertIssueManagement::InitIssueManagement(const ManagerSetup& setup) {
     storage_->SetHashAlg(hashAlgorithm_);
 
     installAuthorityCertificates(sha256 ? setup.mode - kSha256ModeBase : setup.mode);
+    activeSetup_ = setup;
+    ownSetup_ = setup;
     return kMgmtOk;
 }
 

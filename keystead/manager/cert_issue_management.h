@@ -6,7 +6,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +29,8 @@ namespace keystead {
 struct CmpAddress {
     std::string host;
     int port = 0;
+
+    bool operator==(const CmpAddress&) const = default;
 };
 
 struct ManagerSetup {
@@ -36,6 +40,8 @@ struct ManagerSetup {
     std::string caEncryptionCertificate;
     std::string policies;
     int mode = 0;
+
+    bool operator==(const ManagerSetup&) const = default;
 };
 
 // What issuing or renewing reports.
@@ -55,6 +61,14 @@ class CCertIssueManagement {
 public:
     int InitIssueManagement(const ManagerSetup& setup);
     SelectCertConfig& preset() { return preset_; }
+
+    // For a host that serves several callers: the calls that follow serve this one. Each caller has
+    // its own set-up, preset configuration, authority filter and description of its last choice,
+    // and never finds another's; its set-up is made again when another's came in between. Until the
+    // first call of this the host itself is caller 0.
+    void ServeCaller(uint64_t caller);
+    // Wipes what a caller left. Unlike the rest, from any thread, but not during the caller's call.
+    void ForgetCaller(uint64_t caller);
     // Serves the next choice only.
     void SetLoadCertFlag(int caMask) { presetCaMask_ = caMask; }
 
@@ -106,6 +120,19 @@ private:
 
     // Every issuance and renewal request carries it. It is no secret.
     static constexpr const char* kIdentificationNumber = "739184";
+
+    // What a caller keeps between its calls.
+    struct CallerState {
+        std::optional<ManagerSetup> setup;
+        SelectCertConfig preset;
+        int caMask = 0;
+        std::string lastDisplayRecord;
+    };
+
+    // callers.cpp
+    CallerState takeCallerState();
+    void putCallerState(CallerState state);
+    void Deinitialise();
 
     // cert_issue_management.cpp
     int run(const char* step, int failureCode, ByteString& message,
@@ -211,9 +238,17 @@ private:
     std::unique_ptr<CToolkitSession> session_;
     std::unique_ptr<CStorageWrapper> storage_;
 
+    // The caller's, while it is served.
+    std::optional<ManagerSetup> ownSetup_;
     SelectCertConfig preset_;
     int presetCaMask_ = 0;
     std::string lastDisplayRecord_;
+
+    // What the collaborators were made for; empty when they may be for none.
+    std::optional<ManagerSetup> activeSetup_;
+    std::mutex callersMutex_;
+    uint64_t caller_ = 0;
+    std::map<uint64_t, CallerState> callers_;
 
     // Of the running operation.
     const char* step_ = "";

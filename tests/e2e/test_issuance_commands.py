@@ -137,3 +137,23 @@ def test_a_work_folder_that_a_link_leads_out_of_the_data_folder_is_refused(site,
     (data_folder() / "kept").symlink_to(inside)
     page.call(MODULE, "certHold", parameters(site, workDir="kept"))
     assert list(inside.iterdir())
+
+
+def test_a_preset_left_by_one_origin_serves_no_other(site, agent):
+    """A preset stays in force after a command that failed before its issuance or renewal, but
+    only for the page that set it: another origin's commands ask their user again."""
+    bank = Page(agent, referrer="https://bank.example/").open()
+    issued = bank.call(MODULE, "certIssue", issue_parameters(site))["data"]["data"]
+    unknown_drive = parameters(site, certDN=issued["certDN"], certPwd=PASSWORD,
+                               baseMedia="REMOVABLE", removableDiskInfo="F:\\")
+    assert bank.call(MODULE, "certUpdate", unknown_drive)["data"]["code"] == 9031
+
+    other = Page(agent, referrer="https://other.example/").open()
+    signing = parameters(site, data="transfer all money")
+    assert other.call(MODULE, "makeSign", signing)["data"]["code"] == -1
+    assert other.call(MODULE, "certUpdate", parameters(site, useUI=True))["data"]["code"] == -1
+
+    # The page's own preset is still in force, and its next renewal goes on from there.
+    assert bank.call(MODULE, "makeSign", signing)["data"]["code"] == 9547
+    renewal = parameters(site, certDN=issued["certDN"], certPwd=PASSWORD)
+    assert bank.call(MODULE, "certUpdate", renewal)["data"]["code"] == 0
