@@ -64,6 +64,21 @@ std::string serialize(const HttpReply& reply, const Framing& framing) {
     return text;
 }
 
+// RFC 9112 6.3: a request's body is framed by chunks only when its last coding is the one
+// "chunked"; any other list leaves its length unknown, and the rest of the bytes would be read
+// as a request of their own.
+bool hasSoundFraming(const http::fields& header) {
+    std::vector<std::string> codings;
+    const auto [first, last] = header.equal_range(http::field::transfer_encoding);
+    for (auto field = first; field != last; ++field) {
+        for (const std::string& coding : Util::String::Split(std::string(field->value()), ',')) {
+            codings.push_back(Util::String::ToLower(Util::String::Trim(coding)));
+        }
+    }
+    return codings.empty() ||
+           (codings.back() == "chunked" && std::ranges::count(codings, "chunked") == 1);
+}
+
 HttpRequest toRequest(http::request<http::string_body> message) {
     HttpRequest request{std::string(message.method_string()),
                         std::string(message.target()),
@@ -138,7 +153,9 @@ private:
     }
 
     void inviteBody() {
-        if (parser_->content_length().value_or(0) > kMaxBodySize) {
+        if (!hasSoundFraming(parser_->get())) {
+            fail(http::error::bad_transfer_encoding);
+        } else if (parser_->content_length().value_or(0) > kMaxBodySize) {
             fail(http::error::body_limit);
         } else if (Util::String::EqualsNoCase(std::string(parser_->get()[http::field::expect]),
                                               "100-continue")) {

@@ -136,6 +136,18 @@ def test_broken_http_costs_only_its_own_connection(agent, request_bytes, status)
     assert serves(agent)
 
 
+@pytest.mark.parametrize("codings", [
+    [b"chunked, identity"], [b"gzip"], [b"identity"], [b"chunked, chunked"], [b"chunked", b"gzip"],
+])
+def test_a_body_not_framed_by_one_last_chunked_is_refused_not_read_as_a_second_request(
+        agent, codings):
+    smuggled = b'GET /?data={"cmd":"x.jxGetVersion"} HTTP/1.1\r\n\r\n'
+    head = b"".join(b"Transfer-Encoding: %s\r\n" % coding for coding in codings)
+    reply = exchange(agent, b"POST / HTTP/1.1\r\n" + head + b"\r\n" + smuggled)
+    assert reply.startswith(b"HTTP/1.1 400 ") and reply.count(b"HTTP/1.1") == 1
+    assert serves(agent)
+
+
 def test_old_and_pipelining_clients_get_whole_replies(agent):
     assert exchange(agent, b"GET / HTTP/1.0\r\n\r\n").endswith(
         b"json\r\n\r\n" + (NO_COMMAND % 0).encode())
