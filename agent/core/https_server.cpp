@@ -111,8 +111,38 @@ public:
 
     [[nodiscard]] bool isOpen() const { return stream_.lowest_layer().is_open(); }
     [[nodiscard]] auto lastProgress() const { return lastProgress_; }
+    /// A connection whose request is being worked on is not stalled.
+    [[nodiscard]] bool isAwaitingAnswer() const { return awaitingAnswer_; }
 
 private:
+    // The Reply of one request: a copyable callable that is called at most once.
+    class PendingReply {
+    public:
+        explicit PendingReply(std::shared_ptr<Connection> connection)
+            : state_(std::make_shared<State>(std::move(connection))) {}
+
+        void operator()(const HttpReply& reply) const {
+            if (const auto connection = std::exchange(state_->connection, nullptr)) {
+                connection->deliver(reply);
+            }
+        }
+
+    private:
+        struct State {
+            explicit State(std::shared_ptr<Connection> waiting) : connection(std::move(waiting)) {}
+            State(const State&) = delete;
+            State& operator=(const State&) = delete;
+            ~State() {
+                if (connection) {
+                    asio::post(connection->stream_.get_executor(),
+                               [dropped = std::move(connection)] { dropped->close(); });
+                }
+            }
+            std::shared_ptr<Connection> connection;
+        };
+        std::shared_ptr<State> state_;
+    };
+
     using Step = void (Connection::*)();
 
     // One handler type for all steps keeps the library's templates to one instance each.
@@ -137,7 +167,7 @@ private:
         timer_.async_wait([weak = weak_from_this()](const error_code& error) {
             const auto self = weak.lock();
             // A timer that expired behind a slow command may have been renewed since.
-            if (!error && self &&
+            if (!error && self && !self->awaitingAnswer_ &&
                 self->lastProgress_ + kPatience <= std::chrono::steady_clock::now()) {
                 self->close();
             }
@@ -181,7 +211,13 @@ private:
         framing_.withBody = message.method() != http::verb::head;
         framing_.keepAlive = framing_.chunked && message.keep_alive();
 
-        const HttpReply reply = handler_(toRequest(std::move(message)));
+        awaitingAnswer_ = true;
+        handler_(toRequest(std::move(message)), PendingReply(shared_from_this()));
+    }
+
+    // The handler's answer, which may come after other connections have been served.
+    void deliver(const HttpReply& reply) {
+        awaitingAnswer_ = false;
         output_ = serialize(reply, framing_);
         outputHold_ = reply.hold;
         if (reply.delay == 0s) {
@@ -231,6 +267,7 @@ private:
     Framing framing_;
     std::string output_;
     std::shared_ptr<void> outputHold_;  // The reply's share of the memory budget.
+    bool awaitingAnswer_ = false;
 };
 
 }  // namespace
@@ -246,6 +283,7 @@ public:
     SSL_CTX& tlsContext() { return *tls_.native_handle(); }
     [[nodiscard]] std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
     void stop() { io_.stop(); }
+    void post(std::function<void()> work) { asio::post(io_, std::move(work)); }
 
     std::error_code listen(std::uint16_t port) {
         try {
@@ -325,7 +363,10 @@ private:
         std::erase_if(connections_,
                       [](const auto& weak) { return weak.expired() || !weak.lock()->isOpen(); });
         if (connections_.size() >= kMaxConnections) {
-            const auto lastProgress = [](const auto& weak) { return weak.lock()->lastProgress(); };
+            const auto lastProgress = [](const auto& weak) {
+                const auto connection = weak.lock();
+                return std::pair(connection->isAwaitingAnswer(), connection->lastProgress());
+            };
             std::ranges::min_element(connections_, {}, lastProgress)->lock()->close();
         }
     }
@@ -361,6 +402,10 @@ void HttpsServer::run() {
 
 void HttpsServer::stop() {
     listener_->stop();
+}
+
+void HttpsServer::post(std::function<void()> work) {
+    listener_->post(std::move(work));
 }
 
 }  // namespace agent

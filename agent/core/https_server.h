@@ -1,5 +1,6 @@
 // A single-threaded HTTPS server on 127.0.0.1. Connections are served side by side, requests one
-// at a time. A client that is malformed, too large or too slow loses only its own connection.
+// at a time; a request may be answered later, from another thread, while the server serves the
+// others. A client that is malformed, too large or too slow loses only its own connection.
 #pragma once
 
 #include <openssl/types.h>
@@ -15,7 +16,10 @@ namespace agent {
 
 class HttpsServer {
 public:
-    using Handler = std::function<HttpReply(const HttpRequest&)>;
+    /// The answer to one request, called once on the server's thread. Dropped uncalled, it closes
+    /// the connection.
+    using Reply = std::function<void(HttpReply)>;
+    using Handler = std::function<void(const HttpRequest&, Reply)>;
 
     explicit HttpsServer(Handler handler);
     ~HttpsServer();
@@ -30,6 +34,9 @@ public:
     /// Serves on the calling thread until stop() is called, from any thread.
     void run();
     void stop();
+
+    /// Runs `work` on the serving thread; callable from any thread while the server exists.
+    void post(std::function<void()> work);
 
 private:
     class Listener;

@@ -42,7 +42,7 @@ bool Module::isAsyncCmd(const std::string& /*cmd*/) const {
     return false;
 }
 
-Response Module::exec(Request request) {
+std::optional<Response> Module::answerWithoutRunning(Request& request) {
     if (!isCreated()) {
         return makeErrorResponse("모듈을 생성 실패 : "_ko + request.getModule(), kModuleFailure);
     }
@@ -53,7 +53,32 @@ Response Module::exec(Request request) {
     if (isAsyncCmd(cmd) || Util::Json::GetBool(request.getRoot(), "async")) {
         return execCmdAsync(std::move(request));
     }
+    return std::nullopt;
+}
+
+Response Module::exec(Request request) {
+    if (auto answer = answerWithoutRunning(request)) {
+        return std::move(*answer);
+    }
     return runRequest(request, "");
+}
+
+void Module::exec(Request request, Answer answer) {
+    if (auto ready = answerWithoutRunning(request)) {
+        answer(std::move(*ready));
+        return;
+    }
+    {
+        const std::scoped_lock lock(mutex_);
+        if (stopped_) {
+            return;  // Dropped: the page's connection closes.
+        }
+        if (!atOnceWorker_.joinable()) {
+            atOnceWorker_ = std::thread(&Module::processAtOnce, this);
+        }
+        atOnce_.push_back({std::move(request), std::move(answer)});
+    }
+    wakeAtOnce_.notify_one();
 }
 
 Response Module::execCmdAsync(Request request) {
@@ -92,20 +117,25 @@ Response Module::getResult(const Request& request) {
 
 bool Module::isBusy() const {
     const std::scoped_lock lock(mutex_);
-    return running_ || !queue_.empty();
+    return running_ || !queue_.empty() || runningAtOnce_ || !atOnce_.empty();
 }
 
 void Module::stop() {
+    std::deque<AtOnce> dropped;  // Their pages' connections close; outside the lock.
     const std::scoped_lock lock(mutex_);
     stopped_ = true;
     queue_.clear();
+    dropped.swap(atOnce_);
     wakeWorker_.notify_one();
+    wakeAtOnce_.notify_one();
 }
 
 void Module::clearProcessThread() {
     stop();
-    if (worker_.joinable()) {
-        worker_.join();
+    for (std::thread* thread : {&worker_, &atOnceWorker_}) {
+        if (thread->joinable()) {
+            thread->join();
+        }
     }
 }
 
@@ -142,6 +172,26 @@ ModuleResult Module::keep(const Request& request, Response response) {
         agent::memoryBudget().tryReserve(size + agent::approximateSize(refusal.getValue()));
     return {std::move(sid), request.getRid(), std::move(refusal),
             share ? std::move(*share) : agent::MemoryBudget::Share()};
+}
+
+void Module::processAtOnce() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wakeAtOnce_.wait(lock, [this] { return stopped_ || !atOnce_.empty(); });
+        if (stopped_) {
+            return;
+        }
+        std::optional<AtOnce> next(std::move(atOnce_.front()));
+        atOnce_.pop_front();
+        runningAtOnce_ = true;
+
+        lock.unlock();
+        next->answer(runRequest(next->request, ""));
+        next.reset();  // What the answer held goes before the instance counts as idle.
+        lock.lock();
+
+        runningAtOnce_ = false;
+    }
 }
 
 Response Module::runRequest(const Request& request, const char* comErrorPrefix) {

@@ -1,5 +1,7 @@
-// The base of the command modules. It runs a command at once on the web-server thread or queues it
-// for the instance's own worker thread, and keeps queued results until the page fetches them.
+// The base of the command modules. It runs a command at once or queues it for the instance's own
+// worker thread, and keeps queued results until the page fetches them. Commands that run at once
+// run on a second thread of the instance, one at a time in the order given, so that one that waits
+// for a peer or a file holds up only its own page.
 //
 // A command run at once can overlap a queued one. Whatever a command throws becomes its response.
 #pragma once
@@ -7,7 +9,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,12 +53,18 @@ public:
     virtual handler::Response execCmd(const handler::Request& request) = 0;
     virtual handler::Response execCmdAsync(handler::Request request);
 
+    /// Runs a command at once on the calling thread, or queues it.
     handler::Response exec(handler::Request request);
+    using Answer = std::function<void(handler::Response)>;
+    /// The same, but a command that runs at once runs on the instance's own thread, which calls
+    /// `answer` and must not be left holding the last reference to the instance's owner. Any other
+    /// answer is given before this returns. A stopped instance drops the answer uncalled.
+    void exec(handler::Request request, Answer answer);
 
     /// The body of every module's command "getResult": takes the results of the request's sid.
     handler::Response getResult(const handler::Request& request);
 
-    /// Whether a command is queued or running.
+    /// Whether a command is queued or running, to run at once or not.
     [[nodiscard]] bool isBusy() const;
     /// Drops the queue for good, without waiting for a running command.
     void stop();
@@ -62,11 +72,19 @@ public:
     void clearProcessThread();
 
 private:
+    struct AtOnce {
+        handler::Request request;
+        Answer answer;
+    };
+
+    /// The answer of a request that runs no command at once here; none for one that does.
+    std::optional<handler::Response> answerWithoutRunning(handler::Request& request);
     void processRequests();
+    void processAtOnce();
     handler::Response runRequest(const handler::Request& request, const char* comErrorPrefix);
     std::vector<ModuleResult> takeResultsBySid(const std::string& sid);
 
-    mutable std::mutex mutex_;  // Guards the four members below. Never held while a command runs.
+    mutable std::mutex mutex_;  // Guards the six members below. Never held while a command runs.
     struct Queued {
         handler::Request request;
         agent::MemoryBudget::Share share;
@@ -78,8 +96,12 @@ private:
     std::vector<ModuleResult> results_;
     bool running_ = false;
     bool stopped_ = false;
+    std::deque<AtOnce> atOnce_;
+    bool runningAtOnce_ = false;
     std::condition_variable wakeWorker_;
+    std::condition_variable wakeAtOnce_;
     std::thread worker_;
+    std::thread atOnceWorker_;
 };
 
 }  // namespace jxmodule

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <optional>
 #include <stdexcept>
 
@@ -64,7 +65,9 @@ void holdReply(HttpReply& reply, const handler::Response& response,
 Mongoose::Mongoose(handler::RequestHandler& dispatcher, IdleTimeChecker& idleClock)
     : dispatcher_(dispatcher),
       idleClock_(idleClock),
-      server_([this](const HttpRequest& request) { return processRequest(request); }) {}
+      server_([this](const HttpRequest& request, const HttpsServer::Reply& reply) {
+          processRequest(request, reply);
+      }) {}
 
 void Mongoose::useServerCertificate(const common::TlsCredentials& credentials) {
     if (SSL_CTX_use_cert_and_key(&server_.tlsContext(), credentials.certificate.get(),
@@ -85,27 +88,46 @@ bool Mongoose::create(std::uint16_t port) {
     return true;
 }
 
+void Mongoose::processRequest(const HttpRequest& request, const HttpsServer::Reply& reply) {
+    processRequest(
+        request, [this](std::function<void()> work) { server_.post(std::move(work)); }, reply);
+}
+
 HttpReply Mongoose::processRequest(const HttpRequest& request) {
+    std::promise<HttpReply> answered;
+    processRequest(
+        request, [](const std::function<void()>& work) { work(); },
+        [&answered](HttpReply reply) { answered.set_value(std::move(reply)); });
+    return answered.get_future().get();
+}
+
+void Mongoose::processRequest(const HttpRequest& request, const Resume& resume,
+                              const HttpsServer::Reply& reply) {
     if (EqualsNoCase(request.method, "OPTIONS")) {
-        return handlePreflight(request);
+        reply(handlePreflight(request));
+        return;
     }
     idleClock_.noteRequest();
 
     const std::string uri = request.uri();
     if (EqualsNoCase(uri, "/wait")) {
-        return handleWait();
+        reply(handleWait());
+        return;
     }
     if (EqualsNoCase(uri, "/cacert") || EqualsNoCase(uri, "/cacert.cer")) {
-        return handleCaCert();
+        reply(handleCaCert());
+        return;
     }
     if (EqualsNoCase(uri, "/redirect")) {
-        if (auto reply = handleRedirect(request)) {
-            return std::move(*reply);
+        if (auto redirect = handleRedirect(request)) {
+            reply(std::move(*redirect));
+            return;
         }
     }
-    HttpReply reply = handleJson(request, EqualsNoCase(uri, "/sc"));
-    idleClock_.noteResponse();
-    return reply;
+    handleJson(request, EqualsNoCase(uri, "/sc"), resume, [this, reply](HttpReply json) {
+        reply(std::move(json));
+        idleClock_.noteResponse();
+    });
 }
 
 HttpReply Mongoose::handleCaCert() const {
@@ -114,26 +136,32 @@ HttpReply Mongoose::handleCaCert() const {
             .body = caCertificate_};
 }
 
-HttpReply Mongoose::handleJson(const HttpRequest& http, bool secureChannelPath) {
+void Mongoose::handleJson(const HttpRequest& http, bool secureChannelPath, const Resume& resume,
+                          const HttpsServer::Reply& reply) {
     handler::Request request(http.getVar("data"), http.getHeader("Referer"),
                              http.getHeader("User-Agent"), http.getHeader("Origin"));
     const int rid = request.getRid();
     const std::string replyType = Util::Json::GetString(request.getRoot(), "rtype");
-
-    handler::Response response =
-        secureChannelPath ? dispatcher_.exec_sc(request) : dispatcher_.exec(std::move(request));
-    response.set(JsonKey::rid(), rid);
-    const auto text = [&](const handler::Response& answer) {
-        return makeReplyText(replyType, http.getVar("callback"),
-                             Util::String::AnsiToUtf8(answer.toString()));
+    auto answer = [rid, replyType, reply, headers = commonHeaders(http, replyType),
+                   callback = http.getVar("callback")](handler::Response response) {
+        response.set(JsonKey::rid(), rid);
+        const auto text = [&](const handler::Response& answered) {
+            return makeReplyText(replyType, callback,
+                                 Util::String::AnsiToUtf8(answered.toString()));
+        };
+        HttpReply json{.headers = headers, .body = text(response)};
+        holdReply(json, response, [&] {
+            handler::Response refusal(handler::kModuleFailure, BudgetExceeded().what());
+            refusal.set(JsonKey::rid(), rid);
+            return text(refusal);
+        });
+        reply(std::move(json));
     };
-    HttpReply reply{.headers = commonHeaders(http, replyType), .body = text(response)};
-    holdReply(reply, response, [&] {
-        handler::Response refusal(handler::kModuleFailure, BudgetExceeded().what());
-        refusal.set(JsonKey::rid(), rid);
-        return text(refusal);
-    });
-    return reply;
+    if (secureChannelPath) {
+        answer(dispatcher_.exec_sc(request));
+    } else {
+        dispatcher_.exec(std::move(request), resume, std::move(answer));
+    }
 }
 
 }  // namespace agent

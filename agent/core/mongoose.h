@@ -1,5 +1,6 @@
 // The agent's HTTPS endpoint: it answers the CORS preflight and the special paths itself and hands
-// every other request to the dispatcher, all on the thread that calls run().
+// every other request to the dispatcher, all on the thread that calls run(). A command that runs
+// at once runs on its module instance's own thread, and its answer is sent when it is done.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +29,19 @@ public:
     void run() { server_.run(); }
     void stop() { server_.stop(); }
 
+    /// `reply` is called on the serving thread, at once or when the request's command is done.
+    void processRequest(const HttpRequest& request, const HttpsServer::Reply& reply);
+    /// The same, waiting for the command on the calling thread.
     HttpReply processRequest(const HttpRequest& request);
 
 private:
+    using Resume = handler::RequestHandler::Resume;
+
+    void processRequest(const HttpRequest& request, const Resume& resume,
+                        const HttpsServer::Reply& reply);
     [[nodiscard]] HttpReply handleCaCert() const;
-    HttpReply handleJson(const HttpRequest& http, bool secureChannelPath);
+    void handleJson(const HttpRequest& http, bool secureChannelPath, const Resume& resume,
+                    const HttpsServer::Reply& reply);
 
     handler::RequestHandler& dispatcher_;
     IdleTimeChecker& idleClock_;

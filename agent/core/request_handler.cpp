@@ -1,5 +1,6 @@
 #include "agent/core/request_handler.h"
 
+#include <future>
 #include <optional>
 
 #include "common/com_util.h"
@@ -62,49 +63,73 @@ std::optional<Response> refuseLongSid(const Request& request) {
     return Response(kInvalidParameter, "SID가 너무 김"_ko);
 }
 
-}  // namespace
-
-Response RequestHandler::exec(Request request) {
-    const std::string cmd = request.getCmd();
-    if (request.getModule().empty() || cmd.empty()) {
-        return {kInvalidParameter, "Module 또는 Cmd 파라미터가 없음."_ko};
-    }
-    if (cmd == "jxGetVersion") {
-        return getVersion();
-    }
-    if (request.getSid().empty()) {
-        return {kInvalidParameter, "SID가 없음"_ko};
-    }
-    if (auto refusal = refuseLongSid(request)) {
-        return std::move(*refusal);
-    }
+// The failures of a module call that the dispatcher turns into answers.
+template <typename Answer, typename Work>
+void answerFailures(const Answer& answer, const Work& work) {
     try {
-        return callModule(std::move(request));
+        work();
     } catch (const sc::QMSecureChannelException& error) {
-        return {kChannelFailure, error.getMessage()};
+        answer({kChannelFailure, error.getMessage()});
     } catch (const std::exception& error) {
-        return {kModuleFailure, error.what()};
+        answer({kModuleFailure, error.what()});
     }
 }
 
-Response RequestHandler::callModule(Request request) {
+}  // namespace
+
+void RequestHandler::exec(Request request, const Resume& resume, Answer answer) {
+    const std::string cmd = request.getCmd();
+    if (request.getModule().empty() || cmd.empty()) {
+        answer({kInvalidParameter, "Module 또는 Cmd 파라미터가 없음."_ko});
+    } else if (cmd == "jxGetVersion") {
+        answer(getVersion());
+    } else if (request.getSid().empty()) {
+        answer({kInvalidParameter, "SID가 없음"_ko});
+    } else if (auto refusal = refuseLongSid(request)) {
+        answer(std::move(*refusal));
+    } else {
+        answerFailures(answer, [&] { callModule(std::move(request), resume, answer); });
+    }
+}
+
+Response RequestHandler::exec(Request request) {
+    std::promise<Response> answered;
+    exec(
+        std::move(request), [](const std::function<void()>& work) { work(); },
+        [&answered](Response response) { answered.set_value(std::move(response)); });
+    return answered.get_future().get();
+}
+
+void RequestHandler::callModule(Request request, const Resume& resume, Answer answer) {
     modules_.clearOldModule();
-    const auto info =
+    auto info =
         modules_.findModuleInfo(request.getModule(), request.getClientId(), request.getSite());
     if (!info) {
-        return {kModuleFailure, "모듈 이름이 없음"_ko};
+        answer({kModuleFailure, "모듈 이름이 없음"_ko});
+        return;
     }
-    const auto channel = channels_.getSecureChannel(request.getSid(), request.getSite());
+    auto channel = channels_.getSecureChannel(request.getSid(), request.getSite());
     if (!decryptRequestData(request, *channel)) {
-        return {kChannelFailure, "데이터 복호화 오류"_ko};
+        answer({kChannelFailure, "데이터 복호화 오류"_ko});
+        return;
     }
     const bool keepsAlive = !EqualsNoCase(request.getCmd(), "getResult");
-    Response response = info->exec(std::move(request));
-    if (keepsAlive) {
-        info->touch();
-    }
-    encryptResponseData(response, *channel);
-    return response;
+    jxmodule::Module& module = info->instance();
+    // What the module's thread holds goes with the work that it hands back, so that the last
+    // reference to the instance is never dropped on the instance's own thread.
+    module.exec(std::move(request), [resume, answer = std::move(answer), info = std::move(info),
+                                     channel = std::move(channel),
+                                     keepsAlive](Response response) mutable {
+        resume([answer = std::move(answer), info = std::move(info), channel = std::move(channel),
+                keepsAlive, response = std::move(response)]() mutable {
+            if (keepsAlive) {
+                info->touch();
+            }
+            answerFailures([&response](Response failure) { response = std::move(failure); },
+                           [&] { encryptResponseData(response, *channel); });
+            answer(std::move(response));
+        });
+    });
 }
 
 Response RequestHandler::exec_sc(const Request& request) {

@@ -1,6 +1,9 @@
 // The dispatcher: checks a request, deciphers its parameters, runs it on the page's module instance
-// and enciphers a successful result. Every failure becomes a response. It runs on one thread.
+// and enciphers a successful result. Every failure becomes a response. It runs on one thread; a
+// command that runs at once runs on its module instance's own thread meanwhile.
 #pragma once
+
+#include <functional>
 
 #include "agent/core/module_store.h"
 #include "agent/core/request.h"
@@ -19,13 +22,20 @@ public:
     RequestHandler(jxmodule::ModuleStore& modules, sc::SCStore& channels)
         : modules_(modules), channels_(channels) {}
 
-    /// A module call or the version query.
+    using Answer = std::function<void(Response)>;
+    /// Brings work back to the dispatcher's thread, from any thread.
+    using Resume = std::function<void(std::function<void()>)>;
+
+    /// A module call or the version query. `answer` is called on this thread: before exec()
+    /// returns, or through `resume` once a command that runs at once has finished.
+    void exec(Request request, const Resume& resume, Answer answer);
+    /// The same, waiting for the command on the calling thread.
     Response exec(Request request);
     /// A request to the path "/sc".
     Response exec_sc(const Request& request);
 
 private:
-    Response callModule(Request request);
+    void callModule(Request request, const Resume& resume, Answer answer);
 
     jxmodule::ModuleStore& modules_;
     sc::SCStore& channels_;
