@@ -2,10 +2,13 @@
 
 import os
 import re
+import socket
 import subprocess
 import sys
+import time
 
 from support import SOURCE_DIR
+from practice.web_site import PROGRAM_FOLDER
 from support.agent import Page, data_folder
 
 MODULE = "AxQMClientX"
@@ -70,6 +73,28 @@ def test_pages_at_once_get_their_own_certificates_and_no_secret_is_logged(site, 
     for request in requests.values():
         assert request["options"]["certPwd"].encode() not in written
         assert request["options"]["authCode"].encode() not in written
+
+
+def test_an_origin_that_queues_issues_to_a_silent_authority_delays_another_by_one_turn(site, agent):
+    site.authority.write_client_configuration(data_folder() / PROGRAM_FOLDER, timeout=2)
+    with socket.create_server(("127.0.0.1", 0), backlog=64) as silent:
+        port = silent.getsockname()[1]
+        silent_issue = issue_parameters(site)
+        silent_issue["options"] |= {"CAIP": "127.0.0.1", "CAPort": port, "proxyPort": port}
+
+        def issue(page):
+            start = time.monotonic()
+            assert page.call(MODULE, "certIssue", silent_issue)["data"]["code"] != 0
+            return time.monotonic() - start
+
+        victim = Page(agent, referrer="https://bank.example/issue").open()
+        alone = issue(victim)
+        attackers = [Page(agent, referrer=f"https://attacker.example/{n}").open() for n in range(6)]
+        for page in attackers:
+            assert page.send(MODULE, "certIssue", silent_issue)["code"] == 2
+        time.sleep(0.5)
+        # In the order of arrival the victim would wait for all six.
+        assert issue(victim) < 2.5 * alone + 1, alone
 
 
 def test_the_agent_answers_and_stops_while_a_dialog_is_open(screen, site, agent):

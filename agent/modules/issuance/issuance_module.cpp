@@ -1,7 +1,6 @@
 #include "agent/modules/issuance/issuance_module.h"
 
-#include <mutex>
-
+#include "agent/modules/issuance/fair_turns.h"
 #include "common/json.h"
 #include "platform/gui_thread.h"
 
@@ -78,10 +77,11 @@ AxQMClientXModule::AxQMClientXModule() : CommandModule(kCommands) {}
 Response AxQMClientXModule::run(const Command<Object>& command, const Request& request) {
     // A command is several calls to the process's one certificate manager, which keeps the set-up
     // and the preset between them. Without this, one page could run with another's password.
-    // A wrong password's delay is served after the lock, so that it holds up no other page.
+    // A wrong password's delay is served after the turn, so that it holds up no other page.
+    // Sites take turns, so that one that queues many commands delays no other by more than one.
     const platform::LaterWaits waits;
-    static std::mutex managerInUse;
-    const std::lock_guard lock(managerInUse);
+    static FairTurns managerInUse;
+    const auto turn = managerInUse.take(request.getSite());
     return CommandModule::run(command, request);
 }
 

@@ -1,0 +1,51 @@
+// Turns at one resource that many threads want, given in rotation to the sites that wait: however
+// many commands one site queues, a command of another site waits for at most one of theirs.
+// Within a site the turns keep their order.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace jxmodule {
+
+class FairTurns {
+public:
+    /// Held while its owner uses the resource.
+    class [[nodiscard]] Turn {
+    public:
+        explicit Turn(FairTurns& turns) : turns_(turns) {}
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+        ~Turn() { turns_.release(); }
+
+    private:
+        FairTurns& turns_;
+    };
+
+    /// Waits for the turn of `site`.
+    Turn take(const std::string& site);
+
+private:
+    struct Waiter {
+        std::string site;
+        std::uint64_t ticket;
+    };
+
+    void release();
+    void grantNext();  // Under the lock.
+
+    std::mutex mutex_;
+    std::condition_variable granted_;
+    std::list<Waiter> waiting_;  // In the order of arrival.
+    std::uint64_t nextTicket_ = 0;
+    std::uint64_t grantedTicket_ = 0;
+    bool busy_ = false;
+    std::uint64_t grants_ = 0;
+    std::map<std::string, std::uint64_t> lastServed_;  // Sites that wait, and the last served.
+};
+
+}  // namespace jxmodule
