@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -283,7 +284,7 @@ public:
     SSL_CTX& tlsContext() { return *tls_.native_handle(); }
     [[nodiscard]] std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
     void stop() { io_.stop(); }
-    void post(std::function<void()> work) { asio::post(io_, std::move(work)); }
+    void post(std::function<void()> work) { asio::dispatch(io_, std::move(work)); }
 
     std::error_code listen(std::uint16_t port) {
         try {

@@ -35,7 +35,8 @@ public:
     void run();
     void stop();
 
-    /// Runs `work` on the serving thread; callable from any thread while the server exists.
+    /// Runs `work` on the serving thread: at once when called there, else soon. Callable from any
+    /// thread while the server exists.
     void post(std::function<void()> work);
 
 private:

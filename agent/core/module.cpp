@@ -1,6 +1,7 @@
 #include "agent/core/module.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 
 #include "agent/core/log.h"
@@ -18,6 +19,8 @@ using handler::Response;
 namespace {
 
 constexpr const char* kComException = "COM Exception : ";
+constexpr std::chrono::microseconds kCallerPatience{100};
+constexpr std::chrono::microseconds kLinger{200};
 
 Json::Value describe(const ModuleResult& result) {
     const Response& response = result.response;
@@ -68,6 +71,8 @@ void Module::exec(Request request, Answer answer) {
         answer(std::move(*ready));
         return;
     }
+    const auto handoff = std::make_shared<Handoff>();
+    handoff->answer = std::move(answer);
     {
         const std::scoped_lock lock(mutex_);
         if (stopped_) {
@@ -76,9 +81,27 @@ void Module::exec(Request request, Answer answer) {
         if (!atOnceWorker_.joinable()) {
             atOnceWorker_ = std::thread(&Module::processAtOnce, this);
         }
-        atOnce_.push_back({std::move(request), std::move(answer)});
+        atOnce_.push_back({std::move(request), handoff});
     }
     wakeAtOnce_.notify_one();
+
+    // A short command is answered here, which spares two threads a wake-up each.
+    const auto deadline = std::chrono::steady_clock::now() + kCallerPatience;
+    while (true) {
+        std::unique_lock lock(handoff->mutex);
+        if (handoff->response) {
+            Response response = std::move(*handoff->response);
+            lock.unlock();
+            handoff->answer(std::move(response));
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            handoff->callerLeft = true;
+            return;
+        }
+        lock.unlock();
+        std::this_thread::yield();
+    }
 }
 
 Response Module::execCmdAsync(Request request) {
@@ -177,6 +200,7 @@ ModuleResult Module::keep(const Request& request, Response response) {
 void Module::processAtOnce() {
     std::unique_lock lock(mutex_);
     while (true) {
+        lingerForWork(lock);
         wakeAtOnce_.wait(lock, [this] { return stopped_ || !atOnce_.empty(); });
         if (stopped_) {
             return;
@@ -186,11 +210,31 @@ void Module::processAtOnce() {
         runningAtOnce_ = true;
 
         lock.unlock();
-        next->answer(runRequest(next->request, ""));
+        Response response = runRequest(next->request, "");
+        Handoff& handoff = *next->handoff;
+        std::unique_lock waiting(handoff.mutex);
+        if (handoff.callerLeft) {
+            waiting.unlock();
+            handoff.answer(std::move(response));
+        } else {
+            handoff.response = std::move(response);
+            waiting.unlock();
+        }
         next.reset();  // What the answer held goes before the instance counts as idle.
         lock.lock();
 
         runningAtOnce_ = false;
+    }
+}
+
+// A page's next command often follows its answer closely; looking a little longer before sleeping
+// spares a wake-up.
+void Module::lingerForWork(std::unique_lock<std::mutex>& lock) {
+    const auto deadline = std::chrono::steady_clock::now() + kLinger;
+    while (!stopped_ && atOnce_.empty() && std::chrono::steady_clock::now() < deadline) {
+        lock.unlock();
+        std::this_thread::yield();
+        lock.lock();
     }
 }
 

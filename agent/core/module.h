@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -72,15 +73,23 @@ public:
     void clearProcessThread();
 
 private:
+    // A command that runs at once, between its caller and the instance's thread.
+    struct Handoff {
+        std::mutex mutex;
+        std::optional<handler::Response> response;  // Left for a caller that still waits.
+        bool callerLeft = false;
+        Answer answer;
+    };
     struct AtOnce {
         handler::Request request;
-        Answer answer;
+        std::shared_ptr<Handoff> handoff;
     };
 
     /// The answer of a request that runs no command at once here; none for one that does.
     std::optional<handler::Response> answerWithoutRunning(handler::Request& request);
     void processRequests();
     void processAtOnce();
+    void lingerForWork(std::unique_lock<std::mutex>& lock);
     handler::Response runRequest(const handler::Request& request, const char* comErrorPrefix);
     std::vector<ModuleResult> takeResultsBySid(const std::string& sid);
 
