@@ -124,9 +124,10 @@ void Mongoose::processRequest(const HttpRequest& request, const Resume& resume,
             return;
         }
     }
+    // Noted before the page can have the answer, and so before anything it does next.
     handleJson(request, EqualsNoCase(uri, "/sc"), resume, [this, reply](HttpReply json) {
-        reply(std::move(json));
         idleClock_.noteResponse();
+        reply(std::move(json));
     });
 }
 

@@ -95,6 +95,35 @@ TEST(Module, TurnsEveryFailureIntoAResponse) {
     EXPECT_EQ(reply("echo"), R"({"code":5,"errorMessage":"모듈을 생성 실패 : Probe"})");
 }
 
+TEST(Module, CommandsAtOnceRunOffTheCallerOneAtATimeInOrderAndKeepTheInstanceBusy) {
+    ProbeModule module;
+    std::promise<void> opening;
+    const std::shared_future<void> opened = opening.get_future();
+    module.commands["hold"] = [&](const Request&) {
+        opened.wait();
+        return handler::Response();
+    };
+    std::vector<std::string> answers;
+    std::promise<void> answered;
+    module.exec(request("hold"), [&](handler::Response) { answers.emplace_back("hold"); });
+    module.exec(request("count"), [&](handler::Response response) {
+        answers.push_back(Util::Json::ToString(response.getDataValue()));
+        answered.set_value();
+    });
+    EXPECT_TRUE(answers.empty());  // Neither waited for the held command.
+    EXPECT_TRUE(module.isBusy());
+
+    opening.set_value();
+    answered.get_future().wait();
+    EXPECT_EQ(answers, (std::vector<std::string>{"hold", "1"}));
+    awaitIdle(module);
+    module.exec(request("queuedEcho"), [&](handler::Response response) {
+        EXPECT_EQ(response.getValue()["code"], 2);  // Queued: answered before exec() returns.
+        answers.emplace_back("queued");
+    });
+    EXPECT_EQ(answers.back(), "queued");
+}
+
 TEST(Module, RefusesMoreThan4096OutstandingCommandsUntilResultsAreFetched) {
     ProbeModule module;
     for (int i = 0; i < 4096; ++i) {
