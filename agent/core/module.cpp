@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "agent/core/log.h"
+#include "agent/core/running_slots.h"
 #include "common/json.h"
 #include "platform/code_page.h"
 #include "platform/component.h"
@@ -21,6 +22,12 @@ namespace {
 constexpr const char* kComException = "COM Exception : ";
 constexpr std::chrono::microseconds kCallerPatience{100};
 constexpr std::chrono::microseconds kLinger{200};
+constexpr std::size_t kRunningAtOnce = 4;
+
+RunningSlots& runningSlots() {
+    static RunningSlots slots(kRunningAtOnce);
+    return slots;
+}
 
 Json::Value describe(const ModuleResult& result) {
     const Response& response = result.response;
@@ -210,7 +217,10 @@ void Module::processAtOnce() {
         runningAtOnce_ = true;
 
         lock.unlock();
-        Response response = runRequest(next->request, "");
+        Response response = [&] {
+            const auto slot = runningSlots().take(next->request.getSite());
+            return keepAtOnce(runRequest(next->request, ""));
+        }();
         Handoff& handoff = *next->handoff;
         std::unique_lock waiting(handoff.mutex);
         if (handoff.callerLeft) {
@@ -236,6 +246,20 @@ void Module::lingerForWork(std::unique_lock<std::mutex>& lock) {
         std::this_thread::yield();
         lock.lock();
     }
+}
+
+// Results wait for the web-server thread in the budget, and one that does not fit is let go here.
+Response Module::keepAtOnce(Response response) {
+    if (response.carried()) {
+        return response;  // "getResult": the results' room is the answer's already.
+    }
+    const std::size_t size = agent::approximateSize(response.getValue());
+    auto share = agent::memoryBudget().tryReserve(size);
+    if (!share) {
+        return makeErrorResponse(agent::BudgetExceeded().what(), kModuleFailure);
+    }
+    response.carry(std::make_shared<agent::MemoryBudget::Share>(std::move(*share)), size);
+    return response;
 }
 
 Response Module::runRequest(const Request& request, const char* comErrorPrefix) {

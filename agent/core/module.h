@@ -1,7 +1,7 @@
 // The base of the command modules. It runs a command at once or queues it for the instance's own
 // worker thread, and keeps queued results until the page fetches them. Commands that run at once
 // run on a second thread of the instance, one at a time in the order given, so that one that waits
-// for a peer or a file holds up only its own page.
+// for a peer or a file holds up only its own site's pages; a few sites' run side by side.
 //
 // A command run at once can overlap a queued one. Whatever a command throws becomes its response.
 #pragma once
@@ -59,7 +59,8 @@ public:
     using Answer = std::function<void(handler::Response)>;
     /// The same, but a command that runs at once runs on the instance's own thread, which calls
     /// `answer` and must not be left holding the last reference to the instance's owner. Any other
-    /// answer is given before this returns. A stopped instance drops the answer uncalled.
+    /// answer is given before this returns. A stopped instance drops the answer uncalled. A result
+    /// carries its share of the memory budget; one that does not fit becomes the budget's refusal.
     void exec(handler::Request request, Answer answer);
 
     /// The body of every module's command "getResult": takes the results of the request's sid.
@@ -89,6 +90,7 @@ private:
     std::optional<handler::Response> answerWithoutRunning(handler::Request& request);
     void processRequests();
     void processAtOnce();
+    static handler::Response keepAtOnce(handler::Response response);
     void lingerForWork(std::unique_lock<std::mutex>& lock);
     handler::Response runRequest(const handler::Request& request, const char* comErrorPrefix);
     std::vector<ModuleResult> takeResultsBySid(const std::string& sid);

@@ -63,6 +63,15 @@ std::optional<Response> refuseLongSid(const Request& request) {
     return Response(kInvalidParameter, "SID가 너무 김"_ko);
 }
 
+// A result that did not fit the memory budget is answered as a reply that does not fit.
+void refuseOverBudget(const Response& response) {
+    static const Json::Value refusal =
+        Response(kModuleFailure, agent::BudgetExceeded().what()).getValue();
+    if (response.getValue() == refusal) {
+        throw agent::BudgetExceeded();
+    }
+}
+
 // The failures of a module call that the dispatcher turns into answers.
 template <typename Answer, typename Work>
 void answerFailures(const Answer& answer, const Work& work) {
@@ -126,7 +135,10 @@ void RequestHandler::callModule(Request request, const Resume& resume, Answer an
                 info->touch();
             }
             answerFailures([&response](Response failure) { response = std::move(failure); },
-                           [&] { encryptResponseData(response, *channel); });
+                           [&] {
+                               refuseOverBudget(response);
+                               encryptResponseData(response, *channel);
+                           });
             answer(std::move(response));
         });
     });

@@ -1,0 +1,43 @@
+// Room for running commands at once: a few at a time in the process, and one of each site. A site
+// whose command waits on a peer or a file holds up only its own pages, and the memory that
+// commands build side by side stays bounded by the few that run.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace jxmodule {
+
+class RunningSlots {
+public:
+    /// Held while its command runs.
+    class [[nodiscard]] Slot {
+    public:
+        Slot(RunningSlots& slots, std::string site) : slots_(slots), site_(std::move(site)) {}
+        Slot(const Slot&) = delete;
+        Slot& operator=(const Slot&) = delete;
+        ~Slot() { slots_.release(site_); }
+
+    private:
+        RunningSlots& slots_;
+        std::string site_;
+    };
+
+    explicit RunningSlots(std::size_t count) : count_(count) {}
+
+    /// Waits until a slot is free and no other command of `site` runs.
+    Slot take(const std::string& site);
+
+private:
+    void release(const std::string& site);
+
+    const std::size_t count_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::multiset<std::string> running_;
+};
+
+}  // namespace jxmodule
