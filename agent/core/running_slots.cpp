@@ -4,17 +4,32 @@ namespace jxmodule {
 
 RunningSlots::Slot RunningSlots::take(const std::string& site) {
     std::unique_lock lock(mutex_);
-    freed_.wait(lock, [&] { return running_.size() < count_ && !running_.contains(site); });
+    SiteWaiters& waiters = waiting_[site];
+    ++waiters.count;
+    while (running_.size() >= count_ || running_.contains(site)) {
+        if (!running_.contains(site)) {
+            slotFreed_.wait(lock);
+            continue;
+        }
+        if (running_.size() < count_) {
+            slotFreed_.notify_one();  // A free slot that this waiter cannot use goes on.
+        }
+        waiters.siteFreed.wait(lock);
+    }
+    if (--waiters.count == 0) {
+        waiting_.erase(site);
+    }
     running_.insert(site);
     return {*this, site};
 }
 
 void RunningSlots::release(const std::string& site) {
-    {
-        const std::scoped_lock lock(mutex_);
-        running_.erase(running_.find(site));
+    const std::scoped_lock lock(mutex_);
+    running_.erase(site);
+    if (const auto waiters = waiting_.find(site); waiters != waiting_.end()) {
+        waiters->second.siteFreed.notify_one();
     }
-    freed_.notify_all();
+    slotFreed_.notify_one();
 }
 
 }  // namespace jxmodule

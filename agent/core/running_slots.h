@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -34,10 +35,17 @@ public:
 private:
     void release(const std::string& site);
 
+    // Waiters sleep where their turn will come from, so that a release wakes one thread, not all.
+    struct SiteWaiters {
+        std::condition_variable siteFreed;
+        std::size_t count = 0;
+    };
+
     const std::size_t count_;
     std::mutex mutex_;
-    std::condition_variable freed_;
-    std::multiset<std::string> running_;
+    std::condition_variable slotFreed_;
+    std::set<std::string> running_;
+    std::map<std::string, SiteWaiters> waiting_;
 };
 
 }  // namespace jxmodule
