@@ -93,8 +93,8 @@ def test_an_origin_that_queues_issues_to_a_silent_authority_delays_another_by_on
         for page in attackers:
             assert page.send(MODULE, "certIssue", silent_issue)["code"] == 2
         time.sleep(0.5)
-        # In the order of arrival the victim would wait for all six.
-        assert issue(victim) < 2.5 * alone + 1, alone
+        # In the order of arrival the victim would wait for all six and its own: seven turns.
+        assert issue(victim) < 4 * alone, alone
 
 
 def test_the_agent_answers_and_stops_while_a_dialog_is_open(screen, site, agent):
