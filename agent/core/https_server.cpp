@@ -13,6 +13,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <mutex>
 #include <optional>
 
 #include "agent/core/log.h"
@@ -91,11 +92,22 @@ HttpRequest toRequest(http::request<http::string_body> message) {
     return request;
 }
 
+// Whether the server's event loop still takes work. A reply dropped on another thread, or while
+// the loop's own queue is destroyed, must not post into a loop that is going away.
+struct Lifeline {
+    std::mutex mutex;
+    bool serving = true;
+};
+
 // Lives as long as one of its operations is pending.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, asio::ssl::context& tls, const HttpsServer::Handler& handler)
-        : stream_(std::move(socket), tls), timer_(stream_.get_executor()), handler_(handler) {
+    Connection(tcp::socket socket, asio::ssl::context& tls, const HttpsServer::Handler& handler,
+               std::shared_ptr<Lifeline> lifeline)
+        : stream_(std::move(socket), tls),
+          timer_(stream_.get_executor()),
+          handler_(handler),
+          lifeline_(std::move(lifeline)) {
         buffer_.reserve(kTlsRecordSize);
     }
 
@@ -134,7 +146,12 @@ private:
             State(const State&) = delete;
             State& operator=(const State&) = delete;
             ~State() {
-                if (connection) {
+                if (!connection) {
+                    return;
+                }
+                const auto lifeline = connection->lifeline_;
+                const std::scoped_lock lock(lifeline->mutex);
+                if (lifeline->serving) {
                     asio::post(connection->stream_.get_executor(),
                                [dropped = std::move(connection)] { dropped->close(); });
                 }
@@ -262,6 +279,7 @@ private:
     asio::ssl::stream<tcp::socket> stream_;
     asio::steady_timer timer_;
     const HttpsServer::Handler& handler_;
+    std::shared_ptr<Lifeline> lifeline_;
     std::chrono::steady_clock::time_point lastProgress_;
     boost::beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
@@ -279,6 +297,14 @@ class HttpsServer::Listener {
 public:
     explicit Listener(Handler handler) : handler_(std::move(handler)) {
         SSL_CTX_set_min_proto_version(&tlsContext(), TLS1_2_VERSION);
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    // Before the loop's queue goes, with the replies that it still holds.
+    ~Listener() {
+        const std::scoped_lock lock(lifeline_->mutex);
+        lifeline_->serving = false;
     }
 
     SSL_CTX& tlsContext() { return *tls_.native_handle(); }
@@ -354,7 +380,8 @@ private:
     void serve(tcp::socket socket) {
         socket.set_option(tcp::no_delay(true));
         makeRoom();
-        const auto connection = std::make_shared<Connection>(std::move(socket), tls_, handler_);
+        const auto connection =
+            std::make_shared<Connection>(std::move(socket), tls_, handler_, lifeline_);
         connections_.push_back(connection);
         connection->start();
     }
@@ -373,6 +400,7 @@ private:
     }
 
     Handler handler_;
+    std::shared_ptr<Lifeline> lifeline_ = std::make_shared<Lifeline>();
     asio::ssl::context tls_{asio::ssl::context::tls_server};
     asio::io_context io_{1};
     tcp::acceptor acceptor_{io_};

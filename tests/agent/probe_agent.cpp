@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <iostream>
+#include <thread>
 
 #include "agent/core/server_app.h"
 #include "common/json.h"
@@ -48,6 +49,13 @@ Response bytes(const Request& request) {
     return makeSuccessResponse(std::string(static_cast<std::size_t>(std::max(size, 0)), 'x'));
 }
 
+// Works for the given number of milliseconds, as a command that waits on a peer would.
+Response work(const Request& request) {
+    const auto milliseconds = Util::Json::GetInt(request.getParam(), "milliseconds");
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(milliseconds, 0)));
+    return makeSuccessResponse(milliseconds);
+}
+
 Response hang(const Request&) {
     std::cout << "hanging" << std::endl;
     while (true) {
@@ -62,6 +70,7 @@ struct ProcessProbe : test::ProbeModule {
         commands["queuedTime"] = monotonicNanoseconds;
         commands["queuedAsk"] = ask;
         commands["hang"] = commands["queuedHang"] = hang;
+        commands["work"] = work;
         commands["bytes"] = commands["queuedBytes"] = bytes;
     }
 };

@@ -71,6 +71,15 @@ def test_closes_on_a_signal(probe, number):
     assert probe.process.wait(30) == 0
 
 
+def test_closes_cleanly_when_a_command_answers_after_the_server_stopped(probe):
+    page = Page(probe).open()
+    page.connection.sock.settimeout(0.2)
+    with contextlib.suppress(TimeoutError):
+        page.send("Probe", "work", {"milliseconds": 1000})
+    probe.process.send_signal(signal.SIGTERM)
+    assert probe.process.wait(30) == 0
+
+
 @pytest.mark.parametrize("command", ["hang", "queuedHang"])
 def test_closes_although_a_command_never_ends(probe, command):
     page = Page(probe).open()
