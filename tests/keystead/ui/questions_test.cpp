@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -121,6 +122,10 @@ TEST_F(Questions, HardDiskNeedsConsentAndARemovableDiskADrive) {
         screen.ok();
     });
     user.cancels("103").accepts("9001").in("103", [](Screen screen) {
+        // The mount point, and no "\\", which Korean fonts draw as "₩".
+        const auto& drives = screen.control<QComboBox>("1022");
+        EXPECT_EQ(drives.itemText(1),
+                  QString::fromStdString((test::home() / "media/F").string()) + "  (F:)");
         screen.pick("1022", 1);
         screen.ok();
     });
