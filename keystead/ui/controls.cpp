@@ -1,9 +1,13 @@
 #include "keystead/ui/controls.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
+#include <QTranslator>
 
 #include "keystead/ui/text.h"
 #include "platform/code_page.h"
@@ -31,6 +35,19 @@ private:
     }
 };
 
+/// Qt's own texts, such as those of the file dialog and of an edit's menu, in the dialogs'
+/// language. Without Qt's translations on the machine they stay English.
+void useKoreanQtTexts() {
+    static QTranslator translator;
+    static const bool loaded = translator.load(QLocale(QLocale::Korean), "qtbase", "_",
+                                               QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    // Each application, as a host may make several in turn, needs it installed anew.
+    if (loaded && !qApp->property("koreanQtTexts").toBool()) {
+        QCoreApplication::installTranslator(&translator);
+        qApp->setProperty("koreanQtTexts", true);
+    }
+}
+
 }  // namespace
 
 void setRole(QWidget& widget, Role role) {
@@ -39,6 +56,7 @@ void setRole(QWidget& widget, Role role) {
 
 void applyTheme(QWidget& window) {
     linkResources();
+    useKoreanQtTexts();
     if (QFile sheet(":/keystead/dialogs.qss"); sheet.open(QFile::ReadOnly)) {
         window.setStyleSheet(sheet.readAll());
     }
