@@ -35,8 +35,13 @@ private:
     }
 };
 
-/// Qt's own texts, such as those of the file dialog and of an edit's menu, in the dialogs'
-/// language. Without Qt's translations on the machine they stay English.
+}  // namespace
+
+void setRole(QWidget& widget, Role role) {
+    widget.setProperty("role", role);
+}
+
+// Without Qt's translations on the machine its texts stay English.
 void useKoreanQtTexts() {
     static QTranslator translator;
     static const bool loaded = translator.load(QLocale(QLocale::Korean), "qtbase", "_",
@@ -46,12 +51,6 @@ void useKoreanQtTexts() {
         QCoreApplication::installTranslator(&translator);
         qApp->setProperty("koreanQtTexts", true);
     }
-}
-
-}  // namespace
-
-void setRole(QWidget& widget, Role role) {
-    widget.setProperty("role", role);
 }
 
 void applyTheme(QWidget& window) {

@@ -7,6 +7,7 @@
 #include <QIdentityProxyModel>
 #include <QTreeView>
 
+#include "keystead/ui/bare_screen.h"
 #include "keystead/ui/busy_window.h"
 #include "keystead/ui/dialog.h"
 #include "keystead/ui/message_box.h"
@@ -62,6 +63,7 @@ std::optional<std::string> runFileDialog(const FileRequest& request) {
     // The name may come from a certificate, and must not lead to another folder.
     const QString name = displayText(platform::fileNameForDn(request.fileName));
 
+    useKoreanQtTexts();
     QFileDialog dialog(Dialog::front(), displayText(request.title),
                        QFile::decodeName(platform::homeFolder().c_str()));
     dialog.setObjectName("file");
@@ -89,6 +91,9 @@ std::optional<std::string> runFileDialog(const FileRequest& request) {
                 column, column == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
         }
     }
+
+    addTitleOnBareScreen(dialog, false);
+    placeOnBareScreen(dialog);
 
     const BusyWindowsHidden outOfTheWay;
     while (platform::canShowWindows() && dialog.exec() == QDialog::Accepted) {
