@@ -13,9 +13,11 @@
 #include "keystead/storage/pkcs11_util.h"
 #include "keystead/storage/storage_wrapper.h"
 #include "keystead/support/dialogs.h"
+#include "keystead/support/setup.h"
 #include "keystead/ui/session.h"
 #include "platform/code_page.h"
 #include "platform/gui_thread.h"
+#include "platform/registry.h"
 
 namespace components {
 namespace {
@@ -49,9 +51,9 @@ std::vector<std::string> split(std::string_view text, const char* separators) {
 }
 
 /// Identifiers, with blanks between the arcs as the list has them, and their names.
-std::map<std::string, std::string> policiesOf(const Wish& wish) {
+std::map<std::string, std::string> policiesOf(std::string_view table) {
     std::map<std::string, std::string> policies;
-    for (const std::string& entry : split(wish.policies, "|;")) {
+    for (const std::string& entry : split(table, "|;")) {
         const size_t colon = entry.find(':');
         std::string oid = entry.substr(0, colon);
         std::ranges::replace(oid, '.', ' ');
@@ -85,7 +87,7 @@ Failure failureOf(int code, const ErrorInfo& error) {
 class Chooser {
 public:
     explicit Chooser(const Wish& wish)
-        : wish_(wish), policies_(policiesOf(wish)), subjectDn_(wish.subjectDn) {}
+        : wish_(wish), policies_(policiesOf(wish.policies)), subjectDn_(wish.subjectDn) {}
 
     std::shared_ptr<const Credential> choose() {
         if (wish_.password.empty()) {
@@ -106,6 +108,13 @@ private:
         if ((!subjectDn_.empty() && !platform::equalsIgnoringCase(row.subjectDn, subjectDn_)) ||
             (!serial_.empty() && row.serial != serial_)) {
             return false;
+        }
+        // The own authority's policies are all named alike here, unless the manager names them.
+        for (const std::string& oid : split(row.policyIds, ",")) {
+            if (const auto own = ownPolicies_.find(oid);
+                own != ownPolicies_.end() && row.policyName == OtherPolicyName) {
+                row.policyName = own->second;
+            }
         }
         for (const std::string& oid : split(row.policyIds, ",")) {
             if (const auto policy = policies_.find(oid); policy != policies_.end()) {
@@ -185,6 +194,9 @@ private:
 
     const Wish& wish_;
     const std::map<std::string, std::string> policies_;
+    // The names by which the certificate manager's set-up calls the own authority's policies.
+    const std::map<std::string, std::string> ownPolicies_ = policiesOf(
+        platform::Registry::forUser().text(kOwnPoliciesKey, kOwnPoliciesName).value_or(""));
     std::string subjectDn_;
     std::string serial_;
     CToolkitSession session_;

@@ -11,6 +11,7 @@
 #include "keystead/kit/key_file.h"
 #include "keystead/manager/cert_choice.h"
 #include "keystead/storage/pkcs11_util.h"
+#include "keystead/support/npki_folders.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 
@@ -123,7 +124,7 @@ Credential::Credential(const keystead::ChosenCert& chosen,
         state_->keyManagement = hold(chosen.kmCert, chosen.kmKey, medium());
     }
     if (keystead::isDisk(chosen.medium)) {
-        state_->folder = platform::pathText(platform::nativePath(chosen.folder));
+        state_->folder = keystead::pageFolderText(chosen.folder);
     }
     if (medium() == Medium::Token) {
         state_->token = std::move(token);

@@ -9,6 +9,7 @@
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 
 namespace keystead {
 namespace {
@@ -71,6 +72,9 @@ int CCertIssueManagement::InitIssueManagement(const ManagerSetup& setup) {
     const auto waiting =
         userInterface().showWait("Quillmark 인증서 발급관리 모듈 초기화 작업중입니다."_ko);
     ParseCertPolicy(setup.policies);
+    if (!setup.policies.empty()) {
+        platform::Registry::forUser().setText(kOwnPoliciesKey, kOwnPoliciesName, setup.policies);
+    }
     context_.release();
     if (context_.init(programFolder_) != cltk::kOk) {
         return kMgmtInitFailed;

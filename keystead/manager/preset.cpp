@@ -98,8 +98,11 @@ int SelectCertConfig::SetRemovableDiskInfo(std::string_view root, ByteString& me
     CStrArray roots;
     ListDrives(roots, writes ? DriveList::Writable : DriveList::Readable);
     for (const std::string& listed : roots) {
-        if (platform::equalsIgnoringCase(listed, root)) {
-            removableDrive = root;
+        // "E:/" too, as answers write the drive of a folder.
+        if (root.size() == listed.size() &&
+            platform::equalsIgnoringCase(listed.substr(0, 2), root.substr(0, 2)) &&
+            (root.back() == '\\' || root.back() == '/')) {
+            removableDrive = listed;
             return kMgmtOk;
         }
     }

@@ -47,11 +47,12 @@ bool confirmImport(const std::string& pfxPath, const ByteString& password) {
         std::string caName;
         GetOFromDN(imported.issuerText(), caName);
         const std::string folder = MakeNPKIPath(caName, imported.subjectText(), kMediaHardDisk);
-        const auto stored = readCertificateFile(
-            folder +
-            (imported.allowsUsage(kit::kDigitalSignature) ? "signCert.der" : "kmCert.der"));
-        if (stored && stored->notBefore() > imported.notBefore() &&
-            confirmedFolders.insert(folder).second && !askToReplace(imported, stored)) {
+        const std::string file =
+            folder + (imported.allowsUsage(kit::kDigitalSignature) ? "signCert.der" : "kmCert.der");
+        // Whatever its age or password, the pair in the way is gone once the import has run.
+        if (platform::isFile(platform::nativePath(file)) &&
+            confirmedFolders.insert(folder).second &&
+            !askToReplace(imported, readCertificateFile(file))) {
             return false;
         }
     }

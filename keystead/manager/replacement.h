@@ -10,8 +10,8 @@
 
 namespace keystead {
 
-// Asks before the file's pairs replace newer ones on the hard disk. True for a file that does not
-// open, so that the import itself reports it.
+// Asks before the file's pairs replace any that the hard disk holds for the same subject, once per
+// folder. True for a file that does not open, so that the import itself reports it.
 bool confirmImport(const std::string& pfxPath, const ByteString& password);
 
 // The files of a subject's folder that new pairs supersede, noted before those are written. When

@@ -5,6 +5,7 @@
 #include "keystead/kit/text.h"
 #include "keystead/manager/cert_issue_management.h"
 #include "keystead/manager/success_log.h"
+#include "keystead/support/npki_folders.h"
 #include "keystead/support/user_interface.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
@@ -201,7 +202,7 @@ void CCertIssueManagement::report(IssuedCert& issued) const {
     issued.subjectDn = cert_.subjectDn;
     issued.validity = GetCertValidity(kit::Certificate(cert_.signCert));
     issued.medium = GetMediaName(cert_.medium);
-    issued.path = cert_.folder;
+    issued.path = pageFolderText(cert_.folder);
     issued.pin = cert_.pin;
     issued.tokenDriver = cert_.medium == kMediaToken ? cert_.mediumName : "";
 }

@@ -1,5 +1,7 @@
 #include "keystead/support/npki_folders.h"
 
+#include <algorithm>
+
 #include "platform/code_page.h"
 #include "platform/drives.h"
 #include "platform/format.h"
@@ -72,6 +74,19 @@ std::string MakeNPKIPathForDigest(std::string_view caName, std::string_view subj
     }
     return platform::printfFormat("%sNPKI\\%s\\User\\%s\\", root, caFolderName(caName),
                                   platform::fileNameForDn(subjectDn));
+}
+
+std::string pageFolderText(std::string_view folder) {
+    // Pages name a removable disk by its letter, so its folders keep it.
+    const bool onDrive =
+        folder.size() >= 3 && folder[1] == ':' && (folder[2] == '\\' || folder[2] == '/');
+    const platform::Path path = onDrive ? platform::Path() : platform::nativePath(folder);
+    std::string text = path.empty() ? std::string(folder) : platform::pathText(path);
+    std::ranges::replace(text, '\\', '/');
+    if ((folder.ends_with('\\') || folder.ends_with('/')) && !text.ends_with('/')) {
+        text += '/';
+    }
+    return text;
 }
 
 int ListDrives(CStrArray& roots, DriveList kind) {

@@ -40,6 +40,11 @@ std::string MakeNPKIPath(std::string_view caName, std::string_view subjectDn, in
 std::string MakeNPKIPathForDigest(std::string_view caName, std::string_view subjectDn, int medium,
                                   bool sha1, std::string_view driveRoot = {});
 
+// A folder as answers give it to pages, with "/" alone between names: on the hard disk the file
+// system's own path, on a removable disk "E:/NPKI/...", and a folder that is only reported as it
+// is.
+std::string pageFolderText(std::string_view folder);
+
 // The last two leave out the system drive.
 enum class DriveList { Removable = 0, Readable = 1, Writable = 2 };
 

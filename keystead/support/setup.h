@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "keystead/support/str_array.h"
 
@@ -15,5 +16,10 @@ inline CStrArray PolicyOidList;
 inline CStrArray PolicyNameList;
 // The name of its other policies. While it is empty, their certificates are not listed.
 inline std::string OtherPolicyName;
+
+// The table of the last set-up that named policies, kept in the user's registry so that the
+// components, which are set up without one, name those policies alike.
+inline constexpr std::string_view kOwnPoliciesKey = R"(Software\ZEVRA\Keystead)";
+inline constexpr std::string_view kOwnPoliciesName = "certPolicy";
 
 }  // namespace keystead

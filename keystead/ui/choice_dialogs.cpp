@@ -1,11 +1,13 @@
 #include "keystead/ui/choice_dialogs.h"
 
+#include <QFile>
 #include <QGridLayout>
 #include <algorithm>
 
 #include "keystead/ui/message_box.h"
 #include "keystead/ui/text.h"
 #include "platform/code_table.h"
+#include "platform/paths.h"
 
 namespace keystead::ui {
 namespace {
@@ -109,6 +111,15 @@ void CSelectMediaDlg::accept() {
     Dialog::accept();
 }
 
+// Where the disk is mounted, as the file manager shows it, and the letter by which pages name it.
+// Korean fonts draw "\" as the won sign, so "E:\" would read "E:₩".
+QString CRemovableDiskDlg::driveText(const std::string& root) {
+    const platform::Path mountPoint = platform::nativePath(root);
+    const QString letter = displayText(root.substr(0, 2));
+    return mountPoint.empty() ? letter
+                              : QFile::decodeName(mountPoint.c_str()) + "  (" + letter + ")";
+}
+
 std::optional<std::string> CRemovableDiskDlg::choose(DriveList kind) {
     CStrArray roots;
     if (ListDrives(roots, kind) == 0) {
@@ -126,7 +137,7 @@ CRemovableDiskDlg::CRemovableDiskDlg(const CStrArray& roots)
                              "드라이브를 선택하고 확인을 눌러 주십시오. ",
                              role::kNote));
     for (const std::string& root : roots) {
-        drives_->addItem(mediumIcon(kMediaRemovable), displayText(root));
+        drives_->addItem(mediumIcon(kMediaRemovable), driveText(root));
     }
     (new Form(body()))->addRow("이동식 드라이브", drives_);
     addAcceptAndReject();

@@ -34,6 +34,7 @@ public:
 
 private:
     explicit CRemovableDiskDlg(const CStrArray& roots);
+    static QString driveText(const std::string& root);
 
     QComboBox* drives_;
 };

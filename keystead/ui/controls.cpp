@@ -1,9 +1,13 @@
 #include "keystead/ui/controls.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
+#include <QTranslator>
 
 #include "keystead/ui/text.h"
 #include "platform/code_page.h"
@@ -37,8 +41,21 @@ void setRole(QWidget& widget, Role role) {
     widget.setProperty("role", role);
 }
 
+// Without Qt's translations on the machine its texts stay English.
+void useKoreanQtTexts() {
+    static QTranslator translator;
+    static const bool loaded = translator.load(QLocale(QLocale::Korean), "qtbase", "_",
+                                               QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    // Each application, as a host may make several in turn, needs it installed anew.
+    if (loaded && !qApp->property("koreanQtTexts").toBool()) {
+        QCoreApplication::installTranslator(&translator);
+        qApp->setProperty("koreanQtTexts", true);
+    }
+}
+
 void applyTheme(QWidget& window) {
     linkResources();
+    useKoreanQtTexts();
     if (QFile sheet(":/keystead/dialogs.qss"); sheet.open(QFile::ReadOnly)) {
         window.setStyleSheet(sheet.readAll());
     }

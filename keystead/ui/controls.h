@@ -51,6 +51,9 @@ Widget* named(Widget* widget, int id, Role role = role::kPlain) {
 }
 
 /// Gives a window the look and the icon of all our windows, and keeps it in front of the browser.
+/// Qt's own texts, such as those of the file dialog, in Korean; applyTheme() calls it too. Call it
+/// before Qt makes a window that shows them.
+void useKoreanQtTexts();
 void applyTheme(QWidget& window);
 
 /// One of icons/, by its name without the extension.

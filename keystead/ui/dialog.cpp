@@ -82,6 +82,7 @@ void Dialog::done(int result) {
 }
 
 QVBoxLayout& Dialog::addHeader(const char* iconName) {
+    titled_ = true;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
     texts->addWidget(paragraph(windowTitle(), role::kHeading));
@@ -133,7 +134,9 @@ void Dialog::waitForUser() {
     }
     const BusyWindowsHidden outOfTheWay;
     if (!isVisible()) {
+        addTitleOnBareScreen(*this, titled_);
         fit();
+        placeOnBareScreen(*this);
         show();
         raise();
     }
@@ -155,6 +158,18 @@ void Dialog::fit() {
     const int width = std::max(width_, whole.totalMinimumSize().width());
     setFixedSize(width, whole.hasHeightForWidth() ? whole.totalHeightForWidth(width)
                                                   : whole.totalSizeHint().height());
+}
+
+void Dialog::mousePressEvent(QMouseEvent* event) {
+    if (!drag_.handle(*this, *event)) {
+        QDialog::mousePressEvent(event);
+    }
+}
+
+void Dialog::mouseMoveEvent(QMouseEvent* event) {
+    if (!drag_.handle(*this, *event)) {
+        QDialog::mouseMoveEvent(event);
+    }
 }
 
 bool Dialog::dropsKey(const QWidget&, int) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "keystead/ui/bare_screen.h"
 #include "keystead/ui/controls.h"
 
 namespace keystead::ui {
@@ -58,7 +59,11 @@ protected:
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
+    BackgroundDrag drag_;
+    bool titled_ = false;
     QVBoxLayout* body_ = new QVBoxLayout;
     QHBoxLayout* sideButtons_ = new QHBoxLayout;
     QHBoxLayout* buttons_ = new QHBoxLayout;

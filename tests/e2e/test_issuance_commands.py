@@ -6,6 +6,7 @@ import socket
 import subprocess
 import sys
 import time
+from pathlib import Path
 
 from support import SOURCE_DIR
 from practice.web_site import PROGRAM_FOLDER
@@ -182,3 +183,25 @@ def test_a_preset_left_by_one_origin_serves_no_other(site, agent):
     assert bank.call(MODULE, "makeSign", signing)["data"]["code"] == 9547
     renewal = parameters(site, certDN=issued["certDN"], certPwd=PASSWORD)
     assert bank.call(MODULE, "certUpdate", renewal)["data"]["code"] == 0
+
+
+def test_answers_name_the_folder_of_a_certificate_with_slashes_alone(site, agent, home):
+    (home / "media/E").mkdir(parents=True)
+    page = Page(agent).open()
+    hard = page.call(MODULE, "certIssue", issue_parameters(site, "Kim"))["data"]["data"]
+    to_stick = issue_parameters(site, "Lee")
+    to_stick["options"] |= {"baseMedia": "REMOVABLE", "removableDiskInfo": "E:\\"}
+    stick = page.call(MODULE, "certIssue", to_stick)["data"]["data"]
+
+    assert hard["certPath"] == f"{home}/home/NPKI/Quillmark/User/{hard['certDN']}/"
+    assert (Path(hard["certPath"]) / "signCert.der").is_file()
+    assert stick["certPath"] == f"E:/NPKI/Quillmark/User/{stick['certDN']}/"
+    # A page may take the drive from the folder for the next command.
+    renewal = parameters(site, baseMedia="REMOVABLE", removableDiskInfo=stick["certPath"][:3],
+                         certDN=stick["certDN"], certPwd=PASSWORD)
+    assert page.call(MODULE, "certUpdate", renewal)["data"]["code"] == 0
+
+    for issued, medium in [(hard, "HARD"), (stick, "REMOVABLE")]:
+        signed = page.call("QMToolkit", "signData", {"data": "text", "options": {
+            "subjectDN": issued["certDN"], "password": PASSWORD, "defaultMediaType": medium}})
+        assert signed["data"]["data"]["certInfo"]["certPath"] == issued["certPath"], signed

@@ -4,7 +4,11 @@
 
 #include <thread>
 
+#include <QTreeWidget>
+
+#include "components/certserver/com_qm_admin.h"
 #include "components/toolkit/qm_toolkit.h"
+#include "platform/code_page.h"
 #include "tests/components/xmltoolkit/subscriber.h"
 #include "tests/support/command.h"
 #include "tests/support/screen_user.h"
@@ -69,6 +73,33 @@ TEST_F(Toolkit, ADialogOnOneThreadHoldsUpNoOther) {
     // The other thread has chosen nothing, and the reserved places are empty.
     std::thread([&] { EXPECT_EQ(status(&IQMToolkit::GetCertificate, 1, 0), 13); }).join();
     EXPECT_EQ(toolkit->reserved41(), platform::kNotImplemented);
+}
+
+// The certificate manager's set-up names the own authority's policies; the choice names them alike.
+TEST_F(Toolkit, NamesAPolicyAsTheManagersSetUpDoes) {
+    ASSERT_TRUE(toolkit);
+    const auto subscriber = test::plantInvoicer();
+    std::vector<std::string> kinds;
+    const auto chooseAndRead = [&] {
+        test::ScreenUser user;
+        user.in("104", [&](test::Screen screen) {
+            const auto& list = screen.control<QTreeWidget>("1005");
+            kinds.push_back(list.topLevelItem(0)->text(2).toStdString());
+            screen.press(Qt::Key_Escape);
+        });
+        EXPECT_NE(status(&IQMToolkit::SelectCertificate, 0, components::kSelectBySubject, ""), 0);
+    };
+    chooseAndRead();
+
+    const auto server =
+        platform::createComponent<certserver::IComQMAdmin>(platform::class_id::kCertificateServer);
+    ASSERT_TRUE(server);
+    const std::string policies = test::PracticeAuthority().text("policy") + ":연습용|";
+    int32_t result = -1;
+    server->InitCertIssue("Quillmark", "127.0.0.1", 1, "127.0.0.1", 1, "", 0,
+                          platform::fromUtf8(policies).c_str(), 11, &result);
+    chooseAndRead();
+    EXPECT_THAT(kinds, testing::ElementsAre("일반", "연습용"));
 }
 
 TEST_F(Toolkit, SignsVerifiesAndEncryptsWhatItReadsBack) {

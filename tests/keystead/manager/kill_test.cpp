@@ -178,6 +178,7 @@ TEST_F(Killed, ImportKeepsTheOldOrTheNewKey) {
                  [&] {
                      dialogs.answers.files = {home() / "in.pfx"};
                      dialogs.answers.certPasswords = {kPassword};
+                     user.answers.push_back(true);
                      return call(QM_CertImport) == kDone;
                  },
                  [&] {

@@ -53,7 +53,7 @@ TEST_P(LifeCycle, RunsFromThePresetConfiguration) {
         const Path folder = medium == kMediaHardDisk ? subjectFolder() : subjectFolder(stick());
         EXPECT_TRUE(pairOpens(folder, "sign", kPassword));
         EXPECT_TRUE(pairOpens(folder, "km", kPassword));
-        EXPECT_THAT(renewed.path, testing::EndsWith(std::string("User\\") + kSubject + "\\"));
+        EXPECT_THAT(renewed.path, testing::EndsWith(std::string("User/") + kSubject + "/"));
     }
 
     call(QM_SetHoldConfig, In("FALSE"), In(""), In(nameOf(medium)), In(kSubject), In(kPassword));

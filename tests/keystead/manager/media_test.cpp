@@ -190,8 +190,8 @@ protected:
     }
 };
 
-TEST_F(Import, TakesOpenSslsFileAndAsksBeforeReplacingANewerCertificate) {
-    const auto newer = makePfx();
+TEST_F(Import, TakesOpenSslsFileAndAsksBeforeReplacingAnyStoredCertificate) {
+    const auto first = makePfx();
     EXPECT_EQ(call(QM_CertImport), (Reply{-1, "가져올 pfx 파일 선택을 취소하였습니다."}));
     EXPECT_EQ(import(nullptr), kCancelled);
     EXPECT_THAT(import(kOtherPassword), Fails(4505, "[인증서 가져오기 실패]\n\n오류번호 : 9524"));
@@ -199,12 +199,23 @@ TEST_F(Import, TakesOpenSslsFileAndAsksBeforeReplacingANewerCertificate) {
     ASSERT_EQ(import(kPassword), kDone);
     EXPECT_THAT(messages(), IsEmpty());
 
+    // The same certificate, an older and a newer one: each asks first, and No keeps the stored
+    // pair.
+    EXPECT_EQ(import(kPassword), kCancelled);
     const auto older = makePfx(kOlder);
     EXPECT_EQ(import(kPassword), kCancelled);
-    EXPECT_EQ(signer(kMediaHardDisk), newer);
+    EXPECT_EQ(signer(kMediaHardDisk), first);
     user.answers = {true};
     EXPECT_EQ(import(kPassword), kDone);
     EXPECT_EQ(signer(kMediaHardDisk), older);
+    const auto newer = makePfx();
+    EXPECT_EQ(import(kPassword), kCancelled);
+    EXPECT_EQ(signer(kMediaHardDisk), older);
+    EXPECT_THAT(messages(), testing::Each(HasSubstr("선택한 저장매체에 존재합니다")));
+    EXPECT_EQ(messages().size(), 4);
+    user.answers = {true};
+    EXPECT_EQ(import(kPassword), kDone);
+    EXPECT_EQ(signer(kMediaHardDisk), newer);
 }
 
 using Password = ManagerTest;

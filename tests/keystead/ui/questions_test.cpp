@@ -1,7 +1,10 @@
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTreeView>
 
 #include "platform/paths.h"
 #include "tests/keystead/ui/dialog_test.h"
@@ -121,6 +124,10 @@ TEST_F(Questions, HardDiskNeedsConsentAndARemovableDiskADrive) {
         screen.ok();
     });
     user.cancels("103").accepts("9001").in("103", [](Screen screen) {
+        // The mount point, and no "\\", which Korean fonts draw as "₩".
+        const auto& drives = screen.control<QComboBox>("1022");
+        EXPECT_EQ(drives.itemText(1),
+                  QString::fromStdString((test::home() / "media/F").string()) + "  (F:)");
         screen.pick("1022", 1);
         screen.ok();
     });
@@ -168,6 +175,31 @@ TEST_F(Questions, SavingOverAFileIsConfirmedWithTheSuffixAdded) {
     const FileRequest request{FileRequest::Kind::Save, "", "CA.pfx", "Cert Files|*.pfx; *.p12|"};
     EXPECT_EQ(platform::nativePath(answerOf(&Dialogs::chooseFile, request).value()),
               test::home() / "home/new.pfx");
+}
+
+TEST_F(Questions, TheFileDialogSpeaksKoreanAndShowsTheDateWhole) {
+    test::writeFile(test::home() / "home/old.pfx", "key");
+    user.in("file", [](Screen screen) {
+        auto& files = screen.control<QTreeView>("treeView");
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return files.model()->rowCount(files.rootIndex()) > 0; }));
+        const QModelIndex pfx = files.model()->index(0, 0, files.rootIndex());
+        ASSERT_EQ(pfx.data().toString(), "old.pfx");
+        QStringList headers;
+        for (int column = 0; column < 4; ++column) {
+            headers << files.model()->headerData(column, Qt::Horizontal).toString();
+        }
+        // Qt's own words come from its Korean translation.
+        EXPECT_EQ(headers, QStringList({"이름", "크기", "형식", "수정한 날짜"}));
+        EXPECT_EQ(pfx.siblingAtColumn(2).data().toString(), "PFX 파일");
+        const QString date = pfx.siblingAtColumn(3).data().toString();
+        EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d$)").match(date).hasMatch())
+            << date.toStdString();
+        EXPECT_GE(files.columnWidth(3), files.fontMetrics().horizontalAdvance(date));
+        screen.press(Qt::Key_Escape);
+    });
+    EXPECT_FALSE(answerOf(&Dialogs::chooseFile,
+                          FileRequest{FileRequest::Kind::Open, "", "", "PFX Files|*.pfx; *.p12|"}));
 }
 
 TEST_F(Questions, EnterGivesThePresetAnswerAndEscapeNo) {

@@ -1,0 +1,31 @@
+// A screen that no window manager looks after, as on a kiosk or a bare X server: windows there get
+// no title bar, cannot be moved, and Qt puts dialogs in the middle, over what the page shows.
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+namespace keystead::ui {
+
+/// Whether a window manager frames our windows. Asked anew each time: one may start later.
+bool windowsAreManaged();
+
+/// Without a window manager, gives the window a title strip, by which it can also be dragged,
+/// unless it shows its title itself. With one, does nothing.
+void addTitleOnBareScreen(QWidget& window, bool titled);
+
+/// Without a window manager, puts the window at its size in the top right corner of the screen,
+/// away from the middle of a page, where a site shows the codes that a dialog asks for.
+void placeOnBareScreen(QWidget& window);
+
+/// Moves a window by its background, for a screen where nothing else can.
+class BackgroundDrag {
+public:
+    /// True when the event was one of a drag.
+    bool handle(QWidget& window, const QEvent& event);
+
+private:
+    std::optional<QPoint> grabbedAt_;
+};
+
+}  // namespace keystead::ui

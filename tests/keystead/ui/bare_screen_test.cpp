@@ -1,0 +1,130 @@
+// The dialogs on a real X server, with a window manager and without one. With ZEVRA_SCREENSHOTS
+// set to a folder, a picture of the whole screen is saved there for each dialog.
+#include <gmock/gmock.h>
+
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "keystead/support/dialogs.h"
+#include "keystead/ui/session.h"
+#include "platform/code_page.h"
+#include "tests/support/command.h"
+#include "tests/support/screen_user.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+using namespace keystead;
+using test::Screen;
+
+/// Xvfb on a display of its own, and a window manager on it if asked. Both end with the object.
+class XServer {
+public:
+    explicit XServer(bool managed) {
+        const std::string shown = (test::home() / "display").string();
+        pids_.push_back(
+            start("Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >" + test::quote(shown)));
+        for (int tries = 0; tries < 500 && display_.empty(); ++tries) {
+            QTest::qSleep(10);
+            std::ifstream(shown) >> display_;
+        }
+        display_ = ":" + display_;
+        if (managed) {
+            pids_.push_back(start("DISPLAY=" + display_ + " openbox --sm-disable"));
+            QTest::qSleep(1000);
+        }
+    }
+    ~XServer() {
+        for (const pid_t pid : pids_) {
+            kill(pid, SIGTERM);
+        }
+    }
+
+    const std::string& display() const { return display_; }
+
+private:
+    static pid_t start(const std::string& command) {
+        return std::stoi(test::shell("(" + command + " 2>/dev/null & echo $!)"));
+    }
+
+    std::vector<pid_t> pids_;
+    std::string display_;
+};
+
+void saveScreen(const std::string& name) {
+    if (const QString folder = qEnvironmentVariable("ZEVRA_SCREENSHOTS"); !folder.isEmpty()) {
+        QTest::qWait(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" +
+                                                             QString::fromStdString(name) + ".png");
+    }
+}
+
+bool showsItsTitle(const QWidget& window) {
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text() == window.windowTitle()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class BareScreen : public testing::TestWithParam<bool> {
+protected:
+    /// Opens the dialog, checks where it stands and that it shows its title, then cancels it.
+    void inspect(const std::string& id, const std::string& name,
+                 const std::function<void()>& open) {
+        test::ScreenUser user;
+        user.in(id, [&](Screen screen) {
+            SCOPED_TRACE(name);
+            QWidget& window = screen.dialog();
+            QTest::qWait(200);
+            const QRect area = window.screen()->availableGeometry();
+            const QRect frame = window.frameGeometry();
+            if (managed()) {
+                EXPECT_EQ(window.findChild<QLabel*>("title"), nullptr);
+            } else {
+                EXPECT_TRUE(showsItsTitle(window));
+                EXPECT_EQ(frame.topRight(), area.topRight() + QPoint(-24, 24));
+            }
+            EXPECT_TRUE(area.contains(frame));
+            saveScreen(name + (managed() ? "-managed" : "-bare"));
+            screen.press(Qt::Key_Escape);
+        });
+        ui::runWithDialogs(open);
+    }
+
+    bool managed() const { return GetParam(); }
+
+    XServer server{managed()};
+    test::ScopedVariable display_{"DISPLAY", server.display()};
+    test::ScopedVariable platform_{"QT_QPA_PLATFORM", "xcb"};
+};
+
+TEST_P(BareScreen, DialogsShowTheirTitleAndKeepOffTheMiddle) {
+    std::filesystem::create_directories(test::home() / "media/E");
+    inspect("9000", "issue-codes", [] { dialogs().askIssueCodes(); });
+    inspect("103", "drive", [] { dialogs().chooseDrive(DriveList::Readable); });
+    inspect("9001", "medium", [] { dialogs().chooseMedium({}); });
+    inspect("104", "selection", [] {
+        const auto window = dialogs().openCertSelect({});
+        window->setRows({{"홍길동"_ko, "제브라"_ko, "연습용"_ko, "2027-12-29"}});
+        window->next();
+    });
+    inspect("file", "export", [] {
+        dialogs().chooseFile({FileRequest::Kind::Save, "내보내기"_ko, "Quillmark.pfx",
+                              "Cert Files (*.pfx, *.p12)|*.pfx; *.p12|All Files (*.*)|*.*||"});
+    });
+    inspect("file", "import", [] {
+        dialogs().chooseFile({FileRequest::Kind::Open, "가져오기"_ko, "Quillmark.pfx",
+                              "PFX Files (*.pfx, *.p12)|*.pfx; *.p12|"});
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutWindowManager, BareScreen, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Managed" : "Bare"; });
+
+}  // namespace
