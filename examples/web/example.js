@@ -5,8 +5,30 @@ export const element = (id) => document.getElementById(id);
 /** What a real site would have built in: its channel key and its authority's addresses. */
 export const site = await (await fetch("site.json")).json();
 
-export const agent = await JxQM.connect(site).catch((error) => {
-  Object.assign(element("status"), { className: "failed", textContent: error.message });
+// What the user can do about each reason why the agent could not be reached.
+const remedies = {
+  "permission-denied":
+    "Allow this site to reach apps on this device in the browser's site settings: the page goes on by itself.",
+  "permission-pending":
+    "Answer the browser's question next to the address bar, and allow it: the page goes on by itself.",
+  untrusted:
+    "Install the agent's root with jxQMCertUtil, restart the browser, and reload this page.",
+  "no-agent": "Start the agent (jxQM) or install it, and reload this page.",
+};
+
+function showTrouble(error, className) {
+  const status = element("status");
+  status.className = className;
+  status.replaceChildren(error.message);
+  const remedy = remedies[error.reason];
+  if (remedy) status.append(document.createElement("br"), remedy);
+}
+
+export const agent = await JxQM.connect({
+  ...site,
+  onWaiting: (error) => showTrouble(error, "waiting"),
+}).catch((error) => {
+  showTrouble(error, "failed");
   throw error;
 });
 
