@@ -1,14 +1,28 @@
-"""Chromium with TLS verification on, and a web server for the pages that it is to open."""
+"""Chromium and Firefox with TLS verification on, and a web server for the pages that they open."""
 
+import configparser
 import contextlib
+import fcntl
 import functools
 import http.server
+import json
 import os
+import shutil
 import subprocess
+import tempfile
 import threading
+from pathlib import Path
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+
+from support import BUILD_DIR
+
+FIREFOX = os.environ.get("ZEVRA_FIREFOX", "/usr/bin/firefox-esr")
+FIREFOX_TOOLS = Path(__file__).with_name("firefox")
+# The certificate utility's own tests close every Firefox of the machine; they take this lock
+# alone, and each Firefox of these tests holds it shared.
+FIREFOX_LOCK = Path(tempfile.gettempdir()) / "zevra-firefox-tests.lock"
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -69,3 +83,148 @@ def chromium(home, root_certificate, headless=True):
     with webdriver.Chrome(service=service, options=options) as driver:
         driver.set_script_timeout(120)
         yield driver
+
+
+class SeleniumPage:
+    """A Selenium driver with the few calls that tests make of a browser, as Firefox has them."""
+
+    def __init__(self, driver):
+        self.driver = driver
+
+    def get(self, url):
+        self.driver.get(url)
+
+    def execute_script(self, body, *arguments):
+        return self.driver.execute_script(body, *arguments)
+
+    def click(self, xpath):
+        self.driver.find_element("xpath", xpath).click()
+
+    def save_screenshot(self, path):
+        self.driver.save_screenshot(str(path))
+
+
+def puppeteer_folder():
+    """puppeteer-core as the committed lock names it, installed once below the build folder.
+    It drives the machine's Firefox and downloads no browser."""
+    folder = BUILD_DIR / "firefox-tools"
+    folder.mkdir(parents=True, exist_ok=True)
+    with open(folder / "installing.lock", "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        lock_file = FIREFOX_TOOLS / "package-lock.json"
+        installed = folder / "node_modules/.package-lock.json"
+        copied = folder / lock_file.name
+        if not installed.exists() or copied.read_bytes() != lock_file.read_bytes():
+            for name in ("package.json", "package-lock.json"):
+                shutil.copy(FIREFOX_TOOLS / name, folder / name)
+            subprocess.run(["npm", "ci", "--no-audit", "--no-fund", "--loglevel=error"], cwd=folder,
+                           check=True, stdout=subprocess.DEVNULL,
+                           env=dict(os.environ, PUPPETEER_SKIP_DOWNLOAD="1"))
+    return folder
+
+
+def firefox_environment(home):
+    environment = {k: v for k, v in os.environ.items()
+                   if not k.startswith(("XDG_", "MOZ_", "DISPLAY", "WAYLAND_"))}
+    return dict(environment, HOME=str(home), MOZ_CRASHREPORTER_DISABLE="1")
+
+
+def first_started_profile(home):
+    """A profile in home's ~/.mozilla/firefox, listed in its profiles.ini, as Firefox made it at
+    its first start."""
+    root = home / ".mozilla/firefox"
+    profile = root / "zevra.default-esr"
+    profile.mkdir(parents=True)
+    (root / "profiles.ini").write_text(
+        "[Profile0]\nName=default-esr\nIsRelative=1\nPath=zevra.default-esr\nDefault=1\n\n"
+        "[General]\nStartWithLastProfile=1\nVersion=2\n")
+    subprocess.run([FIREFOX, "--headless", "--no-remote", "--profile", profile, "--screenshot",
+                    home / "first-start.png", "about:blank"], env=firefox_environment(home),
+                   check=True, timeout=120, capture_output=True)
+    return profile
+
+
+def trust_through_cert_util(zevra_home):
+    """Installs the agent's root as a user does, with jxQMCertUtil, into the profiles and NSS
+    database of the home below zevra_home. With /quick it closes no browser."""
+    settings_file = zevra_home / "etc/zevra/zevra.conf"
+    settings_file.parent.mkdir(parents=True, exist_ok=True)
+    settings = configparser.ConfigParser(interpolation=None)
+    settings.optionxform = str
+    settings.read(settings_file)
+    if "certutil" not in settings:
+        # ca-certificates below zevra_home, and no update of the machine's own bundle.
+        settings["certutil"] = {"updateProgram": "/bin/true"}
+        with settings_file.open("w") as file:
+            settings.write(file)
+    environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    subprocess.run([BUILD_DIR / "bin/jxQMCertUtil", "/quick"], check=True, timeout=120,
+                   capture_output=True, env=dict(environment, ZEVRA_HOME=str(zevra_home)))
+
+
+class Firefox:
+    """Firefox driven over WebDriver BiDi by puppeteer-core, through a Node.js bridge."""
+
+    def __init__(self, home, profile, prefs=None):
+        launch = {"executablePath": FIREFOX, "headless": True, "userDataDir": str(profile),
+                  "extraPrefsFirefox": prefs or {}, "env": firefox_environment(home),
+                  "defaultViewport": {"width": 1280, "height": 1000},
+                  "protocolTimeout": 300_000}
+        command = ["node", FIREFOX_TOOLS / "bridge.cjs", puppeteer_folder(), json.dumps(launch)]
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True)
+        self.version = self._answer()["ready"]
+
+    def _answer(self):
+        line = self.process.stdout.readline()
+        if not line:
+            raise RuntimeError(f"the Firefox bridge ended with {self.process.wait()}")
+        answer = json.loads(line)
+        if "error" in answer:
+            raise RuntimeError(answer["error"])
+        return answer
+
+    def _call(self, op, **parameters):
+        self.process.stdin.write(json.dumps({"op": op, **parameters}) + "\n")
+        self.process.stdin.flush()
+        return self._answer()["value"]
+
+    def get(self, url):
+        self._call("goto", url=url)
+
+    def execute_script(self, body, *arguments):
+        return self._call("evaluate", body=body, args=list(arguments))
+
+    def click(self, xpath):
+        self._call("click", xpath=xpath)
+
+    def save_screenshot(self, path):
+        self._call("screenshot", path=str(path))
+
+    def set_permission(self, origin, name, state):
+        self._call("setPermission", origin=origin, name=name, state=state)
+
+    def quit(self):
+        with contextlib.suppress(OSError):
+            self.process.stdin.close()
+        try:
+            self.process.wait(30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+@contextlib.contextmanager
+def firefox(zevra_home, prefs=None):
+    """Headless Firefox in a first-started profile of the home below zevra_home, which trusts the
+    agent's root through jxQMCertUtil."""
+    home = zevra_home / "home"
+    with open(FIREFOX_LOCK, "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_SH)
+        profile = first_started_profile(home)
+        trust_through_cert_util(zevra_home)
+        browser = Firefox(home, profile, prefs)
+        try:
+            yield browser
+        finally:
+            browser.quit()
