@@ -7,28 +7,28 @@ export const site = await (await fetch("site.json")).json();
 
 // What the user can do about each reason why the agent could not be reached.
 const remedies = {
-  "permission-denied":
-    "Allow this site to reach apps on this device in the browser's site settings: the page goes on by itself.",
-  "permission-pending":
-    "Answer the browser's question next to the address bar, and allow it: the page goes on by itself.",
-  untrusted:
-    "Install the agent's root with jxQMCertUtil, restart the browser, and reload this page.",
-  "no-agent": "Start the agent (jxQM) or install it, and reload this page.",
+  "permission-denied": "Allow this site to reach apps on this device, in the browser's site settings.",
+  "permission-pending": "Answer the browser's question next to the address bar, and allow it.",
+  untrusted: "Install the agent's root with jxQMCertUtil, and restart the browser.",
+  "no-agent": "Start the agent (jxQM), or install it.",
 };
 
-function showTrouble(error, className) {
+function showTrouble(error, waiting) {
   const status = element("status");
-  status.className = className;
+  status.className = waiting ? "waiting" : "failed";
   status.replaceChildren(error.message);
   const remedy = remedies[error.reason];
-  if (remedy) status.append(document.createElement("br"), remedy);
+  if (remedy) {
+    const next = waiting ? "The page goes on by itself." : "Then reload this page.";
+    status.append(document.createElement("br"), `${remedy} ${next}`);
+  }
 }
 
 export const agent = await JxQM.connect({
   ...site,
-  onWaiting: (error) => showTrouble(error, "waiting"),
+  onWaiting: (error) => showTrouble(error, true),
 }).catch((error) => {
-  showTrouble(error, "failed");
+  showTrouble(error, false);
   throw error;
 });
 

@@ -1,15 +1,11 @@
 """The whole suite as a subscriber meets it: agent, dialogs, authority and a page."""
 
-import contextlib
-import os
-from pathlib import Path
-
 import pytest
 
 from practice.web_site import PROGRAM_FOLDER, Site
 from support import wait_for
 from support.agent import data_folder
-from support.browser import SeleniumPage, chromium, firefox
+from support.browser import browser_of, screenshots_of
 from support.screen import Screen
 
 
@@ -57,15 +53,8 @@ class ExamplePage:
 @pytest.fixture(params=["chromium", "firefox"])
 def example_page(request, site, agent, home):
     """The example page in a browser that verifies the agent's TLS certificate."""
-    with contextlib.ExitStack() as stack:
-        if request.param == "chromium":
-            browser = SeleniumPage(stack.enter_context(chromium(home / "browser", agent.root)))
-        else:
-            browser = stack.enter_context(firefox(home))
+    with browser_of(request.param, home, agent) as browser:
         browser.get(site.url)
-        # ZEVRA_SCREENSHOTS keeps them, one folder for each browser.
-        screenshots = Path(os.environ.get("ZEVRA_SCREENSHOTS", home)) / request.param
-        screenshots.mkdir(parents=True, exist_ok=True)
-        page = ExamplePage(browser, screenshots)
+        page = ExamplePage(browser, screenshots_of(request.param, home))
         wait_for(lambda: page.value("reference"), 60)
         yield page

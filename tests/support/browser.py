@@ -16,7 +16,7 @@ from pathlib import Path
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
-from support import BUILD_DIR
+from support import BUILD_DIR, openssl
 
 FIREFOX = os.environ.get("ZEVRA_FIREFOX", "/usr/bin/firefox-esr")
 FIREFOX_TOOLS = Path(__file__).with_name("firefox")
@@ -71,11 +71,11 @@ def profile_trusting(home, root_certificate):
 
 
 @contextlib.contextmanager
-def chromium(home, root_certificate, headless=True):
+def chromium(home, root_certificate, headless=True, more_arguments=()):
     """A Selenium driver whose throwaway profile below `home` trusts that root."""
     arguments, environment = profile_trusting(home, root_certificate)
     options = webdriver.ChromeOptions()
-    for argument in (*arguments, "--disable-gpu", "--disable-dev-shm-usage"):
+    for argument in (*arguments, "--disable-gpu", "--disable-dev-shm-usage", *more_arguments):
         options.add_argument(argument)
     if headless:
         options.add_argument("--headless=new")
@@ -102,6 +102,10 @@ class SeleniumPage:
 
     def save_screenshot(self, path):
         self.driver.save_screenshot(str(path))
+
+    def set_permission(self, origin, name, state):
+        self.driver.execute_cdp_cmd("Browser.setPermission", {
+            "permission": {"name": name}, "setting": state, "origin": origin})
 
 
 def puppeteer_folder():
@@ -215,16 +219,49 @@ class Firefox:
 
 
 @contextlib.contextmanager
-def firefox(zevra_home, prefs=None):
+def firefox(zevra_home, prefs=None, trusting=True):
     """Headless Firefox in a first-started profile of the home below zevra_home, which trusts the
-    agent's root through jxQMCertUtil."""
+    agent's root through jxQMCertUtil unless told not to."""
     home = zevra_home / "home"
     with open(FIREFOX_LOCK, "a") as lock:
         fcntl.flock(lock, fcntl.LOCK_SH)
         profile = first_started_profile(home)
-        trust_through_cert_util(zevra_home)
+        if trusting:
+            trust_through_cert_util(zevra_home)
         browser = Firefox(home, profile, prefs)
         try:
             yield browser
         finally:
             browser.quit()
+
+
+def screenshots_of(kind, home):
+    """Where a test's screenshots go: ZEVRA_SCREENSHOTS keeps them, one folder for each browser."""
+    folder = Path(os.environ.get("ZEVRA_SCREENSHOTS", home)) / kind
+    folder.mkdir(parents=True, exist_ok=True)
+    return folder
+
+
+def stranger_root(home):
+    """A root that signed nothing of the agent's."""
+    key, certificate = home / "stranger.key", home / "stranger.pem"
+    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+            "-subj", "/CN=Stranger", "-keyout", key, "-out", certificate)
+    return certificate
+
+
+@contextlib.contextmanager
+def browser_of(kind, home, agent, trusting=True, public_site_port=None):
+    """Chromium or Firefox, trusting the agent's root unless told not to. With a port, the site
+    there counts as one on the internet, which the browser asks about before it lets the page
+    reach this device."""
+    if kind == "chromium":
+        root = agent.root if trusting else stranger_root(home)
+        more = [f"--ip-address-space-overrides=127.0.0.1:{public_site_port}=public"]
+        with chromium(home / "browser", root,
+                      more_arguments=more if public_site_port else ()) as driver:
+            yield SeleniumPage(driver)
+    else:
+        prefs = {"network.lna.address_space.public.override": f"127.0.0.1:{public_site_port}"}
+        with firefox(home, prefs if public_site_port else None, trusting) as browser:
+            yield browser
