@@ -58,7 +58,11 @@ def profile_trusting(home, root_certificate):
     certutil = ["certutil", "-d", f"sql:{database}"]
     subprocess.run([*certutil, "-N", "--empty-password"], check=True)
     subprocess.run([*certutil, "-A", "-n", "root", "-t", "C,,", "-i", root_certificate], check=True)
+    return chromium_profile(home)
 
+
+def chromium_profile(home):
+    """Chromium's arguments and environment for a throwaway profile in home."""
     arguments = [f"--user-data-dir={home / 'profile'}", "--no-first-run", "--no-proxy-server",
                  "--password-store=basic", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync"]
@@ -127,13 +131,16 @@ def puppeteer_folder():
     return folder
 
 
-def firefox_environment(home):
-    environment = {k: v for k, v in os.environ.items()
-                   if not k.startswith(("XDG_", "MOZ_", "DISPLAY", "WAYLAND_"))}
+def firefox_environment(home, on_screen=False):
+    """Firefox's environment with home as its home, on the display if on_screen."""
+    hidden = ("XDG_", "MOZ_") if on_screen else ("XDG_", "MOZ_", "DISPLAY", "WAYLAND_")
+    environment = {k: v for k, v in os.environ.items() if not k.startswith(hidden)}
+    if on_screen:
+        environment.setdefault("XAUTHORITY", os.path.expanduser("~/.Xauthority"))
     return dict(environment, HOME=str(home), MOZ_CRASHREPORTER_DISABLE="1")
 
 
-def first_started_profile(home):
+def first_started_profile(home, program=FIREFOX):
     """A profile in home's ~/.mozilla/firefox, listed in its profiles.ini, as Firefox made it at
     its first start."""
     root = home / ".mozilla/firefox"
@@ -142,7 +149,7 @@ def first_started_profile(home):
     (root / "profiles.ini").write_text(
         "[Profile0]\nName=default-esr\nIsRelative=1\nPath=zevra.default-esr\nDefault=1\n\n"
         "[General]\nStartWithLastProfile=1\nVersion=2\n")
-    subprocess.run([FIREFOX, "--headless", "--no-remote", "--profile", profile, "--screenshot",
+    subprocess.run([program, "--headless", "--no-remote", "--profile", profile, "--screenshot",
                     home / "first-start.png", "about:blank"], env=firefox_environment(home),
                    check=True, timeout=120, capture_output=True)
     return profile
