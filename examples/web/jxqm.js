@@ -113,9 +113,12 @@ globalThis.JxQM = (() => {
     };
   }
 
+  // The agent is on this device: the hint lets a page from the internet ask to reach it.
+  const LOOPBACK = { targetAddressSpace: "loopback" };
+
   async function post(url, request, signal) {
     const body = new URLSearchParams({ data: JSON.stringify(request) });
-    return (await fetch(url, { method: "POST", body, signal })).json();
+    return (await fetch(url, { ...LOOPBACK, method: "POST", body, signal })).json();
   }
 
   function dataOf(reply) {
@@ -268,7 +271,7 @@ globalThis.JxQM = (() => {
   async function answersPlainly(port, timeout) {
     try {
       const signal = AbortSignal.timeout(timeout);
-      await fetch(`http://127.0.0.1:${port}/`, { mode: "no-cors", signal });
+      await fetch(`http://127.0.0.1:${port}/`, { ...LOOPBACK, mode: "no-cors", signal });
       return true;
     } catch {
       return false;
@@ -277,8 +280,8 @@ globalThis.JxQM = (() => {
 
   /**
    * How long one probe may take. The browser holds the request while it asks the user whether the
-   * page may reach this device, and withdraws its question when the request is given up, so the
-   * time runs only when nobody is being asked.
+   * page may reach this device, and may withdraw its question when the request is given up, so the
+   * time runs only while nobody is being asked.
    */
   class Patience {
     constructor({ probeTimeout, permissionWait, onWaiting }, permission) {
