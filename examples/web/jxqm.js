@@ -9,6 +9,8 @@ globalThis.JxQM = (() => {
   const PORTS = Array.from({ length: 10 }, (_, i) => 17107 + 10 * i);
   const PROBE_TIMEOUT_MS = 20 * 1000;
   const PERMISSION_WAIT_MS = 10 * 60 * 1000; // How long the user may take to answer the browser.
+  // A request that the browser held is let go at once when the user allows it, or never.
+  const HELD_REQUEST_GRACE_MS = 1000;
   // The browsers' names for their permission to reach apps on this device, newest first.
   const PERMISSION_NAMES = ["loopback-network", "local-network-access"];
   const POLL_PERIOD_MS = 100;
@@ -300,7 +302,7 @@ globalThis.JxQM = (() => {
           if (!this.asked) this.onWaiting?.(new ConnectError("permission-pending"));
           this.asked = true;
           changeOf(this.permission, "prompt", this.deadline).then(() => {
-            timer = setTimeout(expire, this.probeTimeout);
+            timer = setTimeout(expire, Math.min(HELD_REQUEST_GRACE_MS, this.probeTimeout));
           });
         } else {
           controller.abort(new DOMException("The agent did not answer in time.", "TimeoutError"));
