@@ -360,7 +360,8 @@ globalThis.JxQM = (() => {
   }) {
     const permission = await devicePermission();
     const patience = new Patience({ probeTimeout, permissionWait, onWaiting }, permission);
-    for (let round = 0; ; round++) {
+    let retried = false;
+    for (;;) {
       const found = await reach(publicKey, ports, patience);
       if (found.agent) return found.agent;
       if (permission?.state === "denied") {
@@ -372,7 +373,8 @@ globalThis.JxQM = (() => {
         continue;
       }
       // Some browsers forget a request that they held once the user has allowed it.
-      if (found.timedOut && patience.asked && permission.state === "granted" && round === 0) {
+      if (found.timedOut && patience.asked && permission.state === "granted" && !retried) {
+        retried = true;
         continue;
       }
       if (found.timedOut && (!permission || permission.state === "prompt")) {
