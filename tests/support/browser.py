@@ -264,9 +264,10 @@ def browser_of(kind, home, agent, trusting=True, public_site_port=None):
     reach this device."""
     if kind == "chromium":
         root = agent.root if trusting else stranger_root(home)
-        more = [f"--ip-address-space-overrides=127.0.0.1:{public_site_port}=public"]
-        with chromium(home / "browser", root,
-                      more_arguments=more if public_site_port else ()) as driver:
+        more = ["--window-size=1280,1000"]  # As Firefox's, so that screenshots show the answers.
+        if public_site_port:
+            more.append(f"--ip-address-space-overrides=127.0.0.1:{public_site_port}=public")
+        with chromium(home / "browser", root, more_arguments=more) as driver:
             yield SeleniumPage(driver)
     else:
         prefs = {"network.lna.address_space.public.override": f"127.0.0.1:{public_site_port}"}
