@@ -1,10 +1,14 @@
 """The demonstration behind ./run: agent, practice authority and example page, in a throwaway home.
 
-With a display it opens the page in a browser. Without one it plays the page itself.
+With a display it opens the page in a browser: the one named as its argument ("chromium" or
+"firefox"), else the first of them that the machine has. The browser's profile is in the throwaway
+home and trusts the agent's root as a user's does, through jxQMCertUtil. Without a display it
+plays the page itself.
 """
 
 import contextlib
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -14,15 +18,44 @@ from pathlib import Path
 from practice.authority import Authority
 from practice.web_site import PROGRAM_FOLDER, Site
 from support.agent import Agent, Page, data_folder, make_credentials
-from support.browser import profile_trusting
+from support.browser import (chromium_profile, firefox_environment, first_started_profile,
+                             trust_through_cert_util)
 
 PASSWORD = "Practice#2468"
+BROWSERS = {"chromium": ["chromium"], "firefox": ["firefox-esr", "firefox"]}
+# Firefox's pages for a new profile and a new version, which would try to reach the internet.
+FIREFOX_FIRST_RUN = {"browser.aboutwelcome.enabled": "false",
+                     "browser.startup.homepage_override.mstone": '"ignore"',
+                     "datareporting.policy.firstRunURL": '""',
+                     "startup.homepage_welcome_url": '""'}
 
 
-def browse(url, folder, root):
+def chosen_browser(asked):
+    """The kind and program of the browser asked for, else of the first that the machine has."""
+    if asked not in (None, *BROWSERS):
+        sys.exit(f"Unknown browser {asked}: say {' or '.join(BROWSERS)}.")
+    for kind, programs in BROWSERS.items():
+        if asked in (None, kind):
+            for program in programs:
+                if found := shutil.which(program):
+                    return kind, found
+    sys.exit(f"No {asked or 'Chromium or Firefox'} was found.")
+
+
+def browse(url, zevra_home, kind, program):
     """Returns when the user has closed the browser."""
-    arguments, environment = profile_trusting(folder, root)
-    with subprocess.Popen(["chromium", *arguments, url], env=environment,
+    home = zevra_home / "home"
+    if kind == "firefox":
+        profile = first_started_profile(home, program)
+        (profile / "user.js").write_text("".join(
+            f'user_pref("{name}", {value});\n' for name, value in FIREFOX_FIRST_RUN.items()))
+        command = [program, "--no-remote", "--profile", profile, url]
+        environment = firefox_environment(home, on_screen=True)
+    else:
+        arguments, environment = chromium_profile(home)
+        command = [program, *arguments, url]
+    trust_through_cert_util(zevra_home)
+    with subprocess.Popen(command, env=environment,
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as browser:
         try:
             browser.wait()
@@ -66,6 +99,7 @@ class Walk:
 
 
 def main():
+    asked = sys.argv[1] if len(sys.argv) > 1 else None
     for stop in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(stop, signal.default_int_handler)
     with contextlib.suppress(KeyboardInterrupt), contextlib.ExitStack() as running:
@@ -81,8 +115,9 @@ def main():
               f"Example page        {site.url}\n"
               f"Throwaway home      {home}\n", flush=True)
         if os.environ.get("DISPLAY"):
-            print("Close the browser or press Ctrl+C to stop.", flush=True)
-            browse(site.url, home / "browser", agent.root)
+            kind, program = chosen_browser(asked)
+            print(f"Opening the page in {program}. Close it or press Ctrl+C to stop.", flush=True)
+            browse(site.url, home, kind, program)
         else:
             print("There is no display, so this walks through the page's steps and then stops.\n")
             walk = Walk(site, agent)

@@ -37,6 +37,12 @@ constexpr std::size_t kTlsRecordSize = 16384;
 constexpr auto kPatience = 60s;  // For each of handshake, headers, body and reply.
 constexpr auto kAcceptRetryPause = 100ms;
 constexpr int kHttp11 = 11;
+constexpr unsigned char kTlsHandshake = 0x16;  // The content type of a TLS record (RFC 8446, 5.1).
+// What a client that speaks plain HTTP is told. A page reads from it only that something listens,
+// which is how it tells an agent whose root its browser does not trust from no agent at all.
+constexpr std::string_view kPlainRefusal =
+    "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nContent-Length: 30\r\n"
+    "Connection: close\r\n\r\nThis agent speaks HTTPS only.\n";
 
 struct Framing {
     bool chunked = true;  // HTTP/1.0 knows no chunks: there the closing ends the body.
@@ -113,7 +119,8 @@ public:
 
     void start() {
         renewDeadline();
-        stream_.async_handshake(asio::ssl::stream_base::server, then(&Connection::readHeader));
+        stream_.next_layer().async_receive(asio::buffer(&firstByte_, 1), tcp::socket::message_peek,
+                                           then(&Connection::greet));
     }
 
     void close() {
@@ -190,6 +197,25 @@ private:
                 self->close();
             }
         });
+    }
+
+    void greet() {
+        if (firstByte_ == kTlsHandshake) {
+            stream_.async_handshake(asio::ssl::stream_base::server, then(&Connection::readHeader));
+            return;
+        }
+        asio::async_write(stream_.next_layer(), asio::buffer(kPlainRefusal),
+                          then(&Connection::drain));
+    }
+
+    // Closing with the request unread would reset the connection and lose the reply, so the
+    // request is read and dropped until the client hangs up or its time is up.
+    void drain() {
+        error_code ignored;
+        stream_.next_layer().shutdown(tcp::socket::shutdown_send, ignored);
+        buffer_.clear();
+        stream_.next_layer().async_read_some(buffer_.prepare(kTlsRecordSize),
+                                             then(&Connection::drain));
     }
 
     void readHeader() {
@@ -287,6 +313,7 @@ private:
     std::string output_;
     std::shared_ptr<void> outputHold_;  // The reply's share of the memory budget.
     bool awaitingAnswer_ = false;
+    unsigned char firstByte_ = 0;
 };
 
 }  // namespace

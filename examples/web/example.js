@@ -5,8 +5,30 @@ export const element = (id) => document.getElementById(id);
 /** What a real site would have built in: its channel key and its authority's addresses. */
 export const site = await (await fetch("site.json")).json();
 
-export const agent = await JxQM.connect(site).catch((error) => {
-  Object.assign(element("status"), { className: "failed", textContent: error.message });
+// What the user can do about each reason why the agent could not be reached.
+const remedies = {
+  "permission-denied": "Allow this site to reach apps on this device, in the browser's site settings.",
+  "permission-pending": "Answer the browser's question next to the address bar, and allow it.",
+  untrusted: "Install the agent's root with jxQMCertUtil, and restart the browser.",
+  "no-agent": "Start the agent (jxQM), or install it.",
+};
+
+function showTrouble(error, waiting) {
+  const status = element("status");
+  status.className = waiting ? "waiting" : "failed";
+  status.replaceChildren(error.message);
+  const remedy = remedies[error.reason];
+  if (remedy) {
+    const next = waiting ? "The page goes on by itself." : "Then reload this page.";
+    status.append(document.createElement("br"), `${remedy} ${next}`);
+  }
+}
+
+export const agent = await JxQM.connect({
+  ...site,
+  onWaiting: (error) => showTrouble(error, true),
+}).catch((error) => {
+  showTrouble(error, false);
   throw error;
 });
 

@@ -7,7 +7,12 @@
 
 globalThis.JxQM = (() => {
   const PORTS = Array.from({ length: 10 }, (_, i) => 17107 + 10 * i);
-  const PROBE_TIMEOUT_MS = 20 * 1000; // The browser may first ask the user for permission.
+  const PROBE_TIMEOUT_MS = 20 * 1000;
+  const PERMISSION_WAIT_MS = 10 * 60 * 1000; // How long the user may take to answer the browser.
+  // A request that the browser held is let go at once when the user allows it, or never.
+  const HELD_REQUEST_GRACE_MS = 1000;
+  // The browsers' names for their permission to reach apps on this device, newest first.
+  const PERMISSION_NAMES = ["loopback-network", "local-network-access"];
   const POLL_PERIOD_MS = 100;
   const RESULT_LIFETIME_MS = 1500 * 1000; // After this the agent has dropped the module instance.
   const Code = { SUCCESS: 0, QUEUED: 2, CHANNEL: 7 };
@@ -26,6 +31,24 @@ globalThis.JxQM = (() => {
     constructor(source, { code, errorMessage }) {
       super(errorMessage || `${source} error ${code}`);
       Object.assign(this, { name: "AgentError", source, code });
+    }
+  }
+
+  const CONNECT_FAILURES = {
+    "permission-denied": "The browser does not let this page reach apps on this device.",
+    "permission-pending":
+      "The browser is still asking whether this page may reach apps on this device.",
+    untrusted: "An agent is running, but the browser does not trust its certificate.",
+    "no-agent": "No agent could be reached.",
+  };
+
+  /** Why no channel could be opened. `reason` is one of the keys of `ConnectError.reasons`. */
+  class ConnectError extends Error {
+    static reasons = CONNECT_FAILURES;
+
+    constructor(reason, cause) {
+      super(CONNECT_FAILURES[reason], { cause });
+      Object.assign(this, { name: "ConnectError", reason });
     }
   }
 
@@ -92,9 +115,12 @@ globalThis.JxQM = (() => {
     };
   }
 
+  // The agent is on this device: the hint lets a page from the internet ask to reach it.
+  const LOOPBACK = { targetAddressSpace: "loopback" };
+
   async function post(url, request, signal) {
     const body = new URLSearchParams({ data: JSON.stringify(request) });
-    return (await fetch(url, { method: "POST", body, signal })).json();
+    return (await fetch(url, { ...LOOPBACK, method: "POST", body, signal })).json();
   }
 
   function dataOf(reply) {
@@ -215,27 +241,148 @@ globalThis.JxQM = (() => {
     }
   }
 
+  /** The state of the permission to reach this device, or null where the browser has none. */
+  async function devicePermission() {
+    for (const name of PERMISSION_NAMES) {
+      try {
+        return await navigator.permissions.query({ name });
+      } catch {
+        // Not this browser's name.
+      }
+    }
+    return null;
+  }
+
+  /** Resolves with the permission's state once it is no longer `state`, or at the deadline. */
+  function changeOf(permission, state, deadline) {
+    return new Promise((resolve) => {
+      const finish = () => {
+        clearTimeout(timer);
+        permission.removeEventListener("change", changed);
+        resolve(permission.state);
+      };
+      const changed = () => permission.state !== state && finish();
+      const timer = setTimeout(finish, Math.max(0, deadline - Date.now()));
+      permission.addEventListener("change", changed);
+      changed();
+    });
+  }
+
+  // An agent that the browser does not trust fails the TLS handshake like a port where nothing
+  // listens. Over plain HTTP the agent still answers, with a refusal that no-cors cannot read.
+  async function answersPlainly(port, timeout) {
+    try {
+      const signal = AbortSignal.timeout(timeout);
+      await fetch(`http://127.0.0.1:${port}/`, { ...LOOPBACK, mode: "no-cors", signal });
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
   /**
-   * Connects to the agent on the first of `ports` where one answers and opens a channel.
-   * `publicKey` is the channel's public key as PEM text.
+   * How long one probe may take. The browser holds the request while it asks the user whether the
+   * page may reach this device, and may withdraw its question when the request is given up, so the
+   * time runs only while nobody is being asked.
    */
-  async function connect({ publicKey, ports = PORTS }) {
-    let cause;
+  class Patience {
+    constructor({ probeTimeout, permissionWait, onWaiting }, permission) {
+      Object.assign(this, { probeTimeout, onWaiting, permission, asked: false });
+      this.deadline = Date.now() + permissionWait;
+    }
+
+    /** Runs `request` with a signal that ends it when its time is up. */
+    async run(request) {
+      const controller = new AbortController();
+      let timer;
+      let settled = false;
+      const expire = () => {
+        if (settled) return;
+        if (this.permission?.state === "prompt" && Date.now() < this.deadline) {
+          if (!this.asked) this.onWaiting?.(new ConnectError("permission-pending"));
+          this.asked = true;
+          changeOf(this.permission, "prompt", this.deadline).then(() => {
+            timer = setTimeout(expire, Math.min(HELD_REQUEST_GRACE_MS, this.probeTimeout));
+          });
+        } else {
+          controller.abort(new DOMException("The agent did not answer in time.", "TimeoutError"));
+        }
+      };
+      timer = setTimeout(expire, this.probeTimeout);
+      try {
+        return await request(controller.signal);
+      } finally {
+        settled = true;
+        clearTimeout(timer);
+      }
+    }
+  }
+
+  // Tries the ports in turn. A probe that runs out of time ends the round: the answer to the
+  // browser's question holds for every port.
+  async function reach(publicKey, ports, patience) {
+    const found = { cause: undefined, timedOut: false, untrusted: false };
     for (const port of ports) {
       const origin = `https://127.0.0.1:${port}`;
       try {
         const query = { module: "jx", cmd: "jxGetVersion" };
-        const reply = await post(`${origin}/`, query, AbortSignal.timeout(PROBE_TIMEOUT_MS));
+        const reply = await patience.run((signal) => post(`${origin}/`, query, signal));
         const agent = new Agent(origin, dataOf(reply), publicKey);
         await agent.openChannel();
-        return agent;
+        return { ...found, agent };
       } catch (error) {
         // A refusal by an agent says more than a port where nothing listens.
-        if (!cause || error instanceof AgentError) cause = error;
+        if (!found.cause || error instanceof AgentError) found.cause = error;
+        if (error.name === "TimeoutError") return { ...found, timedOut: true };
+        if (error instanceof TypeError && !found.untrusted) {
+          found.untrusted = await answersPlainly(port, patience.probeTimeout);
+        }
       }
     }
-    throw new Error("No agent could be reached.", { cause });
+    return found;
   }
 
-  return { connect, AgentError };
+  /**
+   * Connects to the agent on the first of `ports` where one answers and opens a channel.
+   * `publicKey` is the channel's public key as PEM text. While the browser asks the user whether
+   * the page may reach this device, it waits, and tries again once that is allowed. Rejects with a
+   * `ConnectError` that says why.
+   *
+   * `onWaiting(error)` hears when it starts to wait for the user. Given it, the script also waits
+   * while the permission is refused, for the user to allow it in the site's settings.
+   */
+  async function connect({
+    publicKey,
+    ports = PORTS,
+    probeTimeout = PROBE_TIMEOUT_MS,
+    permissionWait = PERMISSION_WAIT_MS,
+    onWaiting,
+  }) {
+    const permission = await devicePermission();
+    const patience = new Patience({ probeTimeout, permissionWait, onWaiting }, permission);
+    let retried = false;
+    for (;;) {
+      const found = await reach(publicKey, ports, patience);
+      if (found.agent) return found.agent;
+      if (permission?.state === "denied") {
+        const refused = new ConnectError("permission-denied", found.cause);
+        if (!onWaiting) throw refused;
+        onWaiting(refused);
+        const state = await changeOf(permission, "denied", patience.deadline);
+        if (state === "denied") throw refused;
+        continue;
+      }
+      // Some browsers forget a request that they held once the user has allowed it.
+      if (found.timedOut && patience.asked && permission.state === "granted" && !retried) {
+        retried = true;
+        continue;
+      }
+      if (found.timedOut && (!permission || permission.state === "prompt")) {
+        throw new ConnectError("permission-pending", found.cause);
+      }
+      throw new ConnectError(found.untrusted ? "untrusted" : "no-agent", found.cause);
+    }
+  }
+
+  return { connect, AgentError, ConnectError };
 })();

@@ -121,6 +121,14 @@ def test_tls_below_1_2_is_refused(agent):
     assert [connects(v) for v in ("-tls1_1", "-tls1_2", "-tls1_3")] == [False, True, True]
 
 
+def test_plain_http_is_told_to_use_https_and_runs_nothing(agent):
+    command = ["curl", "-sS", "-o", "/dev/stdout", "-w", "%{http_code}",
+               f"http://127.0.0.1:{agent.port}/", "--data-urlencode", "data=" + VERSION_QUERY]
+    for _ in range(3):  # A reply that a reset destroyed would turn up as a failure of curl.
+        assert subprocess.check_output(command) == b"This agent speaks HTTPS only.\n400"
+    assert serves(agent)
+
+
 @pytest.mark.parametrize("request_bytes, status", [
     (b"\x00\xff nonsense\r\n\r\n", b"400"),
     (b"POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", b"400"),

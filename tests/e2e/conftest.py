@@ -5,7 +5,7 @@ import pytest
 from practice.web_site import PROGRAM_FOLDER, Site
 from support import wait_for
 from support.agent import data_folder
-from support.browser import chromium
+from support.browser import browser_of, screenshots_of
 from support.screen import Screen
 
 
@@ -23,32 +23,38 @@ def screen(display, agent):
 
 
 class ExamplePage:
-    def __init__(self, driver):
-        self.driver = driver
+    def __init__(self, browser, screenshots):
+        self.browser = browser
+        self.screenshots = screenshots
         self.answers_seen = 0
 
     def value(self, field):
-        return self.driver.find_element("id", field).get_attribute("value")
+        return self.browser.execute_script(
+            "return document.getElementById(arguments[0]).value", field)
 
     def click(self, label):
-        self.driver.find_element("xpath", f"//button[text()='{label}']").click()
+        self.browser.click(f"//button[text()='{label}']")
 
     def answer(self):
         """The outcome and the text of the next answer that the page shows."""
         def unseen():
-            entries = self.driver.find_elements("css selector", "#answers li")
+            entries = self.browser.execute_script("""
+                return [...document.querySelectorAll("#answers li")].map((entry) =>
+                    [entry.className, entry.querySelector("pre").textContent]);""")
             return entries[:len(entries) - self.answers_seen]
-        entry = wait_for(unseen, 120)[-1]
+        outcome, text = wait_for(unseen, 120)[-1]
         self.answers_seen += 1
-        text = entry.find_element("tag name", "pre").get_attribute("textContent")
-        return entry.get_attribute("class"), text
+        return outcome, text
+
+    def screenshot(self, name):
+        self.browser.save_screenshot(self.screenshots / f"{name}.png")
 
 
-@pytest.fixture
-def example_page(site, agent, home):
-    """The example page in Chromium, which verifies the agent's TLS certificate."""
-    with chromium(home / "browser", agent.root) as driver:
-        driver.get(site.url)
-        page = ExamplePage(driver)
+@pytest.fixture(params=["chromium", "firefox"])
+def example_page(request, site, agent, home):
+    """The example page in a browser that verifies the agent's TLS certificate."""
+    with browser_of(request.param, home, agent) as browser:
+        browser.get(site.url)
+        page = ExamplePage(browser, screenshots_of(request.param, home))
         wait_for(lambda: page.value("reference"), 60)
         yield page

@@ -9,8 +9,9 @@ FIRST_PASSWORD = "Practice#2468"
 SECOND_PASSWORD = "Changed#13579"
 
 
-def success(page):
+def success(page, step):
     outcome, text = page.answer()
+    page.screenshot(step)
     assert outcome == "succeeded", text
     return json.loads(text) if text else None
 
@@ -46,23 +47,24 @@ def test_issue_sign_change_password_renew_export_and_revoke(screen, example_page
     screen.type("인증서 저장 위치 선택", "<Return>")
     screen.answer("주의", "<alt+y>")
     set_password(screen, FIRST_PASSWORD)
-    assert success(page)["certDN"] == "cn=홍길동,ou=personal,o=Quillmark,c=KR"
+    assert success(page, "issued")["certDN"] == "cn=홍길동,ou=personal,o=Quillmark,c=KR"
     issued = stored_certificate(home)
 
     page.click("Sign")
     choose_certificate(screen, FIRST_PASSWORD)
+    signed = base64.b64decode(success(page, "signed")["signedData"])
     content = openssl("cms", "-verify", "-inform", "DER", "-CAfile", "trusted.pem",
-                      "-purpose", "any", input=base64.b64decode(success(page)["signedData"]))
+                      "-purpose", "any", input=signed)
     assert content.decode("cp949") == page.value("text")
 
     page.click("Change password")
     choose_certificate(screen, FIRST_PASSWORD)
     set_password(screen, SECOND_PASSWORD)
-    success(page)
+    success(page, "password-changed")
 
     page.click("Renew")
     choose_certificate(screen, SECOND_PASSWORD)
-    success(page)
+    success(page, "renewed")
     renewed = stored_certificate(home)
     assert renewed != issued
     assert ocsp_status(authority, renewed) == "good"
@@ -70,7 +72,7 @@ def test_issue_sign_change_password_renew_export_and_revoke(screen, example_page
     page.click("Export")
     choose_certificate(screen, SECOND_PASSWORD)
     screen.answer("내보내기", str(home / "exported.pfx"), "<Return>")
-    success(page)
+    success(page, "exported")
     assert renewed in openssl("pkcs12", "-legacy", "-in", "exported.pfx", "-nokeys",
                               "-passin", f"pass:{SECOND_PASSWORD}")
 
@@ -79,9 +81,10 @@ def test_issue_sign_change_password_renew_export_and_revoke(screen, example_page
     screen.answer("인증서 폐지 사유 선택", "<Return>")
     screen.answer("확인", "<alt+y>")
     screen.answer("확인", "<alt+n>")
-    success(page)
+    success(page, "revoked")
     assert ocsp_status(authority, renewed) == "revoked"
 
     page.click("Check password")
     screen.answer("인증서 선택", "<Escape>")
     assert page.answer() == ("failed", "-1 Cancelled.")
+    page.screenshot("cancelled")

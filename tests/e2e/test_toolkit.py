@@ -321,7 +321,7 @@ def test_the_example_page_signs_verifies_and_seals(screen, example_page, home):
     # The subject is known now, so the password on the page opens it without a dialog.
     page.click("Open")
     assert answered()["data"] == page.value("toolkitText")
-    page.driver.save_screenshot(str(home / "toolkit.png"))
+    page.screenshot("toolkit")
 
 
 def sign_in_the_dialog(subscriber, medium, choose):

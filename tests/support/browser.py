@@ -1,14 +1,28 @@
-"""Chromium with TLS verification on, and a web server for the pages that it is to open."""
+"""Chromium and Firefox with TLS verification on, and a web server for the pages that they open."""
 
+import configparser
 import contextlib
+import fcntl
 import functools
 import http.server
+import json
 import os
+import shutil
 import subprocess
+import tempfile
 import threading
+from pathlib import Path
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+
+from support import BUILD_DIR, openssl
+
+FIREFOX = os.environ.get("ZEVRA_FIREFOX", "/usr/bin/firefox-esr")
+FIREFOX_TOOLS = Path(__file__).with_name("firefox")
+# The certificate utility's own tests close every Firefox of the machine; they take this lock
+# alone, and each Firefox of these tests holds it shared.
+FIREFOX_LOCK = Path(tempfile.gettempdir()) / "zevra-firefox-tests.lock"
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -44,7 +58,11 @@ def profile_trusting(home, root_certificate):
     certutil = ["certutil", "-d", f"sql:{database}"]
     subprocess.run([*certutil, "-N", "--empty-password"], check=True)
     subprocess.run([*certutil, "-A", "-n", "root", "-t", "C,,", "-i", root_certificate], check=True)
+    return chromium_profile(home)
 
+
+def chromium_profile(home):
+    """Chromium's arguments and environment for a throwaway profile in home."""
     arguments = [f"--user-data-dir={home / 'profile'}", "--no-first-run", "--no-proxy-server",
                  "--password-store=basic", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync"]
@@ -57,11 +75,11 @@ def profile_trusting(home, root_certificate):
 
 
 @contextlib.contextmanager
-def chromium(home, root_certificate, headless=True):
+def chromium(home, root_certificate, headless=True, more_arguments=()):
     """A Selenium driver whose throwaway profile below `home` trusts that root."""
     arguments, environment = profile_trusting(home, root_certificate)
     options = webdriver.ChromeOptions()
-    for argument in (*arguments, "--disable-gpu", "--disable-dev-shm-usage"):
+    for argument in (*arguments, "--disable-gpu", "--disable-dev-shm-usage", *more_arguments):
         options.add_argument(argument)
     if headless:
         options.add_argument("--headless=new")
@@ -69,3 +87,189 @@ def chromium(home, root_certificate, headless=True):
     with webdriver.Chrome(service=service, options=options) as driver:
         driver.set_script_timeout(120)
         yield driver
+
+
+class SeleniumPage:
+    """A Selenium driver with the few calls that tests make of a browser, as Firefox has them."""
+
+    def __init__(self, driver):
+        self.driver = driver
+
+    def get(self, url):
+        self.driver.get(url)
+
+    def execute_script(self, body, *arguments):
+        return self.driver.execute_script(body, *arguments)
+
+    def click(self, xpath):
+        self.driver.find_element("xpath", xpath).click()
+
+    def save_screenshot(self, path):
+        self.driver.save_screenshot(str(path))
+
+    def set_permission(self, origin, name, state):
+        self.driver.execute_cdp_cmd("Browser.setPermission", {
+            "permission": {"name": name}, "setting": state, "origin": origin})
+
+
+def puppeteer_folder():
+    """puppeteer-core as the committed lock names it, installed once below the build folder.
+    It drives the machine's Firefox and downloads no browser."""
+    folder = BUILD_DIR / "firefox-tools"
+    folder.mkdir(parents=True, exist_ok=True)
+    with open(folder / "installing.lock", "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        lock_file = FIREFOX_TOOLS / "package-lock.json"
+        installed = folder / "node_modules/.package-lock.json"
+        copied = folder / lock_file.name
+        if not installed.exists() or copied.read_bytes() != lock_file.read_bytes():
+            for name in ("package.json", "package-lock.json"):
+                shutil.copy(FIREFOX_TOOLS / name, folder / name)
+            subprocess.run(["npm", "ci", "--no-audit", "--no-fund", "--loglevel=error"], cwd=folder,
+                           check=True, stdout=subprocess.DEVNULL,
+                           env=dict(os.environ, PUPPETEER_SKIP_DOWNLOAD="1"))
+    return folder
+
+
+def firefox_environment(home, on_screen=False):
+    """Firefox's environment with home as its home, on the display if on_screen."""
+    hidden = ("XDG_", "MOZ_") if on_screen else ("XDG_", "MOZ_", "DISPLAY", "WAYLAND_")
+    environment = {k: v for k, v in os.environ.items() if not k.startswith(hidden)}
+    if on_screen:
+        environment.setdefault("XAUTHORITY", os.path.expanduser("~/.Xauthority"))
+    return dict(environment, HOME=str(home), MOZ_CRASHREPORTER_DISABLE="1")
+
+
+def first_started_profile(home, program=FIREFOX):
+    """A profile in home's ~/.mozilla/firefox, listed in its profiles.ini, as Firefox made it at
+    its first start."""
+    root = home / ".mozilla/firefox"
+    profile = root / "zevra.default-esr"
+    profile.mkdir(parents=True)
+    (root / "profiles.ini").write_text(
+        "[Profile0]\nName=default-esr\nIsRelative=1\nPath=zevra.default-esr\nDefault=1\n\n"
+        "[General]\nStartWithLastProfile=1\nVersion=2\n")
+    subprocess.run([program, "--headless", "--no-remote", "--profile", profile, "--screenshot",
+                    home / "first-start.png", "about:blank"], env=firefox_environment(home),
+                   check=True, timeout=120, capture_output=True)
+    return profile
+
+
+def trust_through_cert_util(zevra_home):
+    """Installs the agent's root as a user does, with jxQMCertUtil, into the profiles and NSS
+    database of the home below zevra_home. With /quick it closes no browser."""
+    settings_file = zevra_home / "etc/zevra/zevra.conf"
+    settings_file.parent.mkdir(parents=True, exist_ok=True)
+    settings = configparser.ConfigParser(interpolation=None)
+    settings.optionxform = str
+    settings.read(settings_file)
+    if "certutil" not in settings:
+        # ca-certificates below zevra_home, and no update of the machine's own bundle.
+        settings["certutil"] = {"updateProgram": "/bin/true"}
+        with settings_file.open("w") as file:
+            settings.write(file)
+    environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    subprocess.run([BUILD_DIR / "bin/jxQMCertUtil", "/quick"], check=True, timeout=120,
+                   capture_output=True, env=dict(environment, ZEVRA_HOME=str(zevra_home)))
+
+
+class Firefox:
+    """Firefox driven over WebDriver BiDi by puppeteer-core, through a Node.js bridge."""
+
+    def __init__(self, home, profile, prefs=None):
+        launch = {"executablePath": FIREFOX, "headless": True, "userDataDir": str(profile),
+                  "extraPrefsFirefox": prefs or {}, "env": firefox_environment(home),
+                  "defaultViewport": {"width": 1280, "height": 1000},
+                  "protocolTimeout": 300_000}
+        command = ["node", FIREFOX_TOOLS / "bridge.cjs", puppeteer_folder(), json.dumps(launch)]
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True)
+        self.version = self._answer()["ready"]
+
+    def _answer(self):
+        line = self.process.stdout.readline()
+        if not line:
+            raise RuntimeError(f"the Firefox bridge ended with {self.process.wait()}")
+        answer = json.loads(line)
+        if "error" in answer:
+            raise RuntimeError(answer["error"])
+        return answer
+
+    def _call(self, op, **parameters):
+        self.process.stdin.write(json.dumps({"op": op, **parameters}) + "\n")
+        self.process.stdin.flush()
+        return self._answer()["value"]
+
+    def get(self, url):
+        self._call("goto", url=url)
+
+    def execute_script(self, body, *arguments):
+        return self._call("evaluate", body=body, args=list(arguments))
+
+    def click(self, xpath):
+        self._call("click", xpath=xpath)
+
+    def save_screenshot(self, path):
+        self._call("screenshot", path=str(path))
+
+    def set_permission(self, origin, name, state):
+        self._call("setPermission", origin=origin, name=name, state=state)
+
+    def quit(self):
+        with contextlib.suppress(OSError):
+            self.process.stdin.close()
+        try:
+            self.process.wait(30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+@contextlib.contextmanager
+def firefox(zevra_home, prefs=None, trusting=True):
+    """Headless Firefox in a first-started profile of the home below zevra_home, which trusts the
+    agent's root through jxQMCertUtil unless told not to."""
+    home = zevra_home / "home"
+    with open(FIREFOX_LOCK, "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_SH)
+        profile = first_started_profile(home)
+        if trusting:
+            trust_through_cert_util(zevra_home)
+        browser = Firefox(home, profile, prefs)
+        try:
+            yield browser
+        finally:
+            browser.quit()
+
+
+def screenshots_of(kind, home):
+    """Where a test's screenshots go: ZEVRA_SCREENSHOTS keeps them, one folder for each browser."""
+    folder = Path(os.environ.get("ZEVRA_SCREENSHOTS", home)) / kind
+    folder.mkdir(parents=True, exist_ok=True)
+    return folder
+
+
+def stranger_root(home):
+    """A root that signed nothing of the agent's."""
+    key, certificate = home / "stranger.key", home / "stranger.pem"
+    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+            "-subj", "/CN=Stranger", "-keyout", key, "-out", certificate)
+    return certificate
+
+
+@contextlib.contextmanager
+def browser_of(kind, home, agent, trusting=True, public_site_port=None):
+    """Chromium or Firefox, trusting the agent's root unless told not to. With a port, the site
+    there counts as one on the internet, which the browser asks about before it lets the page
+    reach this device."""
+    if kind == "chromium":
+        root = agent.root if trusting else stranger_root(home)
+        more = ["--window-size=1280,1000"]  # As Firefox's, so that screenshots show the answers.
+        if public_site_port:
+            more.append(f"--ip-address-space-overrides=127.0.0.1:{public_site_port}=public")
+        with chromium(home / "browser", root, more_arguments=more) as driver:
+            yield SeleniumPage(driver)
+    else:
+        prefs = {"network.lna.address_space.public.override": f"127.0.0.1:{public_site_port}"}
+        with firefox(home, prefs if public_site_port else None, trusting) as browser:
+            yield browser
