@@ -14,8 +14,8 @@ ROOT = Path(__file__).resolve().parent.parent
 # The Clang of the release, as ./run picks it; its formatting is what the checks compare with.
 CLANG = os.environ.get("ZEVRA_CLANG_VERSION", "16")
 BUILD = ROOT / "build" / "release"
-TIDY = [f"clang-tidy-{CLANG}", "--quiet", "-p", str(BUILD), "--extra-arg=-Wno-unknown-warning-option",
-        "--extra-arg=-Wno-error"]
+TIDY = [f"clang-tidy-{CLANG}", "--quiet", "-p", str(BUILD),
+        "--extra-arg=-Wno-unknown-warning-option", "--extra-arg=-Wno-error"]
 CLEAN_RESULTS = Path(os.environ.get("XDG_CACHE_HOME", Path.home() / ".cache")) / "zevra-lint"
 LAYERS = re.search(r"set\(ZEVRA_LAYERS([^)]*)\)",
                    (ROOT / "cmake" / "Zevra.cmake").read_text()).group(1).split()
