@@ -2,7 +2,8 @@
 
 find_package(Threads REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
-find_package(Boost 1.74 REQUIRED)
+# By its own configuration file, which both releases install; CMake 3.30 no longer has a module.
+find_package(Boost 1.74 REQUIRED CONFIG)
 find_package(Qt6 REQUIRED COMPONENTS Core Network Widgets)
 
 find_package(PkgConfig REQUIRED)

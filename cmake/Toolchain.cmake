@@ -26,9 +26,11 @@ add_compile_options(-Wall -Wextra -Wformat=2 -Wno-format-nonliteral -Wno-missing
     -Werror -fstack-protector-strong -fstack-clash-protection
     "$<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor;-Woverloaded-virtual>")
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # GCC 12 reports these inside std::string and std::vector, wrongly (GCC bugs 105329, 100366).
+    # GCC 12 reports these inside std::string and std::vector, wrongly (GCC bugs 105329, 100366),
+    # and GCC 14 the last inside std::string, std::shared_ptr and std::optional (GCC bug 107138).
+    # -Wuninitialized still reports what is certainly read before it is set.
     add_compile_options(-Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread
-        -Wno-array-bounds)
+        -Wno-array-bounds -Wno-maybe-uninitialized)
 endif()
 add_link_options(LINKER:-z,relro,-z,now,-z,noexecstack,--as-needed)
 

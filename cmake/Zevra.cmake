@@ -135,8 +135,9 @@ function(zevra_pytest)
         add_test(NAME ${name}
             COMMAND "${ZEVRA_PYTHON}" -B -m pytest "${file}"
             WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}")
+        # tests/conftest.py answers 77 when every case skipped; pytest's -ra said why.
         set_tests_properties(${name} PROPERTIES LABELS ${arg_LABEL} TIMEOUT 600
-            ENVIRONMENT "ZEVRA_BUILD_DIR=${PROJECT_BINARY_DIR}")
+            SKIP_RETURN_CODE 77 ENVIRONMENT "ZEVRA_BUILD_DIR=${PROJECT_BINARY_DIR}")
     endforeach()
 endfunction()
 

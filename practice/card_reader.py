@@ -180,6 +180,12 @@ def wait_for_service():
         time.sleep(0.02)
 
 
+def without_polkit():
+    """pcscd built with polkit asks it about every client, and a machine may run no polkit."""
+    usage = subprocess.run(["/usr/sbin/pcscd", "--help"], capture_output=True, text=True).stdout
+    return ["--disable-polkit"] if "--disable-polkit" in usage else []
+
+
 def start_service(folder, with_reader=True):
     """Starts pcscd with its fixed socket folder mapped to `folder`; it dies with this process."""
     with socket.socket() as control:
@@ -191,7 +197,8 @@ def start_service(folder, with_reader=True):
     if with_reader:
         (configuration / "practice").write_text(READER_CONFIGURATION)
     return subprocess.Popen(
-        ["/usr/sbin/pcscd", "--foreground", "--critical", "--config", configuration],
+        ["/usr/sbin/pcscd", "--foreground", "--critical", "--config", configuration,
+         *without_polkit()],
         stdin=subprocess.DEVNULL,
         stdout=sys.stderr,
         preexec_fn=lambda: ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGKILL),

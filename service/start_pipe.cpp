@@ -36,7 +36,9 @@ using Clock = std::chrono::steady_clock;
 /// own in its place. It is held open, so that it cannot be swapped while the socket is made.
 platform::Descriptor openRootFolder(const platform::Path& folder) {
     std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    std::filesystem::create_directories(folder.parent_path(), ignored);
+    // Closed to others whatever the umask: one that lets the group write would make it unusable.
+    mkdir(folder.c_str(), S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
     platform::Descriptor opened(
         open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};

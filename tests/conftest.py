@@ -11,6 +11,17 @@ from support import BUILD_DIR, SHARED_DATA, devices, virtual_display
 from support.agent import Agent, make_credentials
 from support.installation import needs_root, open_build, open_folder
 
+# The exit code of a file whose every case skipped, which ctest then counts as skipped rather than
+# passed (SKIP_RETURN_CODE in cmake/Zevra.cmake). pytest gives it no meaning of its own.
+ALL_SKIPPED = 77
+
+
+def pytest_sessionfinish(session, exitstatus):
+    reporter = session.config.pluginmanager.get_plugin("terminalreporter")
+    outcomes = reporter.stats if reporter else {}
+    if exitstatus == 0 and outcomes.get("skipped") and not outcomes.get("passed"):
+        session.exitstatus = ALL_SKIPPED
+
 
 @pytest.fixture(autouse=True)
 def home(tmp_path, monkeypatch):

@@ -11,9 +11,11 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
+# The Clang of the release, as ./run picks it; its formatting is what the checks compare with.
+CLANG = os.environ.get("ZEVRA_CLANG_VERSION", "16")
 BUILD = ROOT / "build" / "release"
-TIDY = ["clang-tidy-16", "--quiet", "-p", str(BUILD), "--extra-arg=-Wno-unknown-warning-option",
-        "--extra-arg=-Wno-error"]
+TIDY = [f"clang-tidy-{CLANG}", "--quiet", "-p", str(BUILD),
+        "--extra-arg=-Wno-unknown-warning-option", "--extra-arg=-Wno-error"]
 CLEAN_RESULTS = Path(os.environ.get("XDG_CACHE_HOME", Path.home() / ".cache")) / "zevra-lint"
 LAYERS = re.search(r"set\(ZEVRA_LAYERS([^)]*)\)",
                    (ROOT / "cmake" / "Zevra.cmake").read_text()).group(1).split()
@@ -87,7 +89,7 @@ def main():
     files = project_files(sys.argv[1:])
     sources = [file for file in files if file.suffix in (".c", ".cpp", ".h")]
     results = {
-        "clang-format": passes(["clang-format-16", "--dry-run", "--Werror"], sources),
+        "clang-format": passes([f"clang-format-{CLANG}", "--dry-run", "--Werror"], sources),
         "flake8": passes([sys.executable, "-m", "flake8"], [f for f in files if f.suffix == ".py"]),
         "shellcheck": passes(["shellcheck"], list(filter(is_shell_script, files))),
         "layering": layering_holds(sources),

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "cryptomodule/api/module.h"
 #include "cryptomodule/exports/guard.h"

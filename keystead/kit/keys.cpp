@@ -84,6 +84,18 @@ EvpOperation begin(const EvpKey& key, int (*initialise)(EVP_PKEY_CTX*)) {
     return operation;
 }
 
+// OpenSSL 3.2 and later answer a badly padded PKCS #1 v1.5 block with random bytes unless told
+// otherwise; our callers report a wrong key or a damaged block instead, as OpenSSL 3.0 does. The
+// parameter is unknown to OpenSSL 3.0, which ignores it.
+int beginExplicitDecryption(EVP_PKEY_CTX* context) {
+    unsigned int implicitRejection = 0;
+    const OSSL_PARAM parameters[] = {
+        OSSL_PARAM_construct_uint("implicit-rejection", &implicitRejection), OSSL_PARAM_END};
+    return EVP_PKEY_decrypt_init(context) == 1 && EVP_PKEY_CTX_set_params(context, parameters) == 1
+               ? 1
+               : 0;
+}
+
 using EvpStep = int (*)(EVP_PKEY_CTX*, unsigned char*, size_t*, const unsigned char*, size_t);
 
 // For RSA keys OpenSSL pads as PKCS #1 v1.5 unless told otherwise.
@@ -246,7 +258,7 @@ void PrivateKey::checkPair(const PublicKey& publicKey) const {
 
 ByteString PrivateKey::decrypt(ByteView data) const {
     requireRsa(*this);
-    return run(toEvp(*this), EVP_PKEY_decrypt_init, EVP_PKEY_decrypt, data);
+    return run(toEvp(*this), beginExplicitDecryption, EVP_PKEY_decrypt, data);
 }
 
 ByteString PrivateKey::encrypt(ByteView data) const {

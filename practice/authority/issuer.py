@@ -8,7 +8,7 @@ from cryptography import x509
 from cryptography.x509.oid import AuthorityInformationAccessOID as Access
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
-from .keys import DER, DIGESTS
+from .keys import DER, DIGESTS, signed_certificate
 
 POLICY = "1.2.410.999999.1.1"
 ANY_POLICY = "2.5.29.32.0"
@@ -170,7 +170,8 @@ class Issuer:
                 (x509.SubjectKeyIdentifier.from_public_key(public_key), False),
                 *_usage_extensions(profile), *_location_extensions(profile)]:
             builder = builder.add_extension(extension, critical)
-        self.records[serial] = Record(builder.sign(self.key, DIGESTS[profile.digest]), profile)
+        certificate = signed_certificate(builder, self.key, profile.digest)
+        self.records[serial] = Record(certificate, profile)
         return self.records[serial]
 
     def revocation_list(self, of_cas, days=(-1, 7), point=None, only=None, reasons=None,

@@ -1,5 +1,8 @@
 """RSA keys and the encodings of keys and certificates."""
 
+from asn1crypto import core
+from asn1crypto import x509 as asn1_x509
+from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
 from cryptography.hazmat.primitives.asymmetric import padding, rsa
 
@@ -25,3 +28,21 @@ def sign(key, data, digest="sha256"):
 def verify(public_key, signature, data, digest):
     """Raises InvalidSignature unless the signature is good."""
     public_key.verify(signature, data, padding.PKCS1v15(), DIGESTS[digest])
+
+
+def signed_certificate(builder, key, digest):
+    """The certificate that `builder` describes, signed by `key` with the digest named.
+
+    Newer releases of the cryptography package no longer sign certificates with SHA-1, which the
+    authority's older profiles still use: such a certificate is signed here, on every release.
+    """
+    if digest != "sha1":
+        return builder.sign(key, DIGESTS[digest])
+    draft = asn1_x509.Certificate.load(builder.sign(key, hashes.SHA256()).public_bytes(DER))
+    algorithm = {"algorithm": "sha1_rsa", "parameters": core.Null()}
+    tbs = draft["tbs_certificate"]
+    tbs["signature"] = algorithm
+    certificate = asn1_x509.Certificate({
+        "tbs_certificate": tbs, "signature_algorithm": algorithm,
+        "signature_value": sign(key, tbs.dump(force=True), digest)})
+    return x509.load_der_x509_certificate(certificate.dump())

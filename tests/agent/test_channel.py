@@ -3,6 +3,8 @@
 import shutil
 
 import pytest
+from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives.asymmetric.padding import MGF1, OAEP
 
 from support import wait_for
 from support.agent import Agent, Page, configure
@@ -31,7 +33,9 @@ def test_a_second_init_replaces_the_keys_and_a_failed_one_keeps_them(agent):
 def test_channel_failures(agent):
     page = Page(agent)
     assert page.channel("close") == failure(3, "잘못된 보안채널 파라미터")
-    for nonce in ("", "!", "/" * 344, page.encrypt_nonce(b"")):
+    # A block of the key's size padded otherwise is refused, not taken as some other nonce.
+    oaep = OAEP(MGF1(hashes.SHA256()), hashes.SHA256(), None)
+    for nonce in ("", "!", "/" * 344, page.encrypt_nonce(b""), page.encrypt_nonce(b"n", oaep)):
         assert page.channel("init", nonce=nonce) == failure(7, "decrypt nonce fail : 2")
     assert page.channel("invoke", data="abc") == failure(7, "not inited : 1")
 

@@ -131,9 +131,9 @@ class Page:
     def channel(self, cmd, **data):
         return self.post({"sid": self.sid, "cmd": cmd, "data": data}, "/sc")
 
-    def encrypt_nonce(self, nonce):
+    def encrypt_nonce(self, nonce, padding=None):
         key = serialization.load_pem_public_key(self.agent.public_key.encode())
-        return base64.b64encode(key.encrypt(nonce, PKCS1v15())).decode()
+        return base64.b64encode(key.encrypt(nonce, padding or PKCS1v15())).decode()
 
     def open(self):
         nonce = os.urandom(32)

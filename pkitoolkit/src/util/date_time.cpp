@@ -1,6 +1,7 @@
 #include "pkitoolkit/src/util/date_time.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -32,7 +33,7 @@ constexpr int kFirstUtcTimeYear = 1950;
 constexpr int kLastUtcTimeYear = 2049;
 
 QDateTime utcAt(qint64 seconds) {
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+    return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
 }
 
 qint64 currentMilliseconds() {
@@ -51,7 +52,8 @@ QDateTime parse(std::string_view text, std::string_view given, Site site = Site:
         const QDate date(field(0, 4), field(4, 2), field(6, 2));
         const QTime time(field(8, 2), field(10, 2), field(12, 2));
         if (date.isValid() && time.isValid()) {
-            return {date, time, isUtc ? Qt::UTC : Qt::LocalTime};
+            // Without a zone the time is local.
+            return isUtc ? QDateTime(date, time, QTimeZone::utc()) : QDateTime(date, time);
         }
     }
     kLog.fail<InvalidParameterException>({kInvalidArgument, site},

@@ -48,7 +48,7 @@ public:
 
     PKIException() = default;
 
-    // `format` and `args` are those of `platform::format`.
+    // `format` and `args` are those of `platform::printfFormat`.
     template <class... Args>
     PKIException(int code, const std::string& format, const Args&... args) : code_(code) {
         setMessage(platform::printfFormat(format, args...));

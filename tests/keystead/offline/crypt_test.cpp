@@ -154,6 +154,9 @@ TEST_F(Crypt, GeneratedRsaKeysEncryptWithOpensslBothWays) {
     ASSERT_EQ(CLTK_CRYPT_AsymEncrypt(ctx, 1, &key, Input(data), &out), 0);
     ASSERT_EQ(CLTK_CRYPT_AsymDecrypt(ctx, 2, &publicKey, &out, &out), 0);
     EXPECT_EQ(out.bytes(), data);
+    // A block padded otherwise fails, rather than giving random bytes as OpenSSL 3.2 would.
+    const ByteString oaep = openssl(peer + "-encrypt -pkeyopt rsa_padding_mode:oaep -in data");
+    EXPECT_EQ(CLTK_CRYPT_AsymDecrypt(ctx, 1, &key, Input(oaep), &out), 5006);
 
     EXPECT_EQ(CLTK_CRYPT_AsymEncrypt(ctx, 3, &key, Input(data), &out), 5014);
     CLTK_CRYPT_SetRSAVersion(ctx, 2);

@@ -7,6 +7,7 @@
 #include "keystead/cltk/directory.h"
 #include "keystead/cltk/net/http_cmp.h"
 #include "keystead/cltk/net/tcp_socket.h"
+#include "keystead/cltk/tsp.h"
 #include "keystead/support/dialogs.h"
 #include "tests/keystead/online/online.h"
 
@@ -172,6 +173,21 @@ TEST(HttpClient, LogsInAtTheProxyOfTheEnvironment) {
     EXPECT_THAT(proxy.received(), testing::AllOf(StartsWith("POST http://ca.example:81/pay "),
                                                  HasSubstr("Content-Type: x/y\r\n"),
                                                  HasSubstr("Proxy-Authorization: Basic a2ltOnB3")));
+}
+
+class Requests : public Toolkit {};
+
+// The header says the body's length in digits, not the pattern that makes it.
+TEST_F(Requests, ATimeStampRequestAnnouncesItsLength) {
+    ScriptedPeer peer({"HTTP/1.0 500 No\r\n\r\n"});
+    EXPECT_NE(CLTK_TSP_TimeStampData(ctx, kHost, peer.port, 1, nullptr, text("abc"), 0, nullptr,
+                                     nullptr, &out),
+              0);
+    const std::string& request = peer.received();
+    const std::string body = request.substr(request.find("\r\n\r\n") + 4);
+    EXPECT_THAT(request, HasSubstr("\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                   std::to_string(body.size()) + "\r\n"));
+    EXPECT_GT(body.size(), 20U);
 }
 
 class Ldap : public Toolkit {};

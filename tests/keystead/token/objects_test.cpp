@@ -12,11 +12,18 @@ class Objects : public Token {
 protected:
     void SetUp() override { logIn(); }
 
-    // What pkcs11-tool says the private key may do.
+    // What pkcs11-tool says the private key may do. Newer releases of it also name signRecover,
+    // which the token grants by itself and which we neither ask for nor use.
     std::string privateKeyUsage() {
         const std::string listing = token.tool("--list-objects --type privkey");
         const size_t start = listing.find_first_not_of(' ', listing.find("Usage:") + 6);
-        return listing.substr(start, listing.find('\n', start) - start);
+        std::string usage = listing.substr(start, listing.find('\n', start) - start);
+        for (const std::string_view told : {", signRecover", "signRecover, "}) {
+            if (const size_t at = usage.find(told); at != std::string::npos) {
+                usage.erase(at, told.size());
+            }
+        }
+        return usage;
     }
 };
 

@@ -12,7 +12,8 @@ using testing::HasSubstr;
 // openssl reports its verdict only in words.
 std::string verifiedByPeer(PKCS10& request) {
     request.encodeFile("request", true);
-    const CommandResult result = tryOpenssl("req -inform DER -in request -verify -noout -text");
+    const CommandResult result =
+        tryOpenssl("req -inform DER -in request -verify -noout -text -nameopt oneline");
     EXPECT_THAT(result.errors + result.output, HasSubstr("verify OK"));
     return result.output;
 }

@@ -60,8 +60,11 @@ TEST_F(Pfx, OpensslAndNssImportOurs) {
     }
     for (const auto& [name, id] : {std::pair("sign", "01"), std::pair("km", "02")}) {
         EXPECT_THAT(dump.output, HasSubstr(readText(name + std::string(".key"))));
-        EXPECT_THAT(dump.output, HasSubstr("localKeyID: " + std::string(id) +
-                                           " 00 00 00 \nsubject=C = KR, O = Test, CN = " + name));
+        // In the form of the installed openssl, which changed with its releases.
+        const std::string subject =
+            openssl("x509 -inform DER -noout -subject -in " + std::string(name) + ".der");
+        EXPECT_THAT(dump.output,
+                    HasSubstr("localKeyID: " + std::string(id) + " 00 00 00 \n" + subject));
     }
     EXPECT_EQ(openssl("pkcs12 -nodes -in new/plain -passin pass:file-password"), dump.output);
 

@@ -230,11 +230,13 @@ TEST_F(SignedData, DetachedVerificationNeedsContentAndCertificate) {
 }
 
 TEST_F(SignedData, ACertificateWithoutExtensionsDoesNotHideTheSigners) {
-    // Version 1 and shorter than alice's, so that it comes first in the set.
+    // Without extensions, which openssl 3.2 and later add unless told not to, and shorter than
+    // alice's, so that it comes first in the set.
     shell(
         "openssl req -new -nodes -newkey rsa:1024 -subj /CN=old -keyout old.key -out old.csr "
-        "2>/dev/null && openssl x509 -req -in old.csr -signkey old.key -outform DER -out old.der "
-        "2>/dev/null");
+        "2>/dev/null && printf 'subjectKeyIdentifier = none\\nauthorityKeyIdentifier = none\\n' "
+        ">none.cnf && openssl x509 -req -in old.csr -signkey old.key -extfile none.cnf "
+        "-outform DER -out old.der 2>/dev/null");
     for (const bool withSigner : {true, false}) {
         CMSSignedData sent;
         sent.setIncludeSignerCert(withSigner);

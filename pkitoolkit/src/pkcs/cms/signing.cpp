@@ -209,7 +209,8 @@ ByteArray CMSSD_impl::encode(bool inContentInfo) const {
 
 const RsaScheme& CMSSD_impl::settleAlgorithms(const X509Certificate& certificate) {
     // The certificate's own algorithm must be a known one even where a digest has been chosen.
-    const RsaScheme& ofCertificate = RsaScheme::named(kLog, certificate.getSignatureAlgorithmOID());
+    const auto algorithm = certificate.getSignatureAlgorithmOID();
+    const RsaScheme& ofCertificate = RsaScheme::named(kLog, algorithm);
     if (!digestAlgorithm_) {
         digestAlgorithm_ = ofCertificate.digest;
     }
