@@ -124,6 +124,23 @@ std::vector<std::string> GetEnvironment(Id id) {
     return variables;
 }
 
+std::vector<std::string> GetCommandLine(Id id) {
+    const std::string text = readProcText(id, "cmdline");
+    std::vector<std::string> arguments;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\0', start), text.size());
+        arguments.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return arguments;
+}
+
+fs::path GetWorkingFolder(Id id) {
+    std::error_code failed;
+    fs::path folder = fs::read_symlink(procEntry(id, "cwd"), failed);
+    return failed ? fs::path() : folder;
+}
+
 bool Signal(Id id, const std::string& imagePath, int number) {
     // The descriptor keeps the id from being reused while we look at what it runs.
     const platform::Descriptor process(static_cast<int>(syscall(SYS_pidfd_open, id, 0)));

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ std::optional<uid_t> GetOwner(Id id);
 
 /// "NAME=value" each, as the process was started.
 std::vector<std::string> GetEnvironment(Id id);
+
+/// The arguments the process was started with, the program as it was named first; empty ones are
+/// kept. Empty when they cannot be read.
+std::vector<std::string> GetCommandLine(Id id);
+
+/// The folder the process works in; empty when it cannot be read.
+std::filesystem::path GetWorkingFolder(Id id);
 
 /// Sends `number` only while `id` still runs the program at `imagePath`: an id that was freed and
 /// taken by another program is left alone. False when nothing was sent.
