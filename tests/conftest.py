@@ -25,8 +25,11 @@ def pytest_sessionfinish(session, exitstatus):
 
 @pytest.fixture(autouse=True)
 def home(tmp_path, monkeypatch):
-    """A fresh folder that is ZEVRA_HOME and the working folder, away from the user's screen."""
+    """A fresh folder that is ZEVRA_HOME and the working folder, away from the user's screen and
+    from the user's own settings, which Qt and the browsers would otherwise write."""
     monkeypatch.setenv("ZEVRA_HOME", str(tmp_path))
+    monkeypatch.setenv("XDG_CONFIG_HOME", str(tmp_path / "home/.config"))
+    monkeypatch.setenv("XDG_CACHE_HOME", str(tmp_path / "home/.cache"))
     monkeypatch.setenv("TZ", "KST-9")
     monkeypatch.setenv("no_proxy", "*")
     for name in ("DISPLAY", "WAYLAND_DISPLAY"):

@@ -38,7 +38,10 @@ ScopedVariable::~ScopedVariable() {
 }
 
 TempHome::TempHome()
-    : variable_("ZEVRA_HOME", folder_.path()), previousWorkingFolder_(fs::current_path()) {
+    : variable_("ZEVRA_HOME", folder_.path()),
+      configuration_("XDG_CONFIG_HOME", (folder_.path() / "home/.config").string()),
+      cache_("XDG_CACHE_HOME", (folder_.path() / "home/.cache").string()),
+      previousWorkingFolder_(fs::current_path()) {
     fs::current_path(folder_.path());
 }
 

@@ -45,6 +45,9 @@ public:
 private:
     TempFolder folder_;
     ScopedVariable variable_;
+    // Qt and the browsers keep their settings there, which is the user's own folder otherwise.
+    ScopedVariable configuration_;
+    ScopedVariable cache_;
     std::filesystem::path previousWorkingFolder_;
 };
 
