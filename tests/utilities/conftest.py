@@ -16,8 +16,8 @@ class Programs:
     def __init__(self):
         self.processes = []
 
-    def start(self, program, **options):
-        process = subprocess.Popen([program], **options)
+    def start(self, program, *arguments, **options):
+        process = subprocess.Popen([program, *arguments], **options)
         self.processes.append(process)
         wait_for(lambda: os.path.exists(f"/proc/{process.pid}/exe") and
                  os.readlink(f"/proc/{process.pid}/exe") == str(program))

@@ -1,33 +1,26 @@
 """jxQMCertUtil: the agent's root into ca-certificates, the user's NSS database and Firefox."""
 
-import fcntl
+import contextlib
+import http.server
 import os
 import pwd
 import shutil
 import signal
+import ssl
 import subprocess
-import tempfile
+import threading
 import time
 from pathlib import Path
 
 import pytest
 
-from support import BUILD_DIR, wait_for
+from support import BUILD_DIR, openssl, wait_for
 from support.agent import Agent, use_credentials
 from support.installation import ended, open_folder
 from support.screen import Screen, save_picture
 
 NICKNAME = "ZEVRA Global Root CA"
-
-
-@pytest.fixture(autouse=True)
-def one_run_at_a_time():
-    """The utility closes every Firefox of the machine, also the stand-ins of another run of these
-    tests, which would then see starts and ends of their own that they did not cause. Runs on one
-    machine take turns, test by test."""
-    with open(os.path.join(tempfile.gettempdir(), "zevra-firefox-tests.lock"), "a") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        yield
+FIREFOX = shutil.which("firefox-esr") or shutil.which("firefox")
 
 
 def nss(database, *arguments):
@@ -35,22 +28,63 @@ def nss(database, *arguments):
                           text=True, check=True).stdout
 
 
+def firefox_environment(home):
+    """Firefox as a new user of that home has it, with nothing of the caller's settings."""
+    environment = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+    return dict(environment, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
+                XDG_CACHE_HOME=str(home / ".cache"), MOZ_CRASHREPORTER_DISABLE="1")
+
+
+@pytest.fixture(scope="session")
+def first_start(tmp_path_factory):
+    """The folder "mozilla" that Firefox makes in the configuration folder of a new account on
+    its first start."""
+    if not FIREFOX:
+        pytest.skip("Firefox is not installed")
+    home = tmp_path_factory.mktemp("first-start")
+    subprocess.run([FIREFOX, "--headless", "--screenshot", home / "blank.png", "about:blank"],
+                   env=firefox_environment(home), cwd=home, capture_output=True, timeout=120,
+                   check=True)
+    assert (home / ".config/mozilla/firefox/profiles.ini").exists()
+    return home / ".config/mozilla"
+
+
+def firefox_profiles(home):
+    """The profiles that Firefox made, from the default one on, as profiles.ini lists them."""
+    root = home / "home/.config/mozilla/firefox"
+    ini = (root / "profiles.ini").read_text()
+    default = next(line.split("=", 1)[1] for line in ini.splitlines()
+                   if line.startswith("Default=") and not line.endswith("=1"))
+    others = [line.split("=", 1)[1] for line in ini.splitlines()
+              if line.startswith("Path=") and line != f"Path={default}"]
+    return [root / default] + [root / other for other in others]
+
+
 @pytest.fixture
-def machine(home, credentials):
+def machine(home, credentials, first_start):
+    """ca-certificates and the browsers of this home: Firefox's first-start profiles, and made by
+    hand what no Firefox here makes, a snap profile and a legacy one. The utility considers only
+    the browsers that this test process started."""
     use_credentials(credentials)
     update = home / "update-ca-certificates"
     update.write_text(f"#!/bin/sh\necho updated >>{home}/updates\n")
     update.chmod(0o755)
     (home / "etc/zevra").mkdir(parents=True)
-    (home / "etc/zevra/zevra.conf").write_text(f"[certutil]\nupdateProgram={update}\n")
+    (home / "etc/zevra/zevra.conf").write_text(
+        f"[certutil]\nupdateProgram={update}\nonlyBelow={os.getpid()}\n")
+    shutil.copytree(first_start, home / "home/.config/mozilla", symlinks=True)
+    real = firefox_profiles(home)
     profiles = {
-        "native": home / "home/.mozilla/firefox/a1b2.default-release",
+        "native": real[0],
         "snap": home / "home/snap/firefox/common/.mozilla/firefox/c3d4.default",
         "legacy": home / "home/.mozilla/firefox/old.default",
     }
-    for name, folder in profiles.items():
-        folder.mkdir(parents=True)
-        nss(("dbm:" if name == "legacy" else "sql:") + str(folder), "-N", "--empty-password")
+    for name in ("snap", "legacy"):
+        profiles[name].mkdir(parents=True)
+        nss(("dbm:" if name == "legacy" else "sql:") + str(profiles[name]), "-N",
+            "--empty-password")
+    for index, other in enumerate(real[1:]):
+        profiles[f"listed {index}"] = other
     not_a_profile = home / "home/.mozilla/firefox/Crash Reports"
     not_a_profile.mkdir()
     (not_a_profile / "events").write_text("")
@@ -67,16 +101,166 @@ def listed(folder, kind="sql:"):
 
 
 def test_without_firefox_the_root_goes_everywhere_once(home, machine, credentials):
-    assert cert_util().returncode == 0
+    result = cert_util()
+    assert (result.returncode, result.stderr) == (0, "")
     root = (credentials / "jxQMCA.crt").read_text()
     store = home / "usr/local/share/ca-certificates/zevra-jxQMCA.crt"
     assert store.read_text() == root
     assert "C,," in nss(f"sql:{home / 'home/.pki/nssdb'}", "-L")
-    assert listed(machine["native"]) and listed(machine["snap"])
-    assert listed(machine["legacy"]) and listed(machine["legacy"], "dbm:")
+    for name, folder in machine.items():
+        assert listed(folder), name
+    assert listed(machine["legacy"], "dbm:")
     assert os.listdir(home / "home/.mozilla/firefox/Crash Reports") == ["events"]
     assert cert_util().returncode == 0
     assert (home / "updates").read_text() == "updated\n"
+
+
+def test_a_profile_that_profiles_ini_names_anywhere_is_written(home, machine):
+    chosen = home / "elsewhere/my profile"
+    chosen.mkdir(parents=True)
+    ini = machine["native"].parent / "profiles.ini"
+    ini.write_text(ini.read_text() + f"\n[Profile9]\nName=mine\nIsRelative=0\nPath={chosen}\n")
+    assert cert_util().returncode == 0
+    assert listed(chosen)
+
+
+@pytest.mark.parametrize("case", ["no profile", "a profile that cannot be written"])
+def test_what_firefox_lacks_is_told_by_exit_code_and_message(home, credentials, case):
+    use_credentials(credentials)
+    (home / "etc/zevra").mkdir(parents=True)
+    (home / "etc/zevra/zevra.conf").write_text(
+        f"[certutil]\nupdateProgram=/bin/true\nonlyBelow={os.getpid()}\n")
+    if case == "a profile that cannot be written":
+        root = home / "home/.config/mozilla/firefox"
+        root.mkdir(parents=True)
+        (root / "profiles.ini").write_text("[Profile0]\nName=gone\nIsRelative=1\nPath=gone\n")
+    result = cert_util()
+    assert (home / "usr/local/share/ca-certificates/zevra-jxQMCA.crt").exists()
+    if case == "no profile":
+        assert result.returncode == 2
+        assert "No Firefox profile was found" in result.stderr
+    else:
+        assert result.returncode == 3
+        assert f"{home}/home/.config/mozilla/firefox/gone" in result.stderr
+
+
+class PageServer:
+    """An HTTPS server on loopback with the agent's TLS certificate, which notes the paths that
+    browsers ask for: a browser that refuses the certificate asks for none."""
+
+    def __init__(self, credentials, folder):
+        bundle = openssl("pkcs12", "-in", credentials / "jxQMServer.p12", "-noenc",
+                         "-passin", "pass:Qz7#mLw2@vRb")
+        (folder / "server.pem").write_bytes(bundle)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(folder / "server.pem")
+        asked = self.asked = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                asked.append(self.path)
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.end_headers()
+                self.wfile.write(b"<html><body>trusted</body></html>")
+
+            def log_message(self, *arguments):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+        self.url = f"https://127.0.0.1:{self.server.server_address[1]}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+@pytest.fixture
+def page(credentials, tmp_path_factory):
+    server = PageServer(credentials, tmp_path_factory.mktemp("page"))
+    yield server
+    server.close()
+
+
+def stop_group(process):
+    """Ends the process and the helpers it started, which share its process group, unless they
+    have ended."""
+    with contextlib.suppress(ProcessLookupError):
+        os.killpg(process.pid, signal.SIGTERM)
+        if not ended(process, 10):
+            os.killpg(process.pid, signal.SIGKILL)
+    process.wait()
+
+
+def firefox_reaches(home, page, path):
+    """Whether a headless Firefox of that home, with its default profile, asks for the page before
+    it has taken its screenshot, of the page or of its error."""
+    process = subprocess.Popen([FIREFOX, "--headless", "--screenshot", home / "page.png",
+                                page.url + path], env=firefox_environment(home / "home"), cwd=home,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+    try:
+        wait_for(lambda: path in page.asked or process.poll() is not None, 90)
+    finally:
+        stop_group(process)
+    return path in page.asked
+
+
+def started_by_utility(home):
+    """The Firefox processes of this home that the utility started again."""
+    found = []
+    for entry in Path("/proc").iterdir():
+        try:
+            if entry.name.isdigit() and os.readlink(entry / "exe").startswith("/usr/lib/firefox"):
+                if f"ZEVRA_HOME={home}".encode() in (entry / "environ").read_bytes().split(b"\0"):
+                    found.append(int(entry.name))
+        except OSError:
+            pass
+    return found
+
+
+def test_firefox_trusts_the_agent_once_the_root_is_in_its_first_start_profile(home, machine,
+                                                                              page):
+    assert not firefox_reaches(home, page, "/before")
+    assert cert_util().returncode == 0
+    assert firefox_reaches(home, page, "/after")
+
+
+def test_a_running_firefox_is_told_to_restart_and_trusts_the_root_when_it_has(home, machine,
+                                                                             page):
+    running = subprocess.Popen([FIREFOX, "--headless", page.url + "/running"],
+                               env=firefox_environment(home / "home"), cwd=home,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+    try:
+        wait_for(lambda: (machine["native"] / "lock").is_symlink(), 60)
+        result = cert_util("/quick")
+        assert result.returncode == 0
+        assert "Restart Firefox" in result.stderr
+        assert listed(machine["native"])
+    finally:
+        stop_group(running)
+    assert firefox_reaches(home, page, "/restarted")
+
+
+def test_force_quit_brings_firefox_back_with_its_command_line_and_then_it_trusts_the_root(
+        home, machine, page):
+    running = subprocess.Popen([FIREFOX, "--headless", page.url + "/again"],
+                               env=firefox_environment(home / "home"), cwd=home,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+    try:
+        wait_for(lambda: (machine["native"] / "lock").is_symlink(), 60)
+        assert cert_util("/silent").returncode == 0
+        assert ended(running, 5)
+        wait_for(lambda: "/again" in page.asked, 60)
+    finally:
+        stop_group(running)
+        for pid in wait_for(lambda: started_by_utility(home) or [0], 10):
+            if pid:
+                os.kill(pid, signal.SIGKILL)
 
 
 def test_chromium_then_trusts_the_agent(home, machine, credentials):
@@ -125,26 +309,45 @@ def test_without_a_display_a_running_firefox_is_named_and_left_alone(
         home, machine, programs, browser):
     firefox = programs.start(browser)
     result = cert_util()
-    assert result.returncode == 0, result.stderr
+    assert result.returncode == 3, result.stderr
     assert "without a display nobody can be asked" in result.stderr
+    assert "Firefox was left out" in result.stderr
     assert not ended(firefox, 0.5) and not listed(machine["native"])
     assert (home / "usr/local/share/ca-certificates/zevra-jxQMCA.crt").exists()
 
 
+def start_line(uid, folder, *arguments):
+    return "\t".join([str(uid), str(folder), *arguments]) + "\n"
+
+
 @pytest.mark.parametrize("noexec", [False, True])
-def test_silent_closes_firefox_writes_and_starts_it_once_again(machine, programs, browser,
-                                                               noexec):
-    first = programs.start(browser)
+def test_silent_closes_firefox_writes_and_starts_each_again_with_its_command_line(
+        home, machine, programs, browser, noexec):
+    chosen = ["--helper", "-P", "my choice", ""]
+    first = programs.start(browser, *chosen)
     second = programs.start(browser, preexec_fn=lambda: signal.signal(signal.SIGTERM,
                                                                       signal.SIG_IGN))
     assert cert_util("/silent", *(["/noexec"] if noexec else [])).returncode == 0
     assert ended(first, 1) and ended(second, 1)
     assert listed(machine["native"])
     starts = browser.with_name("starts")
+    started = [start_line(os.getuid(), home, *chosen), start_line(os.getuid(), home)]
     if noexec:
-        assert starts.read_text() == f"{os.getuid()}\n" * 2
+        assert starts.read_text() == "".join(started)
     else:
-        wait_for(lambda: starts.read_text().count("\n") == 3)
+        wait_for(lambda: starts.read_text().count("\n") == 4)
+        assert sorted(starts.read_text().splitlines(True)) == sorted(started * 2)
+
+
+def test_the_utility_leaves_alone_a_firefox_that_it_is_not_to_consider(home, machine, browser):
+    """A browser outside the processes that the setting names, as the user's own is to a test."""
+    outside = subprocess.Popen(["setsid", "--fork", browser], cwd=home)
+    outside.wait()
+    starts = browser.with_name("starts")
+    wait_for(lambda: starts.exists() and starts.read_text())
+    assert cert_util("/silent").returncode == 0
+    assert starts.read_text().count("\n") == 1
+    assert kill_all(browser)
 
 
 def test_for_the_sudo_caller_the_databases_stay_theirs_and_firefox_restarts_as_them(
@@ -154,7 +357,7 @@ def test_for_the_sudo_caller_the_databases_stay_theirs_and_firefox_restarts_as_t
     subprocess.run(["mkdir", "-p", profile], check=True, **as_user)
     subprocess.run(["certutil", "-N", "--empty-password", "-d", f"sql:{profile}"], check=True,
                    **as_user)
-    firefox = programs.start(browser, **as_user)
+    firefox = programs.start(browser, cwd=browser.parent, **as_user)
     sudo = dict(os.environ, SUDO_UID=str(test_user.pw_uid))
     assert cert_util("/silent", env=sudo).returncode == 0
     assert ended(firefox, 1) and listed(profile)
@@ -163,7 +366,7 @@ def test_for_the_sudo_caller_the_databases_stay_theirs_and_firefox_restarts_as_t
     for file in (profile / "cert9.db", user_database / "cert9.db", user_database.parent):
         assert file.stat().st_uid == test_user.pw_uid, file
     starts = browser.with_name("starts")
-    wait_for(lambda: starts.read_text() == f"{test_user.pw_uid}\n" * 2)
+    wait_for(lambda: starts.read_text() == start_line(test_user.pw_uid, browser.parent) * 2)
 
 
 def unused_user_id():
@@ -176,29 +379,35 @@ def test_as_root_a_closed_firefox_restarts_as_its_real_owner_or_not_at_all(
     undumpable = owner == "undumpable"
     user = test_user.pw_uid if undumpable else unused_user_id()
     firefox = programs.start(browser, user=user, group=test_user.pw_gid, extra_groups=[],
+                             cwd=browser.parent,
                              env=dict(os.environ, **({"BROWSER_UNDUMPABLE": "1"} if undumpable
                                                      else {})))
     assert cert_util("/silent").returncode == 0
     assert ended(firefox, 1)
     starts = browser.with_name("starts")
     if undumpable:
-        wait_for(lambda: starts.read_text() == f"{user}\n" * 2)
+        wait_for(lambda: starts.read_text() == start_line(user, browser.parent) * 2)
     else:
         time.sleep(1)
-        assert starts.read_text() == f"{user}\n"
+        assert starts.read_text() == start_line(user, browser.parent)
 
 
+@pytest.mark.parametrize("language, caption", [
+    ("C.UTF-8", "Searching Mozilla browsers which are running."),
+    ("ko_KR.UTF-8", "실행중인 모질라 브라우저 검색"),
+])
 def test_with_firefox_running_the_dialog_asks_and_ignore_writes_nothing(display, machine,
-                                                                        programs, browser):
-    programs.start(browser)
+                                                                        programs, browser,
+                                                                        language, caption):
+    programs.start(browser, "--helper")
     utility = subprocess.Popen([BUILD_DIR / "bin/jxQMCertUtil"],
-                               env=dict(os.environ, LANG="C.UTF-8"))
+                               env=dict(os.environ, LANG=language, LC_ALL=language))
     screen = Screen(utility)
-    screen.wait_for("Searching Mozilla browsers which are running.")
-    save_picture("certutil")
-    window = screen.wait_for("Searching Mozilla browsers which are running.")
+    window = screen.wait_for(caption)
+    time.sleep(0.5)
+    save_picture(f"certutil-{language}")
     subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Tab", "Tab", "Tab",
                     "space"])
     screen.answer("jxQMCertUtil", "<Return>")
-    assert utility.wait(30) == 0
+    assert utility.wait(30) == 3
     assert not listed(machine["native"])

@@ -2,13 +2,14 @@
 
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <csignal>
 #include <thread>
 
 #include "common/accounts.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/settings.h"
 
 namespace certutil {
 namespace {
@@ -21,9 +22,35 @@ constexpr auto kPollPause = 500ms;
 // No account has this id; a process whose owner cannot be read gets it.
 constexpr auto kUnknownOwner = static_cast<uid_t>(-1);
 
+// Deeper chains of parents than this are taken as not below the given process.
+constexpr int kMostAncestors = 4096;
+
+/// The command line with the program as the kernel found it, so that a name that was looked up on
+/// the browser's PATH needs no look-up again.
 ClosedProgram describe(Util::Process::Id id) {
-    return {Util::Process::GetImagePath(id), Util::Process::GetOwner(id).value_or(kUnknownOwner),
-            Util::Process::GetEnvironment(id)};
+    const std::string image = platform::nativePath(Util::Process::GetImagePath(id)).string();
+    auto arguments = Util::Process::GetCommandLine(id);
+    if (arguments.empty()) {
+        arguments.push_back(image);
+    } else {
+        arguments.front() = image;
+    }
+    auto folder = Util::Process::GetWorkingFolder(id);
+    if (folder.empty()) {
+        folder = std::filesystem::path(image).parent_path();
+    }
+    return {std::move(arguments), std::move(folder),
+            Util::Process::GetOwner(id).value_or(kUnknownOwner), Util::Process::GetEnvironment(id)};
+}
+
+bool isBelow(Util::Process::Id id, Util::Process::Id ancestor) {
+    for (int step = 0; step < kMostAncestors && id > 1; ++step) {
+        id = Util::Process::GetParentId(id);
+        if (id == ancestor) {
+            return true;
+        }
+    }
+    return false;
 }
 
 /// Whom a program is started as: this utility's own user, or when it runs as root the program's
@@ -45,15 +72,31 @@ void CRunningBrowserList::Refresh() {
     CProcessInfoList list({"firefox", "firefox-esr", "firefox-bin"});
     list.Refresh();
     pids_ = list.GetItems();
+    const auto ancestor = static_cast<Util::Process::Id>(
+        platform::Settings::forMachine().number("certutil", "onlyBelow", 0));
+    if (ancestor > 0) {
+        std::erase_if(pids_, [&](Util::Process::Id id) { return !isBelow(id, ancestor); });
+    }
+}
+
+std::vector<Util::Process::Id> CRunningBrowserList::browsers() const {
+    std::vector<Util::Process::Id> first;
+    for (const Util::Process::Id id : pids_) {
+        if (std::ranges::find(pids_, Util::Process::GetParentId(id)) == pids_.end()) {
+            first.push_back(id);
+        }
+    }
+    return first;
 }
 
 std::set<ClosedProgram> closeBrowsers(CRunningBrowserList& browsers) {
     std::set<ClosedProgram> closed;
     browsers.Refresh();
-    for (const Util::Process::Id id : browsers.pids()) {
-        ClosedProgram program = describe(id);
-        Util::Process::Signal(id, program.imagePath, SIGTERM);
-        closed.insert(std::move(program));
+    // Only the browsers are asked: their helpers end with them, and a helper ended first would
+    // show the user a crashed tab.
+    for (const Util::Process::Id id : browsers.browsers()) {
+        closed.insert(describe(id));
+        Util::Process::Signal(id, Util::Process::GetImagePath(id), SIGTERM);
     }
     for (int poll = 0; poll < kPolls; ++poll) {
         browsers.Refresh();
@@ -63,28 +106,33 @@ std::set<ClosedProgram> closeBrowsers(CRunningBrowserList& browsers) {
         std::this_thread::sleep_for(kPollPause);
     }
     browsers.Refresh();
+    for (const Util::Process::Id id : browsers.browsers()) {
+        closed.insert(describe(id));
+    }
     for (const Util::Process::Id id : browsers.pids()) {
-        ClosedProgram program = describe(id);
-        Util::Process::Signal(id, program.imagePath, SIGKILL);
-        closed.insert(std::move(program));
+        Util::Process::Signal(id, Util::Process::GetImagePath(id), SIGKILL);
     }
     return closed;
 }
 
 void ExecuteTerminatedProcess(const std::set<ClosedProgram>& programs) {
     for (const ClosedProgram& program : programs) {
-        const platform::Path file = platform::nativePath(program.imagePath);
         const auto credentials = startingAs(program.owner);
         if (!credentials) {
             continue;
         }
-        static_cast<void>(platform::startDetached({
-            .arguments = {file.string()},
-            .workingFolder = file.parent_path(),
+        platform::Launch launch{
+            .arguments = program.arguments,
+            .workingFolder = program.workingFolder,
             .environment = program.environment,
             .credentials = *credentials,
             .withoutOutput = true,
-        }));
+        };
+        // A folder that has gone since, or that the user may not enter: the program's own.
+        if (platform::startDetached(launch)) {
+            launch.workingFolder = platform::Path(program.arguments.front()).parent_path();
+            static_cast<void>(platform::startDetached(launch));
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <iostream>
 #include <string>
 
 #include "common/processes.h"
@@ -26,27 +27,54 @@ struct Texts {
     const char* forceQuit;
     const char* refresh;
     const char* ignore;
+    const char* fileColumn;
+    const char* titleColumn;
+    const char* noProfile;
+    const char* notWritten;
+    const char* restart;
+    const char* leftOut;
 };
 
-constexpr Texts kEnglish{"Searching Mozilla browsers which are running.",
-                         "After quitting all running browsers, and restart them.",
-                         "Then the plugin would work properly.",
-                         "Force Quit",
-                         "Refresh",
-                         "Ignore"};
-constexpr Texts kKorean{"실행중인 모질라 브라우저 검색",
-                        "멀티브라우저에서 정상적인 서비스를 이용하기 위해서는",
-                        "설치전 아래 프로그램을 종료 해야합니다.",
-                        "강제종료",
-                        "새로고침",
-                        "무시 하기"};
+constexpr Texts kEnglish{
+    "Searching Mozilla browsers which are running.",
+    "Please quit all running browsers and restart them.",
+    "Then the plugin would work properly.",
+    "Force Quit",
+    "Refresh",
+    "Ignore",
+    "Filename",
+    "Window title",
+    "No Firefox profile was found. Start Firefox once, then run this program again.",
+    "The root certificate could not be added to these Firefox profiles:",
+    "Firefox was running while the root certificate was added. Restart Firefox so that it trusts "
+    "the agent.",
+    "Firefox was left out: its profiles do not trust the agent yet."};
+constexpr Texts kKorean{
+    "실행중인 모질라 브라우저 검색",
+    "멀티브라우저에서 정상적인 서비스를 이용하기 위해서는",
+    "설치전 아래 프로그램을 종료 해야합니다.",
+    "강제종료",
+    "새로고침",
+    "무시 하기",
+    "파일 이름",
+    "창 제목",
+    "Firefox 프로필을 찾지 못했습니다. Firefox를 한 번 실행한 뒤 이 프로그램을 다시 "
+    "실행하십시오.",
+    "다음 Firefox 프로필에 루트 인증서를 추가하지 못했습니다:",
+    "루트 인증서를 추가하는 동안 Firefox가 실행 중이었습니다. Firefox를 다시 시작해야 에이전트를 "
+    "신뢰합니다.",
+    "Firefox 단계를 건너뛰었습니다: Firefox 프로필은 아직 에이전트를 신뢰하지 않습니다."};
+
+const Texts& texts() {
+    return QLocale::system().language() == QLocale::Korean ? kKorean : kEnglish;
+}
 
 QString utf8(const char* text) {
     return QString::fromUtf8(text);
 }
 
 bool isKoreanSystem() {
-    return QLocale::system().language() == QLocale::Korean;
+    return &texts() == &kKorean;
 }
 
 QPushButton* addButton(QHBoxLayout& row, const char* text, const char* id) {
@@ -70,13 +98,15 @@ bool CQMCertUtilDlg::OnInitDialog() {
     }
     m_browsers.Refresh();
     if (m_browsers.pids().empty() || options_.quick) {
-        InsertFirefoxCert(m_certEntries, owner_);
+        writeFirefox(!m_browsers.pids().empty());
         if (options_.silent) {
             OnBnClickedFource();
         }
         return false;
     }
     if (!options_.force && IsInstallCACertInFFF(m_certEntries, owner_)) {
+        firefox_ = {allProfiles(owner_).size(), {}};
+        inFirefox_ = true;
         if (options_.silent) {
             OnBnClickedFource();
         }
@@ -100,8 +130,44 @@ void CQMCertUtilDlg::exec() {
     }
 }
 
+void CQMCertUtilDlg::writeFirefox(bool whileRunning) {
+    firefox_ = InsertFirefoxCert(m_certEntries, owner_);
+    inFirefox_ = true;
+    writtenWhileRunning_ = whileRunning;
+}
+
+int CQMCertUtilDlg::finish() const {
+    const Texts& text = texts();
+    if (!inFirefox_) {
+        std::cerr << text.leftOut << '\n';
+        return kFirefoxNotWritten;
+    }
+    std::string message;
+    int code = kInstalled;
+    if (firefox_.profiles == 0) {
+        message = text.noProfile;
+        code = kNoFirefoxProfile;
+    } else if (!firefox_.failed.empty()) {
+        message = text.notWritten;
+        for (const platform::Path& folder : firefox_.failed) {
+            message += "\n" + folder.string();
+        }
+        code = kFirefoxNotWritten;
+    } else if (writtenWhileRunning_) {
+        message = text.restart;
+    }
+    if (!message.empty()) {
+        std::cerr << message << '\n';
+        if (!options_.silent && platform::canShowWindows()) {
+            QMessageBox::warning(nullptr, QApplication::applicationName(),
+                                 QString::fromStdString(message));
+        }
+    }
+    return code;
+}
+
 void CQMCertUtilDlg::buildWindow() {
-    const Texts& texts = isKoreanSystem() ? kKorean : kEnglish;
+    const Texts& texts = certutil::texts();
     window_ = std::make_unique<QDialog>();
     window_->setObjectName("129");
     window_->setWindowTitle(utf8(texts.caption));
@@ -110,7 +176,7 @@ void CQMCertUtilDlg::buildWindow() {
     layout->addWidget(new QLabel(utf8(texts.line2)));
     m_list = new QTreeWidget;
     m_list->setObjectName("1004");
-    m_list->setHeaderLabels({"Filename", "Window title"});
+    m_list->setHeaderLabels({utf8(texts.fileColumn), utf8(texts.titleColumn)});
     m_list->setRootIsDecorated(false);
     m_list->header()->setSectionsClickable(false);
     m_list->setColumnWidth(0, 100);
@@ -129,7 +195,7 @@ void CQMCertUtilDlg::buildWindow() {
 void CQMCertUtilDlg::FillBrowserList() {
     m_list->clear();
     // Rows with a window title go to the top, so they end up in reverse order before the others.
-    for (const Util::Process::Id id : m_browsers.pids()) {
+    for (const Util::Process::Id id : m_browsers.browsers()) {
         const std::string path = Util::Process::GetImagePath(id);
         const QString name = QString::fromStdString(path.substr(path.find_last_of('/') + 1));
         const QString title = QString::fromStdString(Util::Process::GetMainWindowTitle(id));
@@ -144,7 +210,7 @@ void CQMCertUtilDlg::OnBnClickedFource() {
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     const auto closed = closeBrowsers(m_browsers);
-    InsertFirefoxCert(m_certEntries, owner_);
+    writeFirefox(false);
     if (!options_.noexec) {
         ExecuteTerminatedProcess(closed);
     }
@@ -158,7 +224,7 @@ void CQMCertUtilDlg::OnBnClickedRefresh() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_browsers.Refresh();
     if (m_browsers.pids().empty()) {
-        InsertFirefoxCert(m_certEntries, owner_);
+        writeFirefox(false);
         window_->accept();
     } else {
         FillBrowserList();

@@ -1,9 +1,11 @@
 #include "utilities/certutil/firefox_store.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "common/strings.h"
 #include "platform/files.h"
+#include "platform/ini.h"
 #include "platform/paths.h"
 
 namespace certutil {
@@ -34,13 +36,12 @@ void collect(const platform::Path& folder, std::vector<FirefoxProfile>& profiles
     }
 }
 
-std::vector<FirefoxProfile> allProfiles(const ProfileOwner& owner) {
-    std::vector<FirefoxProfile> profiles;
-    for (const platform::Path& root : profileRoots(owner.home)) {
-        auto found = FindFirefoxProfiles(root);
-        profiles.insert(profiles.end(), found.begin(), found.end());
-    }
-    return profiles;
+bool isListed(const std::vector<FirefoxProfile>& profiles, const platform::Path& folder) {
+    std::error_code ignored;
+    return std::ranges::any_of(profiles, [&](const FirefoxProfile& profile) {
+        return profile.folder == folder ||
+               std::filesystem::equivalent(profile.folder, folder, ignored);
+    });
 }
 
 std::vector<std::string> kindsOf(const FirefoxProfile& profile) {
@@ -58,9 +59,55 @@ std::vector<FirefoxProfile> FindFirefoxProfiles(const platform::Path& folder) {
     return profiles;
 }
 
-std::vector<platform::Path> profileRoots(const platform::Path& home) {
-    return {home / ".mozilla/firefox", home / "snap/firefox/common/.mozilla/firefox",
-            home / ".var/app/org.mozilla.firefox/.mozilla/firefox"};
+std::vector<FirefoxProfile> listedProfiles(const platform::Path& root) {
+    std::vector<FirefoxProfile> profiles;
+    const auto ini = platform::IniFile::load(root / "profiles.ini");
+    for (const auto& section : ini.sections()) {
+        std::optional<std::string> path;
+        bool relative = false;
+        for (const auto& entry : section.entries) {
+            if (Util::String::EqualsNoCase(entry.key, "Path")) {
+                path = entry.value;
+            } else if (Util::String::EqualsNoCase(entry.key, "IsRelative")) {
+                relative = entry.value == "1";
+            }
+        }
+        if (!section.name.starts_with("Profile") || !path || path->empty()) {
+            continue;
+        }
+        const platform::Path named(platform::toUtf8Unescaping(*path));
+        const platform::Path folder = relative ? root / named : named;
+        if (!isListed(profiles, folder)) {
+            profiles.push_back({folder, holds(folder, "cert8.db")});
+        }
+    }
+    return profiles;
+}
+
+std::vector<platform::Path> profileRoots(const ProfileOwner& owner) {
+    const platform::Path& home = owner.home;
+    const platform::Path snap = home / "snap/firefox/common";
+    const platform::Path flatpak = home / ".var/app/org.mozilla.firefox";
+    return {owner.config / "mozilla/firefox",   home / ".mozilla/firefox",
+            snap / ".config/mozilla/firefox",   snap / ".mozilla/firefox",
+            flatpak / "config/mozilla/firefox", flatpak / ".mozilla/firefox"};
+}
+
+std::vector<FirefoxProfile> allProfiles(const ProfileOwner& owner) {
+    std::vector<FirefoxProfile> profiles;
+    for (const platform::Path& root : profileRoots(owner)) {
+        for (auto& profile : listedProfiles(root)) {
+            if (!isListed(profiles, profile.folder)) {
+                profiles.push_back(std::move(profile));
+            }
+        }
+        for (auto& profile : FindFirefoxProfiles(root)) {
+            if (!isListed(profiles, profile.folder)) {
+                profiles.push_back(std::move(profile));
+            }
+        }
+    }
+    return profiles;
 }
 
 bool IsExist(const std::vector<std::string>& lines, const std::string& nickname) {
@@ -86,19 +133,30 @@ bool IsInstallCACertInFFF(const std::vector<CACertEntry>& entries, const Profile
     return true;
 }
 
-void InsertFirefoxCert(const std::vector<CACertEntry>& entries, const ProfileOwner& owner) {
+FirefoxResult InsertFirefoxCert(const std::vector<CACertEntry>& entries,
+                                const ProfileOwner& owner) {
+    FirefoxResult result;
     for (const FirefoxProfile& profile : allProfiles(owner)) {
+        ++result.profiles;
+        bool written = true;
         for (const CACertEntry& entry : entries) {
             const CertificateFile file(entry.pem);
             for (const std::string& kind : kindsOf(profile)) {
-                static_cast<void>(
+                // A profile that Firefox has listed but not yet opened gets its database here.
+                written =
                     runNssProgram(owner,
                                   {"-A", "-n", entry.nickname, "-t", "TCu,Cuw,Tuw", "-i",
                                    file.path().string(), "-d", kind + profile.folder.string()},
-                                  std::chrono::hours(1)));
+                                  std::chrono::hours(1))
+                            .exitCode == 0 &&
+                    written;
             }
         }
+        if (!written) {
+            result.failed.push_back(profile.folder);
+        }
     }
+    return result;
 }
 
 }  // namespace certutil

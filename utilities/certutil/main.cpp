@@ -1,8 +1,8 @@
 // jxQMCertUtil [/quick] [/silent] [/noexec] [/force]
 //
 // Makes the agent's root trusted: in the machine's ca-certificates, in the invoking user's NSS
-// database (Chromium's) and in that user's Firefox profiles. The exit code says nothing about the
-// result, as installers expect.
+// database (Chromium's) and in that user's Firefox profiles. Exit code 0: done; 1: the agent's root
+// could not be read; 2: no Firefox profile was found; 3: a Firefox profile was not written.
 
 #include <QCoreApplication>
 #include <iostream>
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         entries.push_back(certutil::builtInEntry());
     } catch (const std::exception& error) {
         std::cerr << "jxQMCertUtil: " << error.what() << '\n';
-        return 0;
+        return certutil::kCannotStart;
     }
     certutil::CQMCertUtilDlg dialog(std::move(entries), options, certutil::invokingUser());
     if (dialog.OnInitDialog()) {
@@ -34,5 +34,5 @@ int main(int argc, char** argv) {
             std::cerr << "Firefox runs, and without a display nobody can be asked to close it\n";
         }
     }
-    return 0;
+    return dialog.finish();
 }

@@ -21,6 +21,12 @@ std::optional<uid_t> sudoCaller() {
     return std::nullopt;
 }
 
+/// Another user's choice of folder is not known here: theirs is taken to be the usual one.
+platform::Path ownConfigFolder() {
+    const char* chosen = platform::relocatedRoot() ? nullptr : secure_getenv("XDG_CONFIG_HOME");
+    return chosen && chosen[0] == '/' ? platform::Path(chosen) : platform::homeFolder() / ".config";
+}
+
 }  // namespace
 
 ProfileOwner invokingUser() {
@@ -28,9 +34,11 @@ ProfileOwner invokingUser() {
     const uid_t user = self == 0 ? sudoCaller().value_or(0) : self;
     const auto account = Util::Account::Find(user);
     if (user == self || !account) {
-        return {account ? account->name : "", platform::homeFolder(), std::nullopt};
+        return {account ? account->name : "", platform::homeFolder(), ownConfigFolder(),
+                std::nullopt};
     }
-    return {account->name, account->home, account->credentials};
+    return {account->name, account->home, platform::Path(account->home) / ".config",
+            account->credentials};
 }
 
 platform::ProcessResult runNssProgram(const ProfileOwner& owner, std::vector<std::string> arguments,

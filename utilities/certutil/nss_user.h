@@ -16,6 +16,8 @@ namespace certutil {
 struct ProfileOwner {
     std::string name;
     platform::Path home;
+    /// The XDG configuration folder, where a new Firefox keeps its profiles.
+    platform::Path config;
     /// Empty when the utility runs as this user already.
     std::optional<platform::Credentials> credentials;
 };
