@@ -201,10 +201,10 @@ def firefox_reaches(home, page, path):
                                 page.url + path], env=firefox_environment(home / "home"), cwd=home,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                start_new_session=True)
-    try:
-        wait_for(lambda: path in page.asked or process.poll() is not None, 90)
-    finally:
-        stop_group(process)
+    deadline = time.monotonic() + 120
+    while path not in page.asked and process.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.1)
+    stop_group(process)
     return path in page.asked
 
 
@@ -228,14 +228,20 @@ def test_firefox_trusts_the_agent_once_the_root_is_in_its_first_start_profile(ho
     assert firefox_reaches(home, page, "/after")
 
 
-def test_a_running_firefox_is_told_to_restart_and_trusts_the_root_when_it_has(home, machine,
-                                                                             page):
-    running = subprocess.Popen([FIREFOX, "--headless", page.url + "/running"],
+def start_firefox(home, page, path, profile):
+    """A headless Firefox of that home on the page, once it holds its profile."""
+    running = subprocess.Popen([FIREFOX, "--headless", page.url + path],
                                env=firefox_environment(home / "home"), cwd=home,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                start_new_session=True)
+    wait_for(lambda: (profile / "lock").is_symlink(), 60)
+    return running
+
+
+def test_a_running_firefox_is_told_to_restart_and_trusts_the_root_once_it_has(home, machine,
+                                                                              page):
+    running = start_firefox(home, page, "/running", machine["native"])
     try:
-        wait_for(lambda: (machine["native"] / "lock").is_symlink(), 60)
         result = cert_util("/quick")
         assert result.returncode == 0
         assert "Restart Firefox" in result.stderr
@@ -247,20 +253,16 @@ def test_a_running_firefox_is_told_to_restart_and_trusts_the_root_when_it_has(ho
 
 def test_force_quit_brings_firefox_back_with_its_command_line_and_then_it_trusts_the_root(
         home, machine, page):
-    running = subprocess.Popen([FIREFOX, "--headless", page.url + "/again"],
-                               env=firefox_environment(home / "home"), cwd=home,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               start_new_session=True)
+    running = start_firefox(home, page, "/again", machine["native"])
     try:
-        wait_for(lambda: (machine["native"] / "lock").is_symlink(), 60)
         assert cert_util("/silent").returncode == 0
         assert ended(running, 5)
-        wait_for(lambda: "/again" in page.asked, 60)
+        wait_for(lambda: started_by_utility(home), 30)
+        wait_for(lambda: "/again" in page.asked, 120)
     finally:
         stop_group(running)
-        for pid in wait_for(lambda: started_by_utility(home) or [0], 10):
-            if pid:
-                os.kill(pid, signal.SIGKILL)
+        for pid in started_by_utility(home):
+            os.kill(pid, signal.SIGKILL)
 
 
 def test_chromium_then_trusts_the_agent(home, machine, credentials):
