@@ -66,6 +66,17 @@ std::optional<std::optional<platform::Credentials>> startingAs(uid_t owner) {
     return std::optional(account->credentials);
 }
 
+/// Up to three seconds.
+void waitUntilGone(CRunningBrowserList& browsers) {
+    for (int poll = 0; poll < kPolls; ++poll) {
+        browsers.Refresh();
+        if (browsers.pids().empty()) {
+            return;
+        }
+        std::this_thread::sleep_for(kPollPause);
+    }
+}
+
 }  // namespace
 
 void CRunningBrowserList::Refresh() {
@@ -98,13 +109,7 @@ std::set<ClosedProgram> closeBrowsers(CRunningBrowserList& browsers) {
         closed.insert(describe(id));
         Util::Process::Signal(id, Util::Process::GetImagePath(id), SIGTERM);
     }
-    for (int poll = 0; poll < kPolls; ++poll) {
-        browsers.Refresh();
-        if (browsers.pids().empty()) {
-            break;
-        }
-        std::this_thread::sleep_for(kPollPause);
-    }
+    waitUntilGone(browsers);
     browsers.Refresh();
     for (const Util::Process::Id id : browsers.browsers()) {
         closed.insert(describe(id));
@@ -112,6 +117,9 @@ std::set<ClosedProgram> closeBrowsers(CRunningBrowserList& browsers) {
     for (const Util::Process::Id id : browsers.pids()) {
         Util::Process::Signal(id, Util::Process::GetImagePath(id), SIGKILL);
     }
+    // A browser started again while the killed one still holds its profile would hand its command
+    // line to that one and end.
+    waitUntilGone(browsers);
     return closed;
 }
 
