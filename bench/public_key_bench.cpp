@@ -43,7 +43,7 @@ void measureRsa(int bits) {
     unsigned theirSize = 0;
     const std::string name = "RSA-" + std::to_string(bits);
     compare(
-        name + " CRT signing", 0.5,
+        name + " CRT signing", 0.9,
         [&] { return PubSignRSACRT(ours, kMessage, &key.crt, kHash) == CRYPT_OK; },
         [&] {
             return RSA_sign(NID_sha256, messageDigest().data(), 32, theirs.data(), &theirSize,
@@ -51,7 +51,7 @@ void measureRsa(int bits) {
         });
     const _KOctetString* signature = ours;
     compare(
-        name + " verifying", 0.5,
+        name + " verifying", 0.9,
         [&] {
             return test::verdictOf(CRYPT_SCHEME_RSA_V15, signature, &key.pub, kMessage, kHash) ==
                    CRYPT_VERIFY_VALID;
