@@ -1,6 +1,8 @@
-// RSA-2048 and P-256 through the module's exports, against OpenSSL with the same keys.
+// RSA of three sizes and P-256 through the module's exports, against OpenSSL with the same keys.
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "bench/report.h"
 #include "tests/cryptomodule/public_key/support.h"
@@ -32,25 +34,31 @@ void compare(std::string_view figure, double target, const std::function<bool()>
     bench::report(figure, ourRate, "OpenSSL", theirRate, "op/s", bench::atLeast(target));
 }
 
-void measureRsa() {
-    const test::RsaKey key(2048);
+void measureRsa(int bits) {
+    const test::RsaKey key(bits);
     RSA* peer = key.peer.get();
-    test::Output ours(256);
-    uint8_t theirs[256];
-    unsigned size = 0;
+    const auto size = static_cast<size_t>(bits / 8);
+    test::Output ours(size);
+    std::vector<uint8_t> theirs(size);
+    unsigned theirSize = 0;
+    const std::string name = "RSA-" + std::to_string(bits);
     compare(
-        "RSA-2048 CRT signing", 0.5,
+        name + " CRT signing", 0.9,
         [&] { return PubSignRSACRT(ours, kMessage, &key.crt, kHash) == CRYPT_OK; },
-        [&] { return RSA_sign(NID_sha256, messageDigest().data(), 32, theirs, &size, peer) == 1; });
+        [&] {
+            return RSA_sign(NID_sha256, messageDigest().data(), 32, theirs.data(), &theirSize,
+                            peer) == 1;
+        });
     const _KOctetString* signature = ours;
     compare(
-        "RSA-2048 verifying", 0.5,
+        name + " verifying", 0.9,
         [&] {
             return test::verdictOf(CRYPT_SCHEME_RSA_V15, signature, &key.pub, kMessage, kHash) ==
                    CRYPT_VERIFY_VALID;
         },
         [&] {
-            return RSA_verify(NID_sha256, messageDigest().data(), 32, theirs, size, peer) == 1;
+            return RSA_verify(NID_sha256, messageDigest().data(), 32, theirs.data(), theirSize,
+                              peer) == 1;
         });
 }
 
@@ -78,6 +86,8 @@ void measureEcdsa() {
 }  // namespace
 
 int main() {
-    measureRsa();
+    for (const int bits : {2048, 3072, 4096}) {
+        measureRsa(bits);
+    }
     measureEcdsa();
 }

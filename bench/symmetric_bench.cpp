@@ -1,4 +1,4 @@
-// The module's ciphers and SHA-256 against OpenSSL's, and the time that loading it takes.
+// The module's ciphers and digests against OpenSSL's, and the time that loading it takes.
 #include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
@@ -103,17 +103,18 @@ void compareCipher(void* module, const Cipher& cipher) {
     }
 }
 
-void compareSha256(void* module) {
+// One digest of ours against one of OpenSSL's, over the same message.
+void compareDigest(void* module, const std::string& figure, AlgorithmID ours, const EVP_MD* theirs,
+                   double target) {
     auto* const hash = find<Hash>(module, "hash");
     std::vector<uint8_t> message(kMessageSize);
     uint8_t digest[EVP_MAX_MD_SIZE];
     const _KOctetString in = {kMessageSize, message.data()};
     _KOctetString out = {0, digest};
-    const auto ours = [&] { check(hash(&out, &in, CRYPT_HASH_SHA256) == CRYPT_OK); };
-    const auto theirs = [&] {
-        check(EVP_Digest(in.data, in.length, digest, nullptr, EVP_sha256(), nullptr) == 1);
-    };
-    compare("SHA-256", ours, theirs, 0.9);
+    compare(
+        figure, [&] { check(hash(&out, &in, ours) == CRYPT_OK); },
+        [&] { check(EVP_Digest(in.data, in.length, digest, nullptr, theirs, nullptr) == 1); },
+        target);
 }
 
 }  // namespace
@@ -127,5 +128,7 @@ int main() {
     compareCipher(module, {"SEED-CBC", CRYPT_CIPHER_SEED, 1.0, 2.0});
     compareCipher(module, {"ARIA-128-CBC", CRYPT_CIPHER_ARIA, 1.0, 2.0});
     compareCipher(module, {"AES-128-CBC", CRYPT_CIPHER_AES, 0.9, 0.9});
-    compareSha256(module);
+    compareDigest(module, "SHA-256", CRYPT_HASH_SHA256, EVP_sha256(), 0.9);
+    // The two digests do the same work on a block, so OpenSSL's SHA-1 is the measure of ours.
+    compareDigest(module, "HAS-160 (against SHA-1)", CRYPT_HASH_HAS160, EVP_sha1(), 0.9);
 }

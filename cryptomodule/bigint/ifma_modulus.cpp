@@ -4,6 +4,8 @@
 
 #include <immintrin.h>
 
+#include <type_traits>
+
 #include "cryptomodule/core/cpu.h"
 
 namespace cryptomodule {
@@ -14,9 +16,17 @@ constexpr Limb kDigitMask = (Limb{1} << kDigitBits) - 1;
 constexpr size_t kLanes = 8;
 constexpr __mmask8 kAllLanes = 0xFF;
 
-// Enough for moduli of 1024 and of 2048 bits.
-constexpr size_t kFewVectors = 3;
-constexpr size_t kManyVectors = 5;
+// The vectors that moduli of 1024, 2048, 3072 and 4096 bits need.
+constexpr size_t kVectorCounts[] = {3, 5, 8, 10};
+
+size_t vectorsFor(size_t digits) {
+    for (const size_t vectors : kVectorCounts) {
+        if (digits <= vectors * kLanes) {
+            return vectors;
+        }
+    }
+    return 0;
+}
 
 // Two spare bits let products stay below twice the modulus without a final subtraction.
 size_t digitsFor(const Modulus& modulus) {
@@ -40,17 +50,19 @@ template <size_t Vectors>
                                                                            __m512i* sum) {
     const __m512i mask = _mm512_set1_epi64(kDigitMask);
     __m512i below = _mm512_setzero_si512();
-    Limb generates = 0;
-    Limb propagates = 0;
+    // A bit for each lane; more than 64 lanes take a double limb.
+    using LaneBits = std::conditional_t<Vectors * kLanes <= kLimbBits, Limb, DoubleLimb>;
+    LaneBits generates = 0;
+    LaneBits propagates = 0;
 #pragma GCC unroll 8
     for (size_t v = 0; v < Vectors; ++v) {
         const __m512i own = excess(sum[v]);
         sum[v] = (sum[v] & mask) + lanesFrom<kLanes - 1>(own, below);
         below = own;
-        generates |= Limb{_mm512_cmpgt_epu64_mask(sum[v], mask)} << kLanes * v;
-        propagates |= Limb{_mm512_cmpeq_epu64_mask(sum[v], mask)} << kLanes * v;
+        generates |= LaneBits{_mm512_cmpgt_epu64_mask(sum[v], mask)} << kLanes * v;
+        propagates |= LaneBits{_mm512_cmpeq_epu64_mask(sum[v], mask)} << kLanes * v;
     }
-    const Limb carries = ((generates << 1) + propagates) ^ propagates;
+    const LaneBits carries = ((generates << 1) + propagates) ^ propagates;
 #pragma GCC unroll 8
     for (size_t v = 0; v < Vectors; ++v) {
         const auto lanes = static_cast<__mmask8>(carries >> kLanes * v);
@@ -111,14 +123,25 @@ template <size_t Vectors>
 
 bool IfmaModulus::suits(const Modulus& modulus) {
     const size_t digits = digitsFor(modulus);
-    return cpu().ifma && digits > (kFewVectors - 1) * kLanes && digits <= kManyVectors * kLanes;
+    return cpu().ifma && digits > (kVectorCounts[0] - 1) * kLanes && vectorsFor(digits) != 0;
 }
 
 IfmaModulus::IfmaModulus(const Modulus& modulus)
     : modulus_(modulus),
       digitCount_(digitsFor(modulus)),
-      width_(kLanes * (digitCount_ <= kFewVectors * kLanes ? kFewVectors : kManyVectors)),
+      width_(kLanes * vectorsFor(digitCount_)),
       digits_(toDigits(modulus.value())) {}
+
+IfmaModulus IfmaModulus::ofPublic(const Modulus& modulus) {
+    IfmaModulus result(modulus);
+    // From the modulus's own R^2 the division is short, when the digits reach above R.
+    const size_t digitBits = result.digitCount_ * kDigitBits;
+    const size_t limbBits = kLimbBits * modulus.width();
+    result.rSquared_ = result.toDigits(
+        digitBits >= limbBits ? (modulus.rSquared() << 2 * (digitBits - limbBits)) % modulus.value()
+                              : Natural::powerOfTwo(2 * digitBits) % modulus.value());
+    return result;
+}
 
 Natural IfmaModulus::toDigits(const Natural& a) const {
     Natural digits = Natural::zeros(width_);
@@ -129,7 +152,14 @@ Natural IfmaModulus::toDigits(const Natural& a) const {
 }
 
 Natural IfmaModulus::toMontgomery(const Natural& a) const {
-    return toDigits(modulus_.multiply(a, Natural::powerOfTwo(digitCount_ * kDigitBits)));
+    if (rSquared_.width() == 0) {
+        return toDigits(modulus_.multiply(a, Natural::powerOfTwo(digitCount_ * kDigitBits)));
+    }
+    // A factor below 2^(52 * digits) keeps the product below the modulus times that power.
+    Natural result =
+        toDigits(a.width() * kLimbBits > digitCount_ * kDigitBits ? modulus_.reduce(a) : a);
+    montgomeryMultiply(result.data(), result.data(), rSquared_.data());
+    return result;
 }
 
 Natural IfmaModulus::fromMontgomery(Natural a) const {
@@ -145,10 +175,15 @@ Natural IfmaModulus::fromMontgomery(Natural a) const {
 void IfmaModulus::montgomeryMultiply(Limb* out, const Limb* a, const Limb* b) const {
     const MontgomeryModulus modulus{digits_.data(), digitCount_,
                                     modulus_.montgomery().negatedInverse};
-    if (width_ == kFewVectors * kLanes) {
-        multiply<kFewVectors>(out, a, b, modulus);
-    } else {
-        multiply<kManyVectors>(out, a, b, modulus);
+    switch (width_ / kLanes) {
+        case 3:
+            return multiply<3>(out, a, b, modulus);
+        case 5:
+            return multiply<5>(out, a, b, modulus);
+        case 8:
+            return multiply<8>(out, a, b, modulus);
+        default:
+            return multiply<10>(out, a, b, modulus);
     }
 }
 

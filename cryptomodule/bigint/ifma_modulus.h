@@ -17,6 +17,10 @@ public:
 
     explicit IfmaModulus(const Modulus& modulus);
 
+    // The same for a modulus that is no secret: converts faster, after a setup whose time
+    // depends on the modulus.
+    static IfmaModulus ofPublic(const Modulus& modulus);
+
     size_t width() const { return width_; }
     Natural toMontgomery(const Natural& a) const;
     Natural fromMontgomery(Natural a) const;
@@ -30,6 +34,7 @@ private:
     size_t digitCount_;
     size_t width_;  // The digits, rounded up to whole vectors.
     Natural digits_;
+    Natural rSquared_;  // 2^(2 * 52 * digits) modulo the modulus, as digits; empty if secret.
 };
 
 }  // namespace cryptomodule

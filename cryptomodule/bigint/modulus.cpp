@@ -69,6 +69,20 @@ Natural fixedWindowPower(const Ring& modulus, const Natural& base, const Natural
     return result;
 }
 
+// Left to right, one bit at a time, for an exponent that is no secret and is not zero.
+template <typename Ring>
+Natural squareAndMultiply(const Ring& modulus, const Natural& base, const Natural& exponent) {
+    const Natural factor = modulus.toMontgomery(base);
+    Natural result = factor;
+    for (size_t i = exponent.bitLength() - 1; i-- > 0;) {
+        modulus.montgomerySquare(result.data(), result.data());
+        if (exponent.bit(i)) {
+            modulus.montgomeryMultiply(result.data(), result.data(), factor.data());
+        }
+    }
+    return modulus.fromMontgomery(std::move(result));
+}
+
 }  // namespace
 
 Modulus::Modulus(const Natural& value, size_t minimumWidth)
@@ -80,6 +94,7 @@ Modulus Modulus::ofPublic(const Natural& value) {
 
 Modulus::Modulus(const Natural& value, size_t minimumWidth, Secrecy secrecy)
     : bitLength_(value.bitLength()),
+      secrecy_(secrecy),
       value_(value.resized(std::max(limbsForBits(bitLength_), minimumWidth))),
       negatedInverse_(0 - invertLimb(value.limb(0))) {
     require(bitLength_ > 1 && width() <= kMaxModulusWidth && reveal(value.bit(0)));
@@ -107,6 +122,10 @@ void Modulus::montgomeryMultiply(Limb* out, const Limb* a, const Limb* b) const 
             return Montgomery<kOrderWidth>::multiply(out, a, b, montgomery());
         case kPrimeWidth:
             return Montgomery<kPrimeWidth>::multiply(out, a, b, montgomery());
+        case 24:
+            return Montgomery<24>::multiply(out, a, b, montgomery());
+        case 32:
+            return Montgomery<32>::multiply(out, a, b, montgomery());
         default:
             return Montgomery<kAnyWidth>::multiply(out, a, b, montgomery());
     }
@@ -118,6 +137,10 @@ void Modulus::montgomerySquare(Limb* out, const Limb* a) const {
             return Montgomery<kOrderWidth>::square(out, a, montgomery());
         case kPrimeWidth:
             return Montgomery<kPrimeWidth>::square(out, a, montgomery());
+        case 24:
+            return Montgomery<24>::square(out, a, montgomery());
+        case 32:
+            return Montgomery<32>::square(out, a, montgomery());
         default:
             return Montgomery<kAnyWidth>::square(out, a, montgomery());
     }
@@ -178,19 +201,17 @@ Natural Modulus::power(const Natural& base, const Natural& exponent) const {
 }
 
 Natural Modulus::publicPower(const Natural& base, const Natural& exponent) const {
-    const size_t length = exponent.bitLength();
-    if (length == 0) {
+    if (exponent.bitLength() == 0) {
         return reduce(1);
     }
-    const Natural factor = toMontgomery(base);
-    Natural result = factor;
-    for (size_t i = length - 1; i-- > 0;) {
-        montgomerySquare(result.data(), result.data());
-        if (exponent.bit(i)) {
-            montgomeryMultiply(result.data(), result.data(), factor.data());
-        }
+#if defined(__x86_64__)
+    if (IfmaModulus::suits(*this)) {
+        return squareAndMultiply(
+            secrecy_ == Secrecy::Public ? IfmaModulus::ofPublic(*this) : IfmaModulus(*this), base,
+            exponent);
     }
-    return fromMontgomery(std::move(result));
+#endif
+    return squareAndMultiply(*this, base, exponent);
 }
 
 std::optional<Natural> Modulus::inverse(const Natural& a) const {

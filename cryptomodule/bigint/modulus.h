@@ -41,6 +41,7 @@ public:
     void montgomeryMultiply(Limb* out, const Limb* a, const Limb* b) const;
     void montgomerySquare(Limb* out, const Limb* a) const;
     MontgomeryModulus montgomery() const { return {value_.data(), width(), negatedInverse_}; }
+    const Natural& rSquared() const { return rSquared_; }  // R^2 modulo the modulus.
 
 private:
     enum class Secrecy : uint8_t { Secret, Public };
@@ -50,6 +51,7 @@ private:
     Natural computeRSquared() const;
 
     size_t bitLength_;
+    Secrecy secrecy_;
     Natural value_;
     Limb negatedInverse_;
     Natural rSquared_;

@@ -68,6 +68,7 @@ TEST(Arithmetic, ModularResultsAgreeWithOpenSslAtEveryWidth) {
         BN_mod_exp(expected.get(), bn(a).get(), bn(e).get(), m.get(), context);
         ASSERT_TRUE(same(modulus.power(a, e), expected)) << round;
         ASSERT_TRUE(same(modulus.publicPower(a, e), expected)) << round;
+        ASSERT_TRUE(same(Modulus::ofPublic(odd).publicPower(a, e), expected)) << round;
         const std::optional<Natural> inverse = modulus.inverse(a);
         ASSERT_EQ(inverse.has_value(),
                   BN_mod_inverse(expected.get(), bn(a).get(), m.get(), context) != nullptr);
