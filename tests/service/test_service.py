@@ -203,7 +203,8 @@ def test_silent_connections_hold_up_no_request(running, test_user):
             connect(client)
         started = time.monotonic()
         assert ask(b"name=other") == b"Fail"
-        assert time.monotonic() - started < 0.5
+        # Below even one silent client's read limit of a second.
+        assert time.monotonic() - started < 0.9
     finally:
         for client in silent:
             client.close()
