@@ -14,7 +14,7 @@ REST_SECONDS = 5
 
 
 def report(figure, ours, unit, target, peer="", theirs=0):
-    print(figure, ours, peer, theirs, unit, "<=", target, sep="\t")
+    print(figure, ours, peer, theirs, unit, "<=", target, sep="\t", flush=True)
 
 
 def round_trip(connection, request):

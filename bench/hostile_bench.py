@@ -20,6 +20,7 @@ import time
 from pathlib import Path
 from urllib.parse import quote, urlencode
 
+from agent_bench import report, round_trip
 from support.agent import Agent, Page, data_folder, make_credentials
 
 ATTACK_SECONDS = 60
@@ -27,19 +28,6 @@ RSS_BOUND_MIB = 1024
 ATTACK_PAUSE = 0.05  # A flood of handshakes would be another attack: on the processor.
 MiB = 1 << 20
 LARGE_TEXT = "x" * (32 * MiB)  # Its Base64 is 43 MiB.
-
-
-def report(figure, ours, unit, target, peer="", theirs=0):
-    print(figure, ours, peer, theirs, unit, "<=", target, sep="\t", flush=True)
-
-
-def round_trip(connection, request):
-    """Microseconds, on the bare socket so that the client adds next to nothing."""
-    start = time.perf_counter()
-    connection.sendall(request)
-    while not connection.recv(65536).endswith(b"0\r\n\r\n"):
-        pass
-    return (time.perf_counter() - start) * 1e6
 
 
 class ThirdPage:

@@ -1,6 +1,7 @@
 #include "service/targets.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "common/files.h"
 #include "common/strings.h"
@@ -22,14 +23,14 @@ bool isNewEnough(const std::string& path, const std::string& minVersion) {
     return true;
 }
 
-bool isRunning(const std::string& path, const std::vector<Util::Process::Id>& processes) {
-    for (const Util::Process::Id id : processes) {
-        if (Util::String::EqualsNoCase(Util::Process::GetImagePath(id), path)) {
-            TraceLog("_checkAndExecute") << "Target is running : " << id << ", " << path;
-            return true;
-        }
-    }
-    return false;
+/// The first process of `user` that runs the program at `path`.
+std::optional<Util::Process::Id> runningCopy(const std::string& path, uid_t user,
+                                             const std::vector<Util::Process::Id>& processes) {
+    const auto found = std::ranges::find_if(processes, [&](Util::Process::Id id) {
+        return Util::Process::GetOwner(id) == user &&
+               Util::String::EqualsNoCase(Util::Process::GetImagePath(id), path);
+    });
+    return found == processes.end() ? std::nullopt : std::optional(*found);
 }
 
 bool isSigned(const std::string& path) {
@@ -73,7 +74,11 @@ bool _checkAndExecute(const ExecTarget& target, const std::vector<Util::Process:
     if (!isNewEnough(path, target.minVersion)) {
         return false;
     }
-    if (isRunning(path, processes)) {
+    // Only the copy of the user at the machine counts: another account's copy would otherwise
+    // keep that user's from being started.
+    const auto session = ProcessExec::getActiveSession();
+    if (const auto copy = runningCopy(path, session ? session->user : 0, processes)) {
+        TraceLog("_checkAndExecute") << "Target is running : " << *copy << ", " << path;
         return true;
     }
     if (!isSigned(path)) {
@@ -97,9 +102,5 @@ bool startRequested(const ExecTarget& target) {
 }
 
 bool isRunningFor(const ExecTarget& target, uid_t user) {
-    const std::string path = _expandProgramFiles(target.path);
-    return std::ranges::any_of(Util::Process::List(), [&](Util::Process::Id id) {
-        return Util::Process::GetOwner(id) == user &&
-               Util::String::EqualsNoCase(Util::Process::GetImagePath(id), path);
-    });
+    return runningCopy(_expandProgramFiles(target.path), user, Util::Process::List()).has_value();
 }

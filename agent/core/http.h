@@ -17,6 +17,8 @@ struct HttpRequest {
     std::string target;  ///< Path and query, as sent.
     HttpHeaders headers;
     std::string body;
+    /// The body did not fit the memory budget and was left unread.
+    bool overBudget = false;
 
     /// The decoded path without the query.
     [[nodiscard]] std::string uri() const;

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "agent/core/log.h"
+#include "agent/core/memory_budget.h"
 #include "common/strings.h"
 #include "platform/format.h"
 #include "platform/socket_owner.h"
@@ -32,6 +33,7 @@ using namespace std::chrono_literals;
 
 constexpr std::uint32_t kMaxHeaderSize = 2U << 20;  // JSONP carries the whole request in its URL.
 constexpr std::uint64_t kMaxBodySize = 128U << 20;
+constexpr std::size_t kBodyStep = 1U << 20;  // A body of unknown length is reserved for so.
 constexpr std::size_t kMaxConnections = 256;
 constexpr std::size_t kTlsRecordSize = 16384;
 constexpr auto kPatience = 60s;  // For each of handshake, headers, body and reply.
@@ -87,11 +89,12 @@ bool hasSoundFraming(const http::fields& header) {
            (codings.back() == "chunked" && std::ranges::count(codings, "chunked") == 1);
 }
 
-HttpRequest toRequest(http::request<http::string_body> message) {
+HttpRequest toRequest(http::request<http::string_body> message, bool overBudget) {
     HttpRequest request{std::string(message.method_string()),
                         std::string(message.target()),
                         {},
-                        std::move(message.body())};
+                        std::move(message.body()),
+                        overBudget};
     for (const auto& field : message) {
         request.headers.emplace_back(field.name_string(), field.value());
     }
@@ -231,6 +234,8 @@ private:
             fail(http::error::bad_transfer_encoding);
         } else if (parser_->content_length().value_or(0) > kMaxBodySize) {
             fail(http::error::body_limit);
+        } else if (!holdBody(parser_->content_length().value_or(0))) {
+            answer(true);
         } else if (Util::String::EqualsNoCase(std::string(parser_->get()[http::field::expect]),
                                               "100-continue")) {
             output_ = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -240,23 +245,57 @@ private:
         }
     }
 
-    void readBody() {
-        if (parser_->is_done()) {
-            answer();
-            return;
+    // The bytes of a body being read count against the memory budget like those kept for a page.
+    bool holdBody(std::size_t bytes) {
+        if (bytes <= bodyShare_.size()) {
+            return true;
         }
-        renewDeadline();
-        http::async_read(stream_, buffer_, *parser_, then(&Connection::answer));
+        bodyShare_ = MemoryBudget::Share();
+        auto share = memoryBudget().tryReserve(bytes);
+        if (share) {
+            bodyShare_ = std::move(*share);
+        }
+        return share.has_value();
     }
 
-    void answer() {
+    void readBody() {
+        if (parser_->is_done()) {
+            answer(false);
+            return;
+        }
+        renewDeadline();  // Once for the whole body.
+        readSomeBody();
+    }
+
+    void readSomeBody() {
+        http::async_read_some(stream_, buffer_, *parser_, then(&Connection::readMoreBody));
+    }
+
+    void readMoreBody() {
+        const std::size_t read = parser_->get().body().size();
+        if (read > bodyShare_.size() && !holdBody(read + kBodyStep)) {
+            answer(true);
+        } else if (parser_->is_done()) {
+            answer(false);
+        } else {
+            readSomeBody();
+        }
+    }
+
+    // A body that does not fit the budget is left unread: its request is answered as one that
+    // does not fit, and the connection closes after the answer.
+    void answer(bool overBudget) {
         auto message = parser_->release();
         framing_.chunked = message.version() >= kHttp11;
         framing_.withBody = message.method() != http::verb::head;
-        framing_.keepAlive = framing_.chunked && message.keep_alive();
-
+        framing_.keepAlive = framing_.chunked && message.keep_alive() && !overBudget;
+        if (overBudget) {
+            message.body().clear();
+            message.body().shrink_to_fit();
+        }
         awaitingAnswer_ = true;
-        handler_(toRequest(std::move(message)), PendingReply(shared_from_this()));
+        handler_(toRequest(std::move(message), overBudget), PendingReply(shared_from_this()));
+        bodyShare_ = MemoryBudget::Share();  // The request's holders account for it from here.
     }
 
     // The handler's answer, which may come after other connections have been served.
@@ -312,6 +351,7 @@ private:
     Framing framing_;
     std::string output_;
     std::shared_ptr<void> outputHold_;  // The reply's share of the memory budget.
+    MemoryBudget::Share bodyShare_;     // That of the body being read.
     bool awaitingAnswer_ = false;
     unsigned char firstByte_ = 0;
 };

@@ -158,7 +158,9 @@ void Mongoose::handleJson(const HttpRequest& http, bool secureChannelPath, const
         });
         reply(std::move(json));
     };
-    if (secureChannelPath) {
+    if (http.overBudget) {
+        answer(handler::Response(handler::kModuleFailure, BudgetExceeded().what()));
+    } else if (secureChannelPath) {
         answer(dispatcher_.exec_sc(request));
     } else {
         dispatcher_.exec(std::move(request), resume, std::move(answer));

@@ -16,6 +16,7 @@ using Failure = QMSecureChannelException;
 
 constexpr std::size_t SC_MAX_SIZE = 256;
 constexpr std::size_t SC_DROP_COUNT = 64;
+constexpr std::size_t kSiteShare = SC_MAX_SIZE / 4;  // What one site may hold before it gives way.
 constexpr std::size_t kChannelSize = 1024;  // Keys, cipher contexts and the entry, without the sid.
 
 // Pages hold the same texts, so these can never change.
@@ -119,15 +120,19 @@ void SCStore::clearOldSecureChannel() {
         ++held[entry.site];
     }
     std::vector<bool> dropped(channels_.size());
+    // A site past its share loses its least recently used channel; otherwise the least recently
+    // used channel of any site goes, so that a flood from many sites drops its own idle channels
+    // and not those that a page is using.
     for (std::size_t drop = 0; drop < SC_DROP_COUNT; ++drop) {
-        auto& [site, count] =
+        const auto& [most, count] =
             *std::ranges::max_element(held, {}, &decltype(held)::value_type::second);
+        const bool pastShare = count > kSiteShare;
         std::size_t index = 0;
-        while (dropped[index] || channels_[index].site != site) {
+        while (dropped[index] || (pastShare && channels_[index].site != most)) {
             ++index;
         }
         dropped[index] = true;
-        --count;
+        --held[channels_[index].site];
     }
     std::deque<Entry> kept;
     for (std::size_t index = 0; index < channels_.size(); ++index) {

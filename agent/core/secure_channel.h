@@ -61,8 +61,9 @@ private:
 };
 
 /// The channels of all pages. Pages never close one, so when there are too many, those least
-/// recently used go, taken from the site that holds the most: a site that opens channels by the
-/// thousand drops its own. A channel must not outlive its store.
+/// recently used go, taken from a site that holds more than its share: a site that opens channels
+/// by the thousand drops its own, and many sites that open one each drop their idle ones. A
+/// channel must not outlive its store.
 class SCStore {
 public:
     /// Never empty: an unknown sid gets a new channel, for the site that the request names (see

@@ -79,6 +79,16 @@ def test_a_site_that_floods_drops_its_own_channels(agent):
     assert [page.channel("invoke")["code"] for page in pages] == [0, 0, 0]
 
 
+def test_a_flood_from_many_sites_drops_no_channel_that_pages_use(agent):
+    pages = [Page(agent).open() for _ in range(3)]
+    flooder = Page(agent)
+    for sid in range(2000):
+        flooder.headers["Referer"] = f"https://flood{sid}.example/"
+        assert flooder.post({"sid": str(sid), "cmd": "invoke"}, "/sc")["code"] == 7
+        if sid % 50 == 0:
+            assert [page.channel("invoke")["code"] for page in pages] == [0, 0, 0], sid
+
+
 def test_checks_before_a_module_runs(probe):
     page = Page(probe).open()
     call = {"module": "Probe", "cmd": "echo", "sid": page.sid}

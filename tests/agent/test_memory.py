@@ -113,3 +113,49 @@ def test_clients_that_never_read_cannot_hold_more_than_the_budget(probe):
     assert sum(reply["code"] == 0 for reply in replies) >= 1
     assert [reply for reply in replies if reply["code"] != 0] == [{**OVER_BUDGET, "rid": 1}] * \
         sum(reply["code"] != 0 for reply in replies)
+
+
+def start_post(probe, rid, headers):
+    """A connection that has sent the headers of a POST whose "data" is in the query."""
+    connection = probe.connect()
+    request = quote(json.dumps({"module": "Probe", "cmd": "echo", "rid": rid}))
+    connection.putrequest("POST", f"/?data={request}")
+    for name, value in {"Referer": f"https://body{rid}.example/", **headers}.items():
+        connection.putheader(name, value)
+    connection.endheaders()
+    return connection
+
+
+def send_until_refused(connection, pieces, piece, wait=10):
+    """Sends the pieces until the agent stops reading; then its answer, or nothing in time."""
+    with contextlib.suppress(OSError):
+        for _ in range(pieces):
+            connection.send(piece)
+    connection.sock.settimeout(wait)
+    try:
+        return json.load(connection.getresponse())
+    except TimeoutError:
+        return None
+
+
+def test_bodies_being_read_count_against_the_budget(probe):
+    """Clients that send large bodies and stop short of their end once held 128 MiB each."""
+    size = 100 * MiB
+    with peak_rss(probe) as peak:
+        holders = [start_post(probe, rid, {"Content-Length": str(size)}) for rid in range(10)]
+        replies = [send_until_refused(connection, 96, b"x" * MiB, 1) for connection in holders[:2]]
+        assert replies == [None, None]  # Both fit and are still being read.
+        for rid, connection in enumerate(holders[2:], 2):
+            assert send_until_refused(connection, 96, b"x" * MiB) == {**OVER_BUDGET, "rid": rid}
+        # A body of unknown length is refused once it grows past the room left.
+        chunked = start_post(probe, 10, {"Transfer-Encoding": "chunked"})
+        chunk = b"%x\r\n%s\r\n" % (MiB, b"x" * MiB)
+        assert send_until_refused(chunked, 120, chunk) == {**OVER_BUDGET, "rid": 10}
+        still_serves(probe)
+    assert peak[0] < RSS_BOUND, peak[0] // MiB
+    for connection in holders:
+        connection.close()
+    # The room comes back when the clients go.
+    time.sleep(0.5)
+    again = start_post(probe, 11, {"Content-Length": str(size)})
+    assert send_until_refused(again, 100, b"x" * MiB)["code"] != 5

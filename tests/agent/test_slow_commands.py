@@ -56,8 +56,9 @@ def stalled_by(agent, cmd, parameters):
     pending = Pending(Page(agent, referrer=ATTACKER).open(), cmd, parameters)
     time.sleep(0.5)
     loaded = answer_times(page)
-    assert max(loaded) < 2, loaded
-    assert statistics.median(loaded) < max(10 * quiet, 0.05), (quiet, loaded)
+    # Held up, they would wait the whole command: 16 s or more. A loaded machine may slow a few.
+    assert max(loaded) < 5, loaded
+    assert statistics.median(loaded) < max(10 * quiet, 0.25), (quiet, loaded)
     assert pending.thread.is_alive(), "the command did not take long enough to show anything"
     return pending
 

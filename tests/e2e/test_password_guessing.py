@@ -1,5 +1,6 @@
 """Pages that know a subject guess its password through the real agent, in every command that takes
-one. The delays are shortened in the settings: 200 ms for the first, 1.6 s at most."""
+one. The delays are shortened in the settings: 1 s for the first, 4 s at most. The steps are far
+apart, so that a loaded machine's slower answers still tell one delay from the next."""
 
 import configparser
 import time
@@ -10,7 +11,9 @@ import pytest
 from support.agent import Agent, Page, data_folder
 
 PASSWORD = "Practice#2468"
-FIRST, LONGEST = 0.2, 1.6
+FIRST, LONGEST = 1.0, 4.0
+SLACK = FIRST - 0.1  # What an answer may take beyond its delay: less than the smallest step.
+SETTLE = 1.0  # For a try sent in another thread to be counted, well within a delay.
 TOOLKIT = "QMToolkit"
 ISSUANCE = "AxQMClientX"
 
@@ -31,7 +34,7 @@ def delay_after(wrong_tries):
 
 def took(seconds, wrong_tries):
     """Whether a wrong try was answered after the delay that it earned, and not much later."""
-    return delay_after(wrong_tries) - 0.05 <= seconds <= delay_after(wrong_tries) + 0.4
+    return delay_after(wrong_tries) - 0.05 <= seconds <= delay_after(wrong_tries) + SLACK
 
 
 class Guesser:
@@ -118,7 +121,7 @@ def test_guessing_pages_share_a_rising_delay_and_a_throttled_try_is_a_wrong_one(
     # While a wrong try waits out its delay, sixteen pages send the right password through every
     # command: none is tried, and each gets the wrong-password answer once the delay is over.
     waiting = ThreadPoolExecutor(1).submit(another.attempt, 0, "wrong again")
-    time.sleep(0.3)
+    time.sleep(SETTLE)
     tried = wrong_tries()
     with ThreadPoolExecutor(len(guessers)) as pool:
         answers = list(pool.map(lambda guesser, index: (index, *guesser.attempt(index, PASSWORD)),
@@ -126,13 +129,14 @@ def test_guessing_pages_share_a_rising_delay_and_a_throttled_try_is_a_wrong_one(
     assert waiting.result()[0] == wrong[0]
     for index, answer, seconds in answers:
         assert answer == wrong[index], (index, answer)
-        assert seconds >= LONGEST - 0.3 - 0.1
+        assert seconds >= LONGEST - SETTLE - 0.1
     assert wrong_tries() == tried
 
-    # Sixteen pages guessing at once for three seconds: one try in each delay is tried.
+    # Sixteen pages guessing at once through two of the longest delays: one try in each delay is
+    # tried.
     tried = wrong_tries()
     guesses = []
-    deadline = time.monotonic() + 3
+    deadline = time.monotonic() + 2 * LONGEST
 
     def guess(guesser, number):
         while time.monotonic() < deadline:
@@ -150,7 +154,7 @@ def test_guessing_pages_share_a_rising_delay_and_a_throttled_try_is_a_wrong_one(
     assert wrong_tries() == 0
     for step in range(1, 4):
         answer, seconds = guessers[step].attempt(step, "wrong")
-        assert answer == wrong[step] and seconds < 0.4
+        assert answer == wrong[step] and seconds < SLACK
 
 
 def test_a_guess_that_waits_holds_up_no_other_page(site, agent, subject):
@@ -164,7 +168,7 @@ def test_a_guess_that_waits_holds_up_no_other_page(site, agent, subject):
     # The renewal waits out its delay after its turn on the dialog thread, so the manager serves
     # another page meanwhile, and so does the web server.
     waiting = ThreadPoolExecutor(1).submit(guesser.attempt, -1, "wrong again")
-    time.sleep(0.3)
+    time.sleep(SETTLE)
     start = time.monotonic()
     hashed = other.call(TOOLKIT, "hashData", {"algorithm": "sha256", "data": "x"})
     unlisted = {"options": site.description["issuance"] | {
@@ -173,7 +177,7 @@ def test_a_guess_that_waits_holds_up_no_other_page(site, agent, subject):
     refused = other.call(ISSUANCE, "certUpdate", unlisted)
     elapsed = time.monotonic() - start
     assert hashed["data"]["code"] == 0 and refused["data"]["code"] == 9532
-    assert elapsed < 0.5
+    assert elapsed < (LONGEST - SETTLE) / 2  # Far below the rest of the renewal's delay.
     assert waiting.result()[1] >= LONGEST - 0.05
 
 

@@ -203,7 +203,21 @@ def test_silent_connections_hold_up_no_request(running, test_user):
             connect(client)
         started = time.monotonic()
         assert ask(b"name=other") == b"Fail"
-        assert time.monotonic() - started < 0.5
+        # Below even one silent client's read limit of a second.
+        assert time.monotonic() - started < 0.9
     finally:
         for client in silent:
             client.close()
+
+
+def test_another_accounts_copy_keeps_no_agent_from_starting(running, test_user, signer, tmp_path):
+    running.put_agent(BUILD_DIR / "tests/service_counted_program", signer)
+    other = subprocess.Popen([running.agent], env={"HOME": str(tmp_path)})  # Root's own copy.
+    try:
+        wait_for(lambda: (tmp_path / "starts").exists())
+        running.log_on(test_user.pw_name)
+        users = wait_for(lambda: [pid for pid in running.agents() if pid != other.pid], 20)
+        assert status_ids(users[0], "Uid") == {test_user.pw_uid}
+    finally:
+        other.kill()
+        other.wait()
