@@ -147,4 +147,15 @@ std::string writeNewPageFile(std::string_view text, platform::ByteView content) 
     return written == target ? std::string(text) : renamedPathText(text, written);
 }
 
+std::string writeNewPageFile(std::string_view text,
+                             const std::function<std::error_code(platform::StagedFile&)>& fill) {
+    const Path target = pagePath(text);
+    Path written;
+    platform::StagedFile staged(target, platform::Access::Everyone);
+    if (fill(staged) || staged.commitAsNew(written)) {
+        throw Failure(kFileNotWritten);
+    }
+    return written == target ? std::string(text) : renamedPathText(text, written);
+}
+
 }  // namespace components

@@ -2,10 +2,12 @@
 // so this is all that keeps it from the user's keys and start-up scripts.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "platform/bytes.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 
 namespace components {
@@ -23,5 +25,10 @@ platform::Path pagePath(std::string_view text);
 ///
 /// Throws Failure with kPathNotAllowed as pagePath() does, or kFileNotWritten.
 std::string writeNewPageFile(std::string_view text, platform::ByteView content);
+
+/// As above, with the content that `fill` writes into the staged file; a failure that it
+/// reports, or throws, leaves nothing behind.
+std::string writeNewPageFile(std::string_view text,
+                             const std::function<std::error_code(platform::StagedFile&)>& fill);
 
 }  // namespace components

@@ -163,7 +163,9 @@ std::vector<FoundSigner> verifiedSigners(CMSSignedData& message, const ByteArray
 }
 
 /// Adds the one signer whose key is held elsewhere, and signs.
-Bytes signWith(CMSSignedData& message, const Signer& signer, const SigningSettings& settings) {
+/// With `around`, the message is written there, around its content, and nothing is returned.
+Bytes signWith(CMSSignedData& message, const Signer& signer, const SigningSettings& settings,
+               MessageAround* around = nullptr) {
     message.setSignatureAlgorithm(kAlgSha256WithRsa);
     message.setSignerCertNKey(ByteArray(ByteView(signer.certificate)), ByteArray(), nullptr,
                               kSameCertAdded);
@@ -178,6 +180,13 @@ Bytes signWith(CMSSignedData& message, const Signer& signer, const SigningSettin
         message.addTimeStampToken(ByteArray(ByteView(stampOf(settings.timeStampUrl, signature))));
     }
     message.setSignature(ByteArray(ByteView(signature)));
+    if (around != nullptr) {
+        ByteArray head;
+        ByteArray tail;
+        message.signAround(&head, &tail);
+        *around = {bytesOf(head), bytesOf(tail)};
+        return {};
+    }
     ByteArray out;
     message.sign(&out);
     return bytesOf(out);
@@ -201,6 +210,179 @@ Bytes signContent(ByteView content, const Signer& signer, const SigningSettings&
             message.setContent(given, nullptr, settings.includeContent);
         }
         return signWith(message, signer, settings);
+    });
+}
+
+MessageAround signFileContent(const std::string& path, uint64_t size, const Signer& signer,
+                              const SigningSettings& settings) {
+    return translated(kSigningFailed, [&] {
+        CMSSignedData message;
+        message.setMakeContentInfoType(true);
+        message.setContentOfFile(path.c_str(), size, nullptr, settings.includeContent);
+        MessageAround around;
+        signWith(message, signer, settings, &around);
+        return around;
+    });
+}
+
+namespace {
+
+/// The DER head of one element in a file's first bytes.
+struct Header {
+    uint8_t tag = 0;
+    uint64_t start = 0;    // Of the header.
+    uint64_t content = 0;  // Of the contents.
+    uint64_t end = 0;
+};
+
+/// Reads the head of a file's DER, up to the content of a SignedData, without holding the rest.
+class HeadReader {
+public:
+    HeadReader(ByteView bytes, uint64_t fileSize) : bytes_(bytes), fileSize_(fileSize) {}
+
+    std::optional<Header> next(uint8_t tag) {
+        Header header{tag, at_, 0, 0};
+        if (at_ + 2 > bytes_.size() || bytes_[at_] != tag) {
+            return std::nullopt;
+        }
+        uint64_t length = bytes_[at_ + 1];
+        uint64_t position = at_ + 2;
+        if (length & 0x80) {
+            const size_t count = length & 0x7F;
+            if (count == 0 || count > 8 || position + count > bytes_.size()) {
+                return std::nullopt;
+            }
+            length = 0;
+            for (size_t index = 0; index < count; ++index) {
+                length = length << 8 | bytes_[position++];
+            }
+        }
+        header.content = position;
+        header.end = position + length;
+        if (length > fileSize_ || header.end > fileSize_) {
+            return std::nullopt;
+        }
+        at_ = position;
+        return header;
+    }
+    /// Passes over an element that lies wholly in the bytes read.
+    std::optional<ByteView> whole(uint8_t tag) {
+        const uint64_t start = at_;
+        const auto header = next(tag);
+        if (!header || header->end > bytes_.size()) {
+            return std::nullopt;
+        }
+        at_ = header->end;
+        return bytes_.subspan(start, header->end - start);
+    }
+
+private:
+    ByteView bytes_;
+    uint64_t fileSize_;
+    uint64_t at_ = 0;
+};
+
+void appendElement(Bytes& to, uint8_t tag, ByteView contents) {
+    to.push_back(tag);
+    const uint64_t size = contents.size();
+    if (size < 0x80) {
+        to.push_back(static_cast<uint8_t>(size));
+    } else {
+        int count = 0;
+        for (uint64_t left = size; left > 0; left >>= 8) {
+            ++count;
+        }
+        to.push_back(static_cast<uint8_t>(0x80 | count));
+        for (int index = count - 1; index >= 0; --index) {
+            to.push_back(static_cast<uint8_t>(size >> (8 * index)));
+        }
+    }
+    to.insert(to.end(), contents.begin(), contents.end());
+}
+
+void append(Bytes& to, ByteView bytes) {
+    to.insert(to.end(), bytes.begin(), bytes.end());
+}
+
+constexpr size_t kLargestHead = size_t{1} << 16;
+/// Certificates, revocation lists and signers after the content.
+constexpr size_t kLargestTail = size_t{16} << 20;
+
+std::optional<Bytes> readRange(std::ifstream& file, uint64_t offset, size_t size) {
+    Bytes bytes(size);
+    file.clear();
+    file.seekg(static_cast<std::streamoff>(offset));
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<VerifiedFile> verifySignedFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        throw Failure(kFileNotRead);
+    }
+    const auto fileSize = static_cast<uint64_t>(file.tellg());
+    const auto head =
+        readRange(file, 0, static_cast<size_t>(std::min<uint64_t>(fileSize, kLargestHead)));
+    if (!head) {
+        throw Failure(kFileNotRead);
+    }
+    static constexpr uint8_t kSignedDataType[] = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
+                                                  0xF7, 0x0D, 0x01, 0x07, 0x02};
+    HeadReader reader(*head, fileSize);
+    const auto info = reader.next(0x30);
+    const auto type = reader.whole(0x06);
+    const auto explicitZero = reader.next(0xA0);
+    const auto signedData = reader.next(0x30);
+    const auto version = reader.whole(0x02);
+    const auto digests = reader.whole(0x31);
+    const auto encapsulated = reader.next(0x30);
+    const auto contentType = reader.whole(0x06);
+    const auto contentZero = reader.next(0xA0);
+    const auto content = reader.next(0x04);
+    if (!info || !type || !explicitZero || !signedData || !version || !digests || !encapsulated ||
+        !contentType || !contentZero || !content ||
+        platform::asText(*type) != platform::asText(ByteView(kSignedDataType)) ||
+        info->end != fileSize || explicitZero->end != fileSize || signedData->end != fileSize ||
+        content->end != contentZero->end || contentZero->end != encapsulated->end ||
+        fileSize - content->end > kLargestTail) {
+        return std::nullopt;
+    }
+    const auto tail = readRange(file, content->end, static_cast<size_t>(fileSize - content->end));
+    if (!tail) {
+        throw Failure(kFileNotRead);
+    }
+    // The same message with an empty eContent, which the content's file stands in for.
+    Bytes emptyContent;
+    appendElement(emptyContent, 0x04, {});
+    Bytes encapsulation(contentType->begin(), contentType->end());
+    appendElement(encapsulation, 0xA0, emptyContent);
+    Bytes body(version->begin(), version->end());
+    append(body, *digests);
+    appendElement(body, 0x30, encapsulation);
+    append(body, *tail);
+    Bytes record;
+    appendElement(record, 0x30, body);
+    Bytes fields(type->begin(), type->end());
+    appendElement(fields, 0xA0, record);
+    Bytes message;
+    appendElement(message, 0x30, fields);
+
+    CMSSignedData decoded;
+    translated(kMalformedMessage, [&] {
+        decoded.decode(ByteArray(ByteView(message)), path.c_str(), content->content,
+                       content->end - content->content);
+    });
+    return translated(kWrongSignature, [&] {
+        VerifiedFile verified;
+        verified.signers = verifiedSigners(decoded, ByteArray());
+        verified.contentOffset = content->content;
+        verified.contentSize = content->end - content->content;
+        return verified;
     });
 }
 

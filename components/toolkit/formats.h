@@ -41,6 +41,17 @@ struct SigningSettings {
 Bytes signContent(ByteView content, const Signer& signer, const SigningSettings& settings,
                   const Bytes* earlier = nullptr);
 
+/// A message around a content that is read from its file in chunks and never held: the message is
+/// `head`, the content's bytes and `tail`, the same bytes that signContent() makes of it.
+struct MessageAround {
+    Bytes head;
+    Bytes tail;
+};
+/// signContent() of the first `size` bytes of the file, which must not change until they are
+/// written between the parts.
+MessageAround signFileContent(const std::string& path, uint64_t size, const Signer& signer,
+                              const SigningSettings& settings);
+
 /// What a signer's time-stamp token says.
 struct TimeStamp {
     std::string serverDn;
@@ -64,6 +75,17 @@ struct VerifiedMessage {
 /// Checks every signature; `detached` is the content of a message that carries none. A message
 /// without signers, or one with a signer whose signature does not hold, fails.
 VerifiedMessage verifySigned(ByteView message, ByteView detached = {});
+
+/// A DER SignedData file that carries its content as one definite-length OCTET STRING: its
+/// signers, and where the content lies, which is never held.
+struct VerifiedFile {
+    std::vector<FoundSigner> signers;
+    uint64_t contentOffset = 0;
+    uint64_t contentSize = 0;
+};
+/// As verifySigned() of the file; nothing when the file has another form, which is for
+/// verifySigned() to read whole.
+std::optional<VerifiedFile> verifySignedFile(const std::string& path);
 
 /// The cipher of an envelope or of symmetric encryption.
 struct CipherChoice {

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <ctime>
 #include <map>
@@ -87,6 +89,26 @@ public:
         return std::string(path);
     }
 
+    /// The same, with the content that `fill` writes into the staged file.
+    std::string write(std::string_view path,
+                      const std::function<std::error_code(platform::StagedFile&)>& fill,
+                      std::string_view input = {}) {
+        const platform::Path target = pagePath(path);
+        const bool inPlace = !input.empty() && pagePath(input) == target && lastWritten_ &&
+                             identityOf(target) == lastWritten_;
+        if (!inPlace) {
+            std::string written = writeNewPageFile(path, fill);
+            lastWritten_ = identityOf(pagePath(written));
+            return written;
+        }
+        platform::StagedFile staged(target, platform::Access::Everyone);
+        if (fill(staged) || staged.commit()) {
+            throw Failure(kFileNotWritten);
+        }
+        lastWritten_ = identityOf(target);
+        return std::string(path);
+    }
+
 private:
     struct Identity {
         dev_t device;
@@ -108,6 +130,55 @@ private:
 
     std::optional<Identity> lastWritten_;
 };
+
+/// A page's file that is read in chunks: its size, and the state that it must keep while it is.
+struct StreamedFile {
+    platform::Path path;
+    uint64_t size = 0;
+    struct stat before = {};
+};
+
+bool sameState(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino &&
+           one.st_size == other.st_size && one.st_mtim.tv_sec == other.st_mtim.tv_sec &&
+           one.st_mtim.tv_nsec == other.st_mtim.tv_nsec;
+}
+
+StreamedFile streamedPageFile(std::string_view text) {
+    StreamedFile file{pagePath(text)};
+    if (stat(file.path.c_str(), &file.before) != 0 || !S_ISREG(file.before.st_mode)) {
+        throw Failure(kFileNotRead);
+    }
+    file.size = static_cast<uint64_t>(file.before.st_size);
+    return file;
+}
+
+constexpr size_t kCopyChunk = size_t{1} << 20;
+
+/// Copies `size` bytes of the file from `offset`; a file that changed since `before` fails.
+std::error_code copyInto(platform::StagedFile& staged, const StreamedFile& file, uint64_t offset,
+                         uint64_t size) {
+    const platform::Descriptor input = platform::openRegularFile(file.path);
+    Bytes chunk(kCopyChunk);
+    for (uint64_t done = 0; done < size;) {
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size - done, kCopyChunk));
+        const ssize_t got =
+            pread(input.get(), chunk.data(), wanted, static_cast<off_t>(offset + done));
+        if (got <= 0) {
+            throw Failure(kFileNotRead);
+        }
+        if (const std::error_code error =
+                staged.write(ByteView(chunk).first(static_cast<size_t>(got)))) {
+            return error;
+        }
+        done += static_cast<uint64_t>(got);
+    }
+    struct stat after = {};
+    if (fstat(input.get(), &after) != 0 || !sameState(after, file.before)) {
+        throw Failure(kFileNotRead);
+    }
+    return {};
+}
 
 std::string modificationTime(const platform::Path& file) {
     struct stat status = {};
@@ -397,9 +468,17 @@ void Session::directory(Text url, int32_t item) {
 }
 
 void Session::signFile(Text dataFile, Text signedFile) {
-    const Bytes content = readPageFile(dataFile);
-    product =
-        state_->outputs.write(signedFile, signContent(content, state_->signer(), {}), dataFile);
+    const StreamedFile content = streamedPageFile(dataFile);
+    const MessageAround message =
+        signFileContent(content.path.string(), content.size, state_->signer(), {});
+    product = state_->outputs.write(
+        signedFile,
+        [&](platform::StagedFile& staged) {
+            staged.write(message.head);
+            copyInto(staged, content, 0, content.size);
+            return staged.write(message.tail);
+        },
+        dataFile);
 }
 
 void Session::addSignToData(Text signedData) {
@@ -422,6 +501,19 @@ void Session::verifyData(Text signedData) {
 
 void Session::verifyFile(Text signedFile, Text dataFile, Text contentFile) {
     state_->signers.clear();
+    if (contentFile.empty()) {
+        const StreamedFile message = streamedPageFile(signedFile);
+        if (auto verified = verifySignedFile(message.path.string())) {
+            if (!dataFile.empty()) {
+                product = state_->outputs.write(dataFile, [&](platform::StagedFile& staged) {
+                    return copyInto(staged, message, verified->contentOffset,
+                                    verified->contentSize);
+                });
+            }
+            state_->signers = std::move(verified->signers);
+            return;
+        }
+    }
     const Bytes message = messageBytes(readPageFile(signedFile));
     const Bytes detached = contentFile.empty() ? Bytes() : readPageFile(contentFile);
     VerifiedMessage verified = verifySigned(message, detached);

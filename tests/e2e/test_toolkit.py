@@ -702,3 +702,35 @@ def test_no_command_replaces_an_existing_file(subscriber, files):
     assert (files / "secret (10).txt").read_bytes() == b"file content"
     bid = openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify", "-in", written[-1])
     assert b"envelopedData" in openssl("cms", "-cmsout", "-print", "-inform", "DER", data=bid)
+
+
+def peak_kib(process):
+    status = Path(f"/proc/{process.pid}/status").read_text()
+    return int(re.search(r"VmHWM:\s+(\d+) kB", status).group(1))
+
+
+def test_a_file_past_a_gibibyte_is_signed_and_verified_in_bounded_memory(subscriber, agent,
+                                                                         files):
+    small = files / "small.txt"
+    small.write_bytes(b"warm up")
+    success(subscriber.signed("signFile", {"dataFile": str(small),
+                                           "signedDataFile": str(files / "small.p7")}))
+    at_rest = peak_kib(agent.process)
+    document = files / "large.bin"
+    with document.open("wb") as out:
+        out.truncate((5 << 30) // 4)
+        out.seek(1 << 30)
+        out.write(b"middle of the file")
+    signed = success(subscriber.signed("signFile", {"dataFile": str(document),
+                                                    "signedDataFile": str(files / "large.p7")}))
+    document.unlink()
+    out = files / "large.out"
+    verified = success(subscriber.call("verifySignedFile", {
+        "signedDataFile": signed["signedFile"], "dataFile": str(out)}))
+    assert verified["signerInfo"] and out.stat().st_size == (5 << 30) // 4
+    with out.open("rb") as read:
+        read.seek(1 << 30)
+        assert read.read(18) == b"middle of the file"
+    out.unlink()
+    Path(signed["signedFile"]).unlink()
+    assert peak_kib(agent.process) - at_rest <= 64 << 10

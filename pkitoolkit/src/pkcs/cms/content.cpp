@@ -1,16 +1,56 @@
 #include "pkitoolkit/src/pkcs/cms/content.h"
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "pkitoolkit/src/crypto/message_digest.h"
+#include "pkitoolkit/src/pkcs/cms/codes.h"
+#include "pkitoolkit/src/pkcs/common.h"
 
 namespace pkitoolkit::cms {
 
+namespace {
+
+constinit const Logger kLog{"Content"};
+
+struct FileRange {
+    std::string path;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+};
+
+constexpr size_t kChunk = size_t{1} << 20;
+
+ByteArray digestOfRange(const OssEncOID& algorithm, const FileRange& range) {
+    const std::unique_ptr<MessageDigest> engine(
+        MessageDigest::getInstanceByOID(algorithm.getDotValNotation().c_str()));
+    std::ifstream file(range.path, std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(range.offset));
+    std::vector<char> chunk(kChunk);
+    for (uint64_t left = range.size; left > 0;) {
+        const auto wanted = static_cast<std::streamsize>(std::min<uint64_t>(left, kChunk));
+        if (!file.read(chunk.data(), wanted)) {
+            kLog.fail<QMPKI::NullPointerException>(kContentMissing,
+                                                   "원문 파일이 길이보다 짧습니다."_ko);
+        }
+        engine->update(reinterpret_cast<const unsigned char*>(chunk.data()),
+                       static_cast<int>(wanted));
+        left -= static_cast<uint64_t>(wanted);
+    }
+    ByteArray value;
+    engine->digest(&value);
+    return value;
+}
+
+}  // namespace
+
 struct Content::Shared {
-    std::variant<ByteArray, OssString> owner;
+    std::variant<ByteArray, OssString, FileRange> owner;
     std::map<std::string, ByteArray> digests;
 };
 
@@ -24,9 +64,29 @@ Content Content::takenFrom(OssString& field) {
     return content;
 }
 
+Content Content::inFile(std::string path, uint64_t offset, uint64_t size) {
+    Content content;
+    content.shared_->owner.emplace<FileRange>(FileRange{std::move(path), offset, size});
+    return content;
+}
+
 platform::ByteView Content::bytes() const {
-    const auto* array = std::get_if<ByteArray>(&shared_->owner);
-    return array != nullptr ? array->view() : std::get<OssString>(shared_->owner).bytes();
+    if (const auto* array = std::get_if<ByteArray>(&shared_->owner)) {
+        return array->view();
+    }
+    if (const auto* field = std::get_if<OssString>(&shared_->owner)) {
+        return field->bytes();
+    }
+    return {};
+}
+
+uint64_t Content::size() const {
+    const auto* range = std::get_if<FileRange>(&shared_->owner);
+    return range != nullptr ? range->size : bytes().size();
+}
+
+bool Content::inFile() const {
+    return std::holds_alternative<FileRange>(shared_->owner);
 }
 
 bool Content::equals(platform::ByteView other) const {
@@ -36,7 +96,8 @@ bool Content::equals(platform::ByteView other) const {
 const ByteArray& Content::digest(const OssEncOID& algorithm) const {
     ByteArray& value = shared_->digests[algorithm.getDotValNotation()];
     if (value.isEmpty()) {
-        value = digestOf(algorithm, bytes());
+        const auto* range = std::get_if<FileRange>(&shared_->owner);
+        value = range != nullptr ? digestOfRange(algorithm, *range) : digestOf(algorithm, bytes());
     }
     return value;
 }

@@ -2,7 +2,9 @@
 // each of its digests is computed once.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "pkitoolkit/src/asn1/runtime/object_identifier.h"
 #include "pkitoolkit/src/asn1/runtime/strings.h"
@@ -16,9 +18,15 @@ public:
     explicit Content(ByteArray bytes);
     // Takes the bytes out of a decoded record, and leaves the field empty.
     static Content takenFrom(OssString& field);
+    // `size` bytes of a file from `offset`, which are read in chunks for each digest and never
+    // held: `bytes` is empty for them. The file must not change while the content is in use; a
+    // file that ends early is 4005.
+    static Content inFile(std::string path, uint64_t offset, uint64_t size);
 
     platform::ByteView bytes() const;
-    bool empty() const { return bytes().empty(); }
+    uint64_t size() const;
+    bool inFile() const;
+    bool empty() const { return size() == 0; }
     bool equals(platform::ByteView other) const;
 
     // Fails as `digestOf` does.

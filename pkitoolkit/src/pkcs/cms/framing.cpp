@@ -137,6 +137,21 @@ ByteArray completeMessage(const Logger& log, const ByteArray& record, Place plac
     return content ? withContentsAt(message, place, content->bytes()) : message;
 }
 
+Surrounding messageAround(const Logger& log, const ByteArray& record, Place place,
+                          uint64_t contentSize, const OssEncOID* contentInfoType) {
+    ByteArray message = record;
+    place.insert(place.begin(), 0);
+    if (contentInfoType != nullptr) {
+        message = encodeDer<QMPKI::ContentInfo_PDU>(log, {*contentInfoType, record.view()});
+        place.insert(place.begin(), {0, 1});
+    }
+    auto [head, tail] = surroundings(message, place, static_cast<size_t>(contentSize));
+    Surrounding parts;
+    parts.head.assign(ByteView(head));
+    parts.tail.assign(ByteView(tail));
+    return parts;
+}
+
 ByteView withoutContentInfo(const Logger& log, ByteView message, const OssEncOID& type, Site site) {
     ContentInfoView info;
     try {

@@ -23,6 +23,15 @@ ByteArray withContentsAt(platform::ByteView elements, const Place& place,
 ByteArray completeMessage(const Logger& log, const ByteArray& record, Place place,
                           const std::optional<Content>& content, const OssEncOID* contentInfoType);
 
+// The DER before and after a content of `contentSize` bytes in the message that completeMessage
+// makes, for a content that is written as it is read.
+struct Surrounding {
+    ByteArray head;
+    ByteArray tail;
+};
+Surrounding messageAround(const Logger& log, const ByteArray& record, Place place,
+                          uint64_t contentSize, const OssEncOID* contentInfoType);
+
 // The content of a ContentInfo of `type`, or `message` itself if that is no ContentInfo. Another
 // type is a plain `PKIException` 4001.
 platform::ByteView withoutContentInfo(const Logger& log, platform::ByteView message,

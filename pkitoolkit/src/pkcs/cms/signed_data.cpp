@@ -43,6 +43,16 @@ void CMSSignedData::setContent(const char* path, const char* contentType, bool a
     withPlainFailure(kLog, [&] { setContentOf(*impl_, loadFile(path), contentType, attach); });
 }
 
+void CMSSignedData::setContentOfFile(const char* path, uint64_t size, const char* contentType,
+                                     bool attach) {
+    withPlainFailure(kLog, [&] {
+        requireGiven(kLog, path, "content 가 NULL 입니다."_ko);
+        impl_->setContent(Content::inFile(path, 0, size),
+                          contentType != nullptr ? parseOid(kLog, contentType) : oid::id_data,
+                          attach);
+    });
+}
+
 void CMSSignedData::setDigestAlgorithm(AlgorithmType type) {
     if (OssEncOID digest; Util::find_algorithm_info_by_type(type, &digest) != nullptr) {
         impl_->setDigestAlgorithm(digest);
@@ -146,6 +156,22 @@ void CMSSignedData::sign(ByteArray* out) {
         impl_->sign();
     });
     *out = impl_->encode(makeContentInfo_);
+}
+
+void CMSSignedData::signAround(ByteArray* head, ByteArray* tail) {
+    withPlainFailure(kLog, [&] {
+        requireGiven(kLog, head);
+        requireGiven(kLog, tail);
+        impl_->sign();
+    });
+    auto parts = impl_->encodeAround(makeContentInfo_);
+    *head = std::move(parts.head);
+    *tail = std::move(parts.tail);
+}
+
+void CMSSignedData::decode(const ByteArray& der, const char* contentPath, uint64_t offset,
+                           uint64_t size) {
+    impl_->decode(der, Content::inFile(contentPath, offset, size));
 }
 
 void CMSSignedData::decode(const ByteArray& der) {

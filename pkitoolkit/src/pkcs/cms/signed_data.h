@@ -5,6 +5,7 @@
 // forms that take a path read the whole file. Indexes count from 0.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "pkitoolkit/src/export.h"
@@ -41,6 +42,9 @@ public:
     // A null `contentType`, like id-data, keeps the type; any other brings signed attributes.
     void setContent(const ByteArray& content, const char* contentType, bool attach);
     void setContent(const char* path, const char* contentType, bool attach);
+    // The first `size` bytes of a file, read in chunks for the digest and never held: such a
+    // message is written with `signAround`. The file must not change until then.
+    void setContentOfFile(const char* path, uint64_t size, const char* contentType, bool attach);
     // Without either, the digest is that of the first signer's certificate.
     void setDigestAlgorithm(AlgorithmType type);
     void setSignatureAlgorithm(AlgorithmType type);
@@ -78,10 +82,16 @@ public:
     // Each call adds every signer again. To add to a decoded message, load its content first with
     // `getContent` or `verify`.
     void sign(ByteArray* out);
+    // As `sign`, with the DER before the content and after it: the message is `head`, the
+    // content's bytes and `tail`.
+    void signAround(ByteArray* head, ByteArray* tail);
 
     // Bare or inside a ContentInfo, in DER or BER.
     void decode(const ByteArray& der);
     void decodeFile(const char* path);
+    // `der` carries an empty eContent, and the content is the `size` bytes of the file from
+    // `offset`, which are read for each digest and must not change meanwhile.
+    void decode(const ByteArray& der, const char* contentPath, uint64_t offset, uint64_t size);
     // Checks one signature, and nothing about the certificate. What the message carries wins over
     // the first two arguments. A wrong signature gives false, a wrong message digest is 4027.
     [[nodiscard]] bool verify(const ByteArray& content, const ByteArray& signerCertificate,

@@ -8,6 +8,7 @@
 
 #include "pkitoolkit/src/asn1/modules/cms.h"
 #include "pkitoolkit/src/pkcs/cms/content.h"
+#include "pkitoolkit/src/pkcs/cms/framing.h"
 #include "pkitoolkit/src/pkcs/cms/rsa_scheme.h"
 #include "pkitoolkit/src/pkcs/cms/signed_data.h"
 #include "pkitoolkit/src/util/der.h"
@@ -16,6 +17,7 @@ class CMSSD_impl : public LogUtil {
 public:
     using Attributes = asn1::List<QMPKI::Attribute>;
     using Content = pkitoolkit::cms::Content;
+    using Surrounding = pkitoolkit::cms::Surrounding;
 
     // RFC 5652 lets an attribute have no values, which the size bound of X.501 would refuse.
     static constexpr pkitoolkit::Coding kCoding = pkitoolkit::Coding::Lenient;
@@ -42,8 +44,12 @@ public:
     // Completes the record, with one more SignerInfo for each signer.
     void sign();
     ByteArray encode(bool inContentInfo) const;
+    // The message around the content that it carries, which is not in it.
+    Surrounding encodeAround(bool inContentInfo) const;
 
     void decode(platform::ByteView message);
+    // A message whose eContent is empty and whose content is `content` instead.
+    void decode(platform::ByteView message, Content content);
     // Makes the carried content, or else `detached`, the one that is signed next.
     void loadContent(const Content& detached);
     // `bytes` as a content: the one in hand if they are the same, so that its digests are reused.

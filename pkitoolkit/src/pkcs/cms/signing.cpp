@@ -207,6 +207,14 @@ ByteArray CMSSD_impl::encode(bool inContentInfo) const {
     });
 }
 
+CMSSD_impl::Surrounding CMSSD_impl::encodeAround(bool inContentInfo) const {
+    return asDecodingFailure(kLog, [&] {
+        return messageAround(kLog, encodeDer<SignedData_PDU>(kLog, record_, kCoding),
+                             encapsulatedContentPlace(), carried_ ? carried_->size() : 0,
+                             inContentInfo ? &oid::id_signedData : nullptr);
+    });
+}
+
 const RsaScheme& CMSSD_impl::settleAlgorithms(const X509Certificate& certificate) {
     // The certificate's own algorithm must be a known one even where a digest has been chosen.
     const auto algorithm = certificate.getSignatureAlgorithmOID();

@@ -37,6 +37,13 @@ void CMSSD_impl::decode(platform::ByteView message) {
     carried_ = takeContent(record_.get_encapContentInfo().get_eContent());
 }
 
+void CMSSD_impl::decode(platform::ByteView message, Content content) {
+    decode(message);
+    if (carried_) {
+        carried_ = std::move(content);
+    }
+}
+
 void CMSSD_impl::loadContent(const Content& detached) {
     const OssEncOID& type = record_.get_encapContentInfo().get_eContentType();
     setContent(carried_.value_or(detached.empty() ? content_ : detached),
