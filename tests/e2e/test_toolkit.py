@@ -573,6 +573,9 @@ def test_files_are_signed_beside_themselves_and_only_where_pages_write(subscribe
     assert document.read_bytes() == b"contract body"
     assert openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify", "-in",
                    signed["signedFile"]) == b"contract body"
+    # Definite-length DER throughout: decoded and encoded again, it is the same bytes.
+    written = Path(signed["signedFile"]).read_bytes()
+    assert encoder.encode(decoder.decode(written, asn1Spec=rfc5652.ContentInfo())[0]) == written
     out = files / "content.txt"
     verified = success(subscriber.call("verifySignedFile", {
         "signedDataFile": signed["signedFile"], "dataFile": str(out)}))
