@@ -9,6 +9,7 @@ import os
 import re
 import subprocess
 import threading
+import time
 import urllib.request
 from pathlib import Path
 
@@ -712,28 +713,46 @@ def peak_kib(process):
     return int(re.search(r"VmHWM:\s+(\d+) kB", status).group(1))
 
 
+# The bench names a file of its own here, and takes the figures that the test prints.
+LARGE_FILE = os.environ.get("ZEVRA_LARGE_FILE")
+LARGEST_GROWTH_KIB = 64 << 10
+
+
 def test_a_file_past_a_gibibyte_is_signed_and_verified_in_bounded_memory(subscriber, agent,
                                                                          files):
     small = files / "small.txt"
     small.write_bytes(b"warm up")
     success(subscriber.signed("signFile", {"dataFile": str(small),
                                            "signedDataFile": str(files / "small.p7")}))
+    success(subscriber.call("verifySignedFile", {"signedDataFile": str(files / "small.p7")}))
     at_rest = peak_kib(agent.process)
-    document = files / "large.bin"
-    with document.open("wb") as out:
-        out.truncate((5 << 30) // 4)
-        out.seek(1 << 30)
-        out.write(b"middle of the file")
+    document, marker = files / "large.bin", b"middle of the file"
+    if LARGE_FILE:
+        os.link(LARGE_FILE, document)
+    else:
+        with document.open("wb") as out:
+            out.truncate((5 << 30) // 4)
+            out.seek(1 << 30)
+            out.write(marker)
+    size = document.stat().st_size
+    started = time.perf_counter()
     signed = success(subscriber.signed("signFile", {"dataFile": str(document),
                                                     "signedDataFile": str(files / "large.p7")}))
+    signing = time.perf_counter() - started
     document.unlink()
     out = files / "large.out"
+    started = time.perf_counter()
     verified = success(subscriber.call("verifySignedFile", {
         "signedDataFile": signed["signedFile"], "dataFile": str(out)}))
-    assert verified["signerInfo"] and out.stat().st_size == (5 << 30) // 4
-    with out.open("rb") as read:
-        read.seek(1 << 30)
-        assert read.read(18) == b"middle of the file"
+    verifying = time.perf_counter() - started
+    assert verified["signerInfo"] and out.stat().st_size == size
+    if not LARGE_FILE:
+        with out.open("rb") as read:
+            read.seek(1 << 30)
+            assert read.read(len(marker)) == marker
     out.unlink()
     Path(signed["signedFile"]).unlink()
-    assert peak_kib(agent.process) - at_rest <= 64 << 10
+    growth = peak_kib(agent.process) - at_rest
+    if LARGE_FILE:
+        print(f"\nfigures\tsign={signing}\tverify={verifying}\tgrowth={growth}")
+    assert growth <= LARGEST_GROWTH_KIB
