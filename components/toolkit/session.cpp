@@ -469,6 +469,12 @@ void Session::directory(Text url, int32_t item) {
 
 void Session::signFile(Text dataFile, Text signedFile) {
     const StreamedFile content = streamedPageFile(dataFile);
+    if (content.size == 0) {
+        // Signed in memory, as it always was, since it has nothing to stream.
+        product = state_->outputs.write(
+            signedFile, signContent(readPageFile(dataFile), state_->signer(), {}), dataFile);
+        return;
+    }
     const MessageAround message =
         signFileContent(content.path.string(), content.size, state_->signer(), {});
     product = state_->outputs.write(
