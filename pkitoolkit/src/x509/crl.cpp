@@ -48,14 +48,17 @@ public:
                 nullptr) {
                 scope = &entry;
             }
-            rows_.push_back({entry.get_userCertificate().text(), position++, &entry, scope});
+            const std::string_view serial = entry.get_userCertificate().text();
+            rows_.push_back({leadOf(serial), serial, position++, &entry, scope});
         }
         std::ranges::sort(rows_, [](const Row& a, const Row& b) {
-            return std::tie(a.serial, a.position) < std::tie(b.serial, b.position);
+            return std::tie(a.lead, a.serial, a.position) < std::tie(b.lead, b.serial, b.position);
         });
     }
 
     struct Row {
+        // The first eight content octets, big-endian, so that a search seldom reads the entry.
+        uint64_t lead;
         std::string_view serial;  // The content octets.
         uint32_t position;
         const QMPKI::RevokedCertificate* entry;
@@ -104,6 +107,16 @@ private:
 
     static constexpr size_t kShortSerial = 32;
 
+    // Zeros stand for octets past the end; the whole text decides between equal leads.
+    static uint64_t leadOf(std::string_view serial) {
+        uint64_t lead = 0;
+        for (size_t index = 0; index < sizeof lead; ++index) {
+            lead = (lead << 8U) |
+                   (index < serial.size() ? static_cast<uint8_t>(serial[index]) : uint8_t{0});
+        }
+        return lead;
+    }
+
     // The octets of a hexadecimal text of at most kShortSerial octets, as ByteArray::fromHexString
     // reads it, behind a zero byte in `buffer`; a null view for any other text.
     static platform::ByteView parseShort(const char* serial,
@@ -135,8 +148,10 @@ private:
     }
 
     std::pair<Rows::const_iterator, Rows::const_iterator> rowsOf(std::string_view serial) const {
-        const auto found = std::ranges::equal_range(rows_, serial, std::less<>(),
-                                                    [](const Row& row) { return row.serial; });
+        const auto found = std::ranges::equal_range(rows_, std::pair{leadOf(serial), serial},
+                                                    std::less<>(), [](const Row& row) {
+                                                        return std::pair{row.lead, row.serial};
+                                                    });
         return {found.begin(), found.end()};
     }
 
