@@ -2,6 +2,9 @@
 #include <openssl/x509.h>
 
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/report.h"
 #include "pkitoolkit/src/x509/certificate.h"
@@ -18,10 +21,11 @@ constexpr int kEntries = 100'000;
 constexpr int kFirstSerial = 0x10000000;
 constexpr int kLastSerial = kFirstSerial + kEntries - 1;
 
-// Also leaves the issuer's certificate in "ca.der".
-ByteArray makeList() {
+// Of `entries` serial numbers from kFirstSerial on. Also leaves the issuer's certificate in
+// "ca.der".
+ByteArray makeList(int entries = kEntries) {
     std::string index;
-    for (int serial = kFirstSerial; serial <= kLastSerial; ++serial) {
+    for (int serial = kFirstSerial; serial < kFirstSerial + entries; ++serial) {
         index += platform::printfFormat(
             "R\t491231000000Z\t250101000000Z,keyCompromise\t%X\tunknown\t/CN=%d\n", serial, serial);
     }
@@ -68,6 +72,48 @@ double theirSeconds(const ByteArray& der) {
     });
 }
 
+// One look-up of a serial number in a list decoded once, after a first look-up at which each side
+// may sort or index the list. The numbers looked up go round the list's second half and a number
+// past it.
+double ourLookUpSeconds(const ByteArray& der, int entries) {
+    X509CRL list;
+    list.decode(der);
+    std::vector<std::string> serials;
+    for (int step = 0; step < 16; ++step) {
+        serials.push_back(
+            platform::printfFormat("%x", kFirstSerial + entries / 2 + step * entries / 32));
+    }
+    serials.push_back(platform::printfFormat("%x", kFirstSerial + entries));
+    requireFound(list.isRevoked(serials.front().c_str(), {}, {}, {}));
+    size_t next = 0;
+    return bench::secondsPerCall([&] {
+        const bool last = next == serials.size() - 1;
+        requireFound(list.isRevoked(serials[next].c_str(), {}, {}, {}) != last);
+        next = (next + 1) % serials.size();
+    });
+}
+
+double theirLookUpSeconds(const ByteArray& der, int entries) {
+    const unsigned char* input = der.data();
+    const platform::CHandle<X509_CRL, X509_CRL_free> list(
+        d2i_X509_CRL(nullptr, &input, der.length()));
+    std::vector<platform::CHandle<ASN1_INTEGER, ASN1_INTEGER_free>> serials;
+    for (int step = 0; step <= 16; ++step) {
+        serials.emplace_back(ASN1_INTEGER_new());
+        ASN1_INTEGER_set(
+            serials.back().get(),
+            step < 16 ? kFirstSerial + entries / 2 + step * entries / 32 : kFirstSerial + entries);
+    }
+    requireFound(X509_CRL_get0_by_serial(list.get(), nullptr, serials.front().get()) == 1);
+    size_t next = 0;
+    return bench::secondsPerCall([&] {
+        const bool last = next == serials.size() - 1;
+        requireFound((X509_CRL_get0_by_serial(list.get(), nullptr, serials[next].get()) == 1) !=
+                     last);
+        next = (next + 1) % serials.size();
+    });
+}
+
 }  // namespace
 
 int main() {
@@ -75,4 +121,11 @@ int main() {
     const ByteArray der = makeList();
     bench::report("Toolkit: check against a CRL of 100,000 entries", ourSeconds(der) * 1e3,
                   "X509_CRL_verify", theirSeconds(der) * 1e3, "ms", bench::atMost(1.5));
+    for (const auto& [entries, name] :
+         {std::pair{10'000, "10^4"}, {100'000, "10^5"}, {1'000'000, "10^6"}}) {
+        const ByteArray list = entries == kEntries ? der : makeList(entries);
+        bench::report(platform::printfFormat("Toolkit: isRevoked in a CRL of %s entries", name),
+                      ourLookUpSeconds(list, entries) * 1e6, "X509_CRL_get0_by_serial",
+                      theirLookUpSeconds(list, entries) * 1e6, "us", bench::atMost(1.5));
+    }
 }

@@ -17,7 +17,16 @@ std::string Sha256HexRounds(std::string text, int rounds) {
 
 std::string MakeClientKey(const std::string& browser, const std::string& referrer) {
     constexpr int kRounds = 5;
-    return Sha256HexRounds(browser + ":" + referrer, kRounds);
+    // A connection's requests come from one page, and each of the server's threads serves its
+    // connections in turn: the last key of the thread is mostly the one asked for again.
+    thread_local std::string lastInput;
+    thread_local std::string lastKey;
+    std::string input = browser + ":" + referrer;
+    if (lastKey.empty() || input != lastInput) {
+        lastKey = Sha256HexRounds(input, kRounds);
+        lastInput = std::move(input);
+    }
+    return lastKey;
 }
 
 std::string MakeModuleKey(const std::string& moduleName, const std::string& clientId) {

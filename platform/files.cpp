@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 #include "platform/code_page.h"
 
@@ -277,10 +279,96 @@ std::error_code writeFile(const Path& file, ByteView content, Access access) {
     return staged.commit();
 }
 
-void appendToLog(const Path& file, std::string_view text) {
-    static_cast<void>(createPrivateFolders(file.parent_path()));
-    const Descriptor log(open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-    static_cast<void>(writeAll(log, asBytes(toUtf8(text))));
+namespace {
+
+// The logs written lately, kept open. Each text goes to the kernel in one write, so a crash or an
+// exit loses nothing and nothing needs flushing; a log that another process removed, renamed or
+// rolled is opened again by its name.
+class OpenLogs {
+public:
+    void append(const Path& file, ByteView bytes, const LogRolling& rolling) {
+        const std::scoped_lock held(lock_);
+        Entry& entry = entryFor(file);
+        struct stat named {};
+        const bool present = ::stat(file.c_str(), &named) == 0;
+        if (!present || !entry.descriptor || named.st_dev != entry.device ||
+            named.st_ino != entry.inode) {
+            reopen(file, entry);
+            named.st_size = entry.size;
+        }
+        if (rolling.size > 0 && named.st_size > 0 &&
+            static_cast<uintmax_t>(named.st_size) + bytes.size() > rolling.size) {
+            roll(file, rolling.kept);
+            reopen(file, entry);
+        }
+        static_cast<void>(writeAll(entry.descriptor, bytes));
+    }
+
+private:
+    struct Entry {
+        Path file;
+        Descriptor descriptor;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;  // When it was opened.
+    };
+
+    static constexpr size_t kMostOpen = 8;
+
+    Entry& entryFor(const Path& file) {
+        const auto found = std::ranges::find(entries_, file, &Entry::file);
+        if (found != entries_.end()) {
+            return *found;
+        }
+        if (entries_.size() == kMostOpen) {
+            entries_.erase(entries_.begin());
+        }
+        Entry& added = entries_.emplace_back();
+        added.file = file;
+        return added;
+    }
+
+    static void reopen(const Path& file, Entry& entry) {
+        static_cast<void>(createPrivateFolders(file.parent_path()));
+        entry.descriptor =
+            Descriptor(open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+        struct stat opened {};
+        if (entry.descriptor && fstat(entry.descriptor.get(), &opened) == 0) {
+            entry.device = opened.st_dev;
+            entry.inode = opened.st_ino;
+            entry.size = opened.st_size;
+        }
+    }
+
+    // "name.1" is the newest of the old files, "name.<kept>" the oldest.
+    static void roll(const Path& file, int kept) {
+        const auto numbered = [&](int number) {
+            Path name = file;
+            name += "." + std::to_string(number);
+            return name;
+        };
+        std::error_code ignored;
+        if (kept < 1) {
+            fs::remove(file, ignored);
+            return;
+        }
+        fs::remove(numbered(kept), ignored);
+        for (int number = kept - 1; number >= 1; --number) {
+            fs::rename(numbered(number), numbered(number + 1), ignored);
+        }
+        fs::rename(file, numbered(1), ignored);
+    }
+
+    std::mutex lock_;
+    std::vector<Entry> entries_;
+};
+
+}  // namespace
+
+void appendToLog(const Path& file, std::string_view text, const LogRolling& rolling) {
+    // Never destroyed: a log may be written while the program's statics are destroyed.
+    static auto& logs = *new OpenLogs;  // NOLINT(cppcoreguidelines-owning-memory)
+    logs.append(file, asBytes(toUtf8(text)), rolling);
 }
 
 Path configurationFile(const Path& file) {

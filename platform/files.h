@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,9 +92,18 @@ private:
 /// StagedFile::commitAsNew() gives; never replaces a file. `written` is the file made.
 [[nodiscard]] std::error_code writeNewFile(const Path& file, ByteView content, Path& written);
 
-/// Appends CP949 text to a log, as UTF-8 and in one write, creating its folders. A log that cannot
-/// be written must not stop the work that it records, so there is no result.
-void appendToLog(const Path& file, std::string_view text);
+/// When a log is rolled: before a text would take it past `size` bytes (0: never), the file
+/// becomes "<name>.1", an older "<name>.1" becomes "<name>.2", and so on up to "<name>.<kept>";
+/// the oldest goes.
+struct LogRolling {
+    uintmax_t size = 0;
+    int kept = 0;
+};
+
+/// Appends CP949 text to a log, as UTF-8 and in one write, creating its folders. The file stays
+/// open between calls; each text reaches the file before the call returns. A log that cannot be
+/// written must not stop the work that it records, so there is no result.
+void appendToLog(const Path& file, std::string_view text, const LogRolling& rolling = {});
 
 /// `file`, which starts as a copy of the installed sample of the same name when it is missing.
 Path configurationFile(const Path& file);

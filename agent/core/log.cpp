@@ -1,8 +1,10 @@
 #include "agent/core/log.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
+#include <mutex>
 
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -50,8 +52,55 @@ LogRecord::~LogRecord() {
 namespace Util::Log {
 
 int GetLogLevel() {
+    // The file is parsed again only when it is another file, or its size or times differ from
+    // the last reading. A file changed less than two seconds before it was read is read again at
+    // each call until it is older: a file system's clock may not tick between two writes.
+    struct Reading {
+        platform::Path file;
+        bool present = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        timespec changed{};
+        bool settled = false;
+        int level = -1;
+    };
+    static std::mutex lock;
+    static Reading last;
+    constexpr time_t kSettledAfter = 2;
+
+    platform::Path file = platform::dataFolder() / "registry.ini";
+    struct stat status {};
+    const bool present = ::stat(file.c_str(), &status) == 0;
+    const auto same = [&](const Reading& reading) {
+        const auto equal = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return reading.settled && reading.file == file && reading.present == present &&
+               (!present ||
+                (reading.device == status.st_dev && reading.inode == status.st_ino &&
+                 reading.size == status.st_size && equal(reading.modified, status.st_mtim) &&
+                 equal(reading.changed, status.st_ctim)));
+    };
+    const std::scoped_lock held(lock);
+    if (same(last)) {
+        return last.level;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
     const auto level = platform::Registry::forUser().number(R"(Software\ZEVRA\TALVE)", "logLevel");
-    return level ? static_cast<int>(*level) : -1;
+    last = {std::move(file),
+            present,
+            status.st_dev,
+            status.st_ino,
+            status.st_size,
+            status.st_mtim,
+            status.st_ctim,
+            !present || (now.tv_sec - kSettledAfter > status.st_mtim.tv_sec &&
+                         now.tv_sec - kSettledAfter > status.st_ctim.tv_sec),
+            level ? static_cast<int>(*level) : -1};
+    return last.level;
 }
 
 std::string GetTimestamp() {

@@ -13,6 +13,9 @@ namespace {
 
 enum class Precision { Seconds, Milliseconds };
 
+// Past 8 MiB the log becomes "Client_log.log.1", and the four newest old logs are kept.
+constexpr platform::LogRolling kRolling{8U << 20U, 4};
+
 std::string timeText(Precision precision) {
     const auto now = platform::clock().now().time_since_epoch();
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
@@ -24,7 +27,8 @@ std::string timeText(Precision precision) {
 void append(std::string_view folder, Precision precision, std::string_view text) {
     const platform::Path file = platform::nativePath(std::string(folder) + "\\Client_log.log");
     if (!file.empty()) {
-        platform::appendToLog(file, platform::printfFormat("\r\n%s %s", timeText(precision), text));
+        platform::appendToLog(file, platform::printfFormat("\r\n%s %s", timeText(precision), text),
+                              kRolling);
     }
 }
 

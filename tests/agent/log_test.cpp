@@ -37,6 +37,26 @@ TEST(Log, WritesWhatTheLevelOfTheMomentAdmits) {
               "[I" + middle + "entry] \r\n\r\n[D" + middle + "whole] text 5\r\n");
 }
 
+// The level is read again when the file changes, also after a reading that took it for settled.
+TEST(Log, TakesALevelFromAChangedFileAfterAnOldOne) {
+    const auto registry = test::home() / "home/.local/share/zevra/registry.ini";
+    const auto age = [&] {
+        std::filesystem::last_write_time(
+            registry, std::filesystem::last_write_time(registry) - std::chrono::hours(1));
+    };
+    setLevel("2");
+    age();
+    EXPECT_EQ(Util::Log::GetLogLevel(), 2);
+    EXPECT_EQ(Util::Log::GetLogLevel(), 2);
+    setLevel("3");
+    age();
+    EXPECT_EQ(Util::Log::GetLogLevel(), 3);
+    std::filesystem::remove(registry);
+    EXPECT_EQ(Util::Log::GetLogLevel(), -1);
+    setLevel("1");
+    EXPECT_EQ(Util::Log::GetLogLevel(), 1);
+}
+
 TEST(Log, ListsTheValuesOfAComponentCall) {
     EXPECT_EQ((jxLogParam() << "abc" << std::string() << true << 5).toString(),
               "\r\n\tabc\r\n\t\"\"\r\n\ttrue\r\n\t5\r\n\t");

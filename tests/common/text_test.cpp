@@ -28,6 +28,19 @@ TEST(Strings, NumbersAndConversionsNeverFail) {
     EXPECT_EQ(Util::Hash::Sha256HexRounds("", 3), "");
 }
 
+// Five rounds of SHA-256 over "browser:page", also when the last key of the thread is kept.
+TEST(Hash, AClientKeyDependsOnlyOnItsBrowserAndPage) {
+    const std::string page = "https://a.example/\nhttps://a.example";
+    const std::string chrome = "79a5c3c818a88bf14694bfe4b177357e91b4bb588334fb36d4b072380195bc6f";
+    const std::string firefox = "8264e7bc157fa451fa6236d37ddb30ec4381925cc5a503c159cc9df1ee81f571";
+    for (const auto& [browser, key] : {std::pair{"Chrome", chrome},
+                                       {"Chrome", chrome},
+                                       {"Firefox", firefox},
+                                       {"Chrome", chrome}}) {
+        EXPECT_EQ(Util::Hash::MakeClientKey(browser, page), key) << browser;
+    }
+}
+
 TEST(Base64, DecodesUpToTheFirstFault) {
     for (const auto& [text, bytes] : {std::pair{"Zm9vYg==", "foob"},
                                       {"Zm9vYg==Zm9v", "foob"},

@@ -115,6 +115,29 @@ TEST(Files, LogsAreUtf8) {
     EXPECT_EQ(test::readText("log/a.txt"), "하나\n둘\n");
 }
 
+// The log stays open, yet a file that another process removed or rolled is written again by name.
+TEST(Files, ALogRollsAtItsSizeKeepsItsCountAndFollowsItsName) {
+    const LogRolling rolling{10, 2};
+    for (const char* line : {"1111\n", "2222\n", "3333\n", "4444\n", "5555\n", "666666\n"}) {
+        appendToLog("log/b.txt", line, rolling);
+    }
+    EXPECT_EQ(test::readText("log/b.txt"), "666666\n");
+    EXPECT_EQ(test::readText("log/b.txt.1"), "5555\n");
+    EXPECT_EQ(test::readText("log/b.txt.2"), "3333\n4444\n");
+    EXPECT_FALSE(std::filesystem::exists("log/b.txt.3"));
+
+    appendToLog("log/b.txt", "a line longer than the limit\n", rolling);
+    EXPECT_EQ(test::readText("log/b.txt"), "a line longer than the limit\n");
+    EXPECT_EQ(test::readText("log/b.txt.1"), "666666\n");
+
+    std::filesystem::remove("log/b.txt");
+    appendToLog("log/b.txt", "x\n");
+    std::filesystem::rename("log/b.txt", "log/b.txt.old");
+    appendToLog("log/b.txt", "y\n");
+    EXPECT_EQ(test::readText("log/b.txt"), "y\n");
+    EXPECT_EQ(test::readText("log/b.txt.old"), "x\n");
+}
+
 TEST(Files, ANewFileTakesTheNextFreeNameAndReplacesNoneEvenWhenWrittenAtOnce) {
     test::writeFile("report.txt", "mine");
     test::writeFile("notes", "mine");

@@ -1,7 +1,15 @@
 #include "pkitoolkit/src/x509/crl.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
 
+#include "pkitoolkit/src/asn1/runtime/contents.h"
 #include "pkitoolkit/src/util/date_time.h"
 #include "pkitoolkit/src/util/der.h"
 #include "pkitoolkit/src/util/file_util.h"
@@ -28,43 +36,151 @@ constexpr const char* kReasonNames[] = {
 // Of the number in the DER of an ENUMERATED.
 constexpr size_t kReasonOffset = 2;
 
-// Whether an entry is about the certificate of that hexadecimal serial number.
-auto serialMatcher(const char* serial) {
-    ByteArray octets;
-    octets.fromHexString(serial);
-    // A certificate's text shows the content octets, also of a negative number.
-    return [positive = OssHugeInt::fromUnsigned(octets),
-            asWritten = OssHugeInt(octets.view())](const QMPKI::RevokedCertificate& entry) {
-        return entry.get_userCertificate() == positive || entry.get_userCertificate() == asWritten;
+// The entries of a list by serial number, made at the first look-up after a decoding, so that
+// each look-up takes a binary search instead of a pass over the list.
+class EntryIndex {
+public:
+    explicit EntryIndex(const QMPKI::RevokedCerts& entries) {
+        const QMPKI::RevokedCertificate* scope = nullptr;
+        uint32_t position = 0;
+        for (const QMPKI::RevokedCertificate& entry : entries) {
+            if (findExtension(entry.get_crlEntryExtensions(), extension_id::kCertificateIssuer) !=
+                nullptr) {
+                scope = &entry;
+            }
+            const std::string_view serial = entry.get_userCertificate().text();
+            rows_.push_back({leadOf(serial), serial, position++, &entry, scope});
+        }
+        std::ranges::sort(rows_, [](const Row& a, const Row& b) {
+            return std::tie(a.lead, a.serial, a.position) < std::tie(b.lead, b.serial, b.position);
+        });
+    }
+
+    struct Row {
+        // The first eight content octets, big-endian, so that a search seldom reads the entry.
+        uint64_t lead;
+        std::string_view serial;  // The content octets.
+        uint32_t position;
+        const QMPKI::RevokedCertificate* entry;
+        // The last entry up to this one that names a certificateIssuer; null for none.
+        const QMPKI::RevokedCertificate* scope;
     };
+
+    // The first entry of that hexadecimal serial number, in the order of the list, for which
+    // `fits` holds; or null. A certificate's text shows the content octets, also of a negative
+    // number, so the number is looked up both as an unsigned one and as written.
+    template <typename Fits>
+    const QMPKI::RevokedCertificate* first(const char* serial, Fits fits) const {
+        // A leading zero byte, then the number's octets.
+        std::array<uint8_t, kShortSerial + 1> buffer{};
+        platform::ByteView octets = parseShort(serial, buffer);
+        ByteArray parsed;
+        std::string unsignedForm;
+        if (octets.data() == nullptr) {
+            parsed.fromHexString(serial);
+            unsignedForm.assign(1, '\0');
+            unsignedForm.append(platform::asText(parsed.view()));
+            octets = parsed.view();
+        }
+        const platform::ByteView withZero =
+            unsignedForm.empty() ? platform::ByteView(buffer.data(), octets.size() + 1)
+                                 : platform::asBytes(unsignedForm);
+        const std::string_view positive = platform::asText(asn1::shortestInteger(withZero));
+        const std::string_view asWritten = platform::asText(octets);
+        auto [one, oneEnd] = rowsOf(positive);
+        auto [other, otherEnd] =
+            asWritten == positive ? std::pair{oneEnd, oneEnd} : rowsOf(asWritten);
+        // Both runs are in the list's order: merge them.
+        while (one != oneEnd || other != otherEnd) {
+            const bool takeOne =
+                other == otherEnd || (one != oneEnd && one->position < other->position);
+            const Row& row = takeOne ? *one++ : *other++;
+            if (fits(row)) {
+                return row.entry;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    using Rows = std::vector<Row>;
+
+    static constexpr size_t kShortSerial = 32;
+
+    // Zeros stand for octets past the end; the whole text decides between equal leads.
+    static uint64_t leadOf(std::string_view serial) {
+        uint64_t lead = 0;
+        for (size_t index = 0; index < sizeof lead; ++index) {
+            lead = (lead << 8U) |
+                   (index < serial.size() ? static_cast<uint8_t>(serial[index]) : uint8_t{0});
+        }
+        return lead;
+    }
+
+    // The octets of a hexadecimal text of at most kShortSerial octets, as ByteArray::fromHexString
+    // reads it, behind a zero byte in `buffer`; a null view for any other text.
+    static platform::ByteView parseShort(const char* serial,
+                                         std::array<uint8_t, kShortSerial + 1>& buffer) {
+        std::string_view digits = serial != nullptr ? serial : "";
+        if (digits.starts_with("0x") || digits.starts_with("0X")) {
+            digits.remove_prefix(2);
+        }
+        const size_t length = (digits.size() + 1) / 2;
+        if (serial == nullptr || length > kShortSerial) {
+            return {};
+        }
+        const auto value = [](char digit) {
+            return digit >= '0' && digit <= '9'   ? digit - '0'
+                   : digit >= 'a' && digit <= 'f' ? digit - 'a' + 10
+                   : digit >= 'A' && digit <= 'F' ? digit - 'A' + 10
+                                                  : -1;
+        };
+        // An odd count of digits has a leading zero.
+        size_t at = digits.size() % 2 == 0 ? 0 : 1;
+        for (size_t index = 0; index < digits.size(); ++index, ++at) {
+            const int digit = value(digits[index]);
+            if (digit < 0) {
+                return {};
+            }
+            buffer[1 + at / 2] = static_cast<uint8_t>(buffer[1 + at / 2] * 16 + digit);
+        }
+        return {buffer.data() + 1, length};
+    }
+
+    std::pair<Rows::const_iterator, Rows::const_iterator> rowsOf(std::string_view serial) const {
+        const auto found = std::ranges::equal_range(rows_, std::pair{leadOf(serial), serial},
+                                                    std::less<>(), [](const Row& row) {
+                                                        return std::pair{row.lead, row.serial};
+                                                    });
+        return {found.begin(), found.end()};
+    }
+
+    Rows rows_;
+};
+
+// Whether the certificateIssuer of that entry names the CA of DN text `issuerDn`.
+bool namesIssuer(const QMPKI::RevokedCertificate& entry, const std::string& issuerDn) {
+    const auto* named =
+        findExtension(entry.get_crlEntryExtensions(), extension_id::kCertificateIssuer);
+    const auto names =
+        decodeDer<QMPKI::CertificateIssuer_PDU>(kLog, named->get_extnValue().bytes());
+    return std::ranges::any_of(names, [&](const QMPKI::GeneralName& name) {
+        const QMPKI::Name* directoryName = name.get_directoryName();
+        return directoryName != nullptr && PKIName::textOf(*directoryName) == issuerDn;
+    });
 }
 
-const QMPKI::RevokedCertificate* findEntry(const QMPKI::RevokedCerts& entries, const char* serial) {
-    const auto found = std::ranges::find_if(entries, serialMatcher(serial));
-    return found != entries.end() ? &*found : nullptr;
+const QMPKI::RevokedCertificate* findEntry(const EntryIndex& index, const char* serial) {
+    return index.first(serial, [](const EntryIndex::Row&) { return true; });
 }
 
 // RFC 5280, 5.3.3: an entry is about the CA that it or an earlier entry names in
 // certificateIssuer, else about the list's issuer.
-const QMPKI::RevokedCertificate* findEntry(const QMPKI::RevokedCerts& entries, const char* serial,
+const QMPKI::RevokedCertificate* findEntry(const EntryIndex& index, const char* serial,
                                            const std::string& issuerDn) {
-    const auto matches = serialMatcher(serial);
-    bool aboutIssuer = true;
-    for (const QMPKI::RevokedCertificate& entry : entries) {
-        if (const auto* named =
-                findExtension(entry.get_crlEntryExtensions(), extension_id::kCertificateIssuer)) {
-            const auto names =
-                decodeDer<QMPKI::CertificateIssuer_PDU>(kLog, named->get_extnValue().bytes());
-            aboutIssuer = std::ranges::any_of(names, [&](const QMPKI::GeneralName& name) {
-                const QMPKI::Name* directoryName = name.get_directoryName();
-                return directoryName != nullptr && PKIName::textOf(*directoryName) == issuerDn;
-            });
-        }
-        if (aboutIssuer && matches(entry)) {
-            return &entry;
-        }
-    }
-    return nullptr;
+    return index.first(serial, [&](const EntryIndex::Row& row) {
+        return row.scope == nullptr || namesIssuer(*row.scope, issuerDn);
+    });
 }
 
 bool reportEntry(const QMPKI::RevokedCertificate* entry, QMPKI::DateTime* when,
@@ -102,7 +218,19 @@ public:
         return extension != nullptr && extension->critical_or_default() != 0;
     }
 
+    // Made at the first look-up after a decoding; null without revokedCertificates.
+    const EntryIndex* index() const {
+        if (!entryIndex) {
+            const QMPKI::RevokedCerts* entries = tbs().get_revokedCertificates();
+            entryIndex.emplace(entries != nullptr
+                                   ? std::optional<EntryIndex>(std::in_place, *entries)
+                                   : std::nullopt);
+        }
+        return entryIndex->has_value() ? &**entryIndex : nullptr;
+    }
+
     QMPKI::CertificateList list;
+    mutable std::optional<std::optional<EntryIndex>> entryIndex;
     // As it was received; empty before the first decoding.
     ByteArray signedPart;
     std::string issuerText;
@@ -115,6 +243,7 @@ X509CRL::~X509CRL() = default;
 
 void X509CRL::decode(const ByteArray& der) {
     impl_->list = decodeDer<QMPKI::CertificateList_PDU>(kLog, der);
+    impl_->entryIndex.reset();
     impl_->signedPart.assign(elementsOf(der).at(0));
 }
 
@@ -174,18 +303,18 @@ const QMPKI::TBSCertList& X509CRL::getTBSCertList() const {
 }
 
 bool X509CRL::isRevoked(const char* serial, QMPKI::DateTime* when, CRL_REASON_FLAGS* reason) const {
-    const QMPKI::RevokedCerts* entries = impl_->tbs().get_revokedCertificates();
-    if (entries == nullptr) {
+    const EntryIndex* index = impl_->index();
+    if (index == nullptr) {
         kLog.debug("폐지된 인증서들이 없습니다. : return false"_ko);
         return false;
     }
-    return reportEntry(findEntry(*entries, serial), when, reason);
+    return reportEntry(findEntry(*index, serial), when, reason);
 }
 
 bool X509CRL::isRevoked(const char* serial, const std::string& issuerDn, QMPKI::DateTime* when,
                         CRL_REASON_FLAGS* reason) const {
-    const QMPKI::RevokedCerts* entries = impl_->tbs().get_revokedCertificates();
-    return entries != nullptr && reportEntry(findEntry(*entries, serial, issuerDn), when, reason);
+    const EntryIndex* index = impl_->index();
+    return index != nullptr && reportEntry(findEntry(*index, serial, issuerDn), when, reason);
 }
 
 const char* X509CRL::getReasonString(int reason) {

@@ -88,6 +88,22 @@ TEST_F(Crl, FindsANegativeSerialNumberAndAReasonInSecondPlace) {
     EXPECT_EQ(reason, kReasonKeyCompromise);
 }
 
+TEST_F(Crl, TheFirstEntryOfASerialNumberCountsAndANewListIsLookedUpAnew) {
+    auto value = pkitoolkit::decodeDer<CertificateList_PDU>(kLog, fullList());
+    auto& second = *std::next(value.get_tbsCertList().get_revokedCertificates()->begin());
+    second.set_userCertificate(OssHugeInt(2));
+    list.decode(pkitoolkit::encodeDer<CertificateList_PDU>(kLog, value));
+    CRL_REASON_FLAGS reason = kReasonSuperseded;
+
+    EXPECT_TRUE(list.isRevoked("02", nullptr, &reason));
+    EXPECT_EQ(reason, kReasonSuperseded) << "The first entry has no reason, the second one.";
+    EXPECT_FALSE(list.isRevoked("A1", nullptr, nullptr));
+    list.decode(fullList());
+    EXPECT_TRUE(list.isRevoked("A1", nullptr, nullptr));
+    list.decode(makeList("", ""));
+    EXPECT_FALSE(list.isRevoked("02", {}, nullptr, nullptr));
+}
+
 TEST_F(Crl, AVersion1ListMayBeEmpty) {
     list.decode(makeList("", ""));
     ByteArray value;
