@@ -2,9 +2,13 @@
 // set to a folder, a picture of the whole screen is saved there for each dialog.
 #include <gmock/gmock.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -25,14 +29,13 @@ using test::Screen;
 class XServer {
 public:
     explicit XServer(bool managed) {
-        const std::string shown = (test::home() / "display").string();
-        pids_.push_back(
-            start("Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >" + test::quote(shown)));
-        for (int tries = 0; tries < 500 && display_.empty(); ++tries) {
-            QTest::qSleep(10);
-            std::ifstream(shown) >> display_;
+        // A server that lost the race for a display number to another test's is started again.
+        for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) {
+            startXvfb();
         }
-        display_ = ":" + display_;
+        if (display_.empty()) {
+            throw std::runtime_error("Xvfb did not start");
+        }
         if (managed) {
             pids_.push_back(start("DISPLAY=" + display_ + " openbox --sm-disable"));
             QTest::qSleep(1000);
@@ -47,6 +50,36 @@ public:
     const std::string& display() const { return display_; }
 
 private:
+    void startXvfb() {
+        const std::string shown = (test::home() / "display").string();
+        std::filesystem::remove(shown);
+        pids_.push_back(
+            start("Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >" + test::quote(shown)));
+        std::string number;
+        for (int tries = 0; tries < 1000; ++tries) {
+            QTest::qSleep(10);
+            if (number.empty()) {
+                std::ifstream(shown) >> number;
+            }
+            if (!number.empty() && accepts("/tmp/.X11-unix/X" + number)) {
+                display_ = ":" + number;
+                return;
+            }
+        }
+        kill(pids_.back(), SIGTERM);
+    }
+
+    static bool accepts(const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool connected =
+            connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        close(client);
+        return connected;
+    }
+
     static pid_t start(const std::string& command) {
         return std::stoi(test::shell("(" + command + " 2>/dev/null & echo $!)"));
     }
@@ -77,8 +110,7 @@ protected:
     /// Opens the dialog, checks where it stands and that it shows its title, then cancels it.
     void inspect(const std::string& id, const std::string& name,
                  const std::function<void()>& open) {
-        test::ScreenUser user;
-        user.in(id, [&](Screen screen) {
+        user_.in(id, [&](Screen screen) {
             SCOPED_TRACE(name);
             QWidget& window = screen.dialog();
             QTest::qWait(200);
@@ -102,6 +134,8 @@ protected:
     XServer server{managed()};
     test::ScopedVariable display_{"DISPLAY", server.display()};
     test::ScopedVariable platform_{"QT_QPA_PLATFORM", "xcb"};
+    // One application for every dialog: Qt's X connection does not survive being made again.
+    test::ScreenUser user_;
 };
 
 TEST_P(BareScreen, DialogsShowTheirTitleAndKeepOffTheMiddle) {
