@@ -20,6 +20,12 @@
 #include "tests/support/screen_user.h"
 #include "tests/support/temp_home.h"
 
+// On a real X server Qt loads libdbus, which keeps a buffer until the process ends.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 using namespace keystead;
