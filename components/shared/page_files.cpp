@@ -139,12 +139,8 @@ Path pagePath(std::string_view text) {
 }
 
 std::string writeNewPageFile(std::string_view text, platform::ByteView content) {
-    const Path target = pagePath(text);
-    Path written;
-    if (platform::writeNewFile(target, content, written)) {
-        throw Failure(kFileNotWritten);
-    }
-    return written == target ? std::string(text) : renamedPathText(text, written);
+    return writeNewPageFile(
+        text, [content](platform::StagedFile& staged) { return staged.write(content); });
 }
 
 std::string writeNewPageFile(std::string_view text,

@@ -73,20 +73,8 @@ class OutputFiles {
 public:
     /// The page's path text with the name of the file written in place of the last name.
     std::string write(std::string_view path, ByteView content, std::string_view input = {}) {
-        const platform::Path target = pagePath(path);
-        const bool inPlace = !input.empty() && pagePath(input) == target && lastWritten_ &&
-                             identityOf(target) == lastWritten_;
-        if (!inPlace) {
-            std::string written = writeNewPageFile(path, content);
-            lastWritten_ = identityOf(pagePath(written));
-            return written;
-        }
-        // Written beside the target and renamed, so that no reader sees a part.
-        if (platform::writeFile(target, content)) {
-            throw Failure(kFileNotWritten);
-        }
-        lastWritten_ = identityOf(target);
-        return std::string(path);
+        return write(
+            path, [content](platform::StagedFile& staged) { return staged.write(content); }, input);
     }
 
     /// The same, with the content that `fill` writes into the staged file.
@@ -101,6 +89,7 @@ public:
             lastWritten_ = identityOf(pagePath(written));
             return written;
         }
+        // Written beside the target and renamed, so that no reader sees a part.
         platform::StagedFile staged(target, platform::Access::Everyone);
         if (fill(staged) || staged.commit()) {
             throw Failure(kFileNotWritten);
