@@ -81,42 +81,97 @@ template <size_t Vectors>
 // For each digit of b: add its multiple of a, clear the lowest digit with a multiple of the
 // modulus, and move down one lane. `next` collects what belongs to the sum after the move. Each
 // round waits for the lowest digit, so `lowest` has it sooner, in every lane and with its carry.
-template <size_t Vectors>
-[[gnu::target("avx512f,avx512ifma")]] void multiply(Limb* out, const Limb* a, const Limb* b,
-                                                    const MontgomeryModulus& modulus) {
+// `Count` products of the same number of digits run in one loop, where each fills the other's
+// waits.
+template <size_t Vectors, size_t Count>
+[[gnu::target("avx512f,avx512ifma")]] void multiply(Limb* const* out, const Limb* const* a,
+                                                    const Limb* const* b,
+                                                    const MontgomeryModulus* modulus) {
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i inverse = broadcast(modulus.negatedInverse);
-    __m512i digit = broadcast(b[0]);
-    __m512i sum[Vectors + 1];
-    sum[Vectors] = zero;
-#pragma GCC unroll 8
+    const size_t width = modulus[0].width;
+    __m512i inverse[Count];
+    __m512i digit[Count];
+    __m512i lowest[Count];
+    __m512i sum[Count][Vectors + 1];
+#pragma GCC unroll 2
+    for (size_t k = 0; k < Count; ++k) {
+        inverse[k] = broadcast(modulus[k].negatedInverse);
+        digit[k] = broadcast(b[k][0]);
+        sum[k][Vectors] = zero;
+#pragma GCC unroll 10
+        for (size_t v = 0; v < Vectors; ++v) {
+            sum[k][v] =
+                _mm512_madd52lo_epu64(zero, _mm512_loadu_si512(a[k] + kLanes * v), digit[k]);
+        }
+        lowest[k] = broadcastLane(sum[k][0], 0);
+    }
+    for (size_t i = 1; i <= width; ++i) {
+#pragma GCC unroll 2
+        for (size_t k = 0; k < Count; ++k) {
+            const __m512i nextDigit = broadcast(i < width ? b[k][i] : 0);
+            const __m512i quotient = _mm512_madd52lo_epu64(zero, lowest[k], inverse[k]);
+            __m512i next[Vectors];
+#pragma GCC unroll 10
+            for (size_t v = 0; v < Vectors; ++v) {
+                const __m512i ofA = _mm512_loadu_si512(a[k] + kLanes * v);
+                const __m512i ofModulus = _mm512_loadu_si512(modulus[k].limbs + kLanes * v);
+                next[v] = _mm512_madd52lo_epu64(_mm512_madd52hi_epu64(zero, ofA, digit[k]), ofA,
+                                                nextDigit);
+                next[v] = _mm512_madd52hi_epu64(next[v], ofModulus, quotient);
+                sum[k][v] = _mm512_madd52lo_epu64(sum[k][v], ofModulus, quotient);
+            }
+            lowest[k] = excess(lowest[k] + broadcast(kDigitMask)) + broadcastLane(sum[k][0], 1) +
+                        broadcastLane(next[0], 0);
+#pragma GCC unroll 10
+            for (size_t v = 0; v < Vectors; ++v) {
+                sum[k][v] = lanesFrom<1>(sum[k][v + 1], sum[k][v]) + next[v];
+            }
+            digit[k] = nextDigit;
+        }
+    }
+#pragma GCC unroll 2
+    for (size_t k = 0; k < Count; ++k) {
+        sum[k][0] = _mm512_mask_mov_epi64(sum[k][0], 1, lowest[k]);
+        storeNormalised<Vectors>(out[k], sum[k]);
+    }
+}
+
+template <size_t Count>
+void multiplyAny(size_t vectors, Limb* const* out, const Limb* const* a, const Limb* const* b,
+                 const MontgomeryModulus* modulus) {
+    switch (vectors) {
+        case 3:
+            return multiply<3, Count>(out, a, b, modulus);
+        case 5:
+            return multiply<5, Count>(out, a, b, modulus);
+        case 8:
+            return multiply<8, Count>(out, a, b, modulus);
+        default:
+            return multiply<10, Count>(out, a, b, modulus);
+    }
+}
+
+// Reads every entry of the table, so that the addresses do not tell which one is wanted.
+template <size_t Vectors>
+[[gnu::target("avx512f")]] void selectEntry(Limb* out, const Limb* table, size_t entries,
+                                            Limb index) {
+    __m512i limbs[Vectors];
+#pragma GCC unroll 10
     for (size_t v = 0; v < Vectors; ++v) {
-        sum[v] = _mm512_madd52lo_epu64(zero, _mm512_loadu_si512(a + kLanes * v), digit);
+        limbs[v] = _mm512_setzero_si512();
     }
-    __m512i lowest = broadcastLane(sum[0], 0);
-    for (size_t i = 1; i <= modulus.width; ++i) {
-        const __m512i nextDigit = broadcast(i < modulus.width ? b[i] : 0);
-        const __m512i quotient = _mm512_madd52lo_epu64(zero, lowest, inverse);
-        __m512i next[Vectors];
-#pragma GCC unroll 8
+    for (size_t entry = 0; entry < entries; ++entry) {
+        const __m512i wanted = broadcast(maskIfEqual(entry, index));
+        const Limb* row = table + entry * Vectors * kLanes;
+#pragma GCC unroll 10
         for (size_t v = 0; v < Vectors; ++v) {
-            const __m512i ofA = _mm512_loadu_si512(a + kLanes * v);
-            const __m512i ofModulus = _mm512_loadu_si512(modulus.limbs + kLanes * v);
-            next[v] =
-                _mm512_madd52lo_epu64(_mm512_madd52hi_epu64(zero, ofA, digit), ofA, nextDigit);
-            next[v] = _mm512_madd52hi_epu64(next[v], ofModulus, quotient);
-            sum[v] = _mm512_madd52lo_epu64(sum[v], ofModulus, quotient);
+            limbs[v] |= _mm512_loadu_si512(row + kLanes * v) & wanted;
         }
-        lowest = excess(lowest + broadcast(kDigitMask)) + broadcastLane(sum[0], 1) +
-                 broadcastLane(next[0], 0);
-#pragma GCC unroll 8
-        for (size_t v = 0; v < Vectors; ++v) {
-            sum[v] = lanesFrom<1>(sum[v + 1], sum[v]) + next[v];
-        }
-        digit = nextDigit;
     }
-    sum[0] = _mm512_mask_mov_epi64(sum[0], 1, lowest);
-    storeNormalised<Vectors>(out, sum);
+#pragma GCC unroll 10
+    for (size_t v = 0; v < Vectors; ++v) {
+        _mm512_storeu_si512(out + kLanes * v, limbs[v]);
+    }
 }
 
 }  // namespace
@@ -172,18 +227,39 @@ Natural IfmaModulus::fromMontgomery(Natural a) const {
     return value;
 }
 
+MontgomeryModulus IfmaModulus::montgomery() const {
+    return {digits_.data(), digitCount_, modulus_.montgomery().negatedInverse};
+}
+
 void IfmaModulus::montgomeryMultiply(Limb* out, const Limb* a, const Limb* b) const {
-    const MontgomeryModulus modulus{digits_.data(), digitCount_,
-                                    modulus_.montgomery().negatedInverse};
+    const MontgomeryModulus modulus = montgomery();
+    multiplyAny<1>(width_ / kLanes, &out, &a, &b, &modulus);
+}
+
+bool IfmaModulus::pairs(const IfmaModulus& other) const {
+    return digitCount_ == other.digitCount_;
+}
+
+void IfmaModulus::multiplyPair(const IfmaModulus& first, Limb* firstOut, const Limb* firstA,
+                               const Limb* firstB, const IfmaModulus& second, Limb* secondOut,
+                               const Limb* secondA, const Limb* secondB) {
+    Limb* const out[] = {firstOut, secondOut};
+    const Limb* const a[] = {firstA, secondA};
+    const Limb* const b[] = {firstB, secondB};
+    const MontgomeryModulus moduli[] = {first.montgomery(), second.montgomery()};
+    multiplyAny<2>(first.width_ / kLanes, out, a, b, moduli);
+}
+
+void IfmaModulus::lookUp(Limb* out, const Limb* table, size_t entries, Limb index) const {
     switch (width_ / kLanes) {
         case 3:
-            return multiply<3>(out, a, b, modulus);
+            return selectEntry<3>(out, table, entries, index);
         case 5:
-            return multiply<5>(out, a, b, modulus);
+            return selectEntry<5>(out, table, entries, index);
         case 8:
-            return multiply<8>(out, a, b, modulus);
+            return selectEntry<8>(out, table, entries, index);
         default:
-            return multiply<10>(out, a, b, modulus);
+            return selectEntry<10>(out, table, entries, index);
     }
 }
 

@@ -27,7 +27,20 @@ public:
     void montgomeryMultiply(Limb* out, const Limb* a, const Limb* b) const;
     void montgomerySquare(Limb* out, const Limb* a) const { montgomeryMultiply(out, a, a); }
 
+    // Whether `multiplyPair` takes the two: they have the same number of digits.
+    bool pairs(const IfmaModulus& other) const;
+
+    // Two independent products in one loop, faster than one after the other.
+    static void multiplyPair(const IfmaModulus& first, Limb* firstOut, const Limb* firstA,
+                             const Limb* firstB, const IfmaModulus& second, Limb* secondOut,
+                             const Limb* secondA, const Limb* secondB);
+
+    // Copies entry `index` of `entries` numbers of this width, stored one after the other, reading
+    // all of them.
+    void lookUp(Limb* out, const Limb* table, size_t entries, Limb index) const;
+
 private:
+    MontgomeryModulus montgomery() const;
     Natural toDigits(const Natural& a) const;
 
     const Modulus& modulus_;

@@ -17,36 +17,44 @@ constexpr size_t kPrimeWidth = 16;
 constexpr size_t kWindowBits = 5;
 constexpr size_t kTableSize = size_t{1} << kWindowBits;
 
-// Reads every entry, so that the addresses do not tell which one is wanted.
-void lookUp(Natural& out, const Natural& table, Limb index) {
-    std::array<Mask, kTableSize> wanted{};
+// Reads every entry of a table of numbers stored one after the other, so that the addresses do
+// not tell which one is wanted.
+void lookUp(const Modulus& modulus, Natural& out, const Natural& table, Limb index) {
+    const size_t width = modulus.width();
+    std::fill_n(out.data(), width, 0);
     for (size_t entry = 0; entry < kTableSize; ++entry) {
-        wanted[entry] = maskIfEqual(entry, index);
-    }
-    for (size_t i = 0; i < out.width(); ++i) {
-        const Limb* row = table.data() + i * kTableSize;
-        Limb limb = 0;
-#pragma GCC unroll 16
-        for (size_t entry = 0; entry < kTableSize; ++entry) {
-            limb |= row[entry] & wanted[entry];
+        const Mask wanted = maskIfEqual(entry, index);
+        const Limb* row = table.data() + entry * width;
+        for (size_t i = 0; i < width; ++i) {
+            out.data()[i] |= row[i] & wanted;
         }
-        out.data()[i] = limb;
     }
 }
 
-// The first powers of `base` in Montgomery form, interleaved: row i holds limb i of each.
+#if defined(__x86_64__)
+void lookUp(const IfmaModulus& modulus, Natural& out, const Natural& table, Limb index) {
+    modulus.lookUp(out.data(), table.data(), kTableSize, index);
+}
+#endif
+
+// The first powers of `base` in Montgomery form.
 template <typename Ring>
 Natural powerTable(const Ring& modulus, const Natural& base) {
+    const size_t width = modulus.width();
     const Natural factor = modulus.toMontgomery(base);
-    Natural power = modulus.toMontgomery(1);
-    Natural table = Natural::zeros(kTableSize * modulus.width());
-    for (size_t entry = 0; entry < kTableSize; ++entry) {
-        for (size_t i = 0; i < modulus.width(); ++i) {
-            table.data()[i * kTableSize + entry] = power.limb(i);
-        }
-        modulus.montgomeryMultiply(power.data(), power.data(), factor.data());
+    Natural table = Natural::zeros(kTableSize * width);
+    const Natural one = modulus.toMontgomery(1);
+    std::copy_n(one.data(), width, table.data());
+    for (size_t entry = 1; entry < kTableSize; ++entry) {
+        modulus.montgomeryMultiply(table.data() + entry * width, table.data() + (entry - 1) * width,
+                                   factor.data());
     }
     return table;
+}
+
+// Where the first window of an exponent of this width starts.
+size_t topWindow(size_t exponentWidth) {
+    return exponentWidth * kLimbBits / kWindowBits * kWindowBits;
 }
 
 template <typename Ring>
@@ -54,11 +62,11 @@ Natural fixedWindowPower(const Ring& modulus, const Natural& base, const Natural
     const Natural table = powerTable(modulus, base);
     Natural result = Natural::zeros(modulus.width());
     Natural factor = Natural::zeros(modulus.width());
-    size_t position = exponent.width() * kLimbBits / kWindowBits * kWindowBits;
-    lookUp(result, table, exponent.bits(position, kWindowBits));
+    size_t position = topWindow(exponent.width());
+    lookUp(modulus, result, table, exponent.bits(position, kWindowBits));
     while (position > 0) {
         position -= kWindowBits;
-        lookUp(factor, table, exponent.bits(position, kWindowBits));
+        lookUp(modulus, factor, table, exponent.bits(position, kWindowBits));
         for (size_t i = 0; i < kWindowBits; ++i) {
             modulus.montgomerySquare(result.data(), result.data());
         }
@@ -68,6 +76,44 @@ Natural fixedWindowPower(const Ring& modulus, const Natural& base, const Natural
     wipeStack();
     return result;
 }
+
+#if defined(__x86_64__)
+// Both powers in one chain of paired products, over the windows of the wider exponent.
+std::array<Natural, 2> fixedWindowPowers(const IfmaModulus& first, const IfmaModulus& second,
+                                         const std::array<Natural, 2>& bases,
+                                         const std::array<Natural, 2>& exponents) {
+    const IfmaModulus* const moduli[] = {&first, &second};
+    std::array<Natural, 2> tables;
+    std::array<Natural, 2> results;
+    std::array<Natural, 2> factors;
+    const auto multiply = [&](std::array<Natural, 2>& out, const std::array<Natural, 2>& by) {
+        IfmaModulus::multiplyPair(first, out[0].data(), out[0].data(), by[0].data(), second,
+                                  out[1].data(), out[1].data(), by[1].data());
+    };
+    size_t position = topWindow(std::max(exponents[0].width(), exponents[1].width()));
+    for (size_t k = 0; k < 2; ++k) {
+        tables[k] = powerTable(*moduli[k], bases[k]);
+        results[k] = Natural::zeros(moduli[k]->width());
+        factors[k] = Natural::zeros(moduli[k]->width());
+        lookUp(*moduli[k], results[k], tables[k], exponents[k].bits(position, kWindowBits));
+    }
+    while (position > 0) {
+        position -= kWindowBits;
+        for (size_t k = 0; k < 2; ++k) {
+            lookUp(*moduli[k], factors[k], tables[k], exponents[k].bits(position, kWindowBits));
+        }
+        for (size_t i = 0; i < kWindowBits; ++i) {
+            multiply(results, results);
+        }
+        multiply(results, factors);
+    }
+    for (size_t k = 0; k < 2; ++k) {
+        results[k] = moduli[k]->fromMontgomery(std::move(results[k]));
+    }
+    wipeStack();
+    return results;
+}
+#endif
 
 // Left to right, one bit at a time, for an exponent that is no secret and is not zero.
 template <typename Ring>
@@ -212,6 +258,21 @@ Natural Modulus::publicPower(const Natural& base, const Natural& exponent) const
     }
 #endif
     return squareAndMultiply(*this, base, exponent);
+}
+
+std::array<Natural, 2> Modulus::powers(const Modulus& first, const Modulus& second,
+                                       const std::array<Natural, 2>& bases,
+                                       const std::array<Natural, 2>& exponents) {
+#if defined(__x86_64__)
+    if (IfmaModulus::suits(first) && IfmaModulus::suits(second)) {
+        const IfmaModulus firstRing(first);
+        const IfmaModulus secondRing(second);
+        if (firstRing.pairs(secondRing)) {
+            return fixedWindowPowers(firstRing, secondRing, bases, exponents);
+        }
+    }
+#endif
+    return {first.power(bases[0], exponents[0]), second.power(bases[1], exponents[1])};
 }
 
 std::optional<Natural> Modulus::inverse(const Natural& a) const {

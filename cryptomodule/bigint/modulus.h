@@ -3,6 +3,7 @@
 // and the modulus's bit length, so the modulus itself may be a secret.
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "cryptomodule/bigint/montgomery.h"
@@ -28,6 +29,12 @@ public:
     Natural subtract(const Natural& a, const Natural& b) const;
     Natural multiply(const Natural& a, const Natural& b) const;
     Natural power(const Natural& base, const Natural& exponent) const;
+
+    // power() of each base and exponent, by the first and the second modulus: faster than one
+    // after the other where the moduli are of a size.
+    static std::array<Natural, 2> powers(const Modulus& first, const Modulus& second,
+                                         const std::array<Natural, 2>& bases,
+                                         const std::array<Natural, 2>& exponents);
 
     // Faster for a short exponent, which it reveals. The base may be a secret.
     Natural publicPower(const Natural& base, const Natural& exponent) const;

@@ -13,8 +13,7 @@ Natural exponentiate(const PrivateKey& key, const Modulus& n, const Natural& inp
     }
     const CrtValues& crt = *key.crt;
     const Modulus p(crt.p);
-    const Natural m1 = p.power(input, crt.dP);
-    const Natural m2 = Modulus(crt.q).power(input, crt.dQ);
+    const auto [m1, m2] = Modulus::powers(p, Modulus(crt.q), {input, input}, {crt.dP, crt.dQ});
     const Natural h = p.multiply(p.subtract(m1, m2), crt.qInv);
     return n.add(m2, n.multiply(h, crt.q));
 }
