@@ -189,13 +189,19 @@ IfmaModulus::IfmaModulus(const Modulus& modulus)
 
 IfmaModulus IfmaModulus::ofPublic(const Modulus& modulus) {
     IfmaModulus result(modulus);
+    result.rSquared_ =
+        modulus.digitRSquared().width() != 0 ? modulus.digitRSquared() : digitRSquared(modulus);
+    return result;
+}
+
+Natural IfmaModulus::digitRSquared(const Modulus& modulus) {
+    const IfmaModulus digits(modulus);
     // From the modulus's own R^2 the division is short, when the digits reach above R.
-    const size_t digitBits = result.digitCount_ * kDigitBits;
+    const size_t digitBits = digits.digitCount_ * kDigitBits;
     const size_t limbBits = kLimbBits * modulus.width();
-    result.rSquared_ = result.toDigits(
+    return digits.toDigits(
         digitBits >= limbBits ? (modulus.rSquared() << 2 * (digitBits - limbBits)) % modulus.value()
                               : Natural::powerOfTwo(2 * digitBits) % modulus.value());
-    return result;
 }
 
 Natural IfmaModulus::toDigits(const Natural& a) const {

@@ -21,6 +21,9 @@ public:
     // depends on the modulus.
     static IfmaModulus ofPublic(const Modulus& modulus);
 
+    // What ofPublic() sets up: R^2 for the digits, which a public modulus keeps.
+    static Natural digitRSquared(const Modulus& modulus);
+
     size_t width() const { return width_; }
     Natural toMontgomery(const Natural& a) const;
     Natural fromMontgomery(Natural a) const;

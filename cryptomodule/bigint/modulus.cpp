@@ -148,6 +148,11 @@ Modulus::Modulus(const Natural& value, size_t minimumWidth, Secrecy secrecy)
     rSquared_ = secrecy == Secrecy::Public
                     ? (Natural::powerOfTwo(2 * kLimbBits * width()) % value_).resized(width())
                     : computeRSquared();
+#if defined(__x86_64__)
+    if (secrecy == Secrecy::Public && IfmaModulus::suits(*this)) {
+        digitRSquared_ = IfmaModulus::digitRSquared(*this);
+    }
+#endif
 }
 
 // Doubles up to 2^width in Montgomery form; six squarings make that 2^(64 * width), which is R.

@@ -50,6 +50,9 @@ public:
     MontgomeryModulus montgomery() const { return {value_.data(), width(), negatedInverse_}; }
     const Natural& rSquared() const { return rSquared_; }  // R^2 modulo the modulus.
 
+    // For a public modulus that the vector code takes: its R^2, in its digits. Otherwise empty.
+    const Natural& digitRSquared() const { return digitRSquared_; }
+
 private:
     enum class Secrecy : uint8_t { Secret, Public };
 
@@ -62,6 +65,7 @@ private:
     Natural value_;
     Limb negatedInverse_;
     Natural rSquared_;
+    Natural digitRSquared_;
 };
 
 // Overwrites the stack below the caller, where the arithmetic leaves intermediate values.

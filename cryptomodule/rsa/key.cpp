@@ -3,6 +3,7 @@
 #include "cryptomodule/bigint/modulus.h"
 #include "cryptomodule/bigint/random_natural.h"
 #include "cryptomodule/core/error.h"
+#include "cryptomodule/rsa/moduli.h"
 
 namespace cryptomodule::rsa {
 namespace {
@@ -12,8 +13,9 @@ Natural exponentiate(const PrivateKey& key, const Modulus& n, const Natural& inp
         return n.power(input, key.d);
     }
     const CrtValues& crt = *key.crt;
-    const Modulus p(crt.p);
-    const auto [m1, m2] = Modulus::powers(p, Modulus(crt.q), {input, input}, {crt.dP, crt.dQ});
+    const std::shared_ptr<const PrimeModuli> primes = primeModuli(n.value(), crt.p, crt.q);
+    const Modulus& p = primes->p;
+    const auto [m1, m2] = Modulus::powers(p, primes->q, {input, input}, {crt.dP, crt.dQ});
     const Natural h = p.multiply(p.subtract(m1, m2), crt.qInv);
     return n.add(m2, n.multiply(h, crt.q));
 }
@@ -30,15 +32,16 @@ Natural exponentiateBlinded(const PrivateKey& key, const Modulus& n, const Natur
 
 SecretBytes publicOperation(const PublicKey& key, ByteView value) {
     require(key.covers(value));
-    return Modulus::ofPublic(key.n)
-        .publicPower(Natural::fromBytes(value), key.e)
+    return publicModulus(key.n)
+        ->publicPower(Natural::fromBytes(value), key.e)
         .toBytes(key.blockSize);
 }
 
 SecretBytes privateOperation(const PrivateKey& key, ByteView value) {
     const PublicKey& publicKey = key.publicKey;
     require(publicKey.covers(value));
-    const Modulus n = Modulus::ofPublic(publicKey.n);
+    const std::shared_ptr<const Modulus> modulus = publicModulus(publicKey.n);
+    const Modulus& n = *modulus;
     const Natural input = Natural::fromBytes(value);
     const Natural result =
         key.blinding ? exponentiateBlinded(key, n, input) : exponentiate(key, n, input);

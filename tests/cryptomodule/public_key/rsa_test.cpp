@@ -201,6 +201,39 @@ TEST_F(Rsa, ThreadsSignAndDecryptWithOneKeyAtOnce) {
     }
 }
 
+// What is kept of a modulus from one call to the next serves only the primes that it came from,
+// and more keys than are kept take turns.
+TEST_F(Rsa, KeysSignAlikeWhateverWasSignedBefore) {
+    const auto signature = [](const _kstKeyRSAPrvCRT& crt) {
+        Output out(kSize);
+        EXPECT_EQ(PubSignRSACRT(out, kMessage, &crt, CRYPT_HASH_SHA1), CRYPT_OK);
+        return out.bytes();
+    };
+    const Bytes expected = signature(key.crt);
+    _kstKeyRSAPrvCRT swapped = key.crt;
+    std::swap(swapped.p, swapped.q);
+    std::swap(swapped.dP, swapped.dQ);
+    const Bn inverse(
+        BN_mod_inverse(nullptr, bn(key.crt.p).get(), bn(key.crt.q).get(), bnContext()));
+    swapped.qInv = number(inverse.get());
+    swapped.qInv.length = key.crt.dP.length;
+    EXPECT_EQ(signature(swapped), expected);
+    EXPECT_EQ(signature(key.crt), expected);
+
+    std::vector<RsaKey> others;
+    for (int i = 0; i < 20; ++i) {
+        others.emplace_back(8 * kSize);
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (const RsaKey& other : others) {
+            const Input record(signature(other.crt));
+            EXPECT_EQ(verdictOf(CRYPT_SCHEME_RSA_V15, static_cast<const _KOctetString*>(record),
+                                &other.pub, kMessage, CRYPT_HASH_SHA1),
+                      CRYPT_VERIFY_VALID);
+        }
+    }
+}
+
 TEST_F(Rsa, WrongCrtResultIsWithheld) {
     key.crt.dP.data[3] ^= 1;
     _KOctetString out{};
