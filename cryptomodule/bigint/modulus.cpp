@@ -78,21 +78,46 @@ Natural fixedWindowPower(const Ring& modulus, const Natural& base, const Natural
 }
 
 #if defined(__x86_64__)
-// Both powers in one chain of paired products, over the windows of the wider exponent.
-std::array<Natural, 2> fixedWindowPowers(const IfmaModulus& first, const IfmaModulus& second,
-                                         const std::array<Natural, 2>& bases,
-                                         const std::array<Natural, 2>& exponents) {
+using Pair = std::array<Natural, 2>;
+
+// out := out * by, in each of the two rings.
+void multiplyBoth(const IfmaModulus& first, const IfmaModulus& second, Pair& out, const Pair& by) {
+    IfmaModulus::multiplyPair(first, out[0].data(), out[0].data(), by[0].data(), second,
+                              out[1].data(), out[1].data(), by[1].data());
+}
+
+// The tables of powerTable(), of each base in its ring.
+Pair powerTables(const IfmaModulus& first, const IfmaModulus& second, const Pair& bases) {
     const IfmaModulus* const moduli[] = {&first, &second};
-    std::array<Natural, 2> tables;
-    std::array<Natural, 2> results;
-    std::array<Natural, 2> factors;
-    const auto multiply = [&](std::array<Natural, 2>& out, const std::array<Natural, 2>& by) {
-        IfmaModulus::multiplyPair(first, out[0].data(), out[0].data(), by[0].data(), second,
-                                  out[1].data(), out[1].data(), by[1].data());
-    };
+    Pair factors;
+    Pair powers;
+    Pair tables;
+    for (size_t k = 0; k < 2; ++k) {
+        factors[k] = moduli[k]->toMontgomery(bases[k]);
+        powers[k] = moduli[k]->toMontgomery(1);
+        tables[k] = Natural::zeros(kTableSize * moduli[k]->width());
+    }
+    for (size_t entry = 0; entry < kTableSize; ++entry) {
+        for (size_t k = 0; k < 2; ++k) {
+            const size_t width = moduli[k]->width();
+            std::copy_n(powers[k].data(), width, tables[k].data() + entry * width);
+        }
+        if (entry + 1 < kTableSize) {
+            multiplyBoth(first, second, powers, factors);
+        }
+    }
+    return tables;
+}
+
+// Both powers in one chain of paired products, over the windows of the wider exponent.
+Pair fixedWindowPowers(const IfmaModulus& first, const IfmaModulus& second, const Pair& bases,
+                       const Pair& exponents) {
+    const IfmaModulus* const moduli[] = {&first, &second};
+    const Pair tables = powerTables(first, second, bases);
+    Pair results;
+    Pair factors;
     size_t position = topWindow(std::max(exponents[0].width(), exponents[1].width()));
     for (size_t k = 0; k < 2; ++k) {
-        tables[k] = powerTable(*moduli[k], bases[k]);
         results[k] = Natural::zeros(moduli[k]->width());
         factors[k] = Natural::zeros(moduli[k]->width());
         lookUp(*moduli[k], results[k], tables[k], exponents[k].bits(position, kWindowBits));
@@ -103,9 +128,9 @@ std::array<Natural, 2> fixedWindowPowers(const IfmaModulus& first, const IfmaMod
             lookUp(*moduli[k], factors[k], tables[k], exponents[k].bits(position, kWindowBits));
         }
         for (size_t i = 0; i < kWindowBits; ++i) {
-            multiply(results, results);
+            multiplyBoth(first, second, results, results);
         }
-        multiply(results, factors);
+        multiplyBoth(first, second, results, factors);
     }
     for (size_t k = 0; k < 2; ++k) {
         results[k] = moduli[k]->fromMontgomery(std::move(results[k]));
