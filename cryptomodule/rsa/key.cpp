@@ -13,9 +13,9 @@ Natural exponentiate(const PrivateKey& key, const Modulus& n, const Natural& inp
         return n.power(input, key.d);
     }
     const CrtValues& crt = *key.crt;
-    const std::shared_ptr<const PrimeModuli> primes = primeModuli(n.value(), crt.p, crt.q);
-    const Modulus& p = primes->p;
-    const auto [m1, m2] = Modulus::powers(p, primes->q, {input, input}, {crt.dP, crt.dQ});
+    const Modulus p(crt.p);
+    const Modulus q(crt.q);
+    const auto [m1, m2] = Modulus::powers(p, q, {input, input}, {crt.dP, crt.dQ});
     const Natural h = p.multiply(p.subtract(m1, m2), crt.qInv);
     return n.add(m2, n.multiply(h, crt.q));
 }

@@ -201,8 +201,8 @@ TEST_F(Rsa, ThreadsSignAndDecryptWithOneKeyAtOnce) {
     }
 }
 
-// What is kept of a modulus from one call to the next serves only the primes that it came from,
-// and more keys than are kept take turns.
+// What is kept of a modulus from one call to the next never stands in for the primes of the
+// call, and more keys than are kept take turns.
 TEST_F(Rsa, KeysSignAlikeWhateverWasSignedBefore) {
     const auto signature = [](const _kstKeyRSAPrvCRT& crt) {
         Output out(kSize);
