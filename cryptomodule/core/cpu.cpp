@@ -29,6 +29,7 @@ CpuFeatures detect() {
     features.sha = (extended & bit_SHA) != 0 && __builtin_cpu_supports("sse4.1");
     features.pclmul = __builtin_cpu_supports("pclmul");
     features.avx2 = __builtin_cpu_supports("avx2");
+    features.adx = (extended & bit_BMI2) != 0 && (extended & bit_ADX) != 0;
     features.ifma = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512ifma");
 #endif
     return features;

@@ -9,6 +9,7 @@ struct CpuFeatures {
     bool sha = false;     // SHA-NI with SSE4.1.
     bool pclmul = false;  // PCLMULQDQ.
     bool avx2 = false;
+    bool adx = false;   // MULX, ADCX and ADOX (BMI2 with ADX).
     bool ifma = false;  // AVX-512 with its 52-bit multiplication.
 };
 

@@ -3,6 +3,7 @@
 #include "cryptomodule/core/error.h"
 #include "cryptomodule/ec/binary_group.h"
 #include "cryptomodule/ec/named_curves.h"
+#include "cryptomodule/ec/p256.h"
 #include "cryptomodule/ec/prime_group.h"
 #include "cryptomodule/ec/scalar_multiplier.h"
 
@@ -24,33 +25,14 @@ Point withMultiplier(const Curve& curve, Work work) {
     return work(ScalarMultiplier<PrimeGroup<WidePrimeField>>(curve));
 }
 
-// Multiplies the base point of P-256 with a table for each limb of the scalar, which saves three
-// quarters of the doublings.
-class P256Base {
-public:
-    P256Base() {
-        Point point = domain_.base;
-        for (NarrowMultiplier::Table& table : tables_) {
-            table = multiplier_.multiplesOf(point);
-            const Natural limbWeight[] = {Natural::powerOfTwo(kLimbBits)};
-            point = multiplier_.sum<Scalars::Public>(limbWeight, {&table, 1});
-        }
-    }
+// P-256's own arithmetic serves its base point, for scalars and coordinates of its size.
+bool servesP256Base(const Curve& curve, const Point& base) {
+    return p256::isCurve(curve) && p256::isBase(base);
+}
 
-    bool serves(const Natural& scalar, const Point& point, const Curve& curve) const {
-        return scalar.width() <= tables_.size() && curve == domain_.curve && point == domain_.base;
-    }
-
-    Point multiply(const Natural& scalar) const {
-        const Natural limbs[] = {scalar.limb(0), scalar.limb(1), scalar.limb(2), scalar.limb(3)};
-        return multiplier_.sum<Scalars::Secret>(limbs, tables_);
-    }
-
-private:
-    Domain domain_ = namedCurves(FieldKind::Prime)[kP256Index].domain();
-    NarrowMultiplier multiplier_{domain_.curve};
-    std::array<NarrowMultiplier::Table, NarrowPrimeField::kWidth> tables_;
-};
+bool fitsP256(const Natural& value) {
+    return value.bitLength() <= 256;
+}
 
 }  // namespace
 
@@ -78,19 +60,23 @@ Point negate(const Point& point, const Curve& curve) {
 }
 
 Point multiply(const Natural& scalar, const Point& point, const Curve& curve) {
-    static const P256Base p256;
     const auto anyPoint = [&](const auto& multiplier) {
         const auto table = multiplier.multiplesOf(point);
         return multiplier.template sum<Scalars::Secret>({&scalar, 1}, {&table, 1});
     };
-    Point product =
-        p256.serves(scalar, point, curve) ? p256.multiply(scalar) : withMultiplier(curve, anyPoint);
+    Point product = scalar.width() <= 4 && servesP256Base(curve, point)
+                        ? p256::multiplyBase(scalar)
+                        : withMultiplier(curve, anyPoint);
     wipeStack();
     return product;
 }
 
 Point sumOfMultiples(const Natural& k, const Point& p, const Natural& l, const Point& q,
                      const Curve& curve) {
+    if (servesP256Base(curve, p) && fitsP256(k) && fitsP256(l) && !q.isInfinity() &&
+        q.x < curve.modulus && q.y < curve.modulus) {
+        return p256::sumWithBase(k, l, q);
+    }
     return withMultiplier(curve, [&](const auto& multiplier) {
         const std::array tables{multiplier.multiplesOf(p), multiplier.multiplesOf(q)};
         return multiplier.template sum<Scalars::Public>(std::array{k, l}, tables);

@@ -1,0 +1,24 @@
+// Scalar multiplication on P-256 with the prime's own field arithmetic: the base point's multiples
+// come from a table of 37 rows of 64 affine points, so that k * G takes 37 additions and no
+// doubling; other points go through signed windows.
+#pragma once
+
+#include "cryptomodule/ec/curve.h"
+
+namespace cryptomodule::ec::p256 {
+
+// Whether the curve has P-256's field and coefficients.
+bool isCurve(const Curve& curve);
+bool isBase(const Point& point);
+
+// scalar * G, in constant time, for a scalar of up to 256 bits.
+Point multiplyBase(const Natural& scalar);
+
+// k * G + l * q for public scalars of up to 256 bits and a point of the curve in range.
+Point sumWithBase(const Natural& k, const Natural& l, const Point& q);
+
+// Both with the portable field arithmetic, whatever the processor has; for the tests.
+Point multiplyBasePortable(const Natural& scalar);
+Point sumWithBasePortable(const Natural& k, const Natural& l, const Point& q);
+
+}  // namespace cryptomodule::ec::p256

@@ -1,0 +1,326 @@
+// GF(p) for p = 2^256 - 2^224 + 2^192 + 2^96 - 1 in Montgomery form (R = 2^256), in constant
+// time. The prime's form makes each step of the reduction one product and a few shifts: with
+// q the lowest limb, q * p = q * 2^256 - q * 2^224 + q * 2^192 + q * 2^96 - q, and -1 / p is 1
+// modulo 2^64. Products take MULX, ADCX and ADOX where the processor has them, and the same
+// reduction otherwise.
+#pragma once
+
+#include <array>
+
+#include "cryptomodule/bigint/limbs.h"
+
+namespace cryptomodule::ec::p256 {
+
+using Fe = std::array<Limb, 4>;
+
+inline constexpr Fe kPrime = {0xFFFFFFFFFFFFFFFF, 0x00000000FFFFFFFF, 0, 0xFFFFFFFF00000001};
+inline constexpr Fe kOne = {1, 0xFFFFFFFF00000000, 0xFFFFFFFFFFFFFFFF, 0x00000000FFFFFFFE};  // R
+inline constexpr Fe kRSquared = {3, 0xFFFFFFFBFFFFFFFF, 0xFFFFFFFFFFFFFFFE, 0x00000004FFFFFFFD};
+
+namespace detail {
+
+// (low + high * 2^256) / 2^256 modulo p, for low and high below p * 2^256 together.
+[[gnu::always_inline]] inline Fe reduce(Limb t0, Limb t1, Limb t2, Limb t3, const Fe& high) {
+    Limb s[4] = {t0, t1, t2, t3};
+    // Each round adds q * p for q = s[0], which clears s[0]: what is left is
+    // q * 2^96 + q * p[3] * 2^192 above it.
+#pragma GCC unroll 4
+    for (int round = 0; round < 4; ++round) {
+        const Limb q = s[0];
+        const DoubleLimb top = DoubleLimb{q} * kPrime[3];
+        Carry carry = 0;
+        const Limb n1 = addWithCarry(s[1], q << 32, carry);
+        const Limb n2 = addWithCarry(s[2], q >> 32, carry);
+        const Limb n3 = addWithCarry(s[3], static_cast<Limb>(top), carry);
+        // Below 2^64 - 2^32 + 1: the high half of q * p[3] is at most p[3] - 1.
+        const Limb n4 = static_cast<Limb>(top >> kLimbBits) + carry;
+        s[0] = n1;
+        s[1] = n2;
+        s[2] = n3;
+        s[3] = n4;
+    }
+    // s is at most p, and high below p.
+    Fe out;
+    Carry carry = 0;
+    for (int i = 0; i < 4; ++i) {
+        out[i] = addWithCarry(s[i], high[i], carry);
+    }
+    reduceOnce(out.data(), carry, kPrime.data(), 4);
+    return out;
+}
+
+inline Fe multiplyPortable(const Fe& a, const Fe& b) {
+    Limb t[8] = {};
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        Limb carry = 0;
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) {
+            const DoubleLimb product = DoubleLimb{a[i]} * b[j] + t[i + j] + carry;
+            t[i + j] = static_cast<Limb>(product);
+            carry = static_cast<Limb>(product >> kLimbBits);
+        }
+        t[i + 4] = carry;
+    }
+    return reduce(t[0], t[1], t[2], t[3], {t[4], t[5], t[6], t[7]});
+}
+
+inline Fe squarePortable(const Fe& a) {
+    Limb t[8] = {};
+    // The products of different limbs, once.
+#pragma GCC unroll 4
+    for (int i = 0; i < 3; ++i) {
+        Limb carry = 0;
+#pragma GCC unroll 4
+        for (int j = i + 1; j < 4; ++j) {
+            const DoubleLimb product = DoubleLimb{a[i]} * a[j] + t[i + j] + carry;
+            t[i + j] = static_cast<Limb>(product);
+            carry = static_cast<Limb>(product >> kLimbBits);
+        }
+        t[i + 4] = carry;
+    }
+    // Twice those, plus the squares of the limbs.
+    Carry doubling = 0;
+    for (int i = 1; i < 8; ++i) {
+        t[i] = addWithCarry(t[i], t[i], doubling);
+    }
+    Carry carry = 0;
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        const DoubleLimb square = DoubleLimb{a[i]} * a[i];
+        t[2 * i] = addWithCarry(t[2 * i], static_cast<Limb>(square), carry);
+        t[2 * i + 1] = addWithCarry(t[2 * i + 1], static_cast<Limb>(square >> kLimbBits), carry);
+    }
+    return reduce(t[0], t[1], t[2], t[3], {t[4], t[5], t[6], t[7]});
+}
+
+#if defined(__x86_64__)
+// The reduction of t0 to t7 as in `reduce`, leaving the result in t4 to t7. Each round's q
+// is the lowest limb left, and the limbs move down one register name a round.
+#define P256_REDUCE_ASM             \
+    "movq %[t0], %%rdx\n\t"         \
+    "mulxq %[p3], %[lo], %[hi]\n\t" \
+    "movq %[t0], %%rax\n\t"         \
+    "shlq $32, %%rax\n\t"           \
+    "shrq $32, %[t0]\n\t"           \
+    "addq %%rax, %[t1]\n\t"         \
+    "adcq %[t0], %[t2]\n\t"         \
+    "adcq %[lo], %[t3]\n\t"         \
+    "adcq $0, %[hi]\n\t"            \
+    "movq %[t1], %%rdx\n\t"         \
+    "mulxq %[p3], %[lo], %[t0]\n\t" \
+    "movq %[t1], %%rax\n\t"         \
+    "shlq $32, %%rax\n\t"           \
+    "shrq $32, %[t1]\n\t"           \
+    "addq %%rax, %[t2]\n\t"         \
+    "adcq %[t1], %[t3]\n\t"         \
+    "adcq %[lo], %[hi]\n\t"         \
+    "adcq $0, %[t0]\n\t"            \
+    "movq %[t2], %%rdx\n\t"         \
+    "mulxq %[p3], %[lo], %[t1]\n\t" \
+    "movq %[t2], %%rax\n\t"         \
+    "shlq $32, %%rax\n\t"           \
+    "shrq $32, %[t2]\n\t"           \
+    "addq %%rax, %[t3]\n\t"         \
+    "adcq %[t2], %[hi]\n\t"         \
+    "adcq %[lo], %[t0]\n\t"         \
+    "adcq $0, %[t1]\n\t"            \
+    "movq %[t3], %%rdx\n\t"         \
+    "mulxq %[p3], %[lo], %[t2]\n\t" \
+    "movq %[t3], %%rax\n\t"         \
+    "shlq $32, %%rax\n\t"           \
+    "shrq $32, %[t3]\n\t"           \
+    "addq %%rax, %[hi]\n\t"         \
+    "adcq %[t3], %[t0]\n\t"         \
+    "adcq %[lo], %[t1]\n\t"         \
+    "adcq $0, %[t2]\n\t"            \
+    "xorl %k[t3], %k[t3]\n\t"       \
+    "addq %[t4], %[hi]\n\t"         \
+    "adcq %[t5], %[t0]\n\t"         \
+    "adcq %[t6], %[t1]\n\t"         \
+    "adcq %[t7], %[t2]\n\t"         \
+    "adcq $0, %[t3]\n\t"            \
+    "movq %[hi], %[t4]\n\t"         \
+    "movq %[t0], %[t5]\n\t"         \
+    "movq %[t1], %[t6]\n\t"         \
+    "movq %[t2], %[t7]\n\t"         \
+    "movl $0xffffffff, %k[lo]\n\t"  \
+    "subq $-1, %[t4]\n\t"           \
+    "sbbq %[lo], %[t5]\n\t"         \
+    "sbbq $0, %[t6]\n\t"            \
+    "sbbq %[p3], %[t7]\n\t"         \
+    "sbbq $0, %[t3]\n\t"            \
+    "cmovcq %[hi], %[t4]\n\t"       \
+    "cmovcq %[t0], %[t5]\n\t"       \
+    "cmovcq %[t1], %[t6]\n\t"       \
+    "cmovcq %[t2], %[t7]\n\t"
+
+// Rows of products with two carry chains: ADCX for the low halves, ADOX for the high ones.
+[[gnu::always_inline]] inline Fe multiplyAdx(const Fe& a, const Fe& b) {
+    Limb t0, t1, t2, t3, t4, t5, t6, t7, low, high;
+    asm("movq 0(%[b]), %%rdx\n\t"
+        "mulxq 0(%[a]), %[t0], %[t1]\n\t"
+        "mulxq 8(%[a]), %[lo], %[t2]\n\t"
+        "addq %[lo], %[t1]\n\t"
+        "mulxq 16(%[a]), %[lo], %[t3]\n\t"
+        "adcq %[lo], %[t2]\n\t"
+        "mulxq 24(%[a]), %[lo], %[t4]\n\t"
+        "adcq %[lo], %[t3]\n\t"
+        "adcq $0, %[t4]\n\t"
+        // Row 1
+        "xorl %%eax, %%eax\n\t"
+        "movq 8(%[b]), %%rdx\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t1]\n\t"
+        "adoxq %[hi], %[t2]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t2]\n\t"
+        "adoxq %[hi], %[t3]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 24(%[a]), %[lo], %[t5]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %%rax, %[t5]\n\t"
+        "adcxq %%rax, %[t5]\n\t"
+        // Row 2
+        "xorl %%eax, %%eax\n\t"
+        "movq 16(%[b]), %%rdx\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t2]\n\t"
+        "adoxq %[hi], %[t3]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "mulxq 24(%[a]), %[lo], %[t6]\n\t"
+        "adcxq %[lo], %[t5]\n\t"
+        "adoxq %%rax, %[t6]\n\t"
+        "adcxq %%rax, %[t6]\n\t"
+        // Row 3
+        "xorl %%eax, %%eax\n\t"
+        "movq 24(%[b]), %%rdx\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t5]\n\t"
+        "adoxq %[hi], %[t6]\n\t"
+        "mulxq 24(%[a]), %[lo], %[t7]\n\t"
+        "adcxq %[lo], %[t6]\n\t"
+        "adoxq %%rax, %[t7]\n\t"
+        "adcxq %%rax, %[t7]\n\t" P256_REDUCE_ASM
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
+          [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(low), [hi] "=&r"(high)
+        : [a] "r"(a.data()), [b] "r"(b.data()), "m"(a), "m"(b), [p3] "m"(kPrime[3])
+        : "rax", "rdx", "cc");
+    return {t4, t5, t6, t7};
+}
+
+[[gnu::always_inline]] inline Fe squareAdx(const Fe& a) {
+    Limb t0, t1, t2, t3, t4, t5, t6, t7, low, high;
+    asm(  // The products of different limbs.
+        "movq 0(%[a]), %%rdx\n\t"
+        "mulxq 8(%[a]), %[t1], %[t2]\n\t"
+        "mulxq 16(%[a]), %[lo], %[t3]\n\t"
+        "addq %[lo], %[t2]\n\t"
+        "mulxq 24(%[a]), %[lo], %[t4]\n\t"
+        "adcq %[lo], %[t3]\n\t"
+        "adcq $0, %[t4]\n\t"
+        "xorl %%eax, %%eax\n\t"
+        "movq 8(%[a]), %%rdx\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 24(%[a]), %[lo], %[t5]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %%rax, %[t5]\n\t"
+        "adcxq %%rax, %[t5]\n\t"
+        "movq 16(%[a]), %%rdx\n\t"
+        "mulxq 24(%[a]), %[lo], %[t6]\n\t"
+        "addq %[lo], %[t5]\n\t"
+        "adcq $0, %[t6]\n\t"
+        // Twice those.
+        "xorl %k[t7], %k[t7]\n\t"
+        "addq %[t1], %[t1]\n\t"
+        "adcq %[t2], %[t2]\n\t"
+        "adcq %[t3], %[t3]\n\t"
+        "adcq %[t4], %[t4]\n\t"
+        "adcq %[t5], %[t5]\n\t"
+        "adcq %[t6], %[t6]\n\t"
+        "adcq $0, %[t7]\n\t"
+        // Plus the squares.
+        "movq 0(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[t0], %[hi]\n\t"
+        "addq %[hi], %[t1]\n\t"
+        "movq 8(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "adcq %[lo], %[t2]\n\t"
+        "adcq %[hi], %[t3]\n\t"
+        "movq 16(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "adcq %[lo], %[t4]\n\t"
+        "adcq %[hi], %[t5]\n\t"
+        "movq 24(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "adcq %[lo], %[t6]\n\t"
+        "adcq %[hi], %[t7]\n\t" P256_REDUCE_ASM
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
+          [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(low), [hi] "=&r"(high)
+        : [a] "r"(a.data()), "m"(a), [p3] "m"(kPrime[3])
+        : "rax", "rdx", "cc");
+    return {t4, t5, t6, t7};
+}
+#undef P256_REDUCE_ASM
+#endif
+
+}  // namespace detail
+
+inline Fe add(const Fe& a, const Fe& b) {
+    Fe sum;
+    addModulo(sum.data(), a.data(), b.data(), kPrime.data(), 4);
+    return sum;
+}
+
+inline Fe subtract(const Fe& a, const Fe& b) {
+    Fe difference;
+    subtractModulo(difference.data(), a.data(), b.data(), kPrime.data(), 4);
+    return difference;
+}
+
+inline Fe negate(const Fe& a) {
+    return subtract(Fe{}, a);
+}
+
+inline Fe twice(const Fe& a) {
+    return add(a, a);
+}
+
+inline Mask isZero(const Fe& a) {
+    return maskIfAllZero(a.data(), 4);
+}
+
+inline void copyIf(Mask mask, Fe& out, const Fe& in) {
+    copyLimbsIf(mask, out.data(), in.data(), 4);
+}
+
+// The two ways to multiply; a group takes one of them as a template argument, so that the choice
+// is made once for a whole scalar multiplication.
+struct Portable {
+    static Fe multiply(const Fe& a, const Fe& b) { return detail::multiplyPortable(a, b); }
+    static Fe square(const Fe& a) { return detail::squarePortable(a); }
+};
+
+#if defined(__x86_64__)
+struct Adx {
+    static Fe multiply(const Fe& a, const Fe& b) { return detail::multiplyAdx(a, b); }
+    static Fe square(const Fe& a) { return detail::squareAdx(a); }
+};
+#endif
+
+}  // namespace cryptomodule::ec::p256
