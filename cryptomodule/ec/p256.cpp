@@ -340,6 +340,16 @@ Point sumWithBase(const Natural& k, const Natural& l, const Point& q) {
     return sumWithBaseWith<Portable>(k, l, q);
 }
 
+std::span<const Arithmetic> arithmetics() {
+    static const Arithmetic all[] = {
+        {"portable", Portable::multiply, Portable::square},
+#if defined(__x86_64__)
+        {"adx", Adx::multiply, Adx::square},
+#endif
+    };
+    return {all, cpu().adx ? std::size(all) : 1};
+}
+
 Point multiplyBasePortable(const Natural& scalar) {
     return multiplyBaseWith<Portable>(scalar);
 }

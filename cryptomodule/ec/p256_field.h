@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 
 #include "cryptomodule/bigint/limbs.h"
 
@@ -322,5 +323,14 @@ struct Adx {
     static Fe square(const Fe& a) { return detail::squareAdx(a); }
 };
 #endif
+
+// Each way to multiply that this processor runs, for the tests.
+struct Arithmetic {
+    const char* name;
+    Fe (*multiply)(const Fe&, const Fe&);
+    Fe (*square)(const Fe&);
+};
+
+std::span<const Arithmetic> arithmetics();
 
 }  // namespace cryptomodule::ec::p256
