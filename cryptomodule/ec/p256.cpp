@@ -196,6 +196,48 @@ private:
     }
 };
 
+// The entry of a row for a secret magnitude from 1 to 64, or zeros for 0: every entry is read,
+// and masks pick one.
+Affine lookUpPortable(const Affine* entries, Limb magnitude) {
+    Affine point{};
+    for (size_t column = 0; column < kColumns; ++column) {
+        const Mask chosen = maskIfEqual(column + 1, magnitude);
+        p256::copyIf(chosen, point.x, entries[column].x);
+        p256::copyIf(chosen, point.y, entries[column].y);
+    }
+    return point;
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] Affine lookUpAvx2(const Affine* entries, Limb magnitude) {
+    const __m256i wanted = _mm256_set1_epi64x(static_cast<long long>(magnitude));
+    const __m256i step = _mm256_set1_epi64x(1);
+    __m256i column = step;
+    __m256i x = _mm256_setzero_si256();
+    __m256i y = _mm256_setzero_si256();
+    for (size_t i = 0; i < kColumns; ++i) {
+        const __m256i chosen = _mm256_cmpeq_epi64(column, wanted);
+        const auto* entry = reinterpret_cast<const __m256i*>(&entries[i]);
+        x = _mm256_or_si256(x, _mm256_and_si256(chosen, _mm256_load_si256(entry)));
+        y = _mm256_or_si256(y, _mm256_and_si256(chosen, _mm256_load_si256(entry + 1)));
+        column = _mm256_add_epi64(column, step);
+    }
+    Affine point;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(point.x.data()), x);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(point.y.data()), y);
+    return point;
+}
+#endif
+
+Affine lookUp(const Affine* entries, Limb magnitude) {
+#if defined(__x86_64__)
+    if (cpu().avx2) {
+        return lookUpAvx2(entries, magnitude);
+    }
+#endif
+    return lookUpPortable(entries, magnitude);
+}
+
 // The sum of digit * row for each row, in constant time. The sum of the rows below row i is
 // under 2^(7i - 1) in magnitude and the point added is a multiple of 2^(7i), so for a scalar
 // below the order no addition meets its own operand or its negative: only the point at
@@ -214,13 +256,7 @@ Point multiplyBaseWith(const Natural& value) {
         Limb magnitude = 0;
         Mask negative = 0;
         scalar.digit(row, magnitude, negative);
-        Affine point{};
-        const Affine* entries = &kBaseTable[row * kColumns];
-        for (size_t column = 0; column < kColumns; ++column) {
-            const Mask chosen = maskIfEqual(column + 1, magnitude);
-            copyIf(chosen, point.x, entries[column].x);
-            copyIf(chosen, point.y, entries[column].y);
-        }
+        Affine point = lookUp(&kBaseTable[row * kColumns], magnitude);
         copyIf(negative, point.y, negate(point.y));
 
         Jacobian next = G::addMixed(accumulator, point).sum;

@@ -313,14 +313,18 @@ inline void copyIf(Mask mask, Fe& out, const Fe& in) {
 // The two ways to multiply; a group takes one of them as a template argument, so that the choice
 // is made once for a whole scalar multiplication.
 struct Portable {
-    static Fe multiply(const Fe& a, const Fe& b) { return detail::multiplyPortable(a, b); }
-    static Fe square(const Fe& a) { return detail::squarePortable(a); }
+    [[gnu::always_inline]] static Fe multiply(const Fe& a, const Fe& b) {
+        return detail::multiplyPortable(a, b);
+    }
+    [[gnu::always_inline]] static Fe square(const Fe& a) { return detail::squarePortable(a); }
 };
 
 #if defined(__x86_64__)
 struct Adx {
-    static Fe multiply(const Fe& a, const Fe& b) { return detail::multiplyAdx(a, b); }
-    static Fe square(const Fe& a) { return detail::squareAdx(a); }
+    [[gnu::always_inline]] static Fe multiply(const Fe& a, const Fe& b) {
+        return detail::multiplyAdx(a, b);
+    }
+    [[gnu::always_inline]] static Fe square(const Fe& a) { return detail::squareAdx(a); }
 };
 #endif
 
