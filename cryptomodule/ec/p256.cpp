@@ -74,8 +74,10 @@ struct Scalar {
 template <typename Multiplier>
 class Group {
 public:
-    static Fe multiply(const Fe& a, const Fe& b) { return Multiplier::multiply(a, b); }
-    static Fe square(const Fe& a) { return Multiplier::square(a); }
+    [[gnu::always_inline]] static Fe multiply(const Fe& a, const Fe& b) {
+        return Multiplier::multiply(a, b);
+    }
+    [[gnu::always_inline]] static Fe square(const Fe& a) { return Multiplier::square(a); }
 
     static Fe toField(const Natural& value) {
         return multiply({value.limb(0), value.limb(1), value.limb(2), value.limb(3)}, kRSquared);

@@ -282,16 +282,66 @@ inline Fe squarePortable(const Fe& a) {
 
 }  // namespace detail
 
+// Sums and differences keep their carries in the flags on x86-64, which the compiler does not.
 inline Fe add(const Fe& a, const Fe& b) {
+#if defined(__x86_64__)
+    Limb r0 = a[0], r1 = a[1], r2 = a[2], r3 = a[3], t0, t1, t2, t3, carry;
+    asm("xorl %k[c], %k[c]\n\t"
+        "addq 0(%[b]), %[r0]\n\t"
+        "adcq 8(%[b]), %[r1]\n\t"
+        "adcq 16(%[b]), %[r2]\n\t"
+        "adcq 24(%[b]), %[r3]\n\t"
+        "adcq $0, %[c]\n\t"
+        "movq %[r0], %[t0]\n\t"
+        "movq %[r1], %[t1]\n\t"
+        "movq %[r2], %[t2]\n\t"
+        "movq %[r3], %[t3]\n\t"
+        "subq $-1, %[t0]\n\t"
+        "sbbq %[p1], %[t1]\n\t"
+        "sbbq $0, %[t2]\n\t"
+        "sbbq %[p3], %[t3]\n\t"
+        "sbbq $0, %[c]\n\t"
+        : [r0] "+&r"(r0), [r1] "+&r"(r1), [r2] "+&r"(r2), [r3] "+&r"(r3), [t0] "=&r"(t0),
+          [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [c] "=&r"(carry)
+        : [b] "r"(b.data()), "m"(b), [p1] "r"(kPrime[1]), [p3] "m"(kPrime[3])
+        : "cc");
+    // carry is all ones when the sum was below p.
+    return {select(carry, r0, t0), select(carry, r1, t1), select(carry, r2, t2),
+            select(carry, r3, t3)};
+#else
     Fe sum;
     addModulo(sum.data(), a.data(), b.data(), kPrime.data(), 4);
     return sum;
+#endif
 }
 
 inline Fe subtract(const Fe& a, const Fe& b) {
+#if defined(__x86_64__)
+    Limb r0 = a[0], r1 = a[1], r2 = a[2], r3 = a[3], mask, t1, t3;
+    asm("subq 0(%[b]), %[r0]\n\t"
+        "sbbq 8(%[b]), %[r1]\n\t"
+        "sbbq 16(%[b]), %[r2]\n\t"
+        "sbbq 24(%[b]), %[r3]\n\t"
+        "sbbq %[m], %[m]\n\t"
+        // Adds p back when that borrowed.
+        "movq %[m], %[t1]\n\t"
+        "shrq $32, %[t1]\n\t"
+        "movq %[m], %[t3]\n\t"
+        "andq %[p3], %[t3]\n\t"
+        "addq %[m], %[r0]\n\t"
+        "adcq %[t1], %[r1]\n\t"
+        "adcq $0, %[r2]\n\t"
+        "adcq %[t3], %[r3]\n\t"
+        : [r0] "+&r"(r0), [r1] "+&r"(r1), [r2] "+&r"(r2), [r3] "+&r"(r3), [m] "=&r"(mask),
+          [t1] "=&r"(t1), [t3] "=&r"(t3)
+        : [b] "r"(b.data()), "m"(b), [p3] "m"(kPrime[3])
+        : "cc");
+    return {r0, r1, r2, r3};
+#else
     Fe difference;
     subtractModulo(difference.data(), a.data(), b.data(), kPrime.data(), 4);
     return difference;
+#endif
 }
 
 inline Fe negate(const Fe& a) {

@@ -48,7 +48,7 @@ Limb awkwardLimb(std::mt19937_64& random) {
     return choices[random() % std::size(choices)];
 }
 
-TEST(P256, FieldProductsAgreeWithOpenSslOnEveryPath) {
+TEST(P256, FieldArithmeticAgreesWithOpenSslOnEveryPath) {
     BN_CTX* context = test::bnContext();
     const Bn prime = bn(p256::kPrime);
     const Bn r(BN_new());
@@ -80,6 +80,10 @@ TEST(P256, FieldProductsAgreeWithOpenSslOnEveryPath) {
             BN_mod_mul(expected.get(), x.get(), x.get(), prime.get(), context);
             BN_mod_mul(expected.get(), expected.get(), rInverse.get(), prime.get(), context);
             ASSERT_EQ(BN_cmp(bn(path.square(a)).get(), expected.get()), 0) << round;
+            BN_mod_add(expected.get(), x.get(), y.get(), prime.get(), context);
+            ASSERT_EQ(BN_cmp(bn(p256::add(a, b)).get(), expected.get()), 0) << round;
+            BN_mod_sub(expected.get(), x.get(), y.get(), prime.get(), context);
+            ASSERT_EQ(BN_cmp(bn(p256::subtract(a, b)).get(), expected.get()), 0) << round;
         }
     }
 }
