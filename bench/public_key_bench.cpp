@@ -68,14 +68,14 @@ void measureEcdsa() {
     _SigECDSA ours;
     platform::CHandle<ECDSA_SIG, ECDSA_SIG_free> theirs;
     compare(
-        "P-256 signing", 0.2,
+        "P-256 signing", 0.8,
         [&] { return PubSignECDSA(&ours, kMessage, &key.prv, kHash) == CRYPT_OK; },
         [&] {
             theirs.reset(ECDSA_do_sign(messageDigest().data(), 32, peer));
             return theirs != nullptr;
         });
     compare(
-        "P-256 verifying", 0.25,
+        "P-256 verifying", 0.8,
         [&] {
             return test::verdictOf(CRYPT_SCHEME_ECDSA, &ours, &key.pub, kMessage, kHash) ==
                    CRYPT_VERIFY_VALID;
