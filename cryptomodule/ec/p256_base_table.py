@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes p256_base_table.inc: the multiples of P-256's base point that its comb takes.
 
-Row i holds j * 2^(7i) * G for j = 1 to 64, row after row, in affine coordinates and in Montgomery form
-(times 2^256 modulo p), as four 64-bit limbs each, least significant first.
+Row i holds j * 2^(7i) * G for j = 1 to 64, row after row, in affine coordinates and in
+Montgomery form (times 2^256 modulo p), as four 64-bit limbs each, least significant first.
 
 Usage: p256_base_table.py > p256_base_table.inc
 """

@@ -142,6 +142,13 @@ TEST_F(P256Points, BaseMultiplesAgreeWithOpenSslOnBothPaths) {
     for (int i = 0; i < 40; ++i) {
         scalars.push_back(randomScalar());
     }
+    // j * 2^(7i) takes entry j of row i of the table (and for j = 64, entry 1 of the next row),
+    // up to 2^256.
+    for (size_t row = 0; row < 37; ++row) {
+        for (Limb column = 1; column <= (row < 36 ? 64 : 15); ++column) {
+            scalars.push_back(Natural(column) << (7 * row));
+        }
+    }
     for (const Natural& k : scalars) {
         const Point want = expected(k, 0, base());
         EXPECT_EQ(p256::multiplyBase(k), want) << BN_bn2hex(bn(k).get());
