@@ -28,25 +28,23 @@ namespace detail {
 #pragma GCC unroll 4
     for (int round = 0; round < 4; ++round) {
         const Limb q = s[0];
-        const DoubleLimb top = DoubleLimb{q} * kPrime[3];
-        Carry carry = 0;
-        const Limb n1 = addWithCarry(s[1], q << 32, carry);
-        const Limb n2 = addWithCarry(s[2], q >> 32, carry);
-        const Limb n3 = addWithCarry(s[3], static_cast<Limb>(top), carry);
-        // Below 2^64 - 2^32 + 1: the high half of q * p[3] is at most p[3] - 1.
-        const Limb n4 = static_cast<Limb>(top >> kLimbBits) + carry;
-        s[0] = n1;
-        s[1] = n2;
-        s[2] = n3;
-        s[3] = n4;
+        DoubleLimb sum = DoubleLimb{s[1]} + (q << 32);
+        s[0] = static_cast<Limb>(sum);
+        sum = (sum >> kLimbBits) + s[2] + (q >> 32);
+        s[1] = static_cast<Limb>(sum);
+        // Below 2^128: q * p[3] is below 2^128 - 2^96.
+        sum = (sum >> kLimbBits) + s[3] + DoubleLimb{q} * kPrime[3];
+        s[2] = static_cast<Limb>(sum);
+        s[3] = static_cast<Limb>(sum >> kLimbBits);
     }
     // s is at most p, and high below p.
     Fe out;
-    Carry carry = 0;
+    DoubleLimb sum = 0;
     for (int i = 0; i < 4; ++i) {
-        out[i] = addWithCarry(s[i], high[i], carry);
+        sum = (sum >> kLimbBits) + s[i] + high[i];
+        out[i] = static_cast<Limb>(sum);
     }
-    reduceOnce(out.data(), carry, kPrime.data(), 4);
+    reduceOnce(out.data(), static_cast<Limb>(sum >> kLimbBits), kPrime.data(), 4);
     return out;
 }
 
