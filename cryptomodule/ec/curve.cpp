@@ -83,4 +83,14 @@ Point sumOfMultiples(const Natural& k, const Point& p, const Natural& l, const P
     });
 }
 
+bool sumOfMultiplesHasX(const Natural& k, const Point& p, const Natural& l, const Point& q,
+                        const Curve& curve, const Natural& order, const Natural& r) {
+    if (servesP256Base(curve, p) && p256::isOrder(order) && fitsP256(k) && fitsP256(l) &&
+        !q.isInfinity() && q.x < curve.modulus && q.y < curve.modulus) {
+        return p256::sumWithBaseHasX(k, l, q, r);
+    }
+    // The point at infinity has x = 0, which no r in range equals.
+    return sumOfMultiples(k, p, l, q, curve).x % order == r;
+}
+
 }  // namespace cryptomodule::ec

@@ -47,4 +47,9 @@ Point multiply(const Natural& scalar, const Point& point, const Curve& curve);
 Point sumOfMultiples(const Natural& k, const Point& p, const Natural& l, const Point& q,
                      const Curve& curve);
 
+// Whether k * p + l * q is a finite point whose x, reduced modulo `order`, is r, for public
+// scalars and 0 < r < order.
+bool sumOfMultiplesHasX(const Natural& k, const Point& p, const Natural& l, const Point& q,
+                        const Curve& curve, const Natural& order, const Natural& r);
+
 }  // namespace cryptomodule::ec

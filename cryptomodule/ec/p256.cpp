@@ -30,6 +30,11 @@ alignas(64) constexpr Affine kBaseTable[kRows * kColumns] = {
 #include "cryptomodule/ec/p256_base_table.inc"
 };
 
+const Domain& domain() {
+    static const Domain value = namedCurves(FieldKind::Prime)[kP256Index].domain();
+    return value;
+}
+
 constexpr Fe kOrder = {0xF3B9CAC2FC632551, 0xBCE6FAADA7179E84, 0xFFFFFFFFFFFFFFFF,
                        0xFFFFFFFF00000000};
 
@@ -306,7 +311,7 @@ size_t nafDigits(const Natural& value, int (&digits)[257]) {
 
 // k * G from the table with public digits, and l * q by its non-adjacent form.
 template <typename Multiplier>
-Point sumWithBaseWith(const Natural& k, const Natural& l, const Point& q) {
+Jacobian sumWithBaseJacobian(const Natural& k, const Natural& l, const Point& q) {
     using G = Group<Multiplier>;
     const Scalar scalar(k);
     Jacobian fromBase{kOne, kOne, {}};
@@ -342,12 +347,27 @@ Point sumWithBaseWith(const Natural& k, const Natural& l, const Point& q) {
             fromPoint = G::sum(fromPoint, term);
         }
     }
-    return G::toAffine(G::sum(fromBase, fromPoint));
+    return G::sum(fromBase, fromPoint);
 }
 
-const Domain& domain() {
-    static const Domain value = namedCurves(FieldKind::Prime)[kP256Index].domain();
-    return value;
+template <typename Multiplier>
+Point sumWithBaseWith(const Natural& k, const Natural& l, const Point& q) {
+    return Group<Multiplier>::toAffine(sumWithBaseJacobian<Multiplier>(k, l, q));
+}
+
+// x = X / Z^2 is r modulo the order when X = r Z^2 or, for r + n below p, X = (r + n) Z^2:
+// no inversion.
+template <typename Multiplier>
+bool sumWithBaseHasXWith(const Natural& k, const Natural& l, const Point& q, const Natural& r) {
+    using G = Group<Multiplier>;
+    const Jacobian sum = sumWithBaseJacobian<Multiplier>(k, l, q);
+    if (revealed(isZero(sum.z))) {
+        return false;
+    }
+    const Fe zz = G::square(sum.z);
+    const auto hasX = [&](const Natural& x) { return G::multiply(G::toField(x), zz) == sum.x; };
+    const Natural wrapped = r + domain().order;
+    return hasX(r) || (wrapped < domain().curve.modulus && hasX(wrapped));
 }
 
 }  // namespace
@@ -358,6 +378,10 @@ bool isCurve(const Curve& curve) {
 
 bool isBase(const Point& point) {
     return point == domain().base;
+}
+
+bool isOrder(const Natural& order) {
+    return order == domain().order;
 }
 
 Point multiplyBase(const Natural& scalar) {
@@ -388,12 +412,25 @@ std::span<const Arithmetic> arithmetics() {
     return {all, cpu().adx ? std::size(all) : 1};
 }
 
+bool sumWithBaseHasX(const Natural& k, const Natural& l, const Point& q, const Natural& r) {
+#if defined(__x86_64__)
+    if (cpu().adx) {
+        return sumWithBaseHasXWith<Adx>(k, l, q, r);
+    }
+#endif
+    return sumWithBaseHasXWith<Portable>(k, l, q, r);
+}
+
 Point multiplyBasePortable(const Natural& scalar) {
     return multiplyBaseWith<Portable>(scalar);
 }
 
 Point sumWithBasePortable(const Natural& k, const Natural& l, const Point& q) {
     return sumWithBaseWith<Portable>(k, l, q);
+}
+
+bool sumWithBaseHasXPortable(const Natural& k, const Natural& l, const Point& q, const Natural& r) {
+    return sumWithBaseHasXWith<Portable>(k, l, q, r);
 }
 
 }  // namespace cryptomodule::ec::p256

@@ -10,6 +10,7 @@ namespace cryptomodule::ec::p256 {
 // Whether the curve has P-256's field and coefficients.
 bool isCurve(const Curve& curve);
 bool isBase(const Point& point);
+bool isOrder(const Natural& order);
 
 // scalar * G, in constant time, for a scalar of up to 256 bits.
 Point multiplyBase(const Natural& scalar);
@@ -17,8 +18,12 @@ Point multiplyBase(const Natural& scalar);
 // k * G + l * q for public scalars of up to 256 bits and a point of the curve in range.
 Point sumWithBase(const Natural& k, const Natural& l, const Point& q);
 
-// Both with the portable field arithmetic, whatever the processor has; for the tests.
+// Whether that sum is a finite point whose x is r modulo the order, for 0 < r < order.
+bool sumWithBaseHasX(const Natural& k, const Natural& l, const Point& q, const Natural& r);
+
+// These with the portable field arithmetic, whatever the processor has; for the tests.
 Point multiplyBasePortable(const Natural& scalar);
 Point sumWithBasePortable(const Natural& k, const Natural& l, const Point& q);
+bool sumWithBaseHasXPortable(const Natural& k, const Natural& l, const Point& q, const Natural& r);
 
 }  // namespace cryptomodule::ec::p256

@@ -44,9 +44,8 @@ bool verify(const ec::Domain& domain, const ec::Point& publicKey, ByteView diges
     }
     const Natural u1 = order.multiply(Natural::fromBytes(digest), *w);
     const Natural u2 = order.multiply(signature.r, *w);
-    const ec::Point sum = ec::sumOfMultiples(u1, domain.base, u2, publicKey, domain.curve);
-    // The point at infinity has x = 0, which no r in range equals.
-    return order.reduce(sum.x) == signature.r;
+    return ec::sumOfMultiplesHasX(u1, domain.base, u2, publicKey, domain.curve, domain.order,
+                                  signature.r);
 }
 
 }  // namespace cryptomodule::ecdsa

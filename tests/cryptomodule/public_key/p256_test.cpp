@@ -180,10 +180,16 @@ TEST_F(P256Points, SumsWithTheBaseCoverEveryCaseOnBothPaths) {
         {orderPlus(-1), orderPlus(-1), q},     // The longest forms.
         {1, 1, expected(orderPlus(-2), 0, g)}  // G + (n - 2) G = -G.
     };
+    const Natural n = orderPlus(0);
     for (const Case& c : cases) {
         const Point want = expected(c.k, c.l, c.q);
         EXPECT_EQ(p256::sumWithBase(c.k, c.l, c.q), want) << BN_bn2hex(bn(c.k).get());
         EXPECT_EQ(p256::sumWithBasePortable(c.k, c.l, c.q), want) << BN_bn2hex(bn(c.k).get());
+        // The point at infinity has no x, and (0, 0) stands for it.
+        const Natural r = want.isInfinity() ? Natural(1) : want.x % n;
+        EXPECT_EQ(p256::sumWithBaseHasX(c.k, c.l, c.q, r), !want.isInfinity());
+        EXPECT_EQ(p256::sumWithBaseHasXPortable(c.k, c.l, c.q, r), !want.isInfinity());
+        EXPECT_FALSE(p256::sumWithBaseHasX(c.k, c.l, c.q, r % (n - 1) + 1));
     }
 }
 
