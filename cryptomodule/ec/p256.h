@@ -1,13 +1,14 @@
 // Scalar multiplication on P-256 with the prime's own field arithmetic: the base point's multiples
 // come from a table of 37 rows of 64 affine points, so that k * G takes 37 additions and no
-// doubling; other points go through signed windows.
+// doubling. In a verification the key's multiple is taken by a non-adjacent form of width 5.
+// Multiples of other points stay with the curves' common code.
 #pragma once
 
 #include "cryptomodule/ec/curve.h"
 
 namespace cryptomodule::ec::p256 {
 
-// Whether the curve has P-256's field and coefficients.
+// Whether these are P-256's field and coefficients, base point and order.
 bool isCurve(const Curve& curve);
 bool isBase(const Point& point);
 bool isOrder(const Natural& order);
