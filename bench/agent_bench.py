@@ -1,43 +1,189 @@
-"""What a request costs on one kept-alive connection, and what the agent costs at rest."""
+"""What a request costs the agent against nginx on loopback, and what the agent costs at rest.
+
+nginx speaks with the agent's own certificate and chain, the same protocol versions, ciphers,
+session cache and keep-alive, and answers every request with a small static text. Each request
+goes to both in turn on kept-alive connections, so that other load on the machine weighs on both
+alike. Throughput is that of 16 clients, made by wrk, against the agent and against nginx with
+one worker process."""
 
 import json
 import os
+import re
+import secrets
+import socket
+import ssl
 import statistics
+import subprocess
 import time
 from pathlib import Path
 from urllib.parse import urlencode
 
-from support.agent import PROBE_AGENT, Agent, Page, make_credentials
+from cryptography.hazmat.primitives.serialization import Encoding, NoEncryption, PrivateFormat
+from cryptography.hazmat.primitives.serialization import pkcs12
+
+from support import free_port, wait_for
+from support.agent import PROBE_AGENT, Agent, Page, configure, make_credentials
 
 ROUNDS = 3000
 REST_SECONDS = 5
+CLIENTS = 16
+LOAD_SECONDS = 4
+LOAD_RUNS = 3
+# What nginx answers: about as long as the agent's answer to an invoke.
+STATIC_ANSWER = '{"code":0,"data":{"data":"' + "A" * 108 + '","sid":"0123456789abcdef"}}'
 
 
-def report(figure, ours, unit, target, peer="", theirs=0):
-    print(figure, ours, peer, theirs, unit, "<=", target, sep="\t", flush=True)
+def report(figure, ours, unit, target, peer="", theirs=0, relation="<="):
+    print(figure, ours, peer, theirs, unit, relation, target, sep="\t", flush=True)
 
 
-def round_trip(connection, request):
-    """Microseconds, on the bare socket so that the client adds next to nothing."""
+def chunked_end(reply):
+    return reply.endswith(b"0\r\n\r\n")
+
+
+def round_trip(connection, request, complete=chunked_end):
+    """Microseconds, on the bare socket so that the client adds next to nothing. `complete` tells
+    from the bytes received so far whether the reply is whole."""
     start = time.perf_counter()
     connection.sendall(request)
-    while not connection.recv(65536).endswith(b"0\r\n\r\n"):
-        pass
+    reply = connection.recv(65536)
+    while not complete(reply):
+        reply += connection.recv(65536)
     return (time.perf_counter() - start) * 1e6
 
 
-def measure_requests(agent):
-    page = Page(agent).open()
-    body = urlencode({"data": json.dumps({"sid": page.sid, "cmd": "invoke",
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(len(ordered) * share))]
+
+
+class Nginx:
+    """nginx in the bench's home with the agent's TLS certificate, key and chain."""
+
+    CONFIG = """
+daemon off;
+worker_processes 1;
+pid {home}/nginx.pid;
+error_log stderr error;
+events {{ worker_connections 1024; }}
+http {{
+    access_log off;
+    client_body_temp_path {home}/body;
+    proxy_temp_path {home}/proxy;
+    fastcgi_temp_path {home}/fastcgi;
+    uwsgi_temp_path {home}/uwsgi;
+    scgi_temp_path {home}/scgi;
+    keepalive_timeout 60s;
+    keepalive_requests 1000000;
+    server {{
+        listen 127.0.0.1:{port} ssl;
+        ssl_certificate {home}/chain.pem;
+        ssl_certificate_key {home}/key.pem;
+        ssl_protocols TLSv1.2 TLSv1.3;
+        ssl_ciphers DEFAULT;
+        ssl_prefer_server_ciphers off;
+        ssl_session_cache builtin;
+        ssl_session_tickets on;
+        tcp_nodelay on;
+        location / {{
+            default_type application/json;
+            return 200 '{answer}';
+        }}
+    }}
+}}
+"""
+
+    def __init__(self, credentials, password):
+        self.home = Path(os.environ["ZEVRA_HOME"]) / "nginx"
+        self.home.mkdir()
+        key, certificate, chain = pkcs12.load_key_and_certificates(
+            (credentials / "jxQMServer.p12").read_bytes(), password.encode())
+        (self.home / "key.pem").write_bytes(
+            key.private_bytes(Encoding.PEM, PrivateFormat.PKCS8, NoEncryption()))
+        (self.home / "chain.pem").write_bytes(
+            b"".join(c.public_bytes(Encoding.PEM) for c in [certificate, *chain]))
+        self.port = free_port()
+        (self.home / "nginx.conf").write_text(
+            self.CONFIG.format(home=self.home, port=self.port, answer=STATIC_ANSWER))
+        self.process = subprocess.Popen(
+            ["nginx", "-p", self.home, "-c", self.home / "nginx.conf", "-e", "stderr"])
+        wait_for(lambda: self.answers())
+
+    def answers(self):
+        try:
+            self.connect().close()
+            return True
+        except OSError:
+            return False
+
+    def connect(self):
+        context = ssl.create_default_context()
+        context.check_hostname, context.verify_mode = False, ssl.CERT_NONE
+        return context.wrap_socket(socket.create_connection(("127.0.0.1", self.port)))
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.process.terminate()
+        self.process.wait(30)
+
+
+class NginxConnection:
+    """One kept-alive connection to nginx, which learns the length of its answer once."""
+
+    def __init__(self, nginx, request):
+        self.socket = nginx.connect()
+        self.socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.socket.sendall(request)
+        reply = b""
+        while b"\r\n\r\n" not in reply or len(reply) < self.expected(reply):
+            reply += self.socket.recv(65536)
+        self.length = len(reply)
+
+    @staticmethod
+    def expected(reply):
+        header, _, _ = reply.partition(b"\r\n\r\n")
+        length = int(re.search(rb"(?i)content-length: *(\d+)", header)[1])
+        return len(header) + 4 + length
+
+    def round_trip(self, request):
+        return round_trip(self.socket, request, lambda reply: len(reply) >= self.length)
+
+
+def side_by_side(name, page, request, nginx, target):
+    """Each round sends the request to the agent and then to nginx; rows for p50 and p99."""
+    peer = NginxConnection(nginx, request)
+    cipher = page.connection.sock.cipher(), peer.socket.cipher()
+    assert cipher[0] == cipher[1], f"the agent and nginx negotiate {cipher}"
+    ours, theirs = [], []
+    for _ in range(ROUNDS):
+        ours.append(round_trip(page.connection.sock, request))
+        theirs.append(peer.round_trip(request))
+    peer.socket.close()
+    for label, share in (("p50", 0.5), ("p99", 0.99)):
+        report(f"{name}, {label}", percentile(ours, share), "µs", target, f"nginx {label}",
+               percentile(theirs, share))
+
+
+def http_post(path, body):
+    return (f"POST {path} HTTP/1.1\r\nHost: localhost\r\nContent-Length: {len(body)}\r\n"
+            f"\r\n{body}").encode()
+
+
+def invoke_body(page):
+    return urlencode({"data": json.dumps({"sid": page.sid, "cmd": "invoke",
                                           "data": {"data": "x" * 64}})})
-    invoke = f"POST /sc HTTP/1.1\r\nHost: localhost\r\nContent-Length: {len(body)}\r\n\r\n{body}"
-    requests = invoke.encode(), b"OPTIONS /sc HTTP/1.1\r\nHost: localhost\r\n\r\n"
-    times = [[round_trip(page.connection.sock, r) for r in requests] for _ in range(ROUNDS)]
-    ours, preflight = map(statistics.median, zip(*times))
-    report("Agent: enciphered invoke", ours, "µs", 2, "bare preflight", preflight)
 
 
-def measure_hash(agent):
+def measure_requests(agent, nginx):
+    page = Page(agent).open()
+    page.channel("invoke", data="warm-up")
+    side_by_side("Agent: enciphered invoke", page, http_post("/sc", invoke_body(page)), nginx,
+                 1.25)
+
+
+def measure_hash(agent, nginx):
     """A command answered at once, through the secure channel and the toolkit component."""
     page = Page(agent).open()
     page.call("QMToolkit", "hashData", {"algorithm": "SHA256", "data": "warm-up"})
@@ -45,15 +191,51 @@ def measure_hash(agent):
     body = urlencode({"data": json.dumps({
         "module": "QMToolkit", "cmd": "hashData", "sid": page.sid, "rid": 1,
         "data": page.to_agent.encrypt(parameters)})})
-    command = (f"POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: {len(body)}\r\n"
-               f"\r\n{body}").encode()
-    requests = command, b"OPTIONS / HTTP/1.1\r\nHost: localhost\r\n\r\n"
-    times = [[round_trip(page.connection.sock, r) for r in requests] for _ in range(ROUNDS)]
-    ours, preflight = map(statistics.median, zip(*times))
-    report("Toolkit: enciphered hashData", ours, "µs", 3, "bare preflight", preflight)
+    side_by_side("Toolkit: enciphered hashData", page, http_post("/", body), nginx, 1.5)
+
+
+WRK_SCRIPT = """
+local bodies = {%s}
+local count = 0
+request = function()
+    count = count + 1
+    return wrk.format("POST", "/sc", {["Host"] = "localhost"}, bodies[count %% #bodies + 1])
+end
+"""
+
+
+def requests_per_second(port, script):
+    output = subprocess.run(
+        ["wrk", "-t4", f"-c{CLIENTS}", f"-d{LOAD_SECONDS}s", "-s", script,
+         f"https://127.0.0.1:{port}/sc"], capture_output=True, text=True, check=True).stdout
+    assert "Non-2xx" not in output and "Socket errors" not in output, output
+    return float(re.search(r"Requests/sec:\s*([\d.]+)", output)[1])
+
+
+def measure_throughput(agent, nginx):
+    """16 pages, one connection each, send invokes as fast as they are answered."""
+    pages = [Page(agent).open() for _ in range(CLIENTS)]
+    for page in pages:
+        assert page.channel("invoke", data="warm-up")["code"] == 0
+    script = Path(os.environ["ZEVRA_HOME"]) / "invoke.lua"
+    script.write_text(WRK_SCRIPT % ", ".join(json.dumps(invoke_body(p)) for p in pages))
+    ours, theirs = [], []
+    for _ in range(LOAD_RUNS):
+        ours.append(requests_per_second(agent.port, script))
+        theirs.append(requests_per_second(nginx.port, script))
+    ours, theirs = statistics.median(ours), statistics.median(theirs)
+    report(f"Agent: enciphered invokes of {CLIENTS} clients", ours, "/s", 40000, relation=">=")
+    report(f"Agent: enciphered invokes of {CLIENTS} clients", ours, "/s", 0.7,
+           "nginx, one worker", theirs, ">=")
+
+
+def resident_mib(agent):
+    pages = int(Path(f"/proc/{agent.process.pid}/statm").read_text().split()[1])
+    return pages * os.sysconf("SC_PAGE_SIZE") / 2**20
 
 
 def measure_rest(agent):
+    """Before any request, as the agent waits for its first page."""
     process = Path(f"/proc/{agent.process.pid}")
 
     def cpu_nanoseconds():
@@ -63,8 +245,7 @@ def measure_rest(agent):
     before = cpu_nanoseconds()
     time.sleep(REST_SECONDS)
     report("Agent: CPU at rest", (cpu_nanoseconds() - before) / 1e7 / REST_SECONDS, "%", 0.01)
-    pages = int((process / "statm").read_text().split()[1])
-    report("Agent: memory at rest", pages * os.sysconf("SC_PAGE_SIZE") / 2**20, "MiB", 60)
+    report("Agent: memory at rest, before any request", resident_mib(agent), "MiB", 60)
 
 
 def measure_queue(agent):
@@ -79,11 +260,15 @@ def measure_queue(agent):
 
 
 def main():
+    password = secrets.token_hex(16)
+    configure(tlsPassword=password)
     credentials = make_credentials(Path(os.environ["ZEVRA_HOME"]) / "credentials")
-    with Agent(credentials) as agent:
-        measure_requests(agent)
-        measure_hash(agent)
+    with Nginx(credentials, password) as nginx, Agent(credentials) as agent:
         measure_rest(agent)
+        measure_requests(agent, nginx)
+        measure_hash(agent, nginx)
+        measure_throughput(agent, nginx)
+        report("Agent: memory after these requests", resident_mib(agent), "MiB", 60)
     with Agent(credentials, PROBE_AGENT) as agent:
         measure_queue(agent)
 
