@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* kComException = "COM Exception : ";
 constexpr std::chrono::microseconds kCallerPatience{100};
-constexpr std::chrono::microseconds kLinger{200};
 constexpr std::size_t kRunningAtOnce = 4;
 
 RunningSlots& runningSlots() {
@@ -92,23 +91,17 @@ void Module::exec(Request request, Answer answer) {
     }
     wakeAtOnce_.notify_one();
 
-    // A short command is answered here, which spares two threads a wake-up each.
-    const auto deadline = std::chrono::steady_clock::now() + kCallerPatience;
-    while (true) {
-        std::unique_lock lock(handoff->mutex);
-        if (handoff->response) {
-            Response response = std::move(*handoff->response);
-            lock.unlock();
-            handoff->answer(std::move(response));
-            return;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            handoff->callerLeft = true;
-            return;
-        }
+    // A short command is answered here, which spares the serving thread a wake-up. The wait
+    // sleeps, so that a page that waits costs no processor.
+    std::unique_lock lock(handoff->mutex);
+    if (handoff->answered.wait_for(lock, kCallerPatience,
+                                   [&] { return handoff->response.has_value(); })) {
+        Response response = std::move(*handoff->response);
         lock.unlock();
-        std::this_thread::yield();
+        handoff->answer(std::move(response));
+        return;
     }
+    handoff->callerLeft = true;
 }
 
 Response Module::execCmdAsync(Request request) {
@@ -207,7 +200,6 @@ ModuleResult Module::keep(const Request& request, Response response) {
 void Module::processAtOnce() {
     std::unique_lock lock(mutex_);
     while (true) {
-        lingerForWork(lock);
         wakeAtOnce_.wait(lock, [this] { return stopped_ || !atOnce_.empty(); });
         if (stopped_) {
             return;
@@ -229,22 +221,12 @@ void Module::processAtOnce() {
         } else {
             handoff.response = std::move(response);
             waiting.unlock();
+            handoff.answered.notify_one();
         }
         next.reset();  // What the answer held goes before the instance counts as idle.
         lock.lock();
 
         runningAtOnce_ = false;
-    }
-}
-
-// A page's next command often follows its answer closely; looking a little longer before sleeping
-// spares a wake-up.
-void Module::lingerForWork(std::unique_lock<std::mutex>& lock) {
-    const auto deadline = std::chrono::steady_clock::now() + kLinger;
-    while (!stopped_ && atOnce_.empty() && std::chrono::steady_clock::now() < deadline) {
-        lock.unlock();
-        std::this_thread::yield();
-        lock.lock();
     }
 }
 

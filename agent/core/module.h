@@ -77,6 +77,7 @@ private:
     // A command that runs at once, between its caller and the instance's thread.
     struct Handoff {
         std::mutex mutex;
+        std::condition_variable answered;
         std::optional<handler::Response> response;  // Left for a caller that still waits.
         bool callerLeft = false;
         Answer answer;
@@ -91,7 +92,6 @@ private:
     void processRequests();
     void processAtOnce();
     static handler::Response keepAtOnce(handler::Response response);
-    void lingerForWork(std::unique_lock<std::mutex>& lock);
     handler::Response runRequest(const handler::Request& request, const char* comErrorPrefix);
     std::vector<ModuleResult> takeResultsBySid(const std::string& sid);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <future>
 
 #include "agent/core/idle_time_checker.h"
@@ -122,6 +123,29 @@ TEST(Module, CommandsAtOnceRunOffTheCallerOneAtATimeInOrderAndKeepTheInstanceBus
         answers.emplace_back("queued");
     });
     EXPECT_EQ(answers.back(), "queued");
+}
+
+// Pages send such commands one after another with pauses between: between two, the instance's
+// thread waits without spending the processor.
+TEST(Module, WaitingForTheNextCommandAtOnceCostsNoProcessor) {
+    constexpr int kCommands = 100;
+    const auto cpuTime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    ProbeModule module;
+    std::chrono::nanoseconds waiting{};
+    for (int i = 0; i < kCommands; ++i) {
+        std::promise<void> answered;
+        module.exec(request("count"), [&](handler::Response) { answered.set_value(); });
+        answered.get_future().wait();
+        const auto start = cpuTime();
+        std::this_thread::sleep_for(1ms);
+        waiting += cpuTime() - start;
+    }
+    // The pause itself costs some microseconds; a thread that spins through it, hundreds.
+    EXPECT_LT(waiting, kCommands * 100us);
 }
 
 TEST(Module, RefusesMoreThan4096OutstandingCommandsUntilResultsAreFetched) {
