@@ -63,9 +63,13 @@ Path homeFolder() {
     return home ? *home : homeOfAccount();
 }
 
+// Asked for at every component call, so the root is looked up once and the path joined once.
 Path dataFolder() {
-    const auto chosen = relocatedRoot() ? std::nullopt : folderFromEnvironment("XDG_DATA_HOME");
-    return chosen.value_or(homeFolder() / ".local/share") / "zevra";
+    if (auto root = relocatedRoot()) {
+        return *root /= "home/.local/share/zevra";
+    }
+    const auto chosen = folderFromEnvironment("XDG_DATA_HOME");
+    return chosen ? *chosen / "zevra" : homeFolder() / ".local/share/zevra";
 }
 
 Path systemFolder() {
