@@ -79,14 +79,116 @@ const Value& memberOrNull(const Value& source, std::string_view key) {
     return member != nullptr ? *member : Value::nullSingleton();
 }
 
-}  // namespace
-
-std::string Write(const Value& value) {
+// What the library's writer makes of a value, for the reals, whose digits are its own.
+std::string writeWithLibrary(const Value& value) {
     thread_local const auto writer = makeWriter();
     std::ostringstream text;
     text.exceptions(std::ios::badbit);
     writer->write(value, &text);
     return std::move(text).str();
+}
+
+// The escapes of the library's writer with "emitUTF8": bytes above 127 stay as they are. Runs
+// of bytes that need none are copied whole.
+void appendQuoted(std::string& text, std::string_view bytes) {
+    constexpr std::string_view kHex = "0123456789abcdef";
+    const auto isPlain = [](char c) {
+        return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20;
+    };
+    text += '"';
+    for (auto next = bytes.begin(); next != bytes.end();) {
+        const auto special = std::find_if_not(next, bytes.end(), isPlain);
+        text.append(next, special);
+        if (special == bytes.end()) {
+            break;
+        }
+        switch (const char c = *special) {
+            case '"':
+                text += "\\\"";
+                break;
+            case '\\':
+                text += "\\\\";
+                break;
+            case '\b':
+                text += "\\b";
+                break;
+            case '\f':
+                text += "\\f";
+                break;
+            case '\n':
+                text += "\\n";
+                break;
+            case '\r':
+                text += "\\r";
+                break;
+            case '\t':
+                text += "\\t";
+                break;
+            default:
+                text.append("\\u00").append(1, kHex[c >> 4]).append(1, kHex[c & 0xF]);
+        }
+        next = special + 1;
+    }
+    text += '"';
+}
+
+void append(std::string& text, const Value& value) {
+    switch (value.type()) {
+        case ::Json::nullValue:
+            text += "null";
+            break;
+        case ::Json::intValue:
+            text += std::to_string(value.asLargestInt());
+            break;
+        case ::Json::uintValue:
+            text += std::to_string(value.asLargestUInt());
+            break;
+        case ::Json::realValue:
+            text += writeWithLibrary(value);
+            break;
+        case ::Json::booleanValue:
+            text += value.asBool() ? "true" : "false";
+            break;
+        case ::Json::stringValue:
+            if (const char *begin = nullptr, *end = nullptr; value.getString(&begin, &end)) {
+                appendQuoted(text, {begin, end});
+            }
+            break;
+        case ::Json::arrayValue:
+            text += '[';
+            for (::Json::ArrayIndex index = 0; index < value.size(); ++index) {
+                if (index > 0) {
+                    text += ',';
+                }
+                append(text, value[index]);
+            }
+            text += ']';
+            break;
+        case ::Json::objectValue:
+            text += '{';
+            for (auto member = value.begin(); member != value.end(); ++member) {
+                if (member != value.begin()) {
+                    text += ',';
+                }
+                const char* end = nullptr;
+                const char* name = member.memberName(&end);
+                appendQuoted(text, {name, end});
+                text += ':';
+                append(text, *member);
+            }
+            text += '}';
+            break;
+    }
+}
+
+}  // namespace
+
+// The library's writer takes a stream and a builder for each value; this one makes the same
+// text in one string.
+std::string Write(const Value& value) {
+    std::string text;
+    append(text, value);
+    return text;
 }
 
 std::string ToString(const Value& value) {

@@ -1,6 +1,11 @@
 #include "common/json.h"
 
 #include <gtest/gtest.h>
+#include <json/writer.h>
+
+#include <limits>
+#include <random>
+#include <sstream>
 
 #include "common/strings.h"
 
@@ -57,6 +62,98 @@ TEST(Json, HoldsCp949AndSurvivesHalfACharacter) {
     ASSERT_TRUE(ParseUtf8(R"({"\uAC00":["가\u2603\n"]})", value));
     EXPECT_EQ(ToString(value), "{\"\xB0\xA1\":[\"\xB0\xA1?\\n\"]}");
     EXPECT_EQ(Util::String::AnsiToUtf8(ToString("\xB0\xA1\xB0")), "\"가?\"");
+}
+
+// The text that the library's own writer makes with the settings of the agent's replies.
+std::string libraryText(const Value& value) {
+    ::Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["commentStyle"] = "None";
+    builder["emitUTF8"] = true;
+    std::ostringstream text;
+    std::unique_ptr<::Json::StreamWriter>(builder.newStreamWriter())->write(value, &text);
+    return text.str();
+}
+
+Value randomValue(std::mt19937& random, int depth) {
+    const auto pick = [&](int count) { return static_cast<int>(random() % count); };
+    const auto text = [&] {
+        std::string bytes(pick(6), ' ');
+        for (char& c : bytes) {
+            c = static_cast<char>(pick(4) == 0 ? random() % 256 : 'a' + random() % 26);
+        }
+        return bytes;
+    };
+    switch (depth > 3 ? pick(6) : pick(8)) {
+        case 0:
+            return {};
+        case 1:
+            return Value(static_cast<::Json::Int64>(random()) - (::Json::Int64{1} << 31) * pick(3));
+        case 2:
+            return static_cast<double>(random()) / (1 + random() % 1000);
+        case 3:
+            return pick(2) == 0;
+        case 4:
+        case 5:
+            return text();
+        case 6: {
+            Value array(::Json::arrayValue);
+            for (int i = pick(30); i > 0; --i) {
+                array.append(randomValue(random, depth + 1));
+            }
+            return array;
+        }
+        default: {
+            Value object(::Json::objectValue);
+            for (int i = pick(6); i > 0; --i) {
+                object[text()] = randomValue(random, depth + 1);
+            }
+            return object;
+        }
+    }
+}
+
+TEST(Json, WritesTheLibrarysOwnText) {
+    Value bytes(::Json::arrayValue);
+    Value keys(::Json::objectValue);
+    for (int c = 0; c < 256; ++c) {
+        bytes.append(std::string(1, static_cast<char>(c)) + "x");
+        keys[std::string(1, static_cast<char>(c))] = c;
+    }
+    Value wide(::Json::arrayValue);
+    for (int i = 0; i < 40; ++i) {
+        wide.append(i % 2 == 0 ? Value(i) : Value(::Json::objectValue));
+    }
+    wide.append(keys);
+    Value sparse(::Json::arrayValue);
+    sparse[3] = "last";
+    const Value cases[] = {
+        {},
+        Value(::Json::stringValue),
+        Value(::Json::arrayValue),
+        Value(::Json::objectValue),
+        std::numeric_limits<::Json::Int64>::min(),
+        std::numeric_limits<::Json::UInt64>::max(),
+        0.1,
+        -2.5e300,
+        1e-7,
+        42.0,
+        std::numeric_limits<double>::infinity(),
+        std::string("nul\0inside", 11),
+        "\xB0\xA1 and </script>",
+        bytes,
+        keys,
+        wide,
+        sparse,
+    };
+    for (const Value& value : cases) {
+        EXPECT_EQ(Write(value), libraryText(value));
+    }
+    std::mt19937 random(2718);
+    for (int i = 0; i < 3000; ++i) {
+        const Value value = randomValue(random, 0);
+        ASSERT_EQ(Write(value), libraryText(value)) << i;
+    }
 }
 
 }  // namespace
