@@ -4,6 +4,7 @@
 
 #include <tuple>
 
+#include "agent/core/http.h"
 #include "agent/core/response.h"
 #include "common/json.h"
 
@@ -66,6 +67,29 @@ TEST(Request, SiteIsTheOriginElseThatOfTheReferrer) {
           {"https://bank.example", "null", "https://bank.example"},
           {"", "null", ""}}) {
         EXPECT_EQ(Request("{}", referrer, "", origin).getSite(), site) << referrer << origin;
+    }
+}
+
+TEST(HttpRequest, DecodesEscapesAndPlusAndLeavesAStrayPercentAsItIs) {
+    using namespace std::string_literals;
+    const struct {
+        std::string encoded, variable, path;
+    } cases[] = {
+        {"", "", ""},
+        {"%7B%22a%22%3A+1%7D", R"({"a": 1})", R"({"a":+1})"},
+        {"a+b%2Bc%20d", "a b+c d", "a+b+c d"},
+        {"%41%4a%4A", "AJJ", "AJJ"},
+        {"100%", "100%", "100%"},
+        {"%4", "%4", "%4"},
+        {"%zz%%41", "%zz%A", "%zz%A"},
+        {"%00x", "\0x"s, "\0x"s},
+    };
+    for (const auto& [encoded, variable, path] : cases) {
+        SCOPED_TRACE(encoded);
+        const agent::HttpRequest request{
+            .method = "POST", .target = "/" + encoded, .body = "x=1&v=" + encoded};
+        EXPECT_EQ(request.getVar("v"), variable);
+        EXPECT_EQ(request.uri(), "/" + path);
     }
 }
 
