@@ -191,13 +191,31 @@ private:
 
     void renewDeadline() {
         lastProgress_ = std::chrono::steady_clock::now();
-        timer_.expires_after(kPatience);
+        if (!deadlineSet_) {
+            awaitDeadline(kPatience);
+        }
+    }
+
+    // The timer is set once and, when it expires before the deadline, again for the rest: setting
+    // it at each step of each request would cost a system call and a cancelled wait each time.
+    // Behind a slow command it stays unset until the answer is written.
+    void awaitDeadline(std::chrono::steady_clock::duration after) {
+        deadlineSet_ = true;
+        timer_.expires_after(after);
         timer_.async_wait([weak = weak_from_this()](const error_code& error) {
             const auto self = weak.lock();
-            // A timer that expired behind a slow command may have been renewed since.
-            if (!error && self && !self->awaitingAnswer_ &&
-                self->lastProgress_ + kPatience <= std::chrono::steady_clock::now()) {
+            if (!self) {
+                return;
+            }
+            self->deadlineSet_ = false;
+            if (error || self->awaitingAnswer_) {
+                return;
+            }
+            const auto left = self->lastProgress_ + kPatience - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero()) {
                 self->close();
+            } else {
+                self->awaitDeadline(left);
             }
         });
     }
@@ -307,6 +325,7 @@ private:
             sendReply();
             return;
         }
+        deadlineSet_ = false;  // The timer holds the reply back instead.
         timer_.expires_after(reply.delay);
         timer_.async_wait(then(&Connection::sendReply));
     }
@@ -353,6 +372,7 @@ private:
     std::shared_ptr<void> outputHold_;  // The reply's share of the memory budget.
     MemoryBudget::Share bodyShare_;     // That of the body being read.
     bool awaitingAnswer_ = false;
+    bool deadlineSet_ = false;  // A wait for the deadline is pending on the timer.
     unsigned char firstByte_ = 0;
 };
 
