@@ -18,24 +18,21 @@ std::optional<char> escapedByte(std::string_view digits) {
     return static_cast<char>(value);
 }
 
-// A "%" that starts no escape stands for itself. The text between escapes is copied whole.
+// A "%" that starts no escape stands for itself. The text only shrinks, so it is decoded in place
+// of a copy.
 std::string percentDecode(std::string_view text, char plusMeans) {
-    std::string decoded;
-    decoded.reserve(text.size());
+    std::string decoded(text);
+    char* out = decoded.data();
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::size_t special = std::min(text.find_first_of("%+", i), text.size());
-        decoded.append(text.substr(i, special - i));
-        if ((i = special) == text.size()) {
-            break;
-        }
         const auto byte = text[i] == '%' ? escapedByte(text.substr(i + 1, 2)) : std::nullopt;
         if (byte) {
-            decoded += *byte;
+            *out++ = *byte;
             i += 2;
         } else {
-            decoded += text[i] == '+' ? plusMeans : text[i];
+            *out++ = text[i] == '+' ? plusMeans : text[i];
         }
     }
+    decoded.resize(out - decoded.data());
     return decoded;
 }
 
