@@ -9,13 +9,16 @@ bool isIframe(std::string_view replyType) {
     return Util::String::EqualsNoCase(replyType, "iframe");
 }
 
+constexpr const char* kAllowedHeaders = "origin, x-requested-with, content-type, accept";
+
 std::string buildAllowHeaders(const std::string& requested) {
+    if (requested.empty()) {
+        return kAllowedHeaders;  // As every request but a preflight.
+    }
     std::vector<std::string> names = {"origin", "x-requested-with", "content-type", "accept"};
-    if (!requested.empty()) {
-        for (std::string& name : Util::String::Split(requested, ',')) {
-            if (!Util::String::ContainsNoCase(names, name)) {
-                names.push_back(std::move(name));
-            }
+    for (std::string& name : Util::String::Split(requested, ',')) {
+        if (!Util::String::ContainsNoCase(names, name)) {
+            names.push_back(std::move(name));
         }
     }
     std::string list;
