@@ -39,6 +39,14 @@ Path findInstallation() {
     return file.parent_path().parent_path();
 }
 
+Path makeDataFolder() {
+    if (auto root = relocatedRoot()) {
+        return *root /= "home/.local/share/zevra";
+    }
+    const auto chosen = folderFromEnvironment("XDG_DATA_HOME");
+    return chosen ? *chosen / "zevra" : homeFolder() / ".local/share/zevra";
+}
+
 const Path& installation() {
     static const Path folder = findInstallation();
     return folder;
@@ -63,13 +71,30 @@ Path homeFolder() {
     return home ? *home : homeOfAccount();
 }
 
-// Asked for at every component call, so the root is looked up once and the path joined once.
+// Asked for at every component call: the path is made again only when a variable that it comes
+// from has changed. A relative ZEVRA_HOME depends on the working folder as well.
 Path dataFolder() {
-    if (auto root = relocatedRoot()) {
-        return *root /= "home/.local/share/zevra";
+    struct Made {
+        std::array<std::optional<std::string>, 3> variables;
+        Path folder;
+    };
+    thread_local std::optional<Made> made;
+    std::array<std::optional<std::string>, 3> variables;
+    for (std::size_t i = 0; const char* name : {"ZEVRA_HOME", "XDG_DATA_HOME", "HOME"}) {
+        if (const char* value = secure_getenv(name)) {
+            variables[i] = value;
+        }
+        ++i;
     }
-    const auto chosen = folderFromEnvironment("XDG_DATA_HOME");
-    return chosen ? *chosen / "zevra" : homeFolder() / ".local/share/zevra";
+    const bool cachable = !variables[0] || variables[0]->starts_with('/');
+    if (cachable && made && made->variables == variables) {
+        return made->folder;
+    }
+    Path folder = makeDataFolder();
+    if (cachable) {
+        made = {std::move(variables), folder};
+    }
+    return folder;
 }
 
 Path systemFolder() {

@@ -70,7 +70,14 @@ int GetLogLevel() {
     static Reading last;
     constexpr time_t kSettledAfter = 2;
 
-    platform::Path file = platform::dataFolder() / "registry.ini";
+    // Joined once for each data folder.
+    thread_local platform::Path folder;
+    thread_local platform::Path file;
+    if (platform::Path current = platform::dataFolder();
+        current.native() != folder.native() || file.empty()) {
+        file = current / "registry.ini";
+        folder = std::move(current);
+    }
     struct stat status {};
     const bool present = ::stat(file.c_str(), &status) == 0;
     const auto same = [&](const Reading& reading) {
@@ -90,7 +97,7 @@ int GetLogLevel() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const auto level = platform::Registry::forUser().number(R"(Software\ZEVRA\TALVE)", "logLevel");
-    last = {std::move(file),
+    last = {file,
             present,
             status.st_dev,
             status.st_ino,

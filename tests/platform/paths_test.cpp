@@ -79,6 +79,32 @@ TEST(Drives, KindsComeFromMountsAndSysfs) {
                                     FieldsAre(_, Path("/media/nas"), DriveKind::Network)));
 }
 
+TEST(Folders, DataFolderFollowsTheVariablesOfTheMoment) {
+    const auto folder = [] { return dataFolder().native(); };
+    {
+        const test::ScopedVariable root("ZEVRA_HOME", "/first");
+        EXPECT_EQ(folder(), "/first/home/.local/share/zevra");
+        EXPECT_EQ(folder(), "/first/home/.local/share/zevra");
+    }
+    {
+        const test::ScopedVariable root("ZEVRA_HOME", "/second/");
+        EXPECT_EQ(folder(), "/second/home/.local/share/zevra");
+        const test::ScopedVariable relative("ZEVRA_HOME", "third");
+        EXPECT_EQ(folder(), std::filesystem::current_path() / "third/home/.local/share/zevra");
+    }
+    const test::ScopedVariable root("ZEVRA_HOME", "");
+    const test::ScopedVariable home("HOME", "/home/kim");
+    const test::ScopedVariable noData("XDG_DATA_HOME", "");
+    {
+        const test::ScopedVariable data("XDG_DATA_HOME", "/data");
+        EXPECT_EQ(folder(), "/data/zevra");
+        const test::ScopedVariable relative("XDG_DATA_HOME", "data");
+        EXPECT_EQ(folder(), "/home/kim/.local/share/zevra");
+    }
+    const test::ScopedVariable other("HOME", "/home/lee");
+    EXPECT_EQ(folder(), "/home/lee/.local/share/zevra");
+}
+
 TEST(Folders, InstallationIsFoundFromTheRunningCode) {
     EXPECT_EQ(libFolder(), canonical(test::buildDir()) / "lib");
 }
