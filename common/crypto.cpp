@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 
 #include <climits>
+#include <mutex>
 
 #include "common/base64.h"
 #include "common/openssl.h"
@@ -12,14 +13,29 @@ namespace crypto {
 using platform::ByteView;
 using platform::SecretBytes;
 
+struct Cipher::Keyed {
+    std::mutex mutex;
+    platform::CHandle<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free> context{EVP_CIPHER_CTX_new()};
+};
+
 Cipher::Cipher(ByteView key, ByteView iv, const std::string& algorithm)
     : algorithm_(EVP_CIPHER_fetch(libraryContext(), algorithm.c_str(), nullptr), EVP_CIPHER_free),
       key_(platform::toSecret(key)),
-      iv_(platform::toSecret(iv)) {
+      iv_(platform::toSecret(iv)),
+      encrypting_(std::make_shared<Keyed>()),
+      decrypting_(std::make_shared<Keyed>()) {
     require(algorithm_ != nullptr, ("UnsupportedAlgorithmException:" + algorithm).c_str());
     require(std::ssize(key) >= EVP_CIPHER_get_key_length(algorithm_.get()) &&
                 std::ssize(iv) >= EVP_CIPHER_get_iv_length(algorithm_.get()),
             "key or IV too short");
+    // The key schedule is made once; each message starts again from the IV.
+    for (const auto& [keyed, encrypting] :
+         {std::pair{encrypting_.get(), 1}, {decrypting_.get(), 0}}) {
+        require(
+            keyed->context && EVP_CipherInit_ex2(keyed->context.get(), algorithm_.get(),
+                                                 key_.data(), iv_.data(), encrypting, nullptr) == 1,
+            "CipherInit fail");
+    }
 }
 
 SecretBytes Cipher::encrypt(ByteView plain) const {
@@ -42,17 +58,19 @@ SecretBytes Cipher::run(ByteView input, bool encrypting) const {
     if (input.empty()) {
         return {};
     }
-    const platform::CHandle<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free> context(EVP_CIPHER_CTX_new());
+    Keyed& keyed = encrypting ? *encrypting_ : *decrypting_;
+    const std::scoped_lock lock(keyed.mutex);
+    EVP_CIPHER_CTX* context = keyed.context.get();
     SecretBytes output(input.size() + EVP_MAX_BLOCK_LENGTH);
     int size = 0;
     int lastSize = 0;
-    require(context && output.size() <= INT_MAX &&
-                EVP_CipherInit_ex2(context.get(), algorithm_.get(), key_.data(), iv_.data(),
-                                   encrypting ? 1 : 0, nullptr) == 1 &&
-                EVP_CipherUpdate(context.get(), output.data(), &size, input.data(),
+    require(output.size() <= INT_MAX &&
+                EVP_CipherInit_ex2(context, nullptr, nullptr, iv_.data(), encrypting ? 1 : 0,
+                                   nullptr) == 1 &&
+                EVP_CipherUpdate(context, output.data(), &size, input.data(),
                                  static_cast<int>(input.size())) == 1,
             encrypting ? "EncryptUpdate fail" : "DecryptUpdate fail");
-    require(EVP_CipherFinal_ex(context.get(), output.data() + size, &lastSize) == 1,
+    require(EVP_CipherFinal_ex(context, output.data() + size, &lastSize) == 1,
             encrypting ? "EncryptFinal fail" : "DecryptFinal fail");
     output.resize(size + lastSize);
     return output;

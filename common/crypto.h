@@ -33,11 +33,16 @@ public:
     [[nodiscard]] platform::SecretBytes decryptFromBase64(std::string_view text) const;
 
 private:
+    /// A context keyed once, for all the messages of one direction, used by one at a time.
+    struct Keyed;
+
     [[nodiscard]] platform::SecretBytes run(platform::ByteView input, bool encrypting) const;
 
     std::shared_ptr<EVP_CIPHER> algorithm_;
     platform::SecretBytes key_;
     platform::SecretBytes iv_;
+    std::shared_ptr<Keyed> encrypting_;
+    std::shared_ptr<Keyed> decrypting_;
 };
 
 /// SHA-256.

@@ -33,6 +33,20 @@ TEST(Cipher, NamesItsFailures) {
     EXPECT_THROW(Cipher(kZeros, kZeros, "aes-256-cbc"), CryptoException);
 }
 
+// A cipher keyed once serves message after message, each from the IV, also after a failure.
+TEST(Cipher, EachMessageStartsAfreshFromTheIv) {
+    const Cipher aes(hex("06a9214036b8a15b512e03d534120006"),
+                     hex("3dafba429d9eb430b422da802c9fac41"), "aes-128-cbc");
+    const auto plain = platform::asBytes(std::string_view("Single block msg"));
+    // RFC 3602, case 1, and the block of padding as the openssl command makes it.
+    const auto expected = hex("e353779c1079aeb82708942dbe77181ab97c825e1c785146542d396941bce55d");
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(platform::toBytes(aes.encrypt(plain)), expected);
+        EXPECT_THROW(static_cast<void>(aes.decrypt(hex("00"))), CryptoException);
+        EXPECT_EQ(platform::toBytes(aes.decrypt(expected)), platform::toBytes(plain));
+    }
+}
+
 TEST(AgentKeyBlob, GivesItsKeyOnlyWhenWhole) {
     auto record = common::AgentKeyBlob::generate();
     EXPECT_EQ(EVP_PKEY_get_bits(common::AgentKeyBlob::unwrap(record).get()), 2048);
