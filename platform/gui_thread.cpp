@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/c_handle.h"
+#include "platform/page_site.h"
 
 namespace platform {
 namespace {
@@ -162,7 +163,11 @@ void runOnGuiThread(const std::function<void()>& work) {
     }
     const Turn turn;
     if (QCoreApplication::instance()) {
-        postAndWait(work);
+        // The work is done for the caller's page.
+        postAndWait([&work, site = pageSite()] {
+            const ForPageSite forCaller(site);
+            work();
+        });
     } else {
         runWithBorrowedApplication(work);
     }

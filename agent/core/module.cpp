@@ -9,6 +9,7 @@
 #include "common/json.h"
 #include "platform/code_page.h"
 #include "platform/component.h"
+#include "platform/page_site.h"
 
 namespace jxmodule {
 
@@ -245,6 +246,7 @@ Response Module::keepAtOnce(Response response) {
 }
 
 Response Module::runRequest(const Request& request, const char* comErrorPrefix) {
+    const platform::ForPageSite site(request.getSite());
     try {
         return execCmd(request);
     } catch (const platform::ComError& error) {

@@ -17,6 +17,7 @@
 #include "keystead/ui/session.h"
 #include "platform/code_page.h"
 #include "platform/gui_thread.h"
+#include "platform/page_site.h"
 #include "platform/registry.h"
 
 namespace components {
@@ -60,6 +61,16 @@ std::map<std::string, std::string> policiesOf(std::string_view table) {
         policies[oid] = colon != std::string::npos ? entry.substr(colon + 1) : "";
     }
     return policies;
+}
+
+/// The names by which the certificate manager's last set-up calls the own authority's policies,
+/// when a page of this page's site ran it.
+std::map<std::string, std::string> ownPoliciesOfThisSite() {
+    const auto registry = platform::Registry::forUser();
+    if (registry.text(kOwnPoliciesKey, kOwnPoliciesSiteName).value_or("") != platform::pageSite()) {
+        return {};
+    }
+    return policiesOf(registry.text(kOwnPoliciesKey, kOwnPoliciesName).value_or(""));
 }
 
 void withDialogs(const std::function<void()>& work) {
@@ -195,8 +206,7 @@ private:
     const Wish& wish_;
     const std::map<std::string, std::string> policies_;
     // The names by which the certificate manager's set-up calls the own authority's policies.
-    const std::map<std::string, std::string> ownPolicies_ = policiesOf(
-        platform::Registry::forUser().text(kOwnPoliciesKey, kOwnPoliciesName).value_or(""));
+    const std::map<std::string, std::string> ownPolicies_ = ownPoliciesOfThisSite();
     std::string subjectDn_;
     std::string serial_;
     CToolkitSession session_;

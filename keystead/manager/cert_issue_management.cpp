@@ -8,6 +8,7 @@
 #include "keystead/support/user_interface.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "platform/page_site.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 
@@ -73,7 +74,10 @@ int CCertIssueManagement::InitIssueManagement(const ManagerSetup& setup) {
         userInterface().showWait("Quillmark 인증서 발급관리 모듈 초기화 작업중입니다."_ko);
     ParseCertPolicy(setup.policies);
     if (!setup.policies.empty()) {
-        platform::Registry::forUser().setText(kOwnPoliciesKey, kOwnPoliciesName, setup.policies);
+        // The site first: until the table has followed, no other site's page takes it.
+        const auto registry = platform::Registry::forUser();
+        registry.setText(kOwnPoliciesKey, kOwnPoliciesSiteName, platform::pageSite());
+        registry.setText(kOwnPoliciesKey, kOwnPoliciesName, setup.policies);
     }
     context_.release();
     if (context_.init(programFolder_) != cltk::kOk) {

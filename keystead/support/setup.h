@@ -18,8 +18,11 @@ inline CStrArray PolicyNameList;
 inline std::string OtherPolicyName;
 
 // The table of the last set-up that named policies, kept in the user's registry so that the
-// components, which are set up without one, name those policies alike.
+// components, which are set up without one, name those policies alike. Only the pages of the site
+// whose page ran that set-up take its names, so that one site's set-up cannot rename the
+// certificates in another site's dialogs; a caller that serves no site has the empty site.
 inline constexpr std::string_view kOwnPoliciesKey = R"(Software\ZEVRA\Keystead)";
 inline constexpr std::string_view kOwnPoliciesName = "certPolicy";
+inline constexpr std::string_view kOwnPoliciesSiteName = "certPolicySite";
 
 }  // namespace keystead

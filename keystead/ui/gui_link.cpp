@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/page_site.h"
+
 namespace keystead::ui {
 
 void GuiLink::serve(const std::function<void()>& work) {
@@ -15,7 +17,9 @@ void GuiLink::serve(const std::function<void()>& work) {
         loop.quit();
     };
     std::packaged_task<void()> task(work);
-    std::thread worker([&] {
+    // The work is done for the page that the GUI thread serves.
+    std::thread worker([&task, &end, this, site = platform::pageSite()] {
+        const platform::ForPageSite forPage(site);
         task();
         QMetaObject::invokeMethod(&receiver_, end, Qt::QueuedConnection);
     });

@@ -1,12 +1,14 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <ctime>
 #include <future>
+#include <mutex>
 
 #include "agent/core/idle_time_checker.h"
 #include "agent/core/module_store.h"
 #include "common/json.h"
 #include "platform/code_page.h"
+#include "platform/page_site.h"
 #include "tests/agent/probe_module.h"
 
 namespace {
@@ -146,6 +148,36 @@ TEST(Module, WaitingForTheNextCommandAtOnceCostsNoProcessor) {
     }
     // The pause itself costs some microseconds; a thread that spins through it, hundreds.
     EXPECT_LT(waiting, kCommands * 100us);
+}
+
+// What a command's component keeps for later is kept for the command's site, whichever thread
+// runs it.
+TEST(Module, EachCommandRunsForTheSiteOfItsPage) {
+    ProbeModule module;
+    std::mutex mutex;
+    std::vector<std::string> sites;
+    const auto note = [&](const Request&) {
+        const std::lock_guard lock(mutex);
+        sites.push_back(platform::pageSite());
+        return handler::Response();
+    };
+    module.commands["siteNow"] = note;
+    module.commands["queuedSite"] = note;
+    const auto from = [](const char* cmd, std::string referrer, std::string origin) {
+        return Request(std::string(R"({"module":"Probe","sid":"A","cmd":")") + cmd + "\"}",
+                       std::move(referrer), "", std::move(origin));
+    };
+    module.exec(from("queuedSite", "https://a.example/page.html", ""));
+    awaitIdle(module);
+    module.exec(from("siteNow", "", "https://b.example"));
+    std::promise<void> answered;
+    module.exec(from("siteNow", "https://a.example/x", "https://c.example"),
+                [&](const handler::Response&) { answered.set_value(); });
+    answered.get_future().wait();
+    module.exec(from("siteNow", "", ""));
+    EXPECT_THAT(sites, testing::ElementsAre("https://a.example", "https://b.example",
+                                            "https://c.example", ""));
+    EXPECT_EQ(platform::pageSite(), "");
 }
 
 TEST(Module, RefusesMoreThan4096OutstandingCommandsUntilResultsAreFetched) {

@@ -9,6 +9,7 @@
 #include "components/certserver/com_qm_admin.h"
 #include "components/toolkit/qm_toolkit.h"
 #include "platform/code_page.h"
+#include "platform/page_site.h"
 #include "tests/components/xmltoolkit/subscriber.h"
 #include "tests/support/command.h"
 #include "tests/support/screen_user.h"
@@ -75,12 +76,15 @@ TEST_F(Toolkit, ADialogOnOneThreadHoldsUpNoOther) {
     EXPECT_EQ(toolkit->reserved41(), platform::kNotImplemented);
 }
 
-// The certificate manager's set-up names the own authority's policies; the choice names them alike.
-TEST_F(Toolkit, NamesAPolicyAsTheManagersSetUpDoes) {
+// The certificate manager's set-up names the own authority's policies; the choice of a page of the
+// same site names them alike, and that of any other site as before: a page cannot rename the
+// certificates in another site's dialog.
+TEST_F(Toolkit, NamesAPolicyAsTheManagersSetUpForTheSameSiteDoes) {
     ASSERT_TRUE(toolkit);
     const auto subscriber = test::plantInvoicer();
     std::vector<std::string> kinds;
-    const auto chooseAndRead = [&] {
+    const auto chooseAndRead = [&](const std::string& site) {
+        const platform::ForPageSite page(site);
         test::ScreenUser user;
         user.in("104", [&](test::Screen screen) {
             const auto& list = screen.control<QTreeWidget>("1005");
@@ -89,17 +93,28 @@ TEST_F(Toolkit, NamesAPolicyAsTheManagersSetUpDoes) {
         });
         EXPECT_NE(status(&IQMToolkit::SelectCertificate, 0, components::kSelectBySubject, ""), 0);
     };
-    chooseAndRead();
+    chooseAndRead("https://issuer.example");
 
     const auto server =
         platform::createComponent<certserver::IComQMAdmin>(platform::class_id::kCertificateServer);
     ASSERT_TRUE(server);
-    const std::string policies = test::PracticeAuthority().text("policy") + ":연습용|";
-    int32_t result = -1;
-    server->InitCertIssue("Quillmark", "127.0.0.1", 1, "127.0.0.1", 1, "", 0,
-                          platform::fromUtf8(policies).c_str(), 11, &result);
-    chooseAndRead();
-    EXPECT_THAT(kinds, testing::ElementsAre("일반", "연습용"));
+    const auto setUp = [&](const std::string& site, const std::string& name) {
+        const platform::ForPageSite page(site);
+        const std::string policies = test::PracticeAuthority().text("policy") + ":" + name + "|";
+        int32_t result = -1;
+        server->InitCertIssue("Quillmark", "127.0.0.1", 1, "127.0.0.1", 1, "", 0,
+                              platform::fromUtf8(policies).c_str(), 11, &result);
+    };
+    setUp("https://issuer.example", "연습용");
+    chooseAndRead("https://issuer.example");
+    chooseAndRead("https://other.example");
+    chooseAndRead("");
+    // Another site's set-up cannot give the issuer's certificates its names.
+    setUp("https://other.example", "국세청 전용");
+    chooseAndRead("https://issuer.example");
+    chooseAndRead("https://other.example");
+    EXPECT_THAT(kinds,
+                testing::ElementsAre("일반", "연습용", "일반", "일반", "일반", "국세청 전용"));
 }
 
 TEST_F(Toolkit, SignsVerifiesAndEncryptsWhatItReadsBack) {
