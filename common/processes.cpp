@@ -203,6 +203,9 @@ void CProcessInfoList::Refresh() {
 }
 
 bool CProcessInfoList::matches(const std::string& path) const {
+    if (path.find('/') == std::string::npos) {
+        return false;  // Only the kernel's name: whose program it runs is not known.
+    }
     const std::string name = path.substr(path.find_last_of('/') + 1);
     return std::ranges::any_of(patterns_, [&](const std::string& pattern) {
         const bool full = pattern.find('/') != std::string::npos;

@@ -65,7 +65,8 @@ std::vector<Running> EndAll(const std::vector<Running>& processes, std::chrono::
 }  // namespace Util::Process
 
 /// The processes whose program or one of whose mapped files matches a pattern. A pattern with a
-/// "/" is a full path; one without is a file name. Both compare without regard to case.
+/// "/" is a full path; one without is a file name. Both compare without regard to case. A process
+/// whose program path cannot be read, as another user's cannot, is not found by its name alone.
 class CProcessInfoList {
 public:
     explicit CProcessInfoList(std::vector<std::string> patterns) : patterns_(std::move(patterns)) {}

@@ -69,6 +69,29 @@ TEST(ProcessInfoList, MatchesFullPathsAndFileNamesWithoutCase) {
     fs::remove_all(scratch(""));
 }
 
+// To another user a process shows only the kernel's name, which any program can take.
+TEST(ProcessInfoList, FindsNoProcessWhoseProgramItCannotRead) {
+    if (getuid() != 0) {
+        GTEST_SKIP() << "needs root, to look as another user";
+    }
+    const Sleeper sleeper(scratch("jxQM"));
+    const pid_t looker = fork();
+    if (looker == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(2);
+        }
+        CProcessInfoList list({"jxQM"});
+        list.Refresh();
+        const auto ids = list.GetItems();
+        _exit(std::ranges::find(ids, sleeper.id()) != ids.end() ? 1 : 0);
+    }
+    int status = -1;
+    waitpid(looker, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: found by its name";
+    fs::remove_all(scratch(""));
+}
+
 TEST(ProcessSignal, ReachesOnlyAProcessThatStillRunsTheListedProgram) {
     const Sleeper sleeper(scratch("listed"));
     EXPECT_FALSE(Util::Process::Signal(sleeper.id(), "/usr/bin/other", SIGTERM));
