@@ -2,9 +2,11 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace Util::Process {
 namespace {
@@ -34,6 +36,29 @@ std::string text(const Owned<xcb_get_property_reply_t>& reply) {
                : std::string();
 }
 
+/// The programs' own top-level windows. A window manager puts each in a frame of its own, which
+/// is what the root holds then, and lists them in _NET_CLIENT_LIST; without one they are the root's
+/// children.
+std::vector<xcb_window_t> topLevelWindows(xcb_connection_t* x, xcb_window_t root) {
+    const xcb_atom_t clientsName = atom(x, "_NET_CLIENT_LIST");
+    const Owned<xcb_get_property_reply_t> clients(
+        xcb_get_property_reply(
+            x, xcb_get_property(x, 0, root, clientsName, XCB_ATOM_WINDOW, 0, UINT32_MAX / 4),
+            nullptr),
+        std::free);
+    if (clients && clients->format == 32 && xcb_get_property_value_length(clients.get()) > 0) {
+        const auto* first = static_cast<const xcb_window_t*>(xcb_get_property_value(clients.get()));
+        return {first, first + xcb_get_property_value_length(clients.get()) / 4};
+    }
+    const Owned<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(x, xcb_query_tree(x, root), nullptr), std::free);
+    if (!tree) {
+        return {};
+    }
+    const xcb_window_t* first = xcb_query_tree_children(tree.get());
+    return {first, first + xcb_query_tree_children_length(tree.get())};
+}
+
 }  // namespace
 
 std::string GetMainWindowTitle(Id id) {
@@ -51,22 +76,16 @@ std::string GetMainWindowTitle(Id id) {
     const xcb_atom_t pidName = atom(x, "_NET_WM_PID");
     const xcb_atom_t titleName = atom(x, "_NET_WM_NAME");
     const xcb_atom_t utf8 = atom(x, "UTF8_STRING");
-    const Owned<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(x, xcb_query_tree(x, root), nullptr), std::free);
-    if (!tree) {
-        return {};
-    }
-    const xcb_window_t* windows = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const auto owner = property(x, windows[i], pidName, XCB_ATOM_CARDINAL);
+    for (const xcb_window_t window : topLevelWindows(x, root)) {
+        const auto owner = property(x, window, pidName, XCB_ATOM_CARDINAL);
         if (!owner || xcb_get_property_value_length(owner.get()) != 4 ||
             *static_cast<const uint32_t*>(xcb_get_property_value(owner.get())) !=
                 static_cast<uint32_t>(id)) {
             continue;
         }
-        std::string title = text(property(x, windows[i], titleName, utf8));
+        std::string title = text(property(x, window, titleName, utf8));
         if (title.empty()) {
-            title = text(property(x, windows[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
+            title = text(property(x, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
         }
         if (!title.empty()) {
             return title;

@@ -1,0 +1,143 @@
+// A process's window title as both maintenance utilities list it, on Xvfb with and without a
+// window manager, which puts each program's window into a frame of its own.
+#include "utilities/windows/process_windows.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "tests/support/command.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool accepts(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool connected =
+        connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(client);
+    return connected;
+}
+
+pid_t start(const std::string& command) {
+    return std::stoi(test::shell("(" + command + " 2>/dev/null & echo $!)"));
+}
+
+/// Xvfb, and openbox on it if asked; both end with the object.
+class XServer {
+public:
+    explicit XServer(bool managed) {
+        const std::string shown = (test::home() / "display").string();
+        std::filesystem::remove(shown);
+        pids_.push_back(
+            start("Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp >" + test::quote(shown)));
+        std::string number;
+        for (int tries = 0; tries < 1000 && display_.empty(); ++tries) {
+            std::this_thread::sleep_for(10ms);
+            if (number.empty()) {
+                std::ifstream(shown) >> number;
+            }
+            if (!number.empty() && accepts("/tmp/.X11-unix/X" + number)) {
+                display_ = ":" + number;
+            }
+        }
+        if (managed && !display_.empty()) {
+            pids_.push_back(start("DISPLAY=" + display_ + " openbox --sm-disable"));
+        }
+    }
+    ~XServer() {
+        for (const pid_t pid : pids_) {
+            kill(pid, SIGTERM);
+        }
+    }
+
+    const std::string& display() const { return display_; }
+
+private:
+    std::vector<pid_t> pids_;
+    std::string display_;
+};
+
+xcb_atom_t atom(xcb_connection_t* x, const char* name) {
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, strlen(name), name), nullptr), std::free);
+    return reply->atom;
+}
+
+/// Whether the window manager lists the window among those it manages.
+bool listed(xcb_connection_t* x, xcb_window_t root, xcb_window_t window) {
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> clients(
+        xcb_get_property_reply(
+            x, xcb_get_property(x, 0, root, atom(x, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024),
+            nullptr),
+        std::free);
+    if (!clients || clients->format != 32) {
+        return false;
+    }
+    const auto* first = static_cast<const xcb_window_t*>(xcb_get_property_value(clients.get()));
+    const auto* end = first + xcb_get_property_value_length(clients.get()) / 4;
+    return std::find(first, end, window) != end;
+}
+
+xcb_window_t parentOf(xcb_connection_t* x, xcb_window_t window) {
+    const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(x, xcb_query_tree(x, window), nullptr), std::free);
+    return tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+TEST(ProcessWindows, TitleOfAProgramsWindowWithOrWithoutAWindowManager) {
+    const std::string title = "새 탭 - Mozilla Firefox";
+    for (const bool managed : {false, true}) {
+        const XServer server(managed);
+        ASSERT_FALSE(server.display().empty());
+        ::setenv("DISPLAY", server.display().c_str(), 1);
+        const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+            xcb_connect(nullptr, nullptr), xcb_disconnect);
+        xcb_connection_t* x = connection.get();
+        ASSERT_EQ(xcb_connection_has_error(x), 0);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+        const xcb_window_t window = xcb_generate_id(x);
+        xcb_create_window(x, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const auto pid = static_cast<uint32_t>(getpid());
+        xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, atom(x, "_NET_WM_PID"),
+                            XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, atom(x, "_NET_WM_NAME"),
+                            atom(x, "UTF8_STRING"), 8, title.size(), title.data());
+        xcb_map_window(x, window);
+        xcb_flush(x);
+        if (managed) {
+            // Until the window manager has framed it and lists it.
+            for (int tries = 0; tries < 1000 && (parentOf(x, window) == screen->root ||
+                                                 !listed(x, screen->root, window));
+                 ++tries) {
+                std::this_thread::sleep_for(10ms);
+            }
+            ASSERT_NE(parentOf(x, window), screen->root);
+            ASSERT_TRUE(listed(x, screen->root, window));
+        }
+        EXPECT_EQ(Util::Process::GetMainWindowTitle(getpid()), title) << "managed: " << managed;
+        EXPECT_EQ(Util::Process::GetMainWindowTitle(getppid()), "");
+        ::unsetenv("DISPLAY");
+    }
+}
+
+}  // namespace
