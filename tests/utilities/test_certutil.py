@@ -318,6 +318,23 @@ def test_without_a_display_a_running_firefox_is_named_and_left_alone(
     assert (home / "usr/local/share/ca-certificates/zevra-jxQMCA.crt").exists()
 
 
+def test_a_profile_whose_nickname_holds_an_earlier_root_counts_as_lacking_it(
+        home, machine, programs, browser):
+    """As after the machine's set-up has made a new root: Firefox runs, and one profile holds the
+    nickname with the root that the set-up before made."""
+    assert cert_util().returncode == 0
+    earlier = home / "earlier.pem"
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-noenc", "-keyout", home / "earlier.key",
+            "-out", earlier, "-subj", "/CN=ZEVRA Global Root CA", "-days", "1")
+    database = f"sql:{machine['native']}"
+    nss(database, "-D", "-n", NICKNAME)
+    nss(database, "-A", "-n", NICKNAME, "-t", "C,,", "-i", earlier)
+    programs.start(browser)
+    result = cert_util()
+    assert result.returncode == 3, result.stderr
+    assert "Firefox was left out" in result.stderr
+
+
 def start_line(uid, folder, *arguments):
     return "\t".join([str(uid), str(folder), *arguments]) + "\n"
 

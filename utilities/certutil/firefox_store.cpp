@@ -121,10 +121,16 @@ bool IsInstallCACertInFFF(const std::vector<CACertEntry>& entries, const Profile
     for (const FirefoxProfile& profile : allProfiles(owner)) {
         for (const CACertEntry& entry : entries) {
             for (const std::string& kind : kindsOf(profile)) {
-                const auto listed =
-                    runNssProgram(owner, {"-L", "-d", kind + profile.folder.string()}, kListLimit);
+                const std::string database = kind + profile.folder.string();
+                const auto listed = runNssProgram(owner, {"-L", "-d", database}, kListLimit);
                 if (listed.output.empty() ||
                     !IsExist(Util::String::Split(listed.output, '\n'), entry.nickname)) {
+                    return false;
+                }
+                // Another certificate under the nickname, such as the root of an earlier set-up,
+                // does not let Firefox trust this one.
+                if (!holdsUnderNickname(owner, database, entry.nickname, entry.pem, kListLimit)
+                         .value_or(true)) {
                     return false;
                 }
             }

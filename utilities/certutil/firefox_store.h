@@ -34,7 +34,8 @@ std::vector<FirefoxProfile> allProfiles(const ProfileOwner& owner);
 /// Whether a listing names the nickname, in any case, also as part of a longer one.
 bool IsExist(const std::vector<std::string>& lines, const std::string& nickname);
 
-/// True when every entry is listed in every database of every profile, also when there is none.
+/// True when every entry is listed in every database of every profile, also when there is none,
+/// and no other certificate has taken its nickname there.
 bool IsInstallCACertInFFF(const std::vector<CACertEntry>& entries, const ProfileOwner& owner);
 
 struct FirefoxResult {

@@ -55,6 +55,25 @@ platform::ProcessResult runNssProgram(const ProfileOwner& owner, std::vector<std
                                 limit);
 }
 
+std::optional<bool> holdsUnderNickname(const ProfileOwner& owner, const std::string& database,
+                                       const std::string& nickname, const std::string& pem,
+                                       std::chrono::milliseconds limit) {
+    const auto withoutBlanks = [](std::string_view text) {
+        std::string kept;
+        for (const char c : text) {
+            if (c != '\n' && c != '\r' && c != ' ') {
+                kept += c;
+            }
+        }
+        return kept;
+    };
+    const auto listed = runNssProgram(owner, {"-L", "-d", database, "-n", nickname, "-a"}, limit);
+    if (listed.exitCode != 0) {
+        return std::nullopt;
+    }
+    return withoutBlanks(listed.output).find(withoutBlanks(pem)) != std::string::npos;
+}
+
 CertificateFile::CertificateFile(const std::string& pem) {
     std::string name = (std::filesystem::temp_directory_path() / "jxQMCA-XXXXXX").string();
     const int file = mkstemp(name.data());

@@ -28,6 +28,12 @@ ProfileOwner invokingUser();
 platform::ProcessResult runNssProgram(const ProfileOwner& owner, std::vector<std::string> arguments,
                                       std::chrono::milliseconds limit);
 
+/// Whether the NSS database ("sql:" or "dbm:" and the folder) holds the certificate given as PEM
+/// under that nickname. Nothing when no certificate answers to the nickname there.
+std::optional<bool> holdsUnderNickname(const ProfileOwner& owner, const std::string& database,
+                                       const std::string& nickname, const std::string& pem,
+                                       std::chrono::milliseconds limit);
+
 /// The certificate as a file that NSS can read, removed with the object.
 class CertificateFile {
 public:

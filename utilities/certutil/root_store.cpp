@@ -41,16 +41,6 @@ std::vector<platform::Path> userDatabases(const ProfileOwner& owner) {
     return found;
 }
 
-std::string withoutBlanks(std::string_view text) {
-    std::string kept;
-    for (const char c : text) {
-        if (c != '\n' && c != '\r' && c != ' ') {
-            kept += c;
-        }
-    }
-    return kept;
-}
-
 void runAsOwner(const ProfileOwner& owner, std::vector<std::string> arguments) {
     static_cast<void>(platform::runProcess(
         {.arguments = std::move(arguments), .credentials = owner.credentials}, kNssLimit));
@@ -114,10 +104,8 @@ bool InstallCACertToUserDatabase(const CACertEntry& entry, const ProfileOwner& o
     bool stored = true;
     for (const platform::Path& folder : folders) {
         const std::string database = "sql:" + folder.string();
-        const auto listed =
-            runNssProgram(owner, {"-L", "-d", database, "-n", entry.nickname, "-a"}, kNssLimit);
-        if (listed.exitCode != 0 ||
-            withoutBlanks(listed.output).find(withoutBlanks(entry.pem)) == std::string::npos) {
+        if (!holdsUnderNickname(owner, database, entry.nickname, entry.pem, kNssLimit)
+                 .value_or(false)) {
             stored = runNssProgram(owner,
                                    {"-A", "-n", entry.nickname, "-t", "C,,", "-i",
                                     file.path().string(), "-d", database},
