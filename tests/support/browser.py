@@ -176,9 +176,10 @@ def trust_through_cert_util(zevra_home):
 class Firefox:
     """Firefox driven over WebDriver BiDi by puppeteer-core, through a Node.js bridge."""
 
-    def __init__(self, home, profile, prefs=None):
-        launch = {"executablePath": FIREFOX, "headless": True, "userDataDir": str(profile),
-                  "extraPrefsFirefox": prefs or {}, "env": firefox_environment(home),
+    def __init__(self, home, profile, prefs=None, headless=True):
+        launch = {"executablePath": FIREFOX, "headless": headless, "userDataDir": str(profile),
+                  "extraPrefsFirefox": prefs or {},
+                  "env": firefox_environment(home, on_screen=not headless),
                   "defaultViewport": {"width": 1280, "height": 1000},
                   "protocolTimeout": 300_000}
         command = ["node", FIREFOX_TOOLS / "bridge.cjs", puppeteer_folder(), json.dumps(launch)]
@@ -226,16 +227,16 @@ class Firefox:
 
 
 @contextlib.contextmanager
-def firefox(zevra_home, prefs=None, trusting=True):
-    """Headless Firefox in a first-started profile of the home below zevra_home, which trusts the
-    agent's root through jxQMCertUtil unless told not to."""
+def firefox(zevra_home, prefs=None, trusting=True, headless=True):
+    """Firefox in a first-started profile of the home below zevra_home, which trusts the agent's
+    root through jxQMCertUtil unless told not to; not headless, on the display."""
     home = zevra_home / "home"
     with open(FIREFOX_LOCK, "a") as lock:
         fcntl.flock(lock, fcntl.LOCK_SH)
         profile = first_started_profile(home)
         if trusting:
             trust_through_cert_util(zevra_home)
-        browser = Firefox(home, profile, prefs)
+        browser = Firefox(home, profile, prefs, headless)
         try:
             yield browser
         finally:
@@ -258,18 +259,18 @@ def stranger_root(home):
 
 
 @contextlib.contextmanager
-def browser_of(kind, home, agent, trusting=True, public_site_port=None):
+def browser_of(kind, home, agent, trusting=True, public_site_port=None, headless=True):
     """Chromium or Firefox, trusting the agent's root unless told not to. With a port, the site
     there counts as one on the internet, which the browser asks about before it lets the page
-    reach this device."""
+    reach this device. Not headless, it shows on the display."""
     if kind == "chromium":
         root = agent.root if trusting else stranger_root(home)
         more = ["--window-size=1280,1000"]  # As Firefox's, so that screenshots show the answers.
         if public_site_port:
             more.append(f"--ip-address-space-overrides=127.0.0.1:{public_site_port}=public")
-        with chromium(home / "browser", root, more_arguments=more) as driver:
+        with chromium(home / "browser", root, headless, more) as driver:
             yield SeleniumPage(driver)
     else:
         prefs = {"network.lna.address_space.public.override": f"127.0.0.1:{public_site_port}"}
-        with firefox(home, prefs if public_site_port else None, trusting) as browser:
+        with firefox(home, prefs if public_site_port else None, trusting, headless) as browser:
             yield browser
