@@ -1,5 +1,6 @@
 """How the example page reaches the agent from a site on the internet, and why it says it cannot:
-the browser's permission to reach this device, a root that the browser does not trust, no agent."""
+the browser's permission to reach this device, refused or not yet given, a root that the browser
+does not trust, no agent."""
 
 import time
 from urllib.parse import urlsplit
@@ -12,12 +13,12 @@ from support import free_port, wait_for
 BROWSERS = ["chromium", "firefox"]
 PERMISSION = "loopback-network"
 PROBE_SECONDS = 2
+# Longer than the page script's own probe, 20 s.
+USER_SECONDS = 30
 REFUSED = "The browser does not let this page reach apps on this device."
 ASKING = "The browser is still asking whether this page may reach apps on this device."
 UNTRUSTED = "An agent is running, but the browser does not trust its certificate."
 NO_AGENT = "No agent could be reached."
-# Headless Chromium has nobody to ask and refuses at once; headless Firefox keeps asking.
-FIRST_ANSWER = {"chromium": REFUSED, "firefox": ASKING}
 
 
 def status(browser):
@@ -34,17 +35,23 @@ def origin(site):
     return "http://" + urlsplit(site.url).netloc
 
 
+def public_browser(kind, home, agent, site, trusting=True):
+    """The browser, to which the site counts as one on the internet. Headless Chromium has nobody
+    to ask and refuses at once, so Chromium is on a screen, where it asks as it does a user."""
+    return browser_of(kind, home, agent, trusting, public_site_port=urlsplit(site.url).port,
+                      headless=kind != "chromium")
+
+
 @pytest.mark.parametrize("kind", BROWSERS)
-def test_a_permission_given_after_several_probes_still_opens_the_channel(kind, site, agent, home):
-    site.description["probeTimeout"] = PROBE_SECONDS * 1000
-    public = urlsplit(site.url).port
-    with browser_of(kind, home, agent, public_site_port=public) as browser:
+def test_a_permission_given_after_the_probe_has_run_out_still_opens_the_channel(
+        kind, display, site, agent, home):
+    with public_browser(kind, home, agent, site) as browser:
         browser.get(site.url)
-        assert shown(browser, "waiting").startswith(FIRST_ANSWER[kind])
+        assert shown(browser, "waiting").startswith(ASKING)
         screenshots = screenshots_of(kind, home)
         browser.save_screenshot(screenshots / "asking.png")
 
-        time.sleep(3 * PROBE_SECONDS)  # The user takes longer than a probe may.
+        time.sleep(USER_SECONDS)
         assert status(browser)[0] == "waiting"
         browser.set_permission(origin(site), PERMISSION, "granted")
         assert shown(browser, "succeeded") == f"Secure channel open to the agent at {agent.url}"
@@ -56,17 +63,20 @@ def test_a_permission_given_after_several_probes_still_opens_the_channel(kind, s
 @pytest.mark.parametrize("kind", BROWSERS)
 @pytest.mark.parametrize("cause, message, remedy", [
     ("refused", REFUSED, "Allow this site to reach apps on this device"),
+    ("pending", ASKING, "Answer the browser's question next to the address bar"),
     ("untrusted", UNTRUSTED, "Install the agent's root with jxQMCertUtil, and restart"),
     ("absent", NO_AGENT, "Start the agent (jxQM), or install it."),
 ])
 def test_each_failure_shows_its_cause_and_what_to_do(
-        kind, cause, message, remedy, site, agent, home):
+        kind, cause, message, remedy, display, site, agent, home):
     site.description |= {"probeTimeout": PROBE_SECONDS * 1000, "permissionWait": 3000}
     if cause == "absent":
         site.description["ports"] = [free_port()]
-    public = urlsplit(site.url).port if cause == "refused" else None
-    trusting = cause != "untrusted"
-    with browser_of(kind, home, agent, trusting, public_site_port=public) as browser:
+    if cause in ("refused", "pending"):
+        opened = public_browser(kind, home, agent, site)
+    else:
+        opened = browser_of(kind, home, agent, trusting=cause != "untrusted")
+    with opened as browser:
         if cause == "refused":
             browser.set_permission(origin(site), PERMISSION, "denied")
         browser.get(site.url)
