@@ -60,11 +60,9 @@ def firefox_profiles(home):
     return [root / default] + [root / other for other in others]
 
 
-@pytest.fixture
-def machine(home, credentials, first_start):
-    """ca-certificates and the browsers of this home: Firefox's first-start profiles, and made by
-    hand what no Firefox here makes, a snap profile and a legacy one. The utility considers only
-    the browsers that this test process started."""
+def first_start_machine(home, credentials, first_start):
+    """ca-certificates and Firefox's first-start profiles, in this home. The utility considers
+    only the browsers that this test process started."""
     use_credentials(credentials)
     update = home / "update-ca-certificates"
     update.write_text(f"#!/bin/sh\necho updated >>{home}/updates\n")
@@ -74,8 +72,18 @@ def machine(home, credentials, first_start):
         f"[certutil]\nupdateProgram={update}\nonlyBelow={os.getpid()}\n")
     shutil.copytree(first_start, home / "home/.config/mozilla", symlinks=True)
     real = firefox_profiles(home)
-    profiles = {
-        "native": real[0],
+    profiles = {"native": real[0]}
+    for index, other in enumerate(real[1:]):
+        profiles[f"listed {index}"] = other
+    return profiles
+
+
+@pytest.fixture
+def machine(home, credentials, first_start):
+    """The first-start machine, and made by hand what no Firefox here makes, a snap profile and a
+    legacy one. A real Firefox would take the legacy folder for its own and make a profile there."""
+    profiles = first_start_machine(home, credentials, first_start)
+    profiles |= {
         "snap": home / "home/snap/firefox/common/.mozilla/firefox/c3d4.default",
         "legacy": home / "home/.mozilla/firefox/old.default",
     }
@@ -83,12 +91,16 @@ def machine(home, credentials, first_start):
         profiles[name].mkdir(parents=True)
         nss(("dbm:" if name == "legacy" else "sql:") + str(profiles[name]), "-N",
             "--empty-password")
-    for index, other in enumerate(real[1:]):
-        profiles[f"listed {index}"] = other
     not_a_profile = home / "home/.mozilla/firefox/Crash Reports"
     not_a_profile.mkdir()
     (not_a_profile / "events").write_text("")
     return profiles
+
+
+@pytest.fixture
+def firefox_machine(home, credentials, first_start):
+    """The machine of a new user who has started Firefox once, for a real Firefox."""
+    return first_start_machine(home, credentials, first_start)
 
 
 def cert_util(*arguments, **options):
@@ -146,7 +158,8 @@ def test_what_firefox_lacks_is_told_by_exit_code_and_message(home, credentials, 
 
 class PageServer:
     """An HTTPS server on loopback with the agent's TLS certificate, which notes the paths that
-    browsers ask for: a browser that refuses the certificate asks for none."""
+    browsers ask for and counts the handshakes that they refuse: a browser that refuses the
+    certificate asks for nothing."""
 
     def __init__(self, credentials, folder):
         bundle = openssl("pkcs12", "-in", credentials / "jxQMServer.p12", "-noenc",
@@ -155,8 +168,24 @@ class PageServer:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(folder / "server.pem")
         asked = self.asked = []
+        refused = self.refused = []
 
         class Handler(http.server.BaseHTTPRequestHandler):
+            # Each connection's handshake runs in its own thread, with a bound: a browser may
+            # open a connection that it never uses, which would hold up every later one if the
+            # handshake ran where connections are accepted.
+            timeout = 30
+
+            def handle(self):
+                try:
+                    self.connection.do_handshake()
+                except OSError as error:
+                    # The browser's alert, as for an unknown issuer; not a connection it dropped.
+                    if isinstance(error, ssl.SSLError) and "ALERT" in error.reason:
+                        refused.append(error.reason)
+                    return
+                super().handle()
+
             def do_GET(self):
                 asked.append(self.path)
                 self.send_response(200)
@@ -168,7 +197,8 @@ class PageServer:
                 pass
 
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+        self.server.socket = context.wrap_socket(self.server.socket, server_side=True,
+                                                 do_handshake_on_connect=False)
         self.url = f"https://127.0.0.1:{self.server.server_address[1]}"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
@@ -196,13 +226,16 @@ def stop_group(process):
 
 def firefox_reaches(home, page, path):
     """Whether a headless Firefox of that home, with its default profile, asks for the page before
-    it has taken its screenshot, of the page or of its error."""
+    it refuses the server's certificate or has taken its screenshot, of the page or of its
+    error."""
+    refusals = len(page.refused)
     process = subprocess.Popen([FIREFOX, "--headless", "--screenshot", home / "page.png",
                                 page.url + path], env=firefox_environment(home / "home"), cwd=home,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                start_new_session=True)
     deadline = time.monotonic() + 120
-    while path not in page.asked and process.poll() is None and time.monotonic() < deadline:
+    while (path not in page.asked and len(page.refused) == refusals and process.poll() is None
+           and time.monotonic() < deadline):
         time.sleep(0.1)
     stop_group(process)
     return path in page.asked
@@ -221,48 +254,58 @@ def started_by_utility(home):
     return found
 
 
-def test_firefox_trusts_the_agent_once_the_root_is_in_its_first_start_profile(home, machine,
-                                                                              page):
+def test_firefox_trusts_the_agent_once_the_root_is_in_its_first_start_profile(
+        home, firefox_machine, page):
     assert not firefox_reaches(home, page, "/before")
     assert cert_util().returncode == 0
     assert firefox_reaches(home, page, "/after")
 
 
 def start_firefox(home, page, path, profile):
-    """A headless Firefox of that home on the page, once it holds its profile."""
+    """A headless Firefox of that home on the page, once it holds its profile: the lock names its
+    process. The first start leaves a lock of its own behind."""
     running = subprocess.Popen([FIREFOX, "--headless", page.url + path],
                                env=firefox_environment(home / "home"), cwd=home,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                start_new_session=True)
-    wait_for(lambda: (profile / "lock").is_symlink(), 60)
+    wait_for(lambda: holds(running, profile), 60)
     return running
 
 
-def test_a_running_firefox_is_told_to_restart_and_trusts_the_root_once_it_has(home, machine,
-                                                                              page):
-    running = start_firefox(home, page, "/running", machine["native"])
+def holds(process, profile):
+    with contextlib.suppress(OSError):
+        return os.readlink(profile / "lock").endswith(f"+{process.pid}")
+    return False
+
+
+def test_a_running_firefox_is_told_to_restart_and_trusts_the_root_once_it_has(
+        home, firefox_machine, page):
+    running = start_firefox(home, page, "/running", firefox_machine["native"])
     try:
         result = cert_util("/quick")
         assert result.returncode == 0
         assert "Restart Firefox" in result.stderr
-        assert listed(machine["native"])
+        assert listed(firefox_machine["native"])
     finally:
         stop_group(running)
     assert firefox_reaches(home, page, "/restarted")
 
 
 def test_force_quit_brings_firefox_back_with_its_command_line_and_then_it_trusts_the_root(
-        home, machine, page):
-    running = start_firefox(home, page, "/again", machine["native"])
+        home, firefox_machine, page):
+    running = start_firefox(home, page, "/again", firefox_machine["native"])
     try:
         assert cert_util("/silent").returncode == 0
         assert ended(running, 5)
         wait_for(lambda: started_by_utility(home), 30)
         wait_for(lambda: "/again" in page.asked, 120)
+        assert not (home / "home/.mozilla").exists()  # It went on in its first-start profile.
     finally:
         stop_group(running)
         for pid in started_by_utility(home):
-            os.kill(pid, signal.SIGKILL)
+            # Its helpers end with it, maybe before their turn.
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
 
 
 def test_chromium_then_trusts_the_agent(home, machine, credentials):
@@ -351,8 +394,9 @@ def test_silent_closes_firefox_writes_and_starts_each_again_with_its_command_lin
     assert listed(machine["native"])
     starts = browser.with_name("starts")
     started = [start_line(os.getuid(), home, *chosen), start_line(os.getuid(), home)]
+    # The two write their lines in the order in which they got going, not that of their starts.
     if noexec:
-        assert starts.read_text() == "".join(started)
+        assert sorted(starts.read_text().splitlines(True)) == sorted(started)
     else:
         wait_for(lambda: starts.read_text().count("\n") == 4)
         assert sorted(starts.read_text().splitlines(True)) == sorted(started * 2)
