@@ -89,6 +89,7 @@ int main() {
     require(object.isCreated(true), "no component");
 
     test::ScreenUser user;
+    const auto pair = test::home() / "home/NPKI/Quillmark/User" / subscriber.subject;
     // Each list and the loop take turns, so that a burst of other load on the machine does not
     // fall on one of them alone.
     for (const int size : {10, 100, 1000}) {
@@ -98,8 +99,9 @@ int main() {
             const ListRun turnsList = signList(object, user, size);
             list.seconds = std::min(list.seconds, turnsList.seconds);
             list.questions = turnsList.questions;
-            peer = std::min(peer, bench::secondsToSignWithCms(subscriber.sign.certificate,
-                                                              subscriber.sign.key, size, 3));
+            peer = std::min(peer, bench::secondsToSignWithCms((pair / "signCert.der").string(),
+                                                              (pair / "signPri.key").string(),
+                                                              test::kInvoicerPassword, size, 3));
         }
         const std::string figure = "multiSignData of " + bench::counted(size) + " items";
         bench::report(figure, list.questions, "dialogs", bench::atMost(1));
