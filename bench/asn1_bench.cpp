@@ -1,12 +1,17 @@
 // Decoding certificates and CRLs, against OpenSSL on the same bytes.
-#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include <stdexcept>
 
 #include "bench/report.h"
 #include "pkitoolkit/src/asn1/modules/x509.h"
+#include "pkitoolkit/src/crypto/rsa_keys.h"
+#include "pkitoolkit/src/x509/certificate.h"
+#include "pkitoolkit/src/x509/extensions/key_identifiers.h"
+#include "pkitoolkit/src/x509/extensions/policies.h"
 #include "platform/c_handle.h"
 #include "tests/pkitoolkit/asn1/coding.h"
 #include "tests/support/command.h"
@@ -39,6 +44,78 @@ Bytes makeCrl(const QMPKI::Certificate& issuer, int entries) {
         {std::move(list), issuer.get_algorithm(), issuer.get_signature()});
 }
 
+void require(bool condition, const char* message) {
+    if (!condition) {
+        throw std::runtime_error(message);
+    }
+}
+
+// Decoding a certificate and reading what a caller reads of it: the names, the validity, the serial
+// number, the extensions and the key.
+double ourCertificateSeconds(const Bytes& der) {
+    const ByteArray encoding(der);
+    return bench::secondsPerCall([&] {
+        QMPKI::X509Certificate certificate;
+        certificate.decode(encoding);
+        int critical = 0;
+        bool ca = false;
+        int pathLength = 0;
+        ByteArray identifier;
+        RSAPublicKey key;
+        require(*certificate.getSubjectDN() != 0 && *certificate.getIssuerName() != 0 &&
+                    *certificate.getNotBefore() != 0 && *certificate.getNotAfter() != 0 &&
+                    *certificate.getSerialNumber() != 0 &&
+                    certificate.getKeyUsage(&critical) != nullptr &&
+                    certificate.getCertificatePolicies()->getCertficatePolicyCount() == 1,
+                "the toolkit misread the certificate");
+        certificate.getBasicConstraints(&ca, &pathLength);
+        if (const auto* subjectKeyId = certificate.getSubjectKeyID()) {
+            subjectKeyId->getSubjectKeyIdentifier(&identifier);
+        }
+        if (const auto* authorityKeyId = certificate.getAuthorityKeyId()) {
+            authorityKeyId->getKeyIdentifier(&identifier);
+        }
+        certificate.getSubjectPublicKey(&key);
+    });
+}
+
+// Null when the certificate lacks the extension.
+template <typename T, auto free>
+platform::CHandle<T, free> extensionOf(X509* certificate, int nid) {
+    return platform::CHandle<T, free>(
+        static_cast<T*>(X509_get_ext_d2i(certificate, nid, nullptr, nullptr)));
+}
+
+double theirCertificateSeconds(const Bytes& der) {
+    return bench::secondsPerCall([&] {
+        const unsigned char* input = der.data();
+        const platform::CHandle<X509, X509_free> certificate(
+            d2i_X509(nullptr, &input, std::ssize(der)));
+        require(certificate != nullptr, "OpenSSL cannot decode the sample");
+        X509* x509 = certificate.get();
+        char subject[256];
+        char issuer[256];
+        std::tm notBefore{};
+        std::tm notAfter{};
+        X509_NAME_oneline(X509_get_subject_name(x509), subject, sizeof subject);
+        X509_NAME_oneline(X509_get_issuer_name(x509), issuer, sizeof issuer);
+        ASN1_TIME_to_tm(X509_get0_notBefore(x509), &notBefore);
+        ASN1_TIME_to_tm(X509_get0_notAfter(x509), &notAfter);
+        const platform::CHandle<BIGNUM, BN_free> serial(
+            ASN1_INTEGER_to_BN(X509_get0_serialNumber(x509), nullptr));
+        char* serialText = BN_bn2hex(serial.get());
+        OPENSSL_free(serialText);
+        const auto policies = extensionOf<CERTIFICATEPOLICIES, CERTIFICATEPOLICIES_free>(
+            x509, NID_certificate_policies);
+        require(policies && sk_POLICYINFO_num(policies.get()) == 1, "OpenSSL misread the policies");
+        extensionOf<ASN1_BIT_STRING, ASN1_BIT_STRING_free>(x509, NID_key_usage);
+        extensionOf<BASIC_CONSTRAINTS, BASIC_CONSTRAINTS_free>(x509, NID_basic_constraints);
+        extensionOf<ASN1_OCTET_STRING, ASN1_OCTET_STRING_free>(x509, NID_subject_key_identifier);
+        extensionOf<AUTHORITY_KEYID, AUTHORITY_KEYID_free>(x509, NID_authority_key_identifier);
+        require(X509_get0_pubkey(x509) != nullptr, "OpenSSL misread the key");
+    });
+}
+
 template <typename Pdu>
 double ourSeconds(const Bytes& der) {
     return bench::secondsPerCall([&] { test::decode<Pdu>(der); });
@@ -58,10 +135,9 @@ double theirSeconds(const Bytes& der) {
 
 int main() {
     const Bytes certificate = makeCertificate();
-    bench::report("Toolkit: decode a certificate",
-                  ourSeconds<QMPKI::Certificate_PDU>(certificate) * 1e6, "d2i_X509",
-                  theirSeconds<X509, d2i_X509, X509_free>(certificate) * 1e6, "µs",
-                  bench::atMost(1));
+    bench::report("Toolkit: decode a certificate and read its fields",
+                  ourCertificateSeconds(certificate) * 1e6, "d2i_X509 and its getters",
+                  theirCertificateSeconds(certificate) * 1e6, "µs", bench::atMost(1));
 
     const auto issuer = test::decode<QMPKI::Certificate_PDU>(certificate);
     const Bytes crl = makeCrl(issuer, 100'000);

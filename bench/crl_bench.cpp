@@ -1,4 +1,5 @@
 // Checking one certificate against a long revocation list, against OpenSSL on the same bytes.
+#include <openssl/bn.h>
 #include <openssl/x509.h>
 
 #include <stdexcept>
@@ -39,6 +40,12 @@ ByteArray makeList(int entries = kEntries) {
     return ByteArray(test::openssl("crl -in crl.pem -outform DER"));
 }
 
+void require(bool condition, const char* message) {
+    if (!condition) {
+        throw std::runtime_error(message);
+    }
+}
+
 void requireFound(bool found) {
     if (!found) {
         throw std::runtime_error("The list does not verify, or lacks its last entry");
@@ -72,18 +79,23 @@ double theirSeconds(const ByteArray& der) {
     });
 }
 
-// One look-up of a serial number in a list decoded once, after a first look-up at which each side
-// may sort or index the list. The numbers looked up go round the list's second half and a number
-// past it.
-double ourLookUpSeconds(const ByteArray& der, int entries) {
-    X509CRL list;
-    list.decode(der);
+// One look-up of a serial number, given as hexadecimal text, in a list decoded once, after a first
+// look-up at which each side may sort or index the list. The numbers looked up go round the list's
+// second half and a number past it.
+std::vector<std::string> serialsToLookUp(int entries) {
     std::vector<std::string> serials;
     for (int step = 0; step < 16; ++step) {
         serials.push_back(
             platform::printfFormat("%x", kFirstSerial + entries / 2 + step * entries / 32));
     }
     serials.push_back(platform::printfFormat("%x", kFirstSerial + entries));
+    return serials;
+}
+
+double ourLookUpSeconds(const ByteArray& der, int entries) {
+    X509CRL list;
+    list.decode(der);
+    const std::vector<std::string> serials = serialsToLookUp(entries);
     requireFound(list.isRevoked(serials.front().c_str(), {}, {}, {}));
     size_t next = 0;
     return bench::secondsPerCall([&] {
@@ -93,23 +105,26 @@ double ourLookUpSeconds(const ByteArray& der, int entries) {
     });
 }
 
+// As the toolkit's look-up, from the serial number's hexadecimal text each time.
+bool theirIsRevoked(X509_CRL* list, const std::string& serial) {
+    BIGNUM* number = nullptr;
+    require(BN_hex2bn(&number, serial.c_str()) > 0, "OpenSSL cannot read the serial number");
+    const platform::CHandle<BIGNUM, BN_free> owned(number);
+    const platform::CHandle<ASN1_INTEGER, ASN1_INTEGER_free> integer(
+        BN_to_ASN1_INTEGER(number, nullptr));
+    return X509_CRL_get0_by_serial(list, nullptr, integer.get()) == 1;
+}
+
 double theirLookUpSeconds(const ByteArray& der, int entries) {
     const unsigned char* input = der.data();
     const platform::CHandle<X509_CRL, X509_CRL_free> list(
         d2i_X509_CRL(nullptr, &input, der.length()));
-    std::vector<platform::CHandle<ASN1_INTEGER, ASN1_INTEGER_free>> serials;
-    for (int step = 0; step <= 16; ++step) {
-        serials.emplace_back(ASN1_INTEGER_new());
-        ASN1_INTEGER_set(
-            serials.back().get(),
-            step < 16 ? kFirstSerial + entries / 2 + step * entries / 32 : kFirstSerial + entries);
-    }
-    requireFound(X509_CRL_get0_by_serial(list.get(), nullptr, serials.front().get()) == 1);
+    const std::vector<std::string> serials = serialsToLookUp(entries);
+    requireFound(theirIsRevoked(list.get(), serials.front()));
     size_t next = 0;
     return bench::secondsPerCall([&] {
         const bool last = next == serials.size() - 1;
-        requireFound((X509_CRL_get0_by_serial(list.get(), nullptr, serials[next].get()) == 1) !=
-                     last);
+        requireFound(theirIsRevoked(list.get(), serials[next]) != last);
         next = (next + 1) % serials.size();
     });
 }

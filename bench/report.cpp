@@ -38,6 +38,14 @@ void report(std::string_view figure, double ours, std::string_view peer, double 
               << target.relation << '\t' << target.bound << std::endl;
 }
 
+std::string counted(size_t number) {
+    std::string digits = std::to_string(number);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<size_t>(at), ",");
+    }
+    return digits;
+}
+
 void report(std::string_view figure, double ours, std::string_view unit, Target target) {
     report(figure, ours, "", 0, unit, target);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 
 // Timing for the benchmarks, and the lines that tools/bench.py turns into its table.
@@ -26,6 +28,9 @@ double secondsPerCall(const std::function<void()>& work, int rounds = 5);
 /// A figure whose target bounds `ours / theirs`.
 void report(std::string_view figure, double ours, std::string_view peer, double theirs,
             std::string_view unit, Target target);
+
+/// A count with commas between thousands, as the figures name it: "10,000".
+std::string counted(size_t number);
 
 /// A figure without a peer, whose target bounds the value itself.
 void report(std::string_view figure, double ours, std::string_view unit, Target target);

@@ -1,15 +1,17 @@
-// The toolkit through the agent's command object and the component: a list of signatures against
-// the module's bare RSA signatures, and a large file against the openssl command.
+// The toolkit through the agent's command object and the component: lists of signatures against a
+// loop over OpenSSL's CMS_sign that makes the same messages, and a large file against the openssl
+// command.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "agent/modules/toolkit/toolkit_object.h"
 #include "bench/dialog_rounds.h"
 #include "bench/report.h"
-#include "bench/toolkit_bench_rsa.h"
+#include "bench/toolkit_bench_cms.h"
 #include "common/json.h"
 #include "tests/components/xmltoolkit/subscriber.h"
 #include "tests/support/files.h"
@@ -20,7 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kLargeFile = size_t{256} << 20;
-constexpr int kListSize = 100;
 
 using bench::require;
 
@@ -30,17 +31,18 @@ struct ListRun {
 };
 
 /// The fastest of some rounds, each timed from the user's OK in the certificate dialog.
-ListRun signList(jxobject::QMToolkitObject& object, test::ScreenUser& user) {
+ListRun signList(jxobject::QMToolkitObject& object, test::ScreenUser& user, int size) {
     Json::Value items(Json::arrayValue);
-    for (int item = 0; item < kListSize; ++item) {
+    for (int item = 0; item < size; ++item) {
         items.append("item " + std::to_string(item));
     }
     ListRun run;
     bench::timeFromOk(
         user, run.seconds, run.questions,
         [&] { return object.signData(items, Json::objectValue, false); },
-        [](const handler::Response& response) {
-            require(response.getDataValue()["data"].size() == kListSize, "the list was not signed");
+        [size](const handler::Response& response) {
+            require(static_cast<int>(response.getDataValue()["data"].size()) == size,
+                    "the list was not signed");
         });
     return run;
 }
@@ -53,6 +55,25 @@ double secondsOf(const std::function<void()>& work) {
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
     }
     return best;
+}
+
+// A figure of this process's from /proc/self/status, such as "VmHWM:", in KiB.
+double statusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field)) {
+            return std::stod(line.substr(field.size()));
+        }
+    }
+    throw std::runtime_error("no " + field + " in the process's status");
+}
+
+// How far `work` takes the process's peak resident memory above what it holds before, in MiB.
+double peakMiBAboveRest(const std::function<void()>& work) {
+    std::ofstream("/proc/self/clear_refs") << "5";  // The peak starts again from now.
+    const double rest = statusKiB("VmRSS:");
+    work();
+    return (statusKiB("VmHWM:") - rest) / 1024;
 }
 
 void run(const std::string& command) {
@@ -68,19 +89,25 @@ int main() {
     require(object.isCreated(true), "no component");
 
     test::ScreenUser user;
-    // The list and the bare signatures take turns, so that a burst of other load on the machine
-    // does not fall on one of them alone.
-    ListRun list;
-    double bare = std::numeric_limits<double>::max();
-    for (int turn = 0; turn < 2; ++turn) {
-        const ListRun turnsList = signList(object, user);
-        list.seconds = std::min(list.seconds, turnsList.seconds);
-        list.questions = turnsList.questions;
-        bare = std::min(bare, bench::secondsPerRsaSignature());
+    const auto pair = test::home() / "home/NPKI/Quillmark/User" / subscriber.subject;
+    // Each list and the loop take turns, so that a burst of other load on the machine does not
+    // fall on one of them alone.
+    for (const int size : {10, 100, 1000}) {
+        ListRun list;
+        double peer = std::numeric_limits<double>::max();
+        for (int turn = 0; turn < 2; ++turn) {
+            const ListRun turnsList = signList(object, user, size);
+            list.seconds = std::min(list.seconds, turnsList.seconds);
+            list.questions = turnsList.questions;
+            peer = std::min(peer, bench::secondsToSignWithCms((pair / "signCert.der").string(),
+                                                              (pair / "signPri.key").string(),
+                                                              test::kInvoicerPassword, size, 3));
+        }
+        const std::string figure = "multiSignData of " + bench::counted(size) + " items";
+        bench::report(figure, list.questions, "dialogs", bench::atMost(1));
+        bench::report(figure, list.seconds * 1000, "CMS_sign loop", peer * 1000, "ms",
+                      bench::atMost(1.25));
     }
-    bench::report("multiSignData of 100 items", list.questions, "dialogs", bench::atMost(1));
-    bench::report("multiSignData of 100 items", list.seconds * 1000, "100 bare RSA signatures",
-                  bare * kListSize * 1000, "ms", bench::atMost(2));
 
     const auto folder = test::home() / "home/Documents";
     const std::string data = (folder / "large.bin").string();
@@ -99,10 +126,13 @@ int main() {
     item["signedDataFile"] = output;
     Json::Value items(Json::arrayValue);
     items.append(item);
-    const double signing = secondsOf([&] {
+    const auto signFile = [&] {
         require(object.signFile(items, options, true).getDataValue()["code"] == 0,
                 "the file was not signed");
-    });
+    };
+    // First, while no earlier signing has left freed memory in the process for this one to reuse.
+    const double peak = peakMiBAboveRest(signFile);
+    const double signing = secondsOf(signFile);
     const double peerSigning = secondsOf([&] {
         run("openssl cms -sign -binary -nodetach -outform DER -md sha256 -signer signer.pem "
             "-inkey signer.key -keyform DER -in '" +
@@ -110,6 +140,7 @@ int main() {
     });
     bench::report("signFile of 256 MiB", signing, "openssl cms -sign", peerSigning, "s",
                   bench::atMost(1.5));
+    bench::report("signFile of 256 MiB, peak memory above rest", peak, "MiB", bench::atMost(64));
 
     const double hashing = secondsOf(
         [&] { require(object.hashFile("SHA256", data).getDataValue()["code"] == 0, "no digest"); });

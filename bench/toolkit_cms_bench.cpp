@@ -1,8 +1,6 @@
-// The toolkit's CMS classes on a large content, from file to file, against `openssl cms`.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// The toolkit's CMS classes on a large content, from file to file, against `openssl cms`. The peak
+// memory of the file commands is measured where they run: through the agent's command object in
+// toolkit_bench, and through the agent itself in large_file_bench.
 #include <fstream>
 #include <stdexcept>
 
@@ -13,8 +11,6 @@
 #include "tests/support/temp_home.h"
 
 namespace {
-
-constexpr double kContentKiB = 64 * 1024;
 
 void save(const char* file, const ByteArray& bytes) {
     std::ofstream(file, std::ios::binary) << bytes.text();
@@ -52,24 +48,7 @@ void envelop() {
     save("enveloped", der);
 }
 
-// In a process of its own, since a peak is never forgotten.
-double peakKiB(void (*work)()) {
-    const pid_t child = fork();
-    if (child == 0) {
-        work();
-        _exit(0);
-    }
-    int status = -1;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || status != 0) {
-        throw std::runtime_error("the measured process failed");
-    }
-    return static_cast<double>(usage.ru_maxrss);
-}
-
 void compare(const std::string& figure, void (*work)(), const std::string& command) {
-    bench::report(figure + ", peak memory", peakKiB(work) / kContentKiB, "contents",
-                  bench::atMost(3));
     const double ours = bench::secondsPerCall(work);
     const double theirs = bench::secondsPerCall([&] { test::openssl(command); });
     bench::report(figure, ours * 1000, "openssl cms", theirs * 1000, "ms", bench::atMost(1.25));

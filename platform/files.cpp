@@ -47,9 +47,16 @@ std::optional<Buffer> readWhole(const Path& path, size_t limit) {
     return std::nullopt;
 }
 
-std::vector<Path> listMatching(const Path& folder, bool (*wanted)(const Path&)) {
-    auto entries = listEntries(folder);
-    std::erase_if(entries, std::not_fn(wanted));
+// The type that the listing gives spares a look-up for each entry; a link is followed.
+std::vector<Path> listMatching(const Path& folder, bool (*wanted)(const fs::directory_entry&)) {
+    std::vector<Path> entries;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; entry != end; entry.increment(error)) {
+        if (wanted(*entry)) {
+            entries.push_back(entry->path());
+        }
+    }
+    std::ranges::sort(entries);
     return entries;
 }
 
@@ -137,11 +144,17 @@ std::vector<Path> listEntries(const Path& folder) {
 }
 
 std::vector<Path> listFiles(const Path& folder) {
-    return listMatching(folder, isFile);
+    return listMatching(folder, [](const fs::directory_entry& entry) {
+        std::error_code ignored;
+        return entry.is_regular_file(ignored);
+    });
 }
 
 std::vector<Path> listFolders(const Path& folder) {
-    return listMatching(folder, isFolder);
+    return listMatching(folder, [](const fs::directory_entry& entry) {
+        std::error_code ignored;
+        return entry.is_directory(ignored);
+    });
 }
 
 std::error_code createFolders(const Path& folder) {

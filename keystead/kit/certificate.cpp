@@ -1,5 +1,8 @@
 #include "keystead/kit/certificate.h"
 
+#include <mutex>
+
+#include <openssl/asn1t.h>
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
@@ -8,55 +11,139 @@
 #include "keystead/kit/names.h"
 
 namespace keystead::kit {
+namespace {
+
+// The certificate's own layout with the key left as bytes: decoding a key sets up OpenSSL's key
+// decoders, which costs many times the rest of the certificate.
+struct RawKeyInfo {
+    X509_ALGOR* algorithm;
+    ASN1_BIT_STRING* key;
+};
+
+struct RawTbsCertificate {
+    ASN1_INTEGER* version;
+    ASN1_INTEGER* serialNumber;
+    X509_ALGOR* signature;
+    X509_NAME* issuer;
+    X509_VAL* validity;
+    X509_NAME* subject;
+    RawKeyInfo* key;
+    ASN1_BIT_STRING* issuerUid;
+    ASN1_BIT_STRING* subjectUid;
+    STACK_OF(X509_EXTENSION) * extensions;
+};
+
+struct RawCertificate {
+    RawTbsCertificate* tbs;
+    X509_ALGOR* algorithm;
+    ASN1_BIT_STRING* signature;
+};
+
+// clang-format off
+ASN1_SEQUENCE(RawKeyInfo) = {
+    ASN1_SIMPLE(RawKeyInfo, algorithm, X509_ALGOR),
+    ASN1_SIMPLE(RawKeyInfo, key, ASN1_BIT_STRING),
+} ASN1_SEQUENCE_END(RawKeyInfo)
+
+ASN1_SEQUENCE(RawTbsCertificate) = {
+    ASN1_EXP_OPT(RawTbsCertificate, version, ASN1_INTEGER, 0),
+    ASN1_SIMPLE(RawTbsCertificate, serialNumber, ASN1_INTEGER),
+    ASN1_SIMPLE(RawTbsCertificate, signature, X509_ALGOR),
+    ASN1_SIMPLE(RawTbsCertificate, issuer, X509_NAME),
+    ASN1_SIMPLE(RawTbsCertificate, validity, X509_VAL),
+    ASN1_SIMPLE(RawTbsCertificate, subject, X509_NAME),
+    ASN1_SIMPLE(RawTbsCertificate, key, RawKeyInfo),
+    ASN1_IMP_OPT(RawTbsCertificate, issuerUid, ASN1_BIT_STRING, 1),
+    ASN1_IMP_OPT(RawTbsCertificate, subjectUid, ASN1_BIT_STRING, 2),
+    ASN1_EXP_SEQUENCE_OF_OPT(RawTbsCertificate, extensions, X509_EXTENSION, 3),
+} ASN1_SEQUENCE_END(RawTbsCertificate)
+
+ASN1_SEQUENCE(RawCertificate) = {
+    ASN1_SIMPLE(RawCertificate, tbs, RawTbsCertificate),
+    ASN1_SIMPLE(RawCertificate, algorithm, X509_ALGOR),
+    ASN1_SIMPLE(RawCertificate, signature, ASN1_BIT_STRING),
+} ASN1_SEQUENCE_END(RawCertificate)
+// clang-format on
+
+}  // namespace
+
+struct Certificate::Decoded {
+    ByteString encoding;
+    asn1::Value<RawCertificate> fields;
+    std::once_flag made;
+    std::shared_ptr<X509> x509;
+
+    const RawTbsCertificate& tbs() const { return *fields->tbs; }
+};
 
 Certificate::Certificate(ByteView encoding) {
     require(!encoding.empty(), "no certificate");
     const uint8_t* next = encoding.data();
     const long size = intSize(encoding.size());
-    X509* decoded = check(X509_new_ex(libraryContext(), nullptr), "out of memory");
-    // On failure d2i_X509 frees the object that it was to fill.
-    x509_.reset(check(d2i_X509(&decoded, &next, size), "cannot decode the certificate"), X509_free);
-    ERR_clear_error();  // A key that OpenSSL does not know, such as KCDSA, leaves entries.
+    const ASN1_ITEM* item = ASN1_ITEM_rptr(RawCertificate);
+    asn1::Value<RawCertificate> fields(
+        reinterpret_cast<RawCertificate*>(
+            check(ASN1_item_d2i_ex(nullptr, &next, size, item, libraryContext(), nullptr),
+                  "cannot decode the certificate")),
+        asn1::Deleter{item});
     require(next == encoding.data() + size, "bytes follow the certificate");
-    encoding_ = std::make_shared<const ByteString>(encoding);
+    auto decoded = std::make_shared<Decoded>();
+    decoded->encoding = ByteString(encoding);
+    decoded->fields = std::move(fields);
+    decoded_ = std::move(decoded);
+}
+
+const ByteString& Certificate::encoding() const {
+    return decoded_->encoding;
+}
+
+X509* Certificate::native() const {
+    Decoded& decoded = *decoded_;
+    std::call_once(decoded.made, [&] {
+        const uint8_t* next = decoded.encoding.data();
+        X509* made = check(X509_new_ex(libraryContext(), nullptr), "out of memory");
+        // On failure d2i_X509 frees the object that it was to fill.
+        decoded.x509.reset(check(d2i_X509(&made, &next, intSize(decoded.encoding.size())),
+                                 "cannot decode the certificate"),
+                           X509_free);
+        ERR_clear_error();  // A key that OpenSSL does not know, such as KCDSA, leaves entries.
+    });
+    return decoded.x509.get();
 }
 
 int Certificate::version() const {
-    const long encoded = X509_get_version(native());
+    const ASN1_INTEGER* version = decoded_->tbs().version;
+    const long encoded = version != nullptr ? ASN1_INTEGER_get(version) : X509_VERSION_1;
     require(encoded >= X509_VERSION_1 && encoded <= X509_VERSION_3, "unknown certificate version");
     return static_cast<int>(encoded) + 1;
 }
 
 ByteString Certificate::serialNumber() const {
-    return asn1::contents(X509_get0_serialNumber(native()));
+    return asn1::contents(decoded_->tbs().serialNumber);
 }
 
 std::string Certificate::signatureAlgorithm() const {
-    const X509_ALGOR* algorithm = nullptr;
-    X509_get0_signature(nullptr, &algorithm, native());
-    return asn1::oidOf(algorithm->algorithm);
+    return asn1::oidOf(decoded_->fields->algorithm->algorithm);
 }
 
 ByteString Certificate::signature() const {
-    const ASN1_BIT_STRING* bits = nullptr;
-    X509_get0_signature(&bits, nullptr, native());
-    return ByteString(asn1::view(bits));
+    return ByteString(asn1::view(decoded_->fields->signature));
 }
 
 ByteString Certificate::issuerName() const {
-    return asn1::encode(ASN1_ITEM_rptr(X509_NAME), X509_get_issuer_name(native()));
+    return asn1::encode(ASN1_ITEM_rptr(X509_NAME), decoded_->tbs().issuer);
 }
 
 ByteString Certificate::subjectName() const {
-    return asn1::encode(ASN1_ITEM_rptr(X509_NAME), X509_get_subject_name(native()));
+    return asn1::encode(ASN1_ITEM_rptr(X509_NAME), decoded_->tbs().subject);
 }
 
 std::string Certificate::issuerText() const {
-    return dnText(X509_get_issuer_name(native()));
+    return dnText(decoded_->tbs().issuer);
 }
 
 std::string Certificate::subjectText() const {
-    return dnText(X509_get_subject_name(native()));
+    return dnText(decoded_->tbs().subject);
 }
 
 ByteString Certificate::issuerAndSerialNumber() const {
@@ -64,20 +151,20 @@ ByteString Certificate::issuerAndSerialNumber() const {
 }
 
 int64_t Certificate::notBefore() const {
-    return asn1::secondsOf(X509_get0_notBefore(native()));
+    return asn1::secondsOf(decoded_->tbs().validity->notBefore);
 }
 
 int64_t Certificate::notAfter() const {
-    return asn1::secondsOf(X509_get0_notAfter(native()));
+    return asn1::secondsOf(decoded_->tbs().validity->notAfter);
 }
 
 PublicKey Certificate::publicKey() const {
-    return PublicKey(asn1::encode(ASN1_ITEM_rptr(X509_PUBKEY), X509_get_X509_PUBKEY(native())));
+    return PublicKey(asn1::encode(ASN1_ITEM_rptr(RawKeyInfo), decoded_->tbs().key));
 }
 
 std::optional<ByteView> Certificate::extension(Oid oid) const {
     std::optional<ByteView> found;
-    for (auto* extension : asn1::elements<X509_EXTENSION>(X509_get0_extensions(native()))) {
+    for (auto* extension : asn1::elements<X509_EXTENSION>(decoded_->tbs().extensions)) {
         if (asn1::oidOf(X509_EXTENSION_get_object(extension)) == oid) {
             require(!found, "an extension occurs twice");
             found = asn1::view(X509_EXTENSION_get_data(extension));
@@ -115,9 +202,7 @@ std::optional<ByteString> Certificate::subjectKeyId() const {
 }
 
 void Certificate::verifySignature(const PublicKey& issuerKey) const {
-    const X509_ALGOR* outer = nullptr;
-    X509_get0_signature(nullptr, &outer, native());
-    require(X509_ALGOR_cmp(outer, X509_get0_tbs_sigalg(native())) == 0,
+    require(X509_ALGOR_cmp(decoded_->fields->algorithm, decoded_->tbs().signature) == 0,
             "the certificate names two signature algorithms");
     const auto fields = der::readFields(encoding(), 3, 3);
     require(fields[2] == der::bitString(signature()), "wrong signature");

@@ -1,5 +1,6 @@
 // A decoded X.509 certificate: an immutable value that is cheap to copy. Decoding, and reading a
-// field that is malformed, throw kit::Error.
+// field that is malformed, throw kit::Error. The fields are decoded at once and the public key only
+// when it is asked for, so that listing certificates costs no key set-up.
 #pragma once
 
 #include <cstdint>
@@ -34,9 +35,9 @@ class Certificate {
 public:
     explicit Certificate(ByteView encoding);
 
-    const ByteString& encoding() const { return *encoding_; }
-    // Shared with every copy: for reading only.
-    X509* native() const { return x509_.get(); }
+    const ByteString& encoding() const;
+    // Shared with every copy: for reading only. Made on first use.
+    X509* native() const;
 
     int version() const;  // 1, 2 or 3
     // The INTEGER's content bytes, a leading zero byte included.
@@ -70,8 +71,9 @@ public:
     }
 
 private:
-    std::shared_ptr<const ByteString> encoding_;
-    std::shared_ptr<X509> x509_;
+    struct Decoded;
+
+    std::shared_ptr<Decoded> decoded_;
 };
 
 // The digest with which the certificate's holder signs: SHA-256 when the certificate itself is

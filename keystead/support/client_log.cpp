@@ -1,5 +1,7 @@
 #include "keystead/support/client_log.h"
 
+#include <mutex>
+
 #include "keystead/kit/text.h"
 #include "keystead/support/setup.h"
 #include "platform/clock.h"
@@ -16,20 +18,50 @@ enum class Precision { Seconds, Milliseconds };
 // Past 8 MiB the log becomes "Client_log.log.1", and the four newest old logs are kept.
 constexpr platform::LogRolling kRolling{8U << 20U, 4};
 
-std::string timeText(Precision precision) {
-    const auto now = platform::clock().now().time_since_epoch();
-    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-    const std::string text = kit::localTimeText(milliseconds / 1000, "%Y-%m-%d %H:%M:%S");
-    return precision == Precision::Seconds ? text
-                                           : text + "." + std::to_string(milliseconds % 1000);
-}
+// What the lines of one second share: the time's text, and the file that the folder's text names.
+// Mapping a text looks at every folder on the way, so it is done again only when the text or the
+// second changes; a name that exists as written maps to itself.
+class LastLine {
+public:
+    struct Start {
+        platform::Path file;
+        std::string time;
+    };
+
+    Start startOf(std::string_view folder, int64_t seconds) {
+        const std::scoped_lock held(lock_);
+        if (folder != folder_ || seconds != seconds_) {
+            folder_ = folder;
+            file_ = platform::nativePath(folder_ + "\\Client_log.log");
+        }
+        if (seconds != seconds_) {
+            time_ = kit::localTimeText(seconds, "%Y-%m-%d %H:%M:%S");
+            seconds_ = seconds;
+        }
+        return {file_, time_};
+    }
+
+private:
+    std::mutex lock_;
+    std::string folder_;
+    platform::Path file_;
+    int64_t seconds_ = -1;
+    std::string time_;
+};
 
 void append(std::string_view folder, Precision precision, std::string_view text) {
-    const platform::Path file = platform::nativePath(std::string(folder) + "\\Client_log.log");
-    if (!file.empty()) {
-        platform::appendToLog(file, platform::printfFormat("\r\n%s %s", timeText(precision), text),
-                              kRolling);
+    // Never destroyed: a log may be written while the program's statics are destroyed.
+    static auto& last = *new LastLine;  // NOLINT(cppcoreguidelines-owning-memory)
+    const auto now = platform::clock().now().time_since_epoch();
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+    const LastLine::Start start = last.startOf(folder, milliseconds / 1000);
+    if (start.file.empty()) {
+        return;
     }
+    const std::string time = precision == Precision::Seconds
+                                 ? start.time
+                                 : start.time + "." + std::to_string(milliseconds % 1000);
+    platform::appendToLog(start.file, platform::printfFormat("\r\n%s %s", time, text), kRolling);
 }
 
 std::string logFolder() {

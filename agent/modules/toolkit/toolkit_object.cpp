@@ -1,6 +1,7 @@
 #include "agent/modules/toolkit/toolkit_object.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "agent/modules/certificate_properties.h"
@@ -295,6 +296,8 @@ Response QMToolkitObject::signList(Items items, Options options, bool single,
         return answer(result);
     }
     Json::Value out(Json::arrayValue);
+    // One pair signs every item, so its properties are read once, after the first signature.
+    std::optional<Json::Value> properties;
     for (const Json::Value& element : elementsOf(items)) {
         if (const int result = (this->*signing.sign)(element); result != 0) {
             return answer(result);
@@ -302,7 +305,10 @@ Response QMToolkitObject::signList(Items items, Options options, bool single,
         Json::Value object;
         object[signing.member] =
             signing.outputIsProduct ? wrapper_.getOutData() : signing.output(element);
-        object[ToolkitKey::certInfo()] = _getCertificateProperties();
+        if (!properties) {
+            properties = _getCertificateProperties();
+        }
+        object[ToolkitKey::certInfo()] = *properties;
         out.append(std::move(object));
     }
     return successAnswer(chosen(std::move(out), single));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -71,7 +72,11 @@ private:
         ByteArray password;
         // Decrypted on first use.
         std::unique_ptr<RSAPrivateKey> key;
+        // Decoded on first use: the data to sign and the signature both need it.
+        std::shared_ptr<QMPKI::X509Certificate> decoded;
     };
+
+    static const QMPKI::X509Certificate& decodedCertificate(Signer& signer);
 
     const pkitoolkit::cms::RsaScheme& settleAlgorithms(const QMPKI::X509Certificate& certificate);
     Attributes makeSignedAttributes() const;

@@ -173,9 +173,7 @@ ByteArray CMSSD_impl::toBeSigned(bool hash) {
         kLog.fail<NullPointerException>(kSignerMissing,
                                         "서명에 필요한 서명자 인증서가 입력되지 않았습니다.!"_ko);
     }
-    X509Certificate certificate;
-    certificate.decode(signers_.back().certificate);
-    const OssEncOID& digest = settleAlgorithms(certificate).digest;
+    const OssEncOID& digest = settleAlgorithms(decodedCertificate(signers_.back())).digest;
     if (!withSignedAttributes_) {
         return hash ? content_.digest(digest) : ByteArray(content_.bytes());
     }
@@ -238,10 +236,19 @@ CMSSD_impl::Attributes CMSSD_impl::makeSignedAttributes() const {
     return attributes;
 }
 
+const X509Certificate& CMSSD_impl::decodedCertificate(Signer& signer) {
+    if (!signer.decoded) {
+        auto decoded = std::make_shared<X509Certificate>();
+        decoded->decode(signer.certificate);
+        signer.decoded = std::move(decoded);
+    }
+    return *signer.decoded;
+}
+
 SignerInfo CMSSD_impl::makeSignerInfo(Signer& signer) {
-    X509Certificate certificate;
+    const X509Certificate& certificate = decodedCertificate(signer);
     RSAPublicKey publicKey;
-    certificate.decode(signer.certificate, &publicKey);
+    certificate.getSubjectPublicKey(&publicKey);
     const RsaScheme& scheme = settleAlgorithms(certificate);
     SignerInfo info(identifyByKeyId_ ? CMSVersion_values::v3 : CMSVersion_values::v1,
                     identifierOf(kLog, certificate, identifyByKeyId_),
