@@ -8,6 +8,7 @@
 #include "components/toolkit/qm_toolkit.h"
 #include "components/toolkit/status.h"
 #include "components/toolkit/time_stamp.h"
+#include "pkitoolkit/src/crypto/block_ciphers.h"
 #include "pkitoolkit/src/crypto/cipher.h"
 #include "pkitoolkit/src/crypto/key.h"
 #include "pkitoolkit/src/crypto/message_digest.h"
@@ -265,6 +266,8 @@ public:
         at_ = position;
         return header;
     }
+    /// Whether the next element has the tag.
+    bool at(uint8_t tag) const { return at_ < bytes_.size() && bytes_[at_] == tag; }
     /// Passes over an element that lies wholly in the bytes read.
     std::optional<ByteView> whole(uint8_t tag) {
         const uint64_t start = at_;
@@ -402,6 +405,23 @@ VerifiedMessage verifySigned(ByteView message, ByteView detached) {
     });
 }
 
+VerifiedMessage verifySignedWithFile(ByteView message, const std::string& path, uint64_t size) {
+    CMSSignedData decoded;
+    translated(kMalformedMessage, [&] { decoded.decode(ByteArray(message)); });
+    ByteArray carried;
+    translated(kMalformedMessage, [&] { decoded.getContent(&carried); });
+    if (!carried.isEmpty()) {
+        return verifySigned(message);
+    }
+    translated(kMalformedMessage,
+               [&] { decoded.decode(ByteArray(message), path.c_str(), 0, size); });
+    return translated(kWrongSignature, [&] {
+        VerifiedMessage verified;
+        verified.signers = verifiedSigners(decoded, ByteArray());
+        return verified;
+    });
+}
+
 Bytes envelope(ByteView content, ByteView recipientCertificate, CipherChoice cipher) {
     const AlgorithmType algorithm = envelopeAlgorithm(cipher);
     return translated(kEnvelopingFailed, [&] {
@@ -417,31 +437,167 @@ Bytes envelope(ByteView content, ByteView recipientCertificate, CipherChoice cip
     });
 }
 
+EnvelopeAround envelopeAround(uint64_t size, ByteView recipientCertificate, CipherChoice cipher) {
+    const AlgorithmType algorithm = envelopeAlgorithm(cipher);
+    return translated(kEnvelopingFailed, [&] {
+        CMSEnvelopedData message;
+        message.setMakeContentInfoType(true);
+        message.setContentEncryptionAlgorithm(algorithm);
+        translated(kBadRecipient,
+                   [&] { message.addRecipientByCert(ByteArray(recipientCertificate)); });
+        ByteArray head;
+        ByteArray tail;
+        message.envelopAround(size, &head, &tail);
+        ByteArray key;
+        ByteArray iv;
+        message.getContentEncryptionKey(&key, &iv);
+        return EnvelopeAround{{bytesOf(head), bytesOf(tail)},
+                              platform::SecretBytes(key.begin(), key.end()),
+                              bytesOf(iv)};
+    });
+}
+
+struct ChunkCipher::State {
+    std::unique_ptr<Cipher> engine;
+    pkitoolkit::BlockCipher* blocks = nullptr;
+    Status failure;
+};
+
+ChunkCipher::ChunkCipher(CipherChoice cipher, ByteView key, ByteView iv, bool encrypt, int failure)
+    : state_(std::make_unique<State>()) {
+    state_->failure = static_cast<Status>(failure);
+    require(cipher.mode == kModeCbc && key.size() == keySize(cipher) && iv.size() == ivSize(cipher),
+            kWrongKey);
+    translated(state_->failure, [&] {
+        state_->engine.reset(Cipher::getInstance(transformation(cipher).c_str()));
+        state_->blocks = dynamic_cast<pkitoolkit::BlockCipher*>(state_->engine.get());
+        require(state_->blocks != nullptr, kUnsupportedAlgorithm);
+        state_->engine->init(encrypt ? ENCRYPT_MODE : DECRYPT_MODE, SecretKey(ByteArray(key)),
+                             ByteArray(iv));
+    });
+}
+
+ChunkCipher::~ChunkCipher() = default;
+
+platform::SecretBytes ChunkCipher::update(ByteView blocks) {
+    return translated(state_->failure, [&] {
+        ByteArray out;
+        state_->blocks->update(blocks, &out);
+        return platform::SecretBytes(out.begin(), out.end());
+    });
+}
+
+platform::SecretBytes ChunkCipher::finish(ByteView last) {
+    return translated(state_->failure, [&] {
+        ByteArray out;
+        state_->engine->doFinal(last.data(), static_cast<int>(last.size()), &out);
+        return platform::SecretBytes(out.begin(), out.end());
+    });
+}
+
+namespace {
+
+/// Finds the recipient's content key, and the cipher and IV that go with it.
+OpenedEnvelope recoverKey(CMSEnvelopedData& decoded, ByteView recipientCertificate,
+                          const DecryptKey& decrypt) {
+    const ByteArray certificate(recipientCertificate);
+    ByteArray encryptedKey;
+    decoded.getEncryptedKey(certificate, &encryptedKey);
+    require(!encryptedKey.isEmpty(), kNotForThisKey);
+    const auto contentKey = decrypt(encryptedKey.view());
+    require(contentKey.has_value(), kNotForThisKey);
+    decoded.setRecipientIdentifierAndConEncKey(certificate, ByteArray(ByteView(*contentKey)));
+    OpenedEnvelope opened;
+    ByteArray key;
+    ByteArray iv;
+    decoded.getContentEncryptionKey(&key, &iv);
+    opened.key = platform::SecretBytes(key.begin(), key.end());
+    opened.iv = bytesOf(iv);
+    const std::string oid = decoded.getContentEncryptionAlgorithmOID();
+    // SEED-CBC (RFC 4269) or DES-EDE3-CBC (RFC 3370).
+    opened.cipher = {oid == "1.2.410.200004.1.4" ? kCipherSeed : kCipherTripleDes, kModeCbc};
+    return opened;
+}
+
+}  // namespace
+
 OpenedEnvelope openEnvelope(ByteView message, ByteView recipientCertificate,
                             const DecryptKey& decrypt) {
     CMSEnvelopedData decoded;
     translated(kMalformedMessage, [&] { decoded.decode(ByteArray(message)); });
     return translated(kNotForThisKey, [&] {
-        const ByteArray certificate(recipientCertificate);
-        ByteArray encryptedKey;
-        decoded.getEncryptedKey(certificate, &encryptedKey);
-        require(!encryptedKey.isEmpty(), kNotForThisKey);
-        const auto contentKey = decrypt(encryptedKey.view());
-        require(contentKey.has_value(), kNotForThisKey);
-        decoded.setRecipientIdentifierAndConEncKey(certificate, ByteArray(ByteView(*contentKey)));
-        OpenedEnvelope opened;
+        OpenedEnvelope opened = recoverKey(decoded, recipientCertificate, decrypt);
         ByteArray content;
         decoded.getContent(&content);
         opened.content = platform::SecretBytes(content.begin(), content.end());
-        ByteArray key;
-        ByteArray iv;
-        decoded.getContentEncryptionKey(&key, &iv);
-        opened.key = platform::SecretBytes(key.begin(), key.end());
-        opened.iv = bytesOf(iv);
-        const std::string oid = decoded.getContentEncryptionAlgorithmOID();
-        // SEED-CBC (RFC 4269) or DES-EDE3-CBC (RFC 3370).
-        opened.cipher = {oid == "1.2.410.200004.1.4" ? kCipherSeed : kCipherTripleDes, kModeCbc};
         return opened;
+    });
+}
+
+std::optional<EnvelopeFile> openEnvelopeFile(const std::string& path, ByteView recipientCertificate,
+                                             const DecryptKey& decrypt) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        throw Failure(kFileNotRead);
+    }
+    const auto fileSize = static_cast<uint64_t>(file.tellg());
+    const auto head =
+        readRange(file, 0, static_cast<size_t>(std::min<uint64_t>(fileSize, kLargestHead)));
+    if (!head) {
+        throw Failure(kFileNotRead);
+    }
+    static constexpr uint8_t kEnvelopedDataType[] = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
+                                                     0xF7, 0x0D, 0x01, 0x07, 0x03};
+    HeadReader reader(*head, fileSize);
+    const auto info = reader.next(0x30);
+    const auto type = reader.whole(0x06);
+    const auto explicitZero = reader.next(0xA0);
+    const auto envelopedData = reader.next(0x30);
+    const auto version = reader.whole(0x02);
+    const auto originator =
+        reader.at(0xA0) ? reader.whole(0xA0) : std::optional<ByteView>(ByteView());
+    const auto recipients = reader.whole(0x31);
+    const auto encrypted = reader.next(0x30);
+    const auto contentType = reader.whole(0x06);
+    const auto algorithm = reader.whole(0x30);
+    const auto ciphertext = reader.next(0x80);
+    if (!info || !type || !explicitZero || !envelopedData || !version || !originator ||
+        !recipients || !encrypted || !contentType || !algorithm || !ciphertext ||
+        platform::asText(*type) != platform::asText(ByteView(kEnvelopedDataType)) ||
+        info->end != fileSize || explicitZero->end != fileSize || envelopedData->end != fileSize ||
+        ciphertext->end != encrypted->end || fileSize - encrypted->end > kLargestTail) {
+        return std::nullopt;
+    }
+    // Unprotected attributes, if any.
+    const auto tail =
+        readRange(file, encrypted->end, static_cast<size_t>(fileSize - encrypted->end));
+    if (!tail) {
+        throw Failure(kFileNotRead);
+    }
+    // The same message with an empty encryptedContent, which the file's ciphertext stands in for.
+    Bytes encryption(contentType->begin(), contentType->end());
+    append(encryption, *algorithm);
+    appendElement(encryption, 0x80, {});
+    Bytes body(version->begin(), version->end());
+    append(body, *originator);
+    append(body, *recipients);
+    appendElement(body, 0x30, encryption);
+    append(body, *tail);
+    Bytes record;
+    appendElement(record, 0x30, body);
+    Bytes fields(type->begin(), type->end());
+    appendElement(fields, 0xA0, record);
+    Bytes message;
+    appendElement(message, 0x30, fields);
+
+    CMSEnvelopedData decoded;
+    translated(kMalformedMessage, [&] { decoded.decode(ByteArray(ByteView(message))); });
+    return translated(kNotForThisKey, [&] {
+        EnvelopeFile found;
+        found.opened = recoverKey(decoded, recipientCertificate, decrypt);
+        found.ciphertextOffset = ciphertext->content;
+        found.ciphertextSize = ciphertext->end - ciphertext->content;
+        return found;
     });
 }
 

@@ -6,7 +6,9 @@
 // neither. Every failure is a components::Failure.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +78,11 @@ struct VerifiedMessage {
 /// without signers, or one with a signer whose signature does not hold, fails.
 VerifiedMessage verifySigned(ByteView message, ByteView detached = {});
 
+/// As verifySigned(), with the first `size` bytes of the file at `path` as the detached content,
+/// which are read in chunks and never held: `content` is empty unless the message carries one,
+/// which wins over the file.
+VerifiedMessage verifySignedWithFile(ByteView message, const std::string& path, uint64_t size);
+
 /// A DER SignedData file that carries its content as one definite-length OCTET STRING: its
 /// signers, and where the content lies, which is never held.
 struct VerifiedFile {
@@ -95,6 +102,34 @@ struct CipherChoice {
 
 Bytes envelope(ByteView content, ByteView recipientCertificate, CipherChoice cipher);
 
+/// An envelope around a content of `size` bytes that is read from its file in chunks and never
+/// held: the message is `head`, the content run through a ChunkCipher of `cipher` under `key` and
+/// `iv`, and `tail`, the same bytes that envelope() makes of it.
+struct EnvelopeAround {
+    MessageAround message;
+    platform::SecretBytes key;
+    Bytes iv;
+};
+EnvelopeAround envelopeAround(uint64_t size, ByteView recipientCertificate, CipherChoice cipher);
+
+/// A block cipher in CBC with PKCS #7 padding over a message that comes in parts. Every part but
+/// the last is a whole number of blocks; the last is padded, or has its padding checked and taken
+/// off. A failure is `failure`.
+class ChunkCipher {
+public:
+    ChunkCipher(CipherChoice cipher, ByteView key, ByteView iv, bool encrypt, int failure);
+    ~ChunkCipher();
+    ChunkCipher(const ChunkCipher&) = delete;
+    ChunkCipher& operator=(const ChunkCipher&) = delete;
+
+    platform::SecretBytes update(ByteView blocks);
+    platform::SecretBytes finish(ByteView last);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 struct OpenedEnvelope {
     platform::SecretBytes content;
     platform::SecretBytes key;
@@ -103,6 +138,17 @@ struct OpenedEnvelope {
 };
 OpenedEnvelope openEnvelope(ByteView message, ByteView recipientCertificate,
                             const DecryptKey& decrypt);
+
+/// A DER EnvelopedData file that carries its ciphertext as one definite-length encryptedContent:
+/// the content key (`opened` without its content), and where the ciphertext lies, which is never
+/// held. Nothing when the file has another form, which is for openEnvelope() to read whole.
+struct EnvelopeFile {
+    OpenedEnvelope opened;
+    uint64_t ciphertextOffset = 0;
+    uint64_t ciphertextSize = 0;
+};
+std::optional<EnvelopeFile> openEnvelopeFile(const std::string& path, ByteView recipientCertificate,
+                                             const DecryptKey& decrypt);
 
 /// Encrypts or decrypts with PKCS #7 padding (none in the stream modes CFB and OFB).
 Bytes runCipher(CipherChoice cipher, ByteView key, ByteView iv, ByteView data, bool encrypt);

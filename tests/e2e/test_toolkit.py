@@ -718,6 +718,30 @@ LARGE_FILE = os.environ.get("ZEVRA_LARGE_FILE")
 LARGEST_GROWTH_KIB = 64 << 10
 
 
+def test_a_detached_content_file_is_verified_and_written_out(subscriber, files, home):
+    cert, key = home / "other.pem", home / "other.key"
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=other", "-keyout",
+            str(key), "-out", str(cert))
+    content, document = os.urandom((5 << 20) // 2 + 7), files / "content.bin"
+    document.write_bytes(content)
+    signature = files / "content.p7"
+    openssl("cms", "-sign", "-binary", "-outform", "DER", "-md", "sha256", "-signer", str(cert),
+            "-inkey", str(key), "-in", str(document), "-out", str(signature))
+    out = files / "content.out"
+    verified = success(subscriber.call("verifySignedFile", {
+        "signedDataFile": str(signature), "contentFile": str(document), "dataFile": str(out)}))
+    assert len(verified["signerInfo"]) == 1 and out.read_bytes() == content
+    out.unlink()
+    altered = bytearray(content)
+    altered[3 << 20 >> 1] ^= 1
+    document.write_bytes(altered)
+    before = sorted(files.iterdir())
+    assert failure(subscriber.call("verifySignedFile", {
+        "signedDataFile": str(signature), "contentFile": str(document),
+        "dataFile": str(out)})) == 113
+    assert sorted(files.iterdir()) == before
+
+
 def test_a_file_past_a_gibibyte_is_signed_and_verified_in_bounded_memory(subscriber, agent,
                                                                          files):
     small = files / "small.txt"
@@ -739,6 +763,18 @@ def test_a_file_past_a_gibibyte_is_signed_and_verified_in_bounded_memory(subscri
     signed = success(subscriber.signed("signFile", {"dataFile": str(document),
                                                     "signedDataFile": str(files / "large.p7")}))
     signing = time.perf_counter() - started
+    # A detached signature of openssl's over the same file, verified with the file.
+    cert, key = files.parent / "other.pem", files.parent / "other.key"
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=other", "-keyout",
+            str(key), "-out", str(cert))
+    detached = files / "large.sig.p7"
+    openssl("cms", "-sign", "-binary", "-outform", "DER", "-md", "sha256", "-signer", str(cert),
+            "-inkey", str(key), "-in", str(document), "-out", str(detached))
+    started = time.perf_counter()
+    assert success(subscriber.call("verifySignedFile", {
+        "signedDataFile": str(detached), "contentFile": str(document)}))["signerInfo"]
+    detached_verifying = time.perf_counter() - started
+    detached.unlink()
     document.unlink()
     out = files / "large.out"
     started = time.perf_counter()
@@ -754,5 +790,120 @@ def test_a_file_past_a_gibibyte_is_signed_and_verified_in_bounded_memory(subscri
     Path(signed["signedFile"]).unlink()
     growth = peak_kib(agent.process) - at_rest
     if LARGE_FILE:
-        print(f"\nfigures\tsign={signing}\tverify={verifying}\tgrowth={growth}")
+        print(f"\nfigures\tsign={signing}\tverify={verifying}\tgrowth={growth}"
+              f"\tdetached={detached_verifying}")
+    assert growth <= LARGEST_GROWTH_KIB
+
+
+LEGACY = ("-provider", "legacy", "-provider", "default")
+
+
+def key_management_pem(home, folder):
+    """The subscriber's key-management key in PEM, for openssl."""
+    [key] = (home / "home/NPKI").rglob("kmPri.key")
+    pem = folder / "km.key"
+    pem.write_bytes(openssl("pkcs8", "-inform", "DER", "-in", str(key), "-passin",
+                            f"pass:{PASSWORD}", *LEGACY))
+    return pem
+
+
+def test_enveloped_files_are_read_by_openssl_and_openssls_by_us(subscriber, files, home):
+    km = success(subscriber.signed("signData", {"data": "x"}))["certInfo"]["kmCert"]
+    cert, key = certificate_pem(km, home, "km.pem"), key_management_pem(home, home)
+    # Past two chunks, and not a whole number of blocks; a text, so that it can be answered.
+    content = os.urandom((5 << 20) // 4 + 3).hex().encode()[:-1]
+    document = files / "plain.bin"
+    document.write_bytes(content)
+    for cipher, peer in (("SEED-CBC", "-seed-cbc"), ("3DES-CBC", "-des3")):
+        sealed = Path(success(subscriber.call("envelopFile", {
+            "dataFile": str(document), "envelopedDataFile": str(files / "ours.env"),
+            "kmCert": km}, encrpytionAlgorithm=cipher)))
+        message = sealed.read_bytes()
+        assert b"l=inf" not in openssl("asn1parse", "-inform", "DER", "-in", str(sealed))
+        assert openssl("cms", "-decrypt", "-binary", "-inform", "DER", "-in", str(sealed),
+                       "-recip", str(cert), "-inkey", str(key), *LEGACY) == content, cipher
+        # The message that is read whole reads the same bytes.
+        opened = success(subscriber.signed("decryptEnvelopedData", {
+            "envelopedData": base64.b64encode(message).decode()}))
+        assert opened["data"].encode() == content and opened["keyInfo"]["algorithm"] == cipher
+        out = files / "ours.out"
+        success(subscriber.signed("decryptEnvelopedFile", {"envelopedDataFile": str(sealed),
+                                                           "dataFile": str(out)}))
+        assert out.read_bytes() == content
+        theirs = files / "theirs.env"
+        openssl("cms", "-encrypt", "-binary", "-outform", "DER", peer, *LEGACY, "-in",
+                str(document), "-out", str(theirs), str(cert))
+        opened = success(subscriber.signed("decryptEnvelopedFile", {
+            "envelopedDataFile": str(theirs), "dataFile": str(files / "theirs.out")}))
+        assert opened["keyInfo"]["algorithm"] == cipher
+        assert Path(opened["dataFile"]).read_bytes() == content
+        for path in (sealed, out, theirs, Path(opened["dataFile"])):
+            path.unlink()
+
+
+def test_a_cut_or_altered_envelope_opens_to_nothing(subscriber, files):
+    km = success(subscriber.signed("signData", {"data": "x"}))["certInfo"]["kmCert"]
+    document = files / "plain.bin"
+    document.write_bytes(os.urandom((3 << 20) + 11))
+    sealed = Path(success(subscriber.call("envelopFile", {
+        "dataFile": str(document), "envelopedDataFile": str(files / "sealed.env"),
+        "kmCert": km}, encrpytionAlgorithm="SEED-CBC")))
+    message = sealed.read_bytes()
+    # In CBC a byte of the block before the last lands on the same byte of the padding, five
+    # bytes of 5 here: two of 0x45 at the end make a padding that the content cannot hold.
+    altered = bytearray(message)
+    altered[-18] ^= 0x40
+    altered[-17] ^= 0x40
+    before = sorted(files.iterdir())
+    for shown, code in ((message[:-1000], 110), (bytes(altered), 116)):
+        sealed.write_bytes(shown)
+        assert failure(subscriber.signed("decryptEnvelopedFile", {
+            "envelopedDataFile": str(sealed), "dataFile": str(files / "opened.bin")})) == code
+        assert sorted(files.iterdir()) == before
+
+
+def test_a_file_past_a_gibibyte_is_enveloped_and_opened_in_bounded_memory(subscriber, agent,
+                                                                          files):
+    km = success(subscriber.signed("signData", {"data": "x"}))["certInfo"]["kmCert"]
+    small = files / "small.txt"
+    small.write_bytes(b"warm up")
+
+    def seal(path, out):
+        return success(subscriber.call("envelopFile", {
+            "dataFile": str(path), "envelopedDataFile": str(out), "kmCert": km},
+            encrpytionAlgorithm="SEED-CBC"))
+
+    def unseal(path, out):
+        return success(subscriber.signed("decryptEnvelopedFile", {
+            "envelopedDataFile": str(path), "dataFile": str(out)}))
+
+    unseal(seal(small, files / "small.env"), files / "small.out")
+    at_rest = peak_kib(agent.process)
+    document, marker = files / "large.bin", b"middle of the file"
+    if LARGE_FILE:
+        os.link(LARGE_FILE, document)
+    else:
+        with document.open("wb") as out:
+            out.truncate((5 << 30) // 4 + 3)
+            out.seek(1 << 30)
+            out.write(marker)
+    size = document.stat().st_size
+    started = time.perf_counter()
+    sealed = Path(seal(document, files / "large.env"))
+    sealing = time.perf_counter() - started
+    document.unlink()
+    out = files / "large.out"
+    started = time.perf_counter()
+    unseal(sealed, out)
+    opening = time.perf_counter() - started
+    sealed.unlink()
+    assert out.stat().st_size == size
+    if not LARGE_FILE:
+        with out.open("rb") as read:
+            read.seek(1 << 30)
+            assert read.read(len(marker)) == marker
+    out.unlink()
+    growth = peak_kib(agent.process) - at_rest
+    if LARGE_FILE:
+        print(f"\nfigures\tenvelop={sealing}\topen={opening}\tgrowth={growth}")
     assert growth <= LARGEST_GROWTH_KIB
