@@ -266,6 +266,10 @@ public:
         at_ = position;
         return header;
     }
+    /// Passes over the next element, whatever its tag, when it lies wholly in the bytes read.
+    std::optional<ByteView> any() {
+        return at_ < bytes_.size() ? whole(bytes_[at_]) : std::nullopt;
+    }
     /// Whether the next element has the tag.
     bool at(uint8_t tag) const { return at_ < bytes_.size() && bytes_[at_] == tag; }
     /// Passes over an element that lies wholly in the bytes read.
@@ -285,9 +289,8 @@ private:
     uint64_t at_ = 0;
 };
 
-void appendElement(Bytes& to, uint8_t tag, ByteView contents) {
+void appendHeader(Bytes& to, uint8_t tag, uint64_t size) {
     to.push_back(tag);
-    const uint64_t size = contents.size();
     if (size < 0x80) {
         to.push_back(static_cast<uint8_t>(size));
     } else {
@@ -300,6 +303,10 @@ void appendElement(Bytes& to, uint8_t tag, ByteView contents) {
             to.push_back(static_cast<uint8_t>(size >> (8 * index)));
         }
     }
+}
+
+void appendElement(Bytes& to, uint8_t tag, ByteView contents) {
+    appendHeader(to, tag, contents.size());
     to.insert(to.end(), contents.begin(), contents.end());
 }
 
@@ -308,6 +315,8 @@ void append(Bytes& to, ByteView bytes) {
 }
 
 constexpr size_t kLargestHead = size_t{1} << 16;
+/// The SignedData, name and time before a sig document's content.
+constexpr size_t kLargestSigHead = size_t{1} << 20;
 /// Certificates, revocation lists and signers after the content.
 constexpr size_t kLargestTail = size_t{16} << 20;
 
@@ -742,6 +751,106 @@ SigDocument readSigDocument(ByteView stored) {
         read.fileName = std::string(name->text());
         read.modificationTime = std::string(time->text());
         return read;
+    });
+}
+
+MessageAround sigDocumentAround(const std::string& path, uint64_t offset, uint64_t size,
+                                const std::string& fileName, const std::string& time,
+                                const Signer& signer, const SigningSettings& settings,
+                                const Bytes* earlierSignedData) {
+    return translated(kSigningFailed, [&] {
+        CMSSignedData message;
+        message.setMakeContentInfoType(true);
+        if (earlierSignedData) {
+            translated(kMalformedMessage, [&] {
+                message.decode(ByteArray(ByteView(*earlierSignedData)), path.c_str(), offset, size);
+            });
+            verifiedSigners(message, ByteArray());
+        } else {
+            require(offset == 0, kSigningFailed);
+            message.setContentOfFile(path.c_str(), size, nullptr, false);
+        }
+        SigningSettings detached = settings;
+        detached.includeContent = false;
+        const Bytes signedData = signWith(message, signer, detached);
+        // The document of a content of one byte, whose OCTET STRING at the end gives way to the
+        // header of the file's bytes. A document of nothing cannot be made.
+        SignedReg document;
+        const ByteArray signedDer(ByteView{signedData});
+        document.setSignedData(&signedDer);
+        document.setContentFileName(fileName.c_str());
+        const ByteArray timeText(time);
+        document.setGenTime(&timeText);
+        const ByteArray standIn(std::string_view("x"));
+        document.setContent(&standIn);
+        const std::unique_ptr<ByteArray> stored(document.encode());
+        const ByteView bytes = stored->view();
+        require(bytes.size() >= 3 && bytes[bytes.size() - 3] == 0x04 &&
+                    bytes[bytes.size() - 2] == 0x01 && bytes.back() == 'x',
+                kSigningFailed, "document");
+        MessageAround around;
+        around.head.assign(bytes.begin(), bytes.end() - 3);
+        appendHeader(around.head, 0x04, size);
+        return around;
+    });
+}
+
+std::optional<SigFile> readSigDocumentFile(const std::string& path, bool verify) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        throw Failure(kFileNotRead);
+    }
+    const auto fileSize = static_cast<uint64_t>(file.tellg());
+    const auto head =
+        readRange(file, 0, static_cast<size_t>(std::min<uint64_t>(fileSize, kLargestSigHead)));
+    if (!head) {
+        throw Failure(kFileNotRead);
+    }
+    HeadReader reader(*head, fileSize);
+    const auto signedData = reader.whole(0x30);
+    const auto name = reader.whole(0x0C);
+    const auto time = reader.any();
+    const auto content = reader.next(0x04);
+    if (!signedData || !name || !time || !content || content->end != fileSize) {
+        return std::nullopt;
+    }
+    {
+        // A SignedData that carries a content of its own is read whole, where it wins.
+        CMSSignedData carrying;
+        ByteArray carried;
+        try {
+            carrying.decode(ByteArray(*signedData));
+            carrying.getContent(&carried);
+        } catch (const PKIException&) {
+            return std::nullopt;
+        }
+        if (!carried.isEmpty()) {
+            return std::nullopt;
+        }
+    }
+    // The document of an empty content gives the name and time as they are read whole.
+    Bytes stored(head->begin(), head->begin() + static_cast<ptrdiff_t>(content->start));
+    appendElement(stored, 0x04, {});
+    SignedReg document;
+    translated(kMalformedMessage, [&] { document.decode(ByteArray(ByteView(stored))); });
+    return translated(kWrongSignature, [&] {
+        SigFile found;
+        const std::unique_ptr<ByteArray> fileName(document.getContentFileName());
+        const std::unique_ptr<ByteArray> genTime(document.getGenTime());
+        found.document.fileName = std::string(fileName->text());
+        found.document.modificationTime = std::string(genTime->text());
+        found.signedData = platform::toBytes(*signedData);
+        found.contentOffset = content->content;
+        found.contentSize = content->end - content->content;
+        if (verify) {
+            CMSSignedData message;
+            translated(kMalformedMessage, [&] {
+                message.decode(ByteArray(*signedData), path.c_str(), found.contentOffset,
+                               found.contentSize);
+            });
+            found.document.signers = verifiedSigners(message, ByteArray());
+        }
+        return found;
     });
 }
 

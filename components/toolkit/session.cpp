@@ -631,11 +631,26 @@ void Session::makeSigData(Text content, Text fileName, Text time) {
 
 void Session::makeSigFile(Text contentFile, Text sigFile) {
     const platform::Path path = pagePath(contentFile);
-    const Bytes content = readPageFile(contentFile);
-    product = state_->outputs.write(sigFile,
-                                    makeSigDocument(content, baseName(contentFile),
-                                                    modificationTime(path), state_->signer(), {}),
-                                    contentFile);
+    const StreamedFile content = streamedPageFile(contentFile);
+    if (content.size == 0) {
+        product =
+            state_->outputs.write(sigFile,
+                                  makeSigDocument({}, baseName(contentFile), modificationTime(path),
+                                                  state_->signer(), {}),
+                                  contentFile);
+        return;
+    }
+    const MessageAround document =
+        sigDocumentAround(content.path.string(), 0, content.size, baseName(contentFile),
+                          timeText(content.before.st_mtime), state_->signer(), {});
+    product = state_->outputs.write(
+        sigFile,
+        [&](platform::StagedFile& staged) {
+            staged.write(document.head);
+            copyInto(staged, content, 0, content.size);
+            return staged.write(document.tail);
+        },
+        contentFile);
 }
 
 void Session::addSignToSigData(Text sigData) {
@@ -646,6 +661,22 @@ void Session::addSignToSigData(Text sigData) {
 }
 
 void Session::addSignToSigFile(Text sigFile, Text newSigFile) {
+    const StreamedFile file = streamedPageFile(sigFile);
+    if (const auto found = readSigDocumentFile(file.path.string(), false)) {
+        const MessageAround document =
+            sigDocumentAround(file.path.string(), found->contentOffset, found->contentSize,
+                              baseName(found->document.fileName), found->document.modificationTime,
+                              state_->signer(), {}, &found->signedData);
+        product = state_->outputs.write(
+            newSigFile,
+            [&](platform::StagedFile& staged) {
+                staged.write(document.head);
+                copyInto(staged, file, found->contentOffset, found->contentSize);
+                return staged.write(document.tail);
+            },
+            sigFile);
+        return;
+    }
     const Bytes stored = readPageFile(sigFile);
     const SigDocument earlier = readSig(stored);
     product = state_->outputs.write(
@@ -668,6 +699,32 @@ void Session::verifySigData(Text sigData, Text contentFolder) {
 }
 
 void Session::verifySigFile(Text sigFile, Text contentFolder) {
+    state_->signers.clear();
+    state_->sig.reset();
+    const StreamedFile file = streamedPageFile(sigFile);
+    if (auto found = readSigDocumentFile(file.path.string(), true)) {
+        // The content is answered too, and so held once, within the limit of a file read whole.
+        if (found->contentSize > kLargestFile) {
+            throw Failure(kFileNotRead);
+        }
+        SigDocument& read = found->document;
+        read.fileName = baseName(read.fileName);
+        if (!contentFolder.empty()) {
+            product = state_->outputs.write(std::string(contentFolder) + "/" + read.fileName,
+                                            [&](platform::StagedFile& staged) {
+                                                return copyInto(staged, file, found->contentOffset,
+                                                                found->contentSize);
+                                            });
+        }
+        read.content.reserve(static_cast<size_t>(found->contentSize));
+        readChunks(file, found->contentOffset, found->contentSize, [&](ByteView chunk, bool) {
+            read.content.insert(read.content.end(), chunk.begin(), chunk.end());
+            return std::error_code();
+        });
+        state_->signers = read.signers;
+        state_->sig = std::move(read);
+        return;
+    }
     const Bytes stored = readPageFile(sigFile);
     verifySigData(toBase64(stored), contentFolder);
 }

@@ -907,3 +907,94 @@ def test_a_file_past_a_gibibyte_is_enveloped_and_opened_in_bounded_memory(subscr
     if LARGE_FILE:
         print(f"\nfigures\tenvelop={sealing}\topen={opening}\tgrowth={growth}")
     assert growth <= LARGEST_GROWTH_KIB
+
+
+def sig_parts(stored):
+    """The SignedData, file name, time and content of a stored sig document."""
+    parts = []
+    while stored:
+        part, rest = decoder.decode(stored)
+        parts.append((part, stored[:len(stored) - len(rest)]))
+        stored = rest
+    (_, info), (name, _), (when, _), (content, _) = parts
+    return info, str(name), when, bytes(content)
+
+
+def test_sig_files_are_made_signed_again_and_read_in_chunks(subscriber, files, home):
+    content, document = os.urandom((5 << 20) // 2 + 9), files / "report.bin"
+    document.write_bytes(content)
+    sig = Path(success(subscriber.signed("makeSigFile", {
+        "contentFilePath": str(document), "sigFilePath": str(files / "report.sig")}))["sigFile"])
+    signed_data, name, _, carried = sig_parts(sig.read_bytes())
+    assert (name, carried) == ("report.bin", content)
+    (home / "detached.p7").write_bytes(signed_data)
+    openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify", "-in",
+            str(home / "detached.p7"), "-content", str(document))
+    # The document that is read whole reads the same.
+    whole = success(subscriber.call("verifySigData", {
+        "sigData": base64.b64encode(sig.read_bytes()).decode()}))
+    assert whole["fileName"] == "report.bin" and len(whole["signerInfo"]) == 1
+    again = success(subscriber.signed("addSignInSigFile", {"sigFilePath": str(sig),
+                                                           "newSigFilePath": str(sig)}))["sigFile"]
+    restored = files / "restored"
+    restored.mkdir()
+    read = success(subscriber.call("verifySigFile", {"sigFilePath": again,
+                                                     "contentFolderPath": str(restored)}))
+    assert (read["fileName"], len(read["signerInfo"])) == ("report.bin", 2)
+    assert (restored / "report.bin").read_bytes() == content
+    assert sig_parts(Path(again).read_bytes())[3] == content
+
+    # A document of openssl's, with a content changed by a byte after it was signed.
+    cert, key = home / "other.pem", home / "other.key"
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=other", "-keyout",
+            str(key), "-out", str(cert))
+    detached = openssl("cms", "-sign", "-binary", "-outform", "DER", "-signer", str(cert),
+                       "-inkey", str(key), "-in", str(document))
+    foreign = files / "foreign.sig"
+    foreign.write_bytes(detached + encoder.encode(char.UTF8String("../evil.bin"))
+                        + encoder.encode(useful.UTCTime("240102030405Z"))
+                        + encoder.encode(univ.OctetString(content)))
+    read = success(subscriber.call("verifySigFile", {"sigFilePath": str(foreign),
+                                                     "contentFolderPath": str(restored)}))
+    assert read["fileName"] == "evil.bin" and (restored / "evil.bin").read_bytes() == content
+    altered = bytearray(foreign.read_bytes())
+    altered[-1] ^= 1
+    foreign.write_bytes(altered)
+    before = sorted(restored.iterdir())
+    assert failure(subscriber.call("verifySigFile", {"sigFilePath": str(foreign),
+                                                     "contentFolderPath": str(restored)})) == 113
+    assert sorted(restored.iterdir()) == before
+
+
+def test_a_sig_file_past_a_gibibyte_is_made_and_signed_again_in_bounded_memory(subscriber, agent,
+                                                                               files):
+    small = files / "small.txt"
+    small.write_bytes(b"warm up")
+    warm = success(subscriber.signed("makeSigFile", {
+        "contentFilePath": str(small), "sigFilePath": str(files / "small.sig")}))["sigFile"]
+    success(subscriber.signed("addSignInSigFile", {"sigFilePath": warm,
+                                                   "newSigFilePath": warm}))
+    at_rest = peak_kib(agent.process)
+    document, marker = files / "large.bin", b"middle of the file"
+    with document.open("wb") as out:
+        out.truncate((5 << 30) // 4)
+        out.seek(1 << 30)
+        out.write(marker)
+    sig = success(subscriber.signed("makeSigFile", {
+        "contentFilePath": str(document), "sigFilePath": str(files / "large.sig")}))["sigFile"]
+    document.unlink()
+    again = success(subscriber.signed("addSignInSigFile", {"sigFilePath": sig,
+                                                           "newSigFilePath": sig}))["sigFile"]
+    Path(sig).unlink()
+    sig = again
+    with open(sig, "rb") as read:
+        read.seek(-(1 << 28), os.SEEK_END)
+        assert read.read(len(marker)) == marker
+    # Its content is answered too, and so read only within the limit of a whole file.
+    restored = files / "restored"
+    restored.mkdir()
+    assert failure(subscriber.call("verifySigFile", {"sigFilePath": sig,
+                                                     "contentFolderPath": str(restored)})) == 31
+    assert not list(restored.iterdir())
+    Path(sig).unlink()
+    assert peak_kib(agent.process) - at_rest <= LARGEST_GROWTH_KIB
