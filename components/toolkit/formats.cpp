@@ -523,8 +523,11 @@ OpenedEnvelope recoverKey(CMSEnvelopedData& decoded, ByteView recipientCertifica
     opened.key = platform::SecretBytes(key.begin(), key.end());
     opened.iv = bytesOf(iv);
     const std::string oid = decoded.getContentEncryptionAlgorithmOID();
-    // SEED-CBC (RFC 4269) or DES-EDE3-CBC (RFC 3370).
-    opened.cipher = {oid == "1.2.410.200004.1.4" ? kCipherSeed : kCipherTripleDes, kModeCbc};
+    // SEED-CBC (RFC 4269) or DES-EDE3-CBC (RFC 3370); no other opens.
+    constexpr std::string_view kSeedCbc = "1.2.410.200004.1.4";
+    constexpr std::string_view kTripleDesCbc = "1.2.840.113549.3.7";
+    require(oid == kSeedCbc || oid == kTripleDesCbc, kNotForThisKey, "cipher");
+    opened.cipher = {oid == kSeedCbc ? kCipherSeed : kCipherTripleDes, kModeCbc};
     return opened;
 }
 

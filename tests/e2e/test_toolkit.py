@@ -841,7 +841,7 @@ def test_enveloped_files_are_read_by_openssl_and_openssls_by_us(subscriber, file
             path.unlink()
 
 
-def test_a_cut_or_altered_envelope_opens_to_nothing(subscriber, files):
+def test_a_cut_or_altered_envelope_opens_to_nothing(subscriber, files, home):
     km = success(subscriber.signed("signData", {"data": "x"}))["certInfo"]["kmCert"]
     document = files / "plain.bin"
     document.write_bytes(os.urandom((3 << 20) + 11))
@@ -854,8 +854,11 @@ def test_a_cut_or_altered_envelope_opens_to_nothing(subscriber, files):
     altered = bytearray(message)
     altered[-18] ^= 0x40
     altered[-17] ^= 0x40
+    # A cipher that the toolkit does not open.
+    aes = openssl("cms", "-encrypt", "-binary", "-outform", "DER", "-aes-128-cbc", "-in",
+                  str(document), certificate_pem(km, home, "km.pem"))
     before = sorted(files.iterdir())
-    for shown, code in ((message[:-1000], 110), (bytes(altered), 116)):
+    for shown, code in ((message[:-1000], 110), (bytes(altered), 116), (aes, 116)):
         sealed.write_bytes(shown)
         assert failure(subscriber.signed("decryptEnvelopedFile", {
             "envelopedDataFile": str(sealed), "dataFile": str(files / "opened.bin")})) == code
