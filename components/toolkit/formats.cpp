@@ -332,7 +332,17 @@ std::optional<Bytes> readRange(std::ifstream& file, uint64_t offset, size_t size
 
 }  // namespace
 
-std::optional<VerifiedFile> verifySignedFile(const std::string& path) {
+namespace {
+
+/// A DER SignedData file that carries its content as one definite-length OCTET STRING: the message
+/// with an empty eContent, and where the content lies.
+struct SignedFileParts {
+    Bytes message;
+    uint64_t contentOffset = 0;
+    uint64_t contentSize = 0;
+};
+
+std::optional<SignedFileParts> signedFileParts(const std::string& path) {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {
         throw Failure(kFileNotRead);
@@ -384,17 +394,50 @@ std::optional<VerifiedFile> verifySignedFile(const std::string& path) {
     Bytes message;
     appendElement(message, 0x30, fields);
 
+    return SignedFileParts{std::move(message), content->content, content->end - content->content};
+}
+
+}  // namespace
+
+std::optional<VerifiedFile> verifySignedFile(const std::string& path) {
+    const auto parts = signedFileParts(path);
+    if (!parts) {
+        return std::nullopt;
+    }
     CMSSignedData decoded;
     translated(kMalformedMessage, [&] {
-        decoded.decode(ByteArray(ByteView(message)), path.c_str(), content->content,
-                       content->end - content->content);
+        decoded.decode(ByteArray(ByteView(parts->message)), path.c_str(), parts->contentOffset,
+                       parts->contentSize);
     });
     return translated(kWrongSignature, [&] {
         VerifiedFile verified;
         verified.signers = verifiedSigners(decoded, ByteArray());
-        verified.contentOffset = content->content;
-        verified.contentSize = content->end - content->content;
+        verified.contentOffset = parts->contentOffset;
+        verified.contentSize = parts->contentSize;
         return verified;
+    });
+}
+
+std::optional<SignedFileAround> addSignerToFile(const std::string& path, const Signer& signer,
+                                                const SigningSettings& settings) {
+    const auto parts = signedFileParts(path);
+    if (!parts || parts->contentSize == 0) {
+        return std::nullopt;
+    }
+    return translated(kSigningFailed, [&] {
+        CMSSignedData message;
+        message.setMakeContentInfoType(true);
+        translated(kMalformedMessage, [&] {
+            message.decode(ByteArray(ByteView(parts->message)), path.c_str(), parts->contentOffset,
+                           parts->contentSize);
+        });
+        // Every earlier signature must hold over what is signed anew.
+        verifiedSigners(message, ByteArray());
+        SignedFileAround around;
+        signWith(message, signer, settings, &around.message);
+        around.contentOffset = parts->contentOffset;
+        around.contentSize = parts->contentSize;
+        return around;
     });
 }
 

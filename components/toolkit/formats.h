@@ -54,6 +54,18 @@ struct MessageAround {
 MessageAround signFileContent(const std::string& path, uint64_t size, const Signer& signer,
                               const SigningSettings& settings);
 
+/// signContent() with `earlier`, for a DER SignedData file that carries its content as one
+/// definite-length OCTET STRING, which is read in chunks and never held: the message is `head`,
+/// the content's bytes from `contentOffset` and `tail`. Nothing when the file has another form,
+/// which is for signContent() to read whole.
+struct SignedFileAround {
+    MessageAround message;
+    uint64_t contentOffset = 0;
+    uint64_t contentSize = 0;
+};
+std::optional<SignedFileAround> addSignerToFile(const std::string& path, const Signer& signer,
+                                                const SigningSettings& settings);
+
 /// What a signer's time-stamp token says.
 struct TimeStamp {
     std::string serverDn;

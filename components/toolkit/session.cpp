@@ -506,6 +506,18 @@ void Session::addSignToData(Text signedData) {
 }
 
 void Session::addSignToFile(Text signedFile, Text addedFile) {
+    const StreamedFile file = streamedPageFile(signedFile);
+    if (const auto around = addSignerToFile(file.path.string(), state_->signer(), {})) {
+        product = state_->outputs.write(
+            addedFile,
+            [&](platform::StagedFile& staged) {
+                staged.write(around->message.head);
+                copyInto(staged, file, around->contentOffset, around->contentSize);
+                return staged.write(around->message.tail);
+            },
+            signedFile);
+        return;
+    }
     const Bytes earlier = messageBytes(readPageFile(signedFile));
     product = state_->outputs.write(addedFile, signContent({}, state_->signer(), {}, &earlier),
                                     signedFile);

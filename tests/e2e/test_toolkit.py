@@ -742,6 +742,20 @@ def test_a_detached_content_file_is_verified_and_written_out(subscriber, files, 
     assert sorted(files.iterdir()) == before
 
 
+def test_a_signer_joins_a_signed_file_and_openssl_reads_both(subscriber, files):
+    content, document = os.urandom((5 << 20) // 2 + 7), files / "content.bin"
+    document.write_bytes(content)
+    signed = success(subscriber.signed("signFile", {
+        "dataFile": str(document), "signedDataFile": str(files / "content.p7")}))["signedFile"]
+    added = success(subscriber.signed("addSignInSignedFile", {
+        "signedDataFile": signed, "addedSignedDataFile": signed}))["signedFile"]
+    printed = openssl("cms", "-cmsout", "-print", "-inform", "DER", "-in", added).decode()
+    assert printed.count("signatureAlgorithm:") == 2
+    assert openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify", "-in",
+                   added) == content
+    assert b"l=inf" not in openssl("asn1parse", "-inform", "DER", "-in", added)
+
+
 def test_a_file_past_a_gibibyte_is_signed_and_verified_in_bounded_memory(subscriber, agent,
                                                                          files):
     small = files / "small.txt"
@@ -787,11 +801,18 @@ def test_a_file_past_a_gibibyte_is_signed_and_verified_in_bounded_memory(subscri
             read.seek(1 << 30)
             assert read.read(len(marker)) == marker
     out.unlink()
+    started = time.perf_counter()
+    added = success(subscriber.signed("addSignInSignedFile", {
+        "signedDataFile": signed["signedFile"], "addedSignedDataFile": str(files / "added.p7")}))
+    adding = time.perf_counter() - started
     Path(signed["signedFile"]).unlink()
+    assert len(success(subscriber.call("verifySignedFile", {
+        "signedDataFile": added["signedFile"]}))["signerInfo"]) == 2
+    Path(added["signedFile"]).unlink()
     growth = peak_kib(agent.process) - at_rest
     if LARGE_FILE:
         print(f"\nfigures\tsign={signing}\tverify={verifying}\tgrowth={growth}"
-              f"\tdetached={detached_verifying}")
+              f"\tdetached={detached_verifying}\tadd={adding}")
     assert growth <= LARGEST_GROWTH_KIB
 
 
@@ -881,6 +902,9 @@ def test_a_file_past_a_gibibyte_is_enveloped_and_opened_in_bounded_memory(subscr
             "envelopedDataFile": str(path), "dataFile": str(out)}))
 
     unseal(seal(small, files / "small.env"), files / "small.out")
+    if LARGE_FILE:
+        # The bench's file takes minutes to seal, and the command is answered when it is done.
+        subscriber.page.connection.sock.settimeout(1800)
     at_rest = peak_kib(agent.process)
     document, marker = files / "large.bin", b"middle of the file"
     if LARGE_FILE:
