@@ -549,18 +549,15 @@ void Session::verifyFile(Text signedFile, Text dataFile, Text contentFile) {
         state_->signers = std::move(verified.signers);
         return;
     }
-    {
-        const StreamedFile message = streamedPageFile(signedFile);
-        if (auto verified = verifySignedFile(message.path.string())) {
-            if (!dataFile.empty()) {
-                product = state_->outputs.write(dataFile, [&](platform::StagedFile& staged) {
-                    return copyInto(staged, message, verified->contentOffset,
-                                    verified->contentSize);
-                });
-            }
-            state_->signers = std::move(verified->signers);
-            return;
+    const StreamedFile file = streamedPageFile(signedFile);
+    if (auto verified = verifySignedFile(file.path.string())) {
+        if (!dataFile.empty()) {
+            product = state_->outputs.write(dataFile, [&](platform::StagedFile& staged) {
+                return copyInto(staged, file, verified->contentOffset, verified->contentSize);
+            });
         }
+        state_->signers = std::move(verified->signers);
+        return;
     }
     const Bytes message = messageBytes(readPageFile(signedFile));
     VerifiedMessage verified = verifySigned(message);
