@@ -1,7 +1,10 @@
-"""Signing and verifying a file of 8 GiB through the agent, against `openssl cms`.
+"""Signing, verifying, enveloping and opening a file of 8 GiB through the agent, against
+`openssl cms`.
 
-`openssl cms -sign -stream` signs the same 8 GiB. `openssl cms -verify` reads a message whole and
-fails on one of 8 GiB, so it verifies one of 1 GiB, and the verification rows are per GiB."""
+`openssl cms -sign -stream` and `openssl cms -encrypt -stream` sign and envelope the same 8 GiB, and
+`openssl cms -verify -content` checks a detached signature over it. `openssl cms -verify` and
+`openssl cms -decrypt` read a message whole and fail on one of 8 GiB, so they read one of 1 GiB, and
+those rows are per GiB. Envelopes are SEED-CBC on both sides."""
 
 import os
 import re
@@ -11,8 +14,10 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-SIZE = 8 << 30
+# 8 GiB, or as many as ZEVRA_LARGE_FILE_GIB says, for a shorter run.
+SIZE = int(os.environ.get("ZEVRA_LARGE_FILE_GIB", "8")) << 30
 CHUNK = 64 << 20
+LEGACY = ("-provider", "legacy", "-provider", "default")
 
 
 def report(figure, ours, unit, target, peer="", theirs=0):
@@ -48,13 +53,31 @@ def openssl_figures(home, data, small):
                      "DER", "-md", "sha256", "-signer", cert, "-inkey", key, "-in", path, "-out",
                      signed)
 
-    signing = sign(data)
+    figures = {"sign": sign(data)}
     sign(small)
-    verifying = timed("openssl", "cms", "-verify", "-binary", "-inform", "DER", "-noverify",
-                      "-in", signed, "-out", content)
+    figures["verify"] = timed("openssl", "cms", "-verify", "-binary", "-inform", "DER",
+                              "-noverify", "-in", signed, "-out", content)
     signed.unlink()
     content.unlink()
-    return signing, verifying
+    subprocess.run(["openssl", "cms", "-sign", "-binary", "-outform", "DER", "-md", "sha256",
+                    "-signer", cert, "-inkey", key, "-in", data, "-out", signed], check=True)
+    figures["detached"] = timed("openssl", "cms", "-verify", "-binary", "-inform", "DER",
+                                "-noverify", "-in", signed, "-content", data)
+    signed.unlink()
+
+    sealed = home / "peer.env"
+
+    def seal(path):
+        return timed("openssl", "cms", "-encrypt", "-stream", "-binary", "-outform", "DER",
+                     "-seed-cbc", *LEGACY, "-in", path, "-out", sealed, cert)
+
+    figures["envelop"] = seal(data)
+    seal(small)
+    figures["open"] = timed("openssl", "cms", "-decrypt", "-binary", "-inform", "DER", *LEGACY,
+                            "-in", sealed, "-recip", cert, "-inkey", key, "-out", content)
+    sealed.unlink()
+    content.unlink()
+    return figures
 
 
 def our_figures(data):
@@ -66,9 +89,11 @@ def our_figures(data):
     output = run.stdout
     if run.returncode != 0:
         raise RuntimeError(f"the agent's run failed:\n{output}\n{run.stderr}")
-    fields = dict(re.search(r"figures\t(.*)", output).group(1).split("\t")[i].split("=")
-                  for i in range(3))
-    return float(fields["sign"]), float(fields["verify"]), int(fields["growth"]) / 1024
+    # One line from each test, the signing one first.
+    signing, enveloping = (dict(field.split("=") for field in line.split("\t"))
+                           for line in re.findall(r"figures\t(.*)", output))
+    return ({name: float(value) for name, value in signing.items()},
+            {name: float(value) for name, value in enveloping.items()})
 
 
 def main():
@@ -76,17 +101,26 @@ def main():
     data, small = home / "large.bin", home / "small.bin"
     make_file(data, SIZE)
     make_file(small, 1 << 30)
-    (peer_sign, peer_sign_mib), (peer_verify, _) = openssl_figures(home, data, small)
+    peer = openssl_figures(home, data, small)
     small.unlink()
-    sign, verify, growth = our_figures(data)
+    signing, enveloping = our_figures(data)
     data.unlink()
-    report("signFile of 8 GiB through the agent", sign, "s", 1, "openssl cms -sign -stream",
-           peer_sign)
-    report("verifySignedFile of 8 GiB through the agent, content written out",
-           verify / (SIZE >> 30), "s/GiB", 1, "openssl cms -verify of 1 GiB", peer_verify)
+    gib = SIZE >> 30
+    report(f"signFile of {gib} GiB through the agent", signing["sign"], "s", 1,
+           "openssl cms -sign -stream", peer["sign"][0])
+    report(f"verifySignedFile of {gib} GiB through the agent, content written out",
+           signing["verify"] / gib, "s/GiB", 1, "openssl cms -verify of 1 GiB", peer["verify"][0])
+    report(f"verifySignedFile of a detached signature over {gib} GiB through the agent",
+           signing["detached"], "s", 1, "openssl cms -verify -content", peer["detached"][0])
+    report(f"envelopFile of {gib} GiB through the agent, SEED-CBC", enveloping["envelop"], "s", 1,
+           "openssl cms -encrypt -stream", peer["envelop"][0])
+    report(f"decryptEnvelopedFile of {gib} GiB through the agent, SEED-CBC",
+           enveloping["open"] / gib, "s/GiB", 1, "openssl cms -decrypt of 1 GiB", peer["open"][0])
     # The kernel counts resident pages in batches, so a growth of nothing may read a little below.
-    report("Agent: peak memory above rest, signing and verifying 8 GiB (bound 64 MiB)",
-           max(growth, 0.0), "MiB", 1, "openssl cms -sign -stream, whole process", peer_sign_mib)
+    growth = max(signing["growth"], enveloping["growth"]) / 1024
+    report(f"Agent: peak memory above rest, signing, verifying, enveloping and opening {gib} GiB "
+           "(bound 64 MiB)", max(growth, 0.0), "MiB", 1,
+           "openssl cms -sign -stream, whole process", peer["sign"][1])
 
 
 if __name__ == "__main__":

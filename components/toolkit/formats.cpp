@@ -8,6 +8,7 @@
 #include "components/toolkit/qm_toolkit.h"
 #include "components/toolkit/status.h"
 #include "components/toolkit/time_stamp.h"
+#include "pkitoolkit/src/crypto/block_ciphers.h"
 #include "pkitoolkit/src/crypto/cipher.h"
 #include "pkitoolkit/src/crypto/key.h"
 #include "pkitoolkit/src/crypto/message_digest.h"
@@ -265,6 +266,12 @@ public:
         at_ = position;
         return header;
     }
+    /// Passes over the next element, whatever its tag, when it lies wholly in the bytes read.
+    std::optional<ByteView> any() {
+        return at_ < bytes_.size() ? whole(bytes_[at_]) : std::nullopt;
+    }
+    /// Whether the next element has the tag.
+    bool at(uint8_t tag) const { return at_ < bytes_.size() && bytes_[at_] == tag; }
     /// Passes over an element that lies wholly in the bytes read.
     std::optional<ByteView> whole(uint8_t tag) {
         const uint64_t start = at_;
@@ -282,9 +289,8 @@ private:
     uint64_t at_ = 0;
 };
 
-void appendElement(Bytes& to, uint8_t tag, ByteView contents) {
+void appendHeader(Bytes& to, uint8_t tag, uint64_t size) {
     to.push_back(tag);
-    const uint64_t size = contents.size();
     if (size < 0x80) {
         to.push_back(static_cast<uint8_t>(size));
     } else {
@@ -297,6 +303,10 @@ void appendElement(Bytes& to, uint8_t tag, ByteView contents) {
             to.push_back(static_cast<uint8_t>(size >> (8 * index)));
         }
     }
+}
+
+void appendElement(Bytes& to, uint8_t tag, ByteView contents) {
+    appendHeader(to, tag, contents.size());
     to.insert(to.end(), contents.begin(), contents.end());
 }
 
@@ -305,6 +315,8 @@ void append(Bytes& to, ByteView bytes) {
 }
 
 constexpr size_t kLargestHead = size_t{1} << 16;
+/// The SignedData, name and time before a sig document's content.
+constexpr size_t kLargestSigHead = size_t{1} << 20;
 /// Certificates, revocation lists and signers after the content.
 constexpr size_t kLargestTail = size_t{16} << 20;
 
@@ -320,7 +332,17 @@ std::optional<Bytes> readRange(std::ifstream& file, uint64_t offset, size_t size
 
 }  // namespace
 
-std::optional<VerifiedFile> verifySignedFile(const std::string& path) {
+namespace {
+
+/// A DER SignedData file that carries its content as one definite-length OCTET STRING: the message
+/// with an empty eContent, and where the content lies.
+struct SignedFileParts {
+    Bytes message;
+    uint64_t contentOffset = 0;
+    uint64_t contentSize = 0;
+};
+
+std::optional<SignedFileParts> signedFileParts(const std::string& path) {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {
         throw Failure(kFileNotRead);
@@ -372,17 +394,50 @@ std::optional<VerifiedFile> verifySignedFile(const std::string& path) {
     Bytes message;
     appendElement(message, 0x30, fields);
 
+    return SignedFileParts{std::move(message), content->content, content->end - content->content};
+}
+
+}  // namespace
+
+std::optional<VerifiedFile> verifySignedFile(const std::string& path) {
+    const auto parts = signedFileParts(path);
+    if (!parts) {
+        return std::nullopt;
+    }
     CMSSignedData decoded;
     translated(kMalformedMessage, [&] {
-        decoded.decode(ByteArray(ByteView(message)), path.c_str(), content->content,
-                       content->end - content->content);
+        decoded.decode(ByteArray(ByteView(parts->message)), path.c_str(), parts->contentOffset,
+                       parts->contentSize);
     });
     return translated(kWrongSignature, [&] {
         VerifiedFile verified;
         verified.signers = verifiedSigners(decoded, ByteArray());
-        verified.contentOffset = content->content;
-        verified.contentSize = content->end - content->content;
+        verified.contentOffset = parts->contentOffset;
+        verified.contentSize = parts->contentSize;
         return verified;
+    });
+}
+
+std::optional<SignedFileAround> addSignerToFile(const std::string& path, const Signer& signer,
+                                                const SigningSettings& settings) {
+    const auto parts = signedFileParts(path);
+    if (!parts || parts->contentSize == 0) {
+        return std::nullopt;
+    }
+    return translated(kSigningFailed, [&] {
+        CMSSignedData message;
+        message.setMakeContentInfoType(true);
+        translated(kMalformedMessage, [&] {
+            message.decode(ByteArray(ByteView(parts->message)), path.c_str(), parts->contentOffset,
+                           parts->contentSize);
+        });
+        // Every earlier signature must hold over what is signed anew.
+        verifiedSigners(message, ByteArray());
+        SignedFileAround around;
+        signWith(message, signer, settings, &around.message);
+        around.contentOffset = parts->contentOffset;
+        around.contentSize = parts->contentSize;
+        return around;
     });
 }
 
@@ -402,6 +457,23 @@ VerifiedMessage verifySigned(ByteView message, ByteView detached) {
     });
 }
 
+VerifiedMessage verifySignedWithFile(ByteView message, const std::string& path, uint64_t size) {
+    CMSSignedData decoded;
+    translated(kMalformedMessage, [&] { decoded.decode(ByteArray(message)); });
+    ByteArray carried;
+    translated(kMalformedMessage, [&] { decoded.getContent(&carried); });
+    if (!carried.isEmpty()) {
+        return verifySigned(message);
+    }
+    translated(kMalformedMessage,
+               [&] { decoded.decode(ByteArray(message), path.c_str(), 0, size); });
+    return translated(kWrongSignature, [&] {
+        VerifiedMessage verified;
+        verified.signers = verifiedSigners(decoded, ByteArray());
+        return verified;
+    });
+}
+
 Bytes envelope(ByteView content, ByteView recipientCertificate, CipherChoice cipher) {
     const AlgorithmType algorithm = envelopeAlgorithm(cipher);
     return translated(kEnvelopingFailed, [&] {
@@ -417,31 +489,170 @@ Bytes envelope(ByteView content, ByteView recipientCertificate, CipherChoice cip
     });
 }
 
+EnvelopeAround envelopeAround(uint64_t size, ByteView recipientCertificate, CipherChoice cipher) {
+    const AlgorithmType algorithm = envelopeAlgorithm(cipher);
+    return translated(kEnvelopingFailed, [&] {
+        CMSEnvelopedData message;
+        message.setMakeContentInfoType(true);
+        message.setContentEncryptionAlgorithm(algorithm);
+        translated(kBadRecipient,
+                   [&] { message.addRecipientByCert(ByteArray(recipientCertificate)); });
+        ByteArray head;
+        ByteArray tail;
+        message.envelopAround(size, &head, &tail);
+        ByteArray key;
+        ByteArray iv;
+        message.getContentEncryptionKey(&key, &iv);
+        return EnvelopeAround{{bytesOf(head), bytesOf(tail)},
+                              platform::SecretBytes(key.begin(), key.end()),
+                              bytesOf(iv)};
+    });
+}
+
+struct ChunkCipher::State {
+    std::unique_ptr<Cipher> engine;
+    pkitoolkit::BlockCipher* blocks = nullptr;
+    Status failure;
+};
+
+ChunkCipher::ChunkCipher(CipherChoice cipher, ByteView key, ByteView iv, bool encrypt, int failure)
+    : state_(std::make_unique<State>()) {
+    state_->failure = static_cast<Status>(failure);
+    require(cipher.mode == kModeCbc && key.size() == keySize(cipher) && iv.size() == ivSize(cipher),
+            kWrongKey);
+    translated(state_->failure, [&] {
+        state_->engine.reset(Cipher::getInstance(transformation(cipher).c_str()));
+        state_->blocks = dynamic_cast<pkitoolkit::BlockCipher*>(state_->engine.get());
+        require(state_->blocks != nullptr, kUnsupportedAlgorithm);
+        state_->engine->init(encrypt ? ENCRYPT_MODE : DECRYPT_MODE, SecretKey(ByteArray(key)),
+                             ByteArray(iv));
+    });
+}
+
+ChunkCipher::~ChunkCipher() = default;
+
+platform::SecretBytes ChunkCipher::update(ByteView blocks) {
+    return translated(state_->failure, [&] {
+        ByteArray out;
+        state_->blocks->update(blocks, &out);
+        return platform::SecretBytes(out.begin(), out.end());
+    });
+}
+
+platform::SecretBytes ChunkCipher::finish(ByteView last) {
+    return translated(state_->failure, [&] {
+        ByteArray out;
+        state_->engine->doFinal(last.data(), static_cast<int>(last.size()), &out);
+        return platform::SecretBytes(out.begin(), out.end());
+    });
+}
+
+namespace {
+
+/// Finds the recipient's content key, and the cipher and IV that go with it.
+OpenedEnvelope recoverKey(CMSEnvelopedData& decoded, ByteView recipientCertificate,
+                          const DecryptKey& decrypt) {
+    const ByteArray certificate(recipientCertificate);
+    ByteArray encryptedKey;
+    decoded.getEncryptedKey(certificate, &encryptedKey);
+    require(!encryptedKey.isEmpty(), kNotForThisKey);
+    const auto contentKey = decrypt(encryptedKey.view());
+    require(contentKey.has_value(), kNotForThisKey);
+    decoded.setRecipientIdentifierAndConEncKey(certificate, ByteArray(ByteView(*contentKey)));
+    OpenedEnvelope opened;
+    ByteArray key;
+    ByteArray iv;
+    decoded.getContentEncryptionKey(&key, &iv);
+    opened.key = platform::SecretBytes(key.begin(), key.end());
+    opened.iv = bytesOf(iv);
+    const std::string oid = decoded.getContentEncryptionAlgorithmOID();
+    // SEED-CBC (RFC 4269) or DES-EDE3-CBC (RFC 3370); no other opens.
+    constexpr std::string_view kSeedCbc = "1.2.410.200004.1.4";
+    constexpr std::string_view kTripleDesCbc = "1.2.840.113549.3.7";
+    require(oid == kSeedCbc || oid == kTripleDesCbc, kNotForThisKey, "cipher");
+    opened.cipher = {oid == kSeedCbc ? kCipherSeed : kCipherTripleDes, kModeCbc};
+    return opened;
+}
+
+}  // namespace
+
 OpenedEnvelope openEnvelope(ByteView message, ByteView recipientCertificate,
                             const DecryptKey& decrypt) {
     CMSEnvelopedData decoded;
     translated(kMalformedMessage, [&] { decoded.decode(ByteArray(message)); });
     return translated(kNotForThisKey, [&] {
-        const ByteArray certificate(recipientCertificate);
-        ByteArray encryptedKey;
-        decoded.getEncryptedKey(certificate, &encryptedKey);
-        require(!encryptedKey.isEmpty(), kNotForThisKey);
-        const auto contentKey = decrypt(encryptedKey.view());
-        require(contentKey.has_value(), kNotForThisKey);
-        decoded.setRecipientIdentifierAndConEncKey(certificate, ByteArray(ByteView(*contentKey)));
-        OpenedEnvelope opened;
+        OpenedEnvelope opened = recoverKey(decoded, recipientCertificate, decrypt);
         ByteArray content;
         decoded.getContent(&content);
         opened.content = platform::SecretBytes(content.begin(), content.end());
-        ByteArray key;
-        ByteArray iv;
-        decoded.getContentEncryptionKey(&key, &iv);
-        opened.key = platform::SecretBytes(key.begin(), key.end());
-        opened.iv = bytesOf(iv);
-        const std::string oid = decoded.getContentEncryptionAlgorithmOID();
-        // SEED-CBC (RFC 4269) or DES-EDE3-CBC (RFC 3370).
-        opened.cipher = {oid == "1.2.410.200004.1.4" ? kCipherSeed : kCipherTripleDes, kModeCbc};
         return opened;
+    });
+}
+
+std::optional<EnvelopeFile> openEnvelopeFile(const std::string& path, ByteView recipientCertificate,
+                                             const DecryptKey& decrypt) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        throw Failure(kFileNotRead);
+    }
+    const auto fileSize = static_cast<uint64_t>(file.tellg());
+    const auto head =
+        readRange(file, 0, static_cast<size_t>(std::min<uint64_t>(fileSize, kLargestHead)));
+    if (!head) {
+        throw Failure(kFileNotRead);
+    }
+    static constexpr uint8_t kEnvelopedDataType[] = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
+                                                     0xF7, 0x0D, 0x01, 0x07, 0x03};
+    HeadReader reader(*head, fileSize);
+    const auto info = reader.next(0x30);
+    const auto type = reader.whole(0x06);
+    const auto explicitZero = reader.next(0xA0);
+    const auto envelopedData = reader.next(0x30);
+    const auto version = reader.whole(0x02);
+    const auto originator =
+        reader.at(0xA0) ? reader.whole(0xA0) : std::optional<ByteView>(ByteView());
+    const auto recipients = reader.whole(0x31);
+    const auto encrypted = reader.next(0x30);
+    const auto contentType = reader.whole(0x06);
+    const auto algorithm = reader.whole(0x30);
+    const auto ciphertext = reader.next(0x80);
+    if (!info || !type || !explicitZero || !envelopedData || !version || !originator ||
+        !recipients || !encrypted || !contentType || !algorithm || !ciphertext ||
+        platform::asText(*type) != platform::asText(ByteView(kEnvelopedDataType)) ||
+        info->end != fileSize || explicitZero->end != fileSize || envelopedData->end != fileSize ||
+        ciphertext->end != encrypted->end || fileSize - encrypted->end > kLargestTail) {
+        return std::nullopt;
+    }
+    // Unprotected attributes, if any.
+    const auto tail =
+        readRange(file, encrypted->end, static_cast<size_t>(fileSize - encrypted->end));
+    if (!tail) {
+        throw Failure(kFileNotRead);
+    }
+    // The same message with an empty encryptedContent, which the file's ciphertext stands in for.
+    Bytes encryption(contentType->begin(), contentType->end());
+    append(encryption, *algorithm);
+    appendElement(encryption, 0x80, {});
+    Bytes body(version->begin(), version->end());
+    append(body, *originator);
+    append(body, *recipients);
+    appendElement(body, 0x30, encryption);
+    append(body, *tail);
+    Bytes record;
+    appendElement(record, 0x30, body);
+    Bytes fields(type->begin(), type->end());
+    appendElement(fields, 0xA0, record);
+    Bytes message;
+    appendElement(message, 0x30, fields);
+
+    CMSEnvelopedData decoded;
+    translated(kMalformedMessage, [&] { decoded.decode(ByteArray(ByteView(message))); });
+    return translated(kNotForThisKey, [&] {
+        EnvelopeFile found;
+        found.opened = recoverKey(decoded, recipientCertificate, decrypt);
+        found.ciphertextOffset = ciphertext->content;
+        found.ciphertextSize = ciphertext->end - ciphertext->content;
+        return found;
     });
 }
 
@@ -586,6 +797,106 @@ SigDocument readSigDocument(ByteView stored) {
         read.fileName = std::string(name->text());
         read.modificationTime = std::string(time->text());
         return read;
+    });
+}
+
+MessageAround sigDocumentAround(const std::string& path, uint64_t offset, uint64_t size,
+                                const std::string& fileName, const std::string& time,
+                                const Signer& signer, const SigningSettings& settings,
+                                const Bytes* earlierSignedData) {
+    return translated(kSigningFailed, [&] {
+        CMSSignedData message;
+        message.setMakeContentInfoType(true);
+        if (earlierSignedData) {
+            translated(kMalformedMessage, [&] {
+                message.decode(ByteArray(ByteView(*earlierSignedData)), path.c_str(), offset, size);
+            });
+            verifiedSigners(message, ByteArray());
+        } else {
+            require(offset == 0, kSigningFailed);
+            message.setContentOfFile(path.c_str(), size, nullptr, false);
+        }
+        SigningSettings detached = settings;
+        detached.includeContent = false;
+        const Bytes signedData = signWith(message, signer, detached);
+        // The document of a content of one byte, whose OCTET STRING at the end gives way to the
+        // header of the file's bytes. A document of nothing cannot be made.
+        SignedReg document;
+        const ByteArray signedDer(ByteView{signedData});
+        document.setSignedData(&signedDer);
+        document.setContentFileName(fileName.c_str());
+        const ByteArray timeText(time);
+        document.setGenTime(&timeText);
+        const ByteArray standIn(std::string_view("x"));
+        document.setContent(&standIn);
+        const std::unique_ptr<ByteArray> stored(document.encode());
+        const ByteView bytes = stored->view();
+        require(bytes.size() >= 3 && bytes[bytes.size() - 3] == 0x04 &&
+                    bytes[bytes.size() - 2] == 0x01 && bytes.back() == 'x',
+                kSigningFailed, "document");
+        MessageAround around;
+        around.head.assign(bytes.begin(), bytes.end() - 3);
+        appendHeader(around.head, 0x04, size);
+        return around;
+    });
+}
+
+std::optional<SigFile> readSigDocumentFile(const std::string& path, bool verify) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        throw Failure(kFileNotRead);
+    }
+    const auto fileSize = static_cast<uint64_t>(file.tellg());
+    const auto head =
+        readRange(file, 0, static_cast<size_t>(std::min<uint64_t>(fileSize, kLargestSigHead)));
+    if (!head) {
+        throw Failure(kFileNotRead);
+    }
+    HeadReader reader(*head, fileSize);
+    const auto signedData = reader.whole(0x30);
+    const auto name = reader.whole(0x0C);
+    const auto time = reader.any();
+    const auto content = reader.next(0x04);
+    if (!signedData || !name || !time || !content || content->end != fileSize) {
+        return std::nullopt;
+    }
+    {
+        // A SignedData that carries a content of its own is read whole, where it wins.
+        CMSSignedData carrying;
+        ByteArray carried;
+        try {
+            carrying.decode(ByteArray(*signedData));
+            carrying.getContent(&carried);
+        } catch (const PKIException&) {
+            return std::nullopt;
+        }
+        if (!carried.isEmpty()) {
+            return std::nullopt;
+        }
+    }
+    // The document of an empty content gives the name and time as they are read whole.
+    Bytes stored(head->begin(), head->begin() + static_cast<ptrdiff_t>(content->start));
+    appendElement(stored, 0x04, {});
+    SignedReg document;
+    translated(kMalformedMessage, [&] { document.decode(ByteArray(ByteView(stored))); });
+    return translated(kWrongSignature, [&] {
+        SigFile found;
+        const std::unique_ptr<ByteArray> fileName(document.getContentFileName());
+        const std::unique_ptr<ByteArray> genTime(document.getGenTime());
+        found.document.fileName = std::string(fileName->text());
+        found.document.modificationTime = std::string(genTime->text());
+        found.signedData = platform::toBytes(*signedData);
+        found.contentOffset = content->content;
+        found.contentSize = content->end - content->content;
+        if (verify) {
+            CMSSignedData message;
+            translated(kMalformedMessage, [&] {
+                message.decode(ByteArray(*signedData), path.c_str(), found.contentOffset,
+                               found.contentSize);
+            });
+            found.document.signers = verifiedSigners(message, ByteArray());
+        }
+        return found;
     });
 }
 

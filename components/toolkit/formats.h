@@ -6,7 +6,9 @@
 // neither. Every failure is a components::Failure.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +54,18 @@ struct MessageAround {
 MessageAround signFileContent(const std::string& path, uint64_t size, const Signer& signer,
                               const SigningSettings& settings);
 
+/// signContent() with `earlier`, for a DER SignedData file that carries its content as one
+/// definite-length OCTET STRING, which is read in chunks and never held: the message is `head`,
+/// the content's bytes from `contentOffset` and `tail`. Nothing when the file has another form,
+/// which is for signContent() to read whole.
+struct SignedFileAround {
+    MessageAround message;
+    uint64_t contentOffset = 0;
+    uint64_t contentSize = 0;
+};
+std::optional<SignedFileAround> addSignerToFile(const std::string& path, const Signer& signer,
+                                                const SigningSettings& settings);
+
 /// What a signer's time-stamp token says.
 struct TimeStamp {
     std::string serverDn;
@@ -76,6 +90,11 @@ struct VerifiedMessage {
 /// without signers, or one with a signer whose signature does not hold, fails.
 VerifiedMessage verifySigned(ByteView message, ByteView detached = {});
 
+/// As verifySigned(), with the first `size` bytes of the file at `path` as the detached content,
+/// which are read in chunks and never held: `content` is empty unless the message carries one,
+/// which wins over the file.
+VerifiedMessage verifySignedWithFile(ByteView message, const std::string& path, uint64_t size);
+
 /// A DER SignedData file that carries its content as one definite-length OCTET STRING: its
 /// signers, and where the content lies, which is never held.
 struct VerifiedFile {
@@ -95,6 +114,34 @@ struct CipherChoice {
 
 Bytes envelope(ByteView content, ByteView recipientCertificate, CipherChoice cipher);
 
+/// An envelope around a content of `size` bytes that is read from its file in chunks and never
+/// held: the message is `head`, the content run through a ChunkCipher of `cipher` under `key` and
+/// `iv`, and `tail`, the same bytes that envelope() makes of it.
+struct EnvelopeAround {
+    MessageAround message;
+    platform::SecretBytes key;
+    Bytes iv;
+};
+EnvelopeAround envelopeAround(uint64_t size, ByteView recipientCertificate, CipherChoice cipher);
+
+/// A block cipher in CBC with PKCS #7 padding over a message that comes in parts. Every part but
+/// the last is a whole number of blocks; the last is padded, or has its padding checked and taken
+/// off. A failure is `failure`.
+class ChunkCipher {
+public:
+    ChunkCipher(CipherChoice cipher, ByteView key, ByteView iv, bool encrypt, int failure);
+    ~ChunkCipher();
+    ChunkCipher(const ChunkCipher&) = delete;
+    ChunkCipher& operator=(const ChunkCipher&) = delete;
+
+    platform::SecretBytes update(ByteView blocks);
+    platform::SecretBytes finish(ByteView last);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 struct OpenedEnvelope {
     platform::SecretBytes content;
     platform::SecretBytes key;
@@ -103,6 +150,17 @@ struct OpenedEnvelope {
 };
 OpenedEnvelope openEnvelope(ByteView message, ByteView recipientCertificate,
                             const DecryptKey& decrypt);
+
+/// A DER EnvelopedData file that carries its ciphertext as one definite-length encryptedContent:
+/// the content key (`opened` without its content), and where the ciphertext lies, which is never
+/// held. Nothing when the file has another form, which is for openEnvelope() to read whole.
+struct EnvelopeFile {
+    OpenedEnvelope opened;
+    uint64_t ciphertextOffset = 0;
+    uint64_t ciphertextSize = 0;
+};
+std::optional<EnvelopeFile> openEnvelopeFile(const std::string& path, ByteView recipientCertificate,
+                                             const DecryptKey& decrypt);
 
 /// Encrypts or decrypts with PKCS #7 padding (none in the stream modes CFB and OFB).
 Bytes runCipher(CipherChoice cipher, ByteView key, ByteView iv, ByteView data, bool encrypt);
@@ -127,6 +185,27 @@ Bytes makeSigDocument(ByteView content, const std::string& fileName, const std::
                       const Bytes* earlier = nullptr);
 /// Verifies every signature.
 SigDocument readSigDocument(ByteView stored);
+
+/// makeSigDocument() of `size` bytes of the file at `path` from `offset`, which are read in chunks
+/// and never held: the document is `head` and the bytes (`tail` is empty). With
+/// `earlierSignedData`, the SignedData of a document over the same bytes, the new signer joins its
+/// signers.
+MessageAround sigDocumentAround(const std::string& path, uint64_t offset, uint64_t size,
+                                const std::string& fileName, const std::string& time,
+                                const Signer& signer, const SigningSettings& settings,
+                                const Bytes* earlierSignedData = nullptr);
+
+/// A stored sig document in a file whose content is its last element, a definite-length OCTET
+/// STRING: all of readSigDocument() but the content, and where the content lies, which is never
+/// held. Nothing when the file has another form, which is for readSigDocument() to read whole.
+struct SigFile {
+    SigDocument document;
+    Bytes signedData;
+    uint64_t contentOffset = 0;
+    uint64_t contentSize = 0;
+};
+/// Without `verify`, the signatures are left for sigDocumentAround() to check.
+std::optional<SigFile> readSigDocumentFile(const std::string& path, bool verify);
 
 /// The message of a certificate login: the session, the key's identity random, the identity
 /// number and the application's data, in DER.

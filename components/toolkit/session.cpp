@@ -144,29 +144,53 @@ StreamedFile streamedPageFile(std::string_view text) {
 
 constexpr size_t kCopyChunk = size_t{1} << 20;
 
-/// Copies `size` bytes of the file from `offset`; a file that changed since `before` fails.
-std::error_code copyInto(platform::StagedFile& staged, const StreamedFile& file, uint64_t offset,
-                         uint64_t size) {
+/// Hands `size` bytes of the file from `offset` to `take` in chunks of kCopyChunk, the last one
+/// marked, and a file of nothing as one empty last chunk; a file that changed since `before`, or
+/// ends early, fails. An error that `take` reports ends the reading.
+std::error_code readChunks(const StreamedFile& file, uint64_t offset, uint64_t size,
+                           const std::function<std::error_code(ByteView, bool last)>& take) {
     const platform::Descriptor input = platform::openRegularFile(file.path);
-    Bytes chunk(kCopyChunk);
-    for (uint64_t done = 0; done < size;) {
+    Bytes chunk(static_cast<size_t>(std::min<uint64_t>(size, kCopyChunk)));
+    uint64_t done = 0;
+    do {
         const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size - done, kCopyChunk));
-        const ssize_t got =
-            pread(input.get(), chunk.data(), wanted, static_cast<off_t>(offset + done));
-        if (got <= 0) {
-            throw Failure(kFileNotRead);
+        // Whole chunks, so that a cipher sees whole blocks.
+        for (size_t filled = 0; filled < wanted;) {
+            const ssize_t got = pread(input.get(), chunk.data() + filled, wanted - filled,
+                                      static_cast<off_t>(offset + done + filled));
+            if (got <= 0) {
+                throw Failure(kFileNotRead);
+            }
+            filled += static_cast<size_t>(got);
         }
-        if (const std::error_code error =
-                staged.write(ByteView(chunk).first(static_cast<size_t>(got)))) {
+        done += wanted;
+        if (done == size) {
+            // The last chunk waits for the check, so that a changed file releases nothing of it.
+            struct stat after = {};
+            if (fstat(input.get(), &after) != 0 || !sameState(after, file.before)) {
+                throw Failure(kFileNotRead);
+            }
+        }
+        if (const std::error_code error = take(ByteView(chunk).first(wanted), done == size)) {
             return error;
         }
-        done += static_cast<uint64_t>(got);
-    }
-    struct stat after = {};
-    if (fstat(input.get(), &after) != 0 || !sameState(after, file.before)) {
-        throw Failure(kFileNotRead);
-    }
+    } while (done < size);
     return {};
+}
+
+/// Copies `size` bytes of the file from `offset`.
+std::error_code copyInto(platform::StagedFile& staged, const StreamedFile& file, uint64_t offset,
+                         uint64_t size) {
+    return readChunks(file, offset, size,
+                      [&](ByteView chunk, bool /*last*/) { return staged.write(chunk); });
+}
+
+/// Writes `size` bytes of the file from `offset` through the cipher.
+std::error_code cipherInto(platform::StagedFile& staged, const StreamedFile& file, uint64_t offset,
+                           uint64_t size, ChunkCipher& cipher) {
+    return readChunks(file, offset, size, [&](ByteView chunk, bool last) {
+        return staged.write(last ? cipher.finish(chunk) : cipher.update(chunk));
+    });
 }
 
 std::string modificationTime(const platform::Path& file) {
@@ -482,6 +506,18 @@ void Session::addSignToData(Text signedData) {
 }
 
 void Session::addSignToFile(Text signedFile, Text addedFile) {
+    const StreamedFile file = streamedPageFile(signedFile);
+    if (const auto around = addSignerToFile(file.path.string(), state_->signer(), {})) {
+        product = state_->outputs.write(
+            addedFile,
+            [&](platform::StagedFile& staged) {
+                staged.write(around->message.head);
+                copyInto(staged, file, around->contentOffset, around->contentSize);
+                return staged.write(around->message.tail);
+            },
+            signedFile);
+        return;
+    }
     const Bytes earlier = messageBytes(readPageFile(signedFile));
     product = state_->outputs.write(addedFile, signContent({}, state_->signer(), {}, &earlier),
                                     signedFile);
@@ -496,22 +532,35 @@ void Session::verifyData(Text signedData) {
 
 void Session::verifyFile(Text signedFile, Text dataFile, Text contentFile) {
     state_->signers.clear();
-    if (contentFile.empty()) {
-        const StreamedFile message = streamedPageFile(signedFile);
-        if (auto verified = verifySignedFile(message.path.string())) {
-            if (!dataFile.empty()) {
-                product = state_->outputs.write(dataFile, [&](platform::StagedFile& staged) {
-                    return copyInto(staged, message, verified->contentOffset,
-                                    verified->contentSize);
-                });
-            }
-            state_->signers = std::move(verified->signers);
-            return;
+    if (!contentFile.empty()) {
+        const Bytes message = messageBytes(readPageFile(signedFile));
+        const StreamedFile content = streamedPageFile(contentFile);
+        VerifiedMessage verified =
+            verifySignedWithFile(message, content.path.string(), content.size);
+        if (!dataFile.empty()) {
+            product =
+                verified.content.empty() && content.size != 0
+                    ? state_->outputs.write(dataFile,
+                                            [&](platform::StagedFile& staged) {
+                                                return copyInto(staged, content, 0, content.size);
+                                            })
+                    : state_->outputs.write(dataFile, verified.content);
         }
+        state_->signers = std::move(verified.signers);
+        return;
+    }
+    const StreamedFile file = streamedPageFile(signedFile);
+    if (auto verified = verifySignedFile(file.path.string())) {
+        if (!dataFile.empty()) {
+            product = state_->outputs.write(dataFile, [&](platform::StagedFile& staged) {
+                return copyInto(staged, file, verified->contentOffset, verified->contentSize);
+            });
+        }
+        state_->signers = std::move(verified->signers);
+        return;
     }
     const Bytes message = messageBytes(readPageFile(signedFile));
-    const Bytes detached = contentFile.empty() ? Bytes() : readPageFile(contentFile);
-    VerifiedMessage verified = verifySigned(message, detached);
+    VerifiedMessage verified = verifySigned(message);
     if (!dataFile.empty()) {
         product = state_->outputs.write(dataFile, verified.content);
     }
@@ -591,11 +640,26 @@ void Session::makeSigData(Text content, Text fileName, Text time) {
 
 void Session::makeSigFile(Text contentFile, Text sigFile) {
     const platform::Path path = pagePath(contentFile);
-    const Bytes content = readPageFile(contentFile);
-    product = state_->outputs.write(sigFile,
-                                    makeSigDocument(content, baseName(contentFile),
-                                                    modificationTime(path), state_->signer(), {}),
-                                    contentFile);
+    const StreamedFile content = streamedPageFile(contentFile);
+    if (content.size == 0) {
+        product =
+            state_->outputs.write(sigFile,
+                                  makeSigDocument({}, baseName(contentFile), modificationTime(path),
+                                                  state_->signer(), {}),
+                                  contentFile);
+        return;
+    }
+    const MessageAround document =
+        sigDocumentAround(content.path.string(), 0, content.size, baseName(contentFile),
+                          timeText(content.before.st_mtime), state_->signer(), {});
+    product = state_->outputs.write(
+        sigFile,
+        [&](platform::StagedFile& staged) {
+            staged.write(document.head);
+            copyInto(staged, content, 0, content.size);
+            return staged.write(document.tail);
+        },
+        contentFile);
 }
 
 void Session::addSignToSigData(Text sigData) {
@@ -606,6 +670,22 @@ void Session::addSignToSigData(Text sigData) {
 }
 
 void Session::addSignToSigFile(Text sigFile, Text newSigFile) {
+    const StreamedFile file = streamedPageFile(sigFile);
+    if (const auto found = readSigDocumentFile(file.path.string(), false)) {
+        const MessageAround document =
+            sigDocumentAround(file.path.string(), found->contentOffset, found->contentSize,
+                              baseName(found->document.fileName), found->document.modificationTime,
+                              state_->signer(), {}, &found->signedData);
+        product = state_->outputs.write(
+            newSigFile,
+            [&](platform::StagedFile& staged) {
+                staged.write(document.head);
+                copyInto(staged, file, found->contentOffset, found->contentSize);
+                return staged.write(document.tail);
+            },
+            sigFile);
+        return;
+    }
     const Bytes stored = readPageFile(sigFile);
     const SigDocument earlier = readSig(stored);
     product = state_->outputs.write(
@@ -628,6 +708,32 @@ void Session::verifySigData(Text sigData, Text contentFolder) {
 }
 
 void Session::verifySigFile(Text sigFile, Text contentFolder) {
+    state_->signers.clear();
+    state_->sig.reset();
+    const StreamedFile file = streamedPageFile(sigFile);
+    if (auto found = readSigDocumentFile(file.path.string(), true)) {
+        // The content is answered too, and so held once, within the limit of a file read whole.
+        if (found->contentSize > kLargestFile) {
+            throw Failure(kFileNotRead);
+        }
+        SigDocument& read = found->document;
+        read.fileName = baseName(read.fileName);
+        if (!contentFolder.empty()) {
+            product = state_->outputs.write(std::string(contentFolder) + "/" + read.fileName,
+                                            [&](platform::StagedFile& staged) {
+                                                return copyInto(staged, file, found->contentOffset,
+                                                                found->contentSize);
+                                            });
+        }
+        read.content.reserve(static_cast<size_t>(found->contentSize));
+        readChunks(file, found->contentOffset, found->contentSize, [&](ByteView chunk, bool) {
+            read.content.insert(read.content.end(), chunk.begin(), chunk.end());
+            return std::error_code();
+        });
+        state_->signers = read.signers;
+        state_->sig = std::move(read);
+        return;
+    }
     const Bytes stored = readPageFile(sigFile);
     verifySigData(toBase64(stored), contentFolder);
 }
@@ -693,22 +799,42 @@ void Session::envelopData(Text data) {
 }
 
 void Session::envelopFile(Text dataFile, Text envelopedFile) {
-    const Bytes content = readPageFile(dataFile);
+    const StreamedFile content = streamedPageFile(dataFile);
+    if (content.size == 0) {
+        // Sealed in memory, as it always was, since it has nothing to stream.
+        product = state_->outputs.write(
+            envelopedFile, envelope({}, peerOf(state_->peer), state_->cipher), dataFile);
+        return;
+    }
+    const EnvelopeAround around =
+        envelopeAround(content.size, peerOf(state_->peer), state_->cipher);
+    ChunkCipher cipher(state_->cipher, around.key, around.iv, true, kEnvelopingFailed);
     product = state_->outputs.write(
-        envelopedFile, envelope(content, peerOf(state_->peer), state_->cipher), dataFile);
+        envelopedFile,
+        [&](platform::StagedFile& staged) {
+            staged.write(around.message.head);
+            cipherInto(staged, content, 0, content.size, cipher);
+            return staged.write(around.message.tail);
+        },
+        dataFile);
 }
 
 namespace {
 
+/// The content key, decrypted with the subscriber's key-management key.
+DecryptKey contentKeyOf(const Credential& credential) {
+    return [&credential](ByteView block) -> std::optional<platform::SecretBytes> {
+        const auto key = credential.decrypt(block);
+        if (!key) {
+            return std::nullopt;
+        }
+        return platform::toSecret(*key);
+    };
+}
+
 OpenedEnvelope openWith(const Credential& credential, ByteView message) {
     return openEnvelope(message, credential.certificate(Pair::KeyManagement).encoding(),
-                        [&](ByteView block) -> std::optional<platform::SecretBytes> {
-                            const auto key = credential.decrypt(block);
-                            if (!key) {
-                                return std::nullopt;
-                            }
-                            return platform::toSecret(*key);
-                        });
+                        contentKeyOf(credential));
 }
 
 }  // namespace
@@ -722,7 +848,27 @@ void Session::openData(Text enveloped) {
 }
 
 void Session::openFile(Text envelopedFile, Text dataFile) {
-    OpenedEnvelope opened = openWith(credential(), messageBytes(readPageFile(envelopedFile)));
+    const StreamedFile message = streamedPageFile(envelopedFile);
+    const Credential& holder = credential();
+    if (auto found = openEnvelopeFile(message.path.string(),
+                                      holder.certificate(Pair::KeyManagement).encoding(),
+                                      contentKeyOf(holder))) {
+        // Nothing is published before the whole ciphertext has decrypted with a good padding.
+        ChunkCipher cipher(found->opened.cipher, found->opened.key, found->opened.iv, false,
+                           kNotForThisKey);
+        product = state_->outputs.write(
+            dataFile,
+            [&](platform::StagedFile& staged) {
+                return cipherInto(staged, message, found->ciphertextOffset, found->ciphertextSize,
+                                  cipher);
+            },
+            envelopedFile);
+        state_->key = std::move(found->opened.key);
+        state_->iv = std::move(found->opened.iv);
+        state_->cipher = found->opened.cipher;
+        return;
+    }
+    OpenedEnvelope opened = openWith(holder, messageBytes(readPageFile(envelopedFile)));
     product = state_->outputs.write(dataFile, opened.content, envelopedFile);
     state_->key = std::move(opened.key);
     state_->iv = std::move(opened.iv);

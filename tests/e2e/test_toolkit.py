@@ -718,6 +718,44 @@ LARGE_FILE = os.environ.get("ZEVRA_LARGE_FILE")
 LARGEST_GROWTH_KIB = 64 << 10
 
 
+def test_a_detached_content_file_is_verified_and_written_out(subscriber, files, home):
+    cert, key = home / "other.pem", home / "other.key"
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=other", "-keyout",
+            str(key), "-out", str(cert))
+    content, document = os.urandom((5 << 20) // 2 + 7), files / "content.bin"
+    document.write_bytes(content)
+    signature = files / "content.p7"
+    openssl("cms", "-sign", "-binary", "-outform", "DER", "-md", "sha256", "-signer", str(cert),
+            "-inkey", str(key), "-in", str(document), "-out", str(signature))
+    out = files / "content.out"
+    verified = success(subscriber.call("verifySignedFile", {
+        "signedDataFile": str(signature), "contentFile": str(document), "dataFile": str(out)}))
+    assert len(verified["signerInfo"]) == 1 and out.read_bytes() == content
+    out.unlink()
+    altered = bytearray(content)
+    altered[3 << 20 >> 1] ^= 1
+    document.write_bytes(altered)
+    before = sorted(files.iterdir())
+    assert failure(subscriber.call("verifySignedFile", {
+        "signedDataFile": str(signature), "contentFile": str(document),
+        "dataFile": str(out)})) == 113
+    assert sorted(files.iterdir()) == before
+
+
+def test_a_signer_joins_a_signed_file_and_openssl_reads_both(subscriber, files):
+    content, document = os.urandom((5 << 20) // 2 + 7), files / "content.bin"
+    document.write_bytes(content)
+    signed = success(subscriber.signed("signFile", {
+        "dataFile": str(document), "signedDataFile": str(files / "content.p7")}))["signedFile"]
+    added = success(subscriber.signed("addSignInSignedFile", {
+        "signedDataFile": signed, "addedSignedDataFile": signed}))["signedFile"]
+    printed = openssl("cms", "-cmsout", "-print", "-inform", "DER", "-in", added).decode()
+    assert printed.count("signatureAlgorithm:") == 2
+    assert openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify", "-in",
+                   added) == content
+    assert b"l=inf" not in openssl("asn1parse", "-inform", "DER", "-in", added)
+
+
 def test_a_file_past_a_gibibyte_is_signed_and_verified_in_bounded_memory(subscriber, agent,
                                                                          files):
     small = files / "small.txt"
@@ -739,6 +777,18 @@ def test_a_file_past_a_gibibyte_is_signed_and_verified_in_bounded_memory(subscri
     signed = success(subscriber.signed("signFile", {"dataFile": str(document),
                                                     "signedDataFile": str(files / "large.p7")}))
     signing = time.perf_counter() - started
+    # A detached signature of openssl's over the same file, verified with the file.
+    cert, key = files.parent / "other.pem", files.parent / "other.key"
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=other", "-keyout",
+            str(key), "-out", str(cert))
+    detached = files / "large.sig.p7"
+    openssl("cms", "-sign", "-binary", "-outform", "DER", "-md", "sha256", "-signer", str(cert),
+            "-inkey", str(key), "-in", str(document), "-out", str(detached))
+    started = time.perf_counter()
+    assert success(subscriber.call("verifySignedFile", {
+        "signedDataFile": str(detached), "contentFile": str(document)}))["signerInfo"]
+    detached_verifying = time.perf_counter() - started
+    detached.unlink()
     document.unlink()
     out = files / "large.out"
     started = time.perf_counter()
@@ -751,8 +801,227 @@ def test_a_file_past_a_gibibyte_is_signed_and_verified_in_bounded_memory(subscri
             read.seek(1 << 30)
             assert read.read(len(marker)) == marker
     out.unlink()
+    started = time.perf_counter()
+    added = success(subscriber.signed("addSignInSignedFile", {
+        "signedDataFile": signed["signedFile"], "addedSignedDataFile": str(files / "added.p7")}))
+    adding = time.perf_counter() - started
     Path(signed["signedFile"]).unlink()
+    assert len(success(subscriber.call("verifySignedFile", {
+        "signedDataFile": added["signedFile"]}))["signerInfo"]) == 2
+    Path(added["signedFile"]).unlink()
     growth = peak_kib(agent.process) - at_rest
     if LARGE_FILE:
-        print(f"\nfigures\tsign={signing}\tverify={verifying}\tgrowth={growth}")
+        print(f"\nfigures\tsign={signing}\tverify={verifying}\tgrowth={growth}"
+              f"\tdetached={detached_verifying}\tadd={adding}")
     assert growth <= LARGEST_GROWTH_KIB
+
+
+LEGACY = ("-provider", "legacy", "-provider", "default")
+
+
+def key_management_pem(home, folder):
+    """The subscriber's key-management key in PEM, for openssl."""
+    [key] = (home / "home/NPKI").rglob("kmPri.key")
+    pem = folder / "km.key"
+    pem.write_bytes(openssl("pkcs8", "-inform", "DER", "-in", str(key), "-passin",
+                            f"pass:{PASSWORD}", *LEGACY))
+    return pem
+
+
+def test_enveloped_files_are_read_by_openssl_and_openssls_by_us(subscriber, files, home):
+    km = success(subscriber.signed("signData", {"data": "x"}))["certInfo"]["kmCert"]
+    cert, key = certificate_pem(km, home, "km.pem"), key_management_pem(home, home)
+    # Past two chunks, and not a whole number of blocks; a text, so that it can be answered.
+    content = os.urandom((5 << 20) // 4 + 3).hex().encode()[:-1]
+    document = files / "plain.bin"
+    document.write_bytes(content)
+    for cipher, peer in (("SEED-CBC", "-seed-cbc"), ("3DES-CBC", "-des3")):
+        sealed = Path(success(subscriber.call("envelopFile", {
+            "dataFile": str(document), "envelopedDataFile": str(files / "ours.env"),
+            "kmCert": km}, encrpytionAlgorithm=cipher)))
+        message = sealed.read_bytes()
+        assert b"l=inf" not in openssl("asn1parse", "-inform", "DER", "-in", str(sealed))
+        assert openssl("cms", "-decrypt", "-binary", "-inform", "DER", "-in", str(sealed),
+                       "-recip", str(cert), "-inkey", str(key), *LEGACY) == content, cipher
+        # The message that is read whole reads the same bytes.
+        opened = success(subscriber.signed("decryptEnvelopedData", {
+            "envelopedData": base64.b64encode(message).decode()}))
+        assert opened["data"].encode() == content and opened["keyInfo"]["algorithm"] == cipher
+        out = files / "ours.out"
+        success(subscriber.signed("decryptEnvelopedFile", {"envelopedDataFile": str(sealed),
+                                                           "dataFile": str(out)}))
+        assert out.read_bytes() == content
+        theirs = files / "theirs.env"
+        openssl("cms", "-encrypt", "-binary", "-outform", "DER", peer, *LEGACY, "-in",
+                str(document), "-out", str(theirs), str(cert))
+        opened = success(subscriber.signed("decryptEnvelopedFile", {
+            "envelopedDataFile": str(theirs), "dataFile": str(files / "theirs.out")}))
+        assert opened["keyInfo"]["algorithm"] == cipher
+        assert Path(opened["dataFile"]).read_bytes() == content
+        for path in (sealed, out, theirs, Path(opened["dataFile"])):
+            path.unlink()
+
+
+def test_a_cut_or_altered_envelope_opens_to_nothing(subscriber, files, home):
+    km = success(subscriber.signed("signData", {"data": "x"}))["certInfo"]["kmCert"]
+    document = files / "plain.bin"
+    document.write_bytes(os.urandom((3 << 20) + 11))
+    sealed = Path(success(subscriber.call("envelopFile", {
+        "dataFile": str(document), "envelopedDataFile": str(files / "sealed.env"),
+        "kmCert": km}, encrpytionAlgorithm="SEED-CBC")))
+    message = sealed.read_bytes()
+    # In CBC a byte of the block before the last lands on the same byte of the padding, five
+    # bytes of 5 here: two of 0x45 at the end make a padding that the content cannot hold.
+    altered = bytearray(message)
+    altered[-18] ^= 0x40
+    altered[-17] ^= 0x40
+    # A cipher that the toolkit does not open.
+    aes = openssl("cms", "-encrypt", "-binary", "-outform", "DER", "-aes-128-cbc", "-in",
+                  str(document), certificate_pem(km, home, "km.pem"))
+    before = sorted(files.iterdir())
+    for shown, code in ((message[:-1000], 110), (bytes(altered), 116), (aes, 116)):
+        sealed.write_bytes(shown)
+        assert failure(subscriber.signed("decryptEnvelopedFile", {
+            "envelopedDataFile": str(sealed), "dataFile": str(files / "opened.bin")})) == code
+        assert sorted(files.iterdir()) == before
+
+
+def test_a_file_past_a_gibibyte_is_enveloped_and_opened_in_bounded_memory(subscriber, agent,
+                                                                          files):
+    km = success(subscriber.signed("signData", {"data": "x"}))["certInfo"]["kmCert"]
+    small = files / "small.txt"
+    small.write_bytes(b"warm up")
+
+    def seal(path, out):
+        return success(subscriber.call("envelopFile", {
+            "dataFile": str(path), "envelopedDataFile": str(out), "kmCert": km},
+            encrpytionAlgorithm="SEED-CBC"))
+
+    def unseal(path, out):
+        return success(subscriber.signed("decryptEnvelopedFile", {
+            "envelopedDataFile": str(path), "dataFile": str(out)}))
+
+    unseal(seal(small, files / "small.env"), files / "small.out")
+    if LARGE_FILE:
+        # The bench's file takes minutes to seal, and the command is answered when it is done.
+        subscriber.page.connection.sock.settimeout(1800)
+    at_rest = peak_kib(agent.process)
+    document, marker = files / "large.bin", b"middle of the file"
+    if LARGE_FILE:
+        os.link(LARGE_FILE, document)
+    else:
+        with document.open("wb") as out:
+            out.truncate((5 << 30) // 4 + 3)
+            out.seek(1 << 30)
+            out.write(marker)
+    size = document.stat().st_size
+    started = time.perf_counter()
+    sealed = Path(seal(document, files / "large.env"))
+    sealing = time.perf_counter() - started
+    document.unlink()
+    out = files / "large.out"
+    started = time.perf_counter()
+    unseal(sealed, out)
+    opening = time.perf_counter() - started
+    sealed.unlink()
+    assert out.stat().st_size == size
+    if not LARGE_FILE:
+        with out.open("rb") as read:
+            read.seek(1 << 30)
+            assert read.read(len(marker)) == marker
+    out.unlink()
+    growth = peak_kib(agent.process) - at_rest
+    if LARGE_FILE:
+        print(f"\nfigures\tenvelop={sealing}\topen={opening}\tgrowth={growth}")
+    assert growth <= LARGEST_GROWTH_KIB
+
+
+def sig_parts(stored):
+    """The SignedData, file name, time and content of a stored sig document."""
+    parts = []
+    while stored:
+        part, rest = decoder.decode(stored)
+        parts.append((part, stored[:len(stored) - len(rest)]))
+        stored = rest
+    (_, info), (name, _), (when, _), (content, _) = parts
+    return info, str(name), when, bytes(content)
+
+
+def test_sig_files_are_made_signed_again_and_read_in_chunks(subscriber, files, home):
+    content, document = os.urandom((5 << 20) // 2 + 9), files / "report.bin"
+    document.write_bytes(content)
+    sig = Path(success(subscriber.signed("makeSigFile", {
+        "contentFilePath": str(document), "sigFilePath": str(files / "report.sig")}))["sigFile"])
+    signed_data, name, _, carried = sig_parts(sig.read_bytes())
+    assert (name, carried) == ("report.bin", content)
+    (home / "detached.p7").write_bytes(signed_data)
+    openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify", "-in",
+            str(home / "detached.p7"), "-content", str(document))
+    # The document that is read whole reads the same.
+    whole = success(subscriber.call("verifySigData", {
+        "sigData": base64.b64encode(sig.read_bytes()).decode()}))
+    assert whole["fileName"] == "report.bin" and len(whole["signerInfo"]) == 1
+    again = success(subscriber.signed("addSignInSigFile", {"sigFilePath": str(sig),
+                                                           "newSigFilePath": str(sig)}))["sigFile"]
+    restored = files / "restored"
+    restored.mkdir()
+    read = success(subscriber.call("verifySigFile", {"sigFilePath": again,
+                                                     "contentFolderPath": str(restored)}))
+    assert (read["fileName"], len(read["signerInfo"])) == ("report.bin", 2)
+    assert (restored / "report.bin").read_bytes() == content
+    assert sig_parts(Path(again).read_bytes())[3] == content
+
+    # A document of openssl's, with a content changed by a byte after it was signed.
+    cert, key = home / "other.pem", home / "other.key"
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=other", "-keyout",
+            str(key), "-out", str(cert))
+    detached = openssl("cms", "-sign", "-binary", "-outform", "DER", "-signer", str(cert),
+                       "-inkey", str(key), "-in", str(document))
+    foreign = files / "foreign.sig"
+    foreign.write_bytes(detached + encoder.encode(char.UTF8String("../evil.bin"))
+                        + encoder.encode(useful.UTCTime("240102030405Z"))
+                        + encoder.encode(univ.OctetString(content)))
+    read = success(subscriber.call("verifySigFile", {"sigFilePath": str(foreign),
+                                                     "contentFolderPath": str(restored)}))
+    assert read["fileName"] == "evil.bin" and (restored / "evil.bin").read_bytes() == content
+    altered = bytearray(foreign.read_bytes())
+    altered[-1] ^= 1
+    foreign.write_bytes(altered)
+    before = sorted(restored.iterdir())
+    assert failure(subscriber.call("verifySigFile", {"sigFilePath": str(foreign),
+                                                     "contentFolderPath": str(restored)})) == 113
+    assert sorted(restored.iterdir()) == before
+
+
+def test_a_sig_file_past_a_gibibyte_is_made_and_signed_again_in_bounded_memory(subscriber, agent,
+                                                                               files):
+    small = files / "small.txt"
+    small.write_bytes(b"warm up")
+    warm = success(subscriber.signed("makeSigFile", {
+        "contentFilePath": str(small), "sigFilePath": str(files / "small.sig")}))["sigFile"]
+    success(subscriber.signed("addSignInSigFile", {"sigFilePath": warm,
+                                                   "newSigFilePath": warm}))
+    at_rest = peak_kib(agent.process)
+    document, marker = files / "large.bin", b"middle of the file"
+    with document.open("wb") as out:
+        out.truncate((5 << 30) // 4)
+        out.seek(1 << 30)
+        out.write(marker)
+    sig = success(subscriber.signed("makeSigFile", {
+        "contentFilePath": str(document), "sigFilePath": str(files / "large.sig")}))["sigFile"]
+    document.unlink()
+    again = success(subscriber.signed("addSignInSigFile", {"sigFilePath": sig,
+                                                           "newSigFilePath": sig}))["sigFile"]
+    Path(sig).unlink()
+    sig = again
+    with open(sig, "rb") as read:
+        read.seek(-(1 << 28), os.SEEK_END)
+        assert read.read(len(marker)) == marker
+    # Its content is answered too, and so read only within the limit of a whole file.
+    restored = files / "restored"
+    restored.mkdir()
+    assert failure(subscriber.call("verifySigFile", {"sigFilePath": sig,
+                                                     "contentFolderPath": str(restored)})) == 31
+    assert not list(restored.iterdir())
+    Path(sig).unlink()
+    assert peak_kib(agent.process) - at_rest <= LARGEST_GROWTH_KIB

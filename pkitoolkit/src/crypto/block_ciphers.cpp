@@ -133,7 +133,9 @@ struct ModuleCall {
                                         keyLength, traits.effectiveKeyBits, ModuleInput(iv));
     }
 
-    ReturnCode runBlocks(_KOctetString* output, platform::ByteView data, uint32_t rawMode) {
+    // With `unpadded`, a decryption keeps its last block as it is.
+    ReturnCode runBlocks(_KOctetString* output, platform::ByteView data, uint32_t rawMode,
+                         bool unpadded = false) {
         const TDESKeyOption keyOption =
             key.length() == kTwoKeyTripleDesSize ? CRYPT_TDES_TWO_KEYS : CRYPT_TDES_THREE_KEYS;
         // The module wants the full length even where it reads only the start.
@@ -144,10 +146,11 @@ struct ModuleCall {
             iv.resize(kBlowfishModuleIvSize);
         }
         const CipherIV vector{iv.data(), iv.length(), &keyOption};
-        return encrypting ? CALL_MODULE(log, SymmEncBlock, output, ModuleInput(data),
-                                        ModuleInput(key), traits.moduleId, rawMode, &vector)
-                          : CALL_MODULE(log, SymmDecBlock, output, ModuleInput(data),
-                                        ModuleInput(key), traits.moduleId, rawMode, &vector);
+        return encrypting
+                   ? CALL_MODULE(log, SymmEncBlock, output, ModuleInput(data), ModuleInput(key),
+                                 traits.moduleId, rawMode, &vector)
+                   : CALL_MODULE(log, SymmDecBlock, output, ModuleInput(data), ModuleInput(key),
+                                 traits.moduleId | (unpadded ? 1 : 0), rawMode, &vector);
     }
 };
 
@@ -184,6 +187,34 @@ void BlockCipher::doFinal(const unsigned char* data, int length, ByteArray* out)
                                                   traits_.label, status);
     }
     result.resize(output.length);
+    out->adopt(std::move(result));
+}
+
+void BlockCipher::update(platform::ByteView blocks, ByteArray* out) {
+    requireReady(blocks);
+    requireOutput(out);
+    const auto block = static_cast<size_t>(getBlockSize());
+    if (mode_ != kModeCbc || traits_.effectiveKeyBits != 0 ||
+        traits_.moduleId == CRYPT_CIPHER_BLOWFISH || blocks.size() % block != 0 ||
+        iv_.length() != block) {
+        logger().fail<InitializationException>(kInvalidArgument,
+                                               "블록 단위로 나눌 수 없는 입력입니다."_ko);
+    }
+    const bool encrypting = direction_ == ENCRYPT_MODE;
+    ModuleCall call{logger(), traits_, encrypting, key_, iv_};
+    platform::SecretBytes result(blocks.size() + kLongestPadding + 1);
+    _KOctetString output{static_cast<uint32_t>(result.size()), result.data()};
+    const ReturnCode status =
+        call.runBlocks(&output, blocks, static_cast<uint32_t>(getRawMode()), true);
+    if (status != CRYPT_OK) {
+        logger().fail<QMPKI::EncryptionException>(kEncryptionFailed, "%s 암복호화 실패(%d)"_ko,
+                                                  traits_.label, status);
+    }
+    // An encryption pads even whole blocks: that block is not the message's.
+    result.resize(blocks.size());
+    const platform::ByteView last =
+        encrypting ? platform::ByteView(result).last(block) : blocks.last(block);
+    iv_.assign(last);
     out->adopt(std::move(result));
 }
 

@@ -19,6 +19,10 @@ class PKI_API BlockCipher : public Cipher {
 public:
     void doFinal(const ByteArray& data, ByteArray* out) override;
     void doFinal(const unsigned char* data, int length, ByteArray* out) override;
+    // A part of a longer message in CBC, of whole blocks and without padding: the IV moves on, so
+    // that the next `update` or the closing `doFinal` goes on where this part ends. SEED, triple
+    // DES, AES and ARIA only.
+    void update(platform::ByteView blocks, ByteArray* out);
 
 protected:
     explicit BlockCipher(const BlockCipherTraits& traits);

@@ -3,6 +3,7 @@
 #include <bit>
 #include <memory>
 
+#include "pkitoolkit/src/crypto/block_ciphers.h"
 #include "pkitoolkit/src/crypto/key_generator.h"
 #include "pkitoolkit/src/crypto/key_pair_generator.h"
 #include "pkitoolkit/src/crypto/signature.h"
@@ -72,6 +73,48 @@ TEST(Cipher, WithoutAnIvSeedTakesTheDefaultAndAesKeepsTheOneItDrew) {
     EXPECT_EQ(run(aes, ciphertext), message);
     EXPECT_FAILURE(EncryptionException, 2003, "Aes 암복호화 실패(128)",
                    run(cipherFor("AES/CBC", DECRYPT_MODE, 16), ciphertext));
+}
+
+TEST(Cipher, ACbcMessageRunsInPartsAsItDoesWhole) {
+    const struct {
+        const char* name;
+        const char* peer;
+        size_t keySize;
+        size_t blockSize;
+    } cases[] = {
+        {"SEED/CBC", "seed-cbc", 16, 16},
+        {"3DES/CBC", "des-ede3-cbc", 24, 8},
+        {"AES/CBC", "aes-256-cbc", 32, 16},
+    };
+    for (const auto& [name, peer, keySize, blockSize] : cases) {
+        SCOPED_TRACE(peer);
+        const auto iv = kIvBytes.substr(0, blockSize);
+        // Five whole blocks in two parts, and three bytes to close.
+        const ByteArray message(std::string(5 * blockSize + 3, 'm'));
+        const ByteArray whole = opensslEncrypts(
+            message + ByteArray(std::string(blockSize - 3, static_cast<char>(blockSize - 3))), peer,
+            keySize, iv);
+        for (const CIPHER_MODE direction : {ENCRYPT_MODE, DECRYPT_MODE}) {
+            const ByteArray& input = direction == ENCRYPT_MODE ? message : whole;
+            const ByteArray& expected = direction == ENCRYPT_MODE ? whole : message;
+            const auto cipher = cipherFor(name, direction, keySize, iv);
+            auto& blocks = dynamic_cast<pkitoolkit::BlockCipher&>(*cipher);
+            const platform::ByteView bytes = input.view();
+            ByteArray first;
+            ByteArray second;
+            ByteArray last;
+            blocks.update(bytes.first(2 * blockSize), &first);
+            blocks.update(bytes.subspan(2 * blockSize, 3 * blockSize), &second);
+            const platform::ByteView rest = bytes.subspan(5 * blockSize);
+            cipher->doFinal(rest.data(), static_cast<int>(rest.size()), &last);
+            EXPECT_EQ(first + second + last, expected);
+        }
+        const auto cipher = cipherFor(name, ENCRYPT_MODE, keySize, iv);
+        ByteArray out;
+        EXPECT_FAILURE(InitializationException, 1009, "블록 단위",
+                       dynamic_cast<pkitoolkit::BlockCipher&>(*cipher).update(
+                           message.view().first(blockSize + 1), &out));
+    }
 }
 
 TEST(Cipher, RefusesWhatIsNotSetUp) {

@@ -142,6 +142,15 @@ void CMSEnvelopedData::envelop(ByteArray* out) {
     requireGiven(kLog, out) = impl_->encode(makeContentInfo_);
 }
 
+void CMSEnvelopedData::envelopAround(uint64_t contentSize, ByteArray* head, ByteArray* tail) {
+    requireGiven(kLog, head);
+    requireGiven(kLog, tail);
+    withPlainFailure(kLog, [&] { impl_->encryptLater(oid::id_data); });
+    auto parts = impl_->encodeAround(makeContentInfo_, contentSize);
+    *head = std::move(parts.head);
+    *tail = std::move(parts.tail);
+}
+
 void CMSEnvelopedData::decode(const ByteArray& der) {
     impl_->decode(der);
 }

@@ -7,6 +7,7 @@
 // (codes.h). The forms that take a path read the whole file.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "pkitoolkit/src/export.h"
@@ -55,6 +56,11 @@ public:
     void addRecipientByCert(const ByteArray& cert);
     void addRecipientByCert(const char* path);
     void envelop(ByteArray* out);
+    // For a content that is read from its file in chunks and never held: the message is `head`, the
+    // ciphertext and `tail`, where the ciphertext is the `contentSize` bytes of the content
+    // encrypted in CBC with PKCS #5 padding under the key and IV that `getContentEncryptionKey`
+    // gives. Call it after the recipients are added; the bytes are those that `envelop` writes.
+    void envelopAround(uint64_t contentSize, ByteArray* head, ByteArray* tail);
 
     // Bare or inside a ContentInfo, in DER or BER.
     void decode(const ByteArray& der);

@@ -130,15 +130,49 @@ void CMSEV_impl::addRecipient(const ByteArray& certificate) {
     record_.get_recipientInfos().prepend(std::move(info));
 }
 
-ByteArray CMSEV_impl::encode(bool inContentInfo) {
+void CMSEV_impl::settleVersion() {
     const int byIdentifier = identifyByKeyId_ ? CMSVersion_values::v2 : CMSVersion_values::v0;
     record_.set_version(recipientInfoMode_ == CMSEnvelopedData::kPassword ? CMSVersion_values::v3
                                                                           : byIdentifier);
-    const size_t encryptedContentInfoField = record_.originatorInfo_is_present() ? 3 : 2;
+}
+
+size_t CMSEV_impl::encryptedContentInfoField() const {
+    return record_.originatorInfo_is_present() ? 3 : 2;
+}
+
+ByteArray CMSEV_impl::encode(bool inContentInfo) {
+    settleVersion();
     return asDecodingFailure(kLog, [&] {
         return completeMessage(kLog, encodeDer<EnvelopedData_PDU>(kLog, record_),
-                               {encryptedContentInfoField, 2}, carried_,
+                               {encryptedContentInfoField(), 2}, carried_,
                                inContentInfo ? &oid::id_envelopedData : nullptr);
+    });
+}
+
+void CMSEV_impl::encryptLater(const OssEncOID& type) {
+    if (type != oid::id_data) {
+        contentType_ = type;
+    }
+    provideKey();
+    EncryptedContentInfo info(contentType_,
+                              {cipher_, encodeDer<IVData_PDU>(kLog, iv_.view()).view()});
+    info.set_encryptedContent({});
+    carried_.reset();
+    detached_ = {};
+    record_.set_encryptedContentInfo(std::move(info));
+}
+
+Surrounding CMSEV_impl::encodeAround(bool inContentInfo, uint64_t contentSize) {
+    const std::unique_ptr<Cipher> cipher(
+        Cipher::getInstance(instanceName(cipher_, &ContentCipher::transformation)));
+    const auto block = static_cast<uint64_t>(cipher->getBlockSize());
+    // PKCS #5 padding adds a whole block to a content that fills its last one.
+    const uint64_t ciphertextSize = (contentSize / block + 1) * block;
+    settleVersion();
+    return asDecodingFailure(kLog, [&] {
+        return messageAround(kLog, encodeDer<EnvelopedData_PDU>(kLog, record_),
+                             {encryptedContentInfoField(), 2}, ciphertextSize,
+                             inContentInfo ? &oid::id_envelopedData : nullptr);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "pkitoolkit/src/crypto/cipher.h"
 #include "pkitoolkit/src/pkcs/cms/content.h"
 #include "pkitoolkit/src/pkcs/cms/enveloped_data.h"
+#include "pkitoolkit/src/pkcs/cms/framing.h"
 
 class RSAPrivateKey;
 
@@ -30,6 +31,10 @@ public:
     void encrypt(const ByteArray& content, const OssEncOID& type, bool include);
     void addRecipient(const ByteArray& certificate);
     ByteArray encode(bool inContentInfo);
+    // As `encrypt`, for a ciphertext that the caller makes and writes between the parts that
+    // `encodeAround` gives for its plaintext's size.
+    void encryptLater(const OssEncOID& type);
+    pkitoolkit::cms::Surrounding encodeAround(bool inContentInfo, uint64_t contentSize);
 
     void decode(platform::ByteView message);
     void setDetachedCiphertext(const ByteArray& bytes) { detached_ = Content(bytes); }
@@ -52,6 +57,8 @@ public:
 
 private:
     void provideKey();
+    void settleVersion();
+    size_t encryptedContentInfoField() const;
     QMPKI::OriginatorInfo& originatorInfo();
     void runCipher(CIPHER_MODE direction, platform::ByteView input, ByteArray& out) const;
 

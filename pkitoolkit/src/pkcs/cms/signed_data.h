@@ -89,8 +89,10 @@ public:
     // Bare or inside a ContentInfo, in DER or BER.
     void decode(const ByteArray& der);
     void decodeFile(const char* path);
-    // `der` carries an empty eContent, and the content is the `size` bytes of the file from
-    // `offset`, which are read for each digest and must not change meanwhile.
+    // The content is the `size` bytes of the file from `offset`, which are read for each digest
+    // and must not change meanwhile: they stand in for the empty eContent that `der` carries, or
+    // are the detached content of a message that carries none, which `verify` then checks when it
+    // is given no content.
     void decode(const ByteArray& der, const char* contentPath, uint64_t offset, uint64_t size);
     // Checks one signature, and nothing about the certificate. What the message carries wins over
     // the first two arguments. A wrong signature gives false, a wrong message digest is 4027.

@@ -49,7 +49,8 @@ public:
     Surrounding encodeAround(bool inContentInfo) const;
 
     void decode(platform::ByteView message);
-    // A message whose eContent is empty and whose content is `content` instead.
+    // A message whose eContent is empty and whose content is `content` instead, or whose detached
+    // content it is.
     void decode(platform::ByteView message, Content content);
     // Makes the carried content, or else `detached`, the one that is signed next.
     void loadContent(const Content& detached);

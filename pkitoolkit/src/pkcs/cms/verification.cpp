@@ -41,6 +41,8 @@ void CMSSD_impl::decode(platform::ByteView message, Content content) {
     decode(message);
     if (carried_) {
         carried_ = std::move(content);
+    } else {
+        loadContent(content);
     }
 }
 
@@ -51,7 +53,9 @@ void CMSSD_impl::loadContent(const Content& detached) {
 }
 
 Content CMSSD_impl::contentOf(const ByteArray& bytes) const {
-    return content_.equals(bytes) ? content_ : Content(bytes);
+    // No bytes, where the content lies in a file, mean the file's.
+    const bool same = content_.inFile() ? bytes.isEmpty() : content_.equals(bytes);
+    return same ? content_ : Content(bytes);
 }
 
 bool CMSSD_impl::verify(const Content& detached, const ByteArray& certificate, int signer) {
