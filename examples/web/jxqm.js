@@ -11,6 +11,8 @@ globalThis.JxQM = (() => {
   const PERMISSION_WAIT_MS = 10 * 60 * 1000; // How long the user may take to answer the browser.
   // A request that the browser held is let go at once when the user allows it, or never.
   const HELD_REQUEST_GRACE_MS = 1000;
+  // A probe held this long while the permission is still to be given waits for the user's answer.
+  const ASKING_NOTICE_MS = 2000;
   // The browsers' names for their permission to reach apps on this device, newest first.
   const PERMISSION_NAMES = ["loopback-network", "local-network-access"];
   const POLL_PERIOD_MS = 100;
@@ -309,11 +311,19 @@ globalThis.JxQM = (() => {
         }
       };
       timer = setTimeout(expire, this.probeTimeout);
+      // The browser asks as soon as the request goes out: tell the user then, not when the
+      // probe's time has run out.
+      const notice = setTimeout(() => {
+        if (settled || this.asked || this.permission?.state !== "prompt") return;
+        this.asked = true;
+        this.onWaiting?.(new ConnectError("permission-pending"));
+      }, Math.min(ASKING_NOTICE_MS, this.probeTimeout));
       try {
         return await request(controller.signal);
       } finally {
         settled = true;
         clearTimeout(timer);
+        clearTimeout(notice);
       }
     }
   }

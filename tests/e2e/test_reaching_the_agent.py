@@ -47,7 +47,8 @@ def test_a_permission_given_after_the_probe_has_run_out_still_opens_the_channel(
         kind, display, site, agent, home):
     with public_browser(kind, home, agent, site) as browser:
         browser.get(site.url)
-        assert shown(browser, "waiting").startswith(ASKING)
+        # Told while the browser asks, long before the script's own probe of 20 s runs out.
+        assert shown(browser, "waiting", seconds=10).startswith(ASKING)
         screenshots = screenshots_of(kind, home)
         browser.save_screenshot(screenshots / "asking.png")
 
