@@ -245,10 +245,15 @@ Affine lookUp(const Affine* entries, Limb magnitude) {
     return lookUpPortable(entries, magnitude);
 }
 
-// The sum of digit * row for each row, in constant time. The sum of the rows below row i is
-// under 2^(7i - 1) in magnitude and the point added is a multiple of 2^(7i), so for a scalar
-// below the order no addition meets its own operand or its negative: only the point at
-// infinity, on either side, needs a case of its own, which masks select.
+// The sum of digit * row for each row, in constant time, for a scalar k below the order n. The
+// rows below row i sum to s, the low 7i bits of k less 2^(7i) when bit 7i - 1 is set, so
+// |s| <= 2^(7i - 1), and row i adds d * 2^(7i) with 1 <= |d| <= 64. The point added equals the
+// sum or its negative only if s - d * 2^(7i) or s + d * 2^(7i) is a multiple of n; both are
+// nonzero, and below 2^252 < n up to row 35. In row 36, d is at most 16 and s + d * 2^252 is k
+// itself: the negative would need k = 0, whose digits are all 0, and the same point would need
+// k = 2d * 2^252 mod n, which is 2d * 2^252 for d <= 7, (2d - 16) * 2^252 + 2^256 - n for
+// 8 <= d <= 15 and 2 * (2^256 - n) for d = 16, whose top digit is 2d, 2d - 16 or 0, never d.
+// So only the point at infinity, on either side, needs a case of its own, which masks select.
 template <typename Multiplier>
 Point multiplyBaseWith(const Natural& value) {
     using G = Group<Multiplier>;

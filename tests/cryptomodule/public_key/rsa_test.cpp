@@ -55,7 +55,7 @@ TEST_F(Rsa, SignaturesEqualOpenSsls) {
                                                             {CRYPT_HASH_SHA256, EVP_sha256()},
                                                             {CRYPT_HASH_SHA384, EVP_sha384()},
                                                             {CRYPT_HASH_SHA512, EVP_sha512()}};
-    for (const int bits : {1024, 2048, 3072}) {
+    for (const int bits : {1024, 1536, 2048, 2560, 3072, 4096}) {
         key = RsaKey(bits);
         for (const auto& hash : hashes) {
             const Bytes value = digest(hash.second, kMessage.bytes());
