@@ -120,16 +120,24 @@ def test_guessing_pages_share_a_rising_delay_and_a_throttled_try_is_a_wrong_one(
 
     # While a wrong try waits out its delay, sixteen pages send the right password through every
     # command: none is tried, and each gets the wrong-password answer once the delay is over.
+    # The delay ends no sooner than LONGEST after the waiting try was sent, however late the
+    # agent took it up or the pages sent theirs.
+    sent = time.monotonic()
     waiting = ThreadPoolExecutor(1).submit(another.attempt, 0, "wrong again")
     time.sleep(SETTLE)
     tried = wrong_tries()
+
+    def right(guesser, index):
+        answer, _ = guesser.attempt(index, PASSWORD)
+        return index, answer, time.monotonic()
+
     with ThreadPoolExecutor(len(guessers)) as pool:
-        answers = list(pool.map(lambda guesser, index: (index, *guesser.attempt(index, PASSWORD)),
-                                guessers, [number % count for number in range(len(guessers))]))
+        answers = list(pool.map(right, guessers,
+                                [number % count for number in range(len(guessers))]))
     assert waiting.result()[0] == wrong[0]
-    for index, answer, seconds in answers:
+    for index, answer, answered in answers:
         assert answer == wrong[index], (index, answer)
-        assert seconds >= LONGEST - SETTLE - 0.1
+        assert answered >= sent + LONGEST - 0.05, (index, answered - sent)
     assert wrong_tries() == tried
 
     # Sixteen pages guessing at once through two of the longest delays: one try in each delay is

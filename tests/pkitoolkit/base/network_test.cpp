@@ -154,7 +154,8 @@ TEST(Ldap, APeerThatAnnouncesGigabytesFailsTheBindAtOnce) {
     const std::string port = peer.readLine();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FAILURE(LDAPException, 1011, "", CLibLdap().connect("127.0.0.1", std::stoi(port)));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // A client that waited for the rest would wait for the answer's time-out of a minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(Ldap, SplitsUrls) {

@@ -122,7 +122,7 @@ TEST_F(CmpClient, ForgedAndRefusedAnswersFailTheFlow) {
         {"ir", "reject", 4512, "ip 메시지에서 사용자 인증서를 가져오는데 실패하였습니다."},
         {"ir", "error", 4512, "refused for practice"},
         {"conf", "error", 4517, "refused for practice"},
-        // Within the time-out of one second.
+        // Within the short time-out.
         {"ir", "stall", 4514, "response 수신에 실패하였습니다."},
         {"ir", "huge", 4514, "response 수신에 실패하였습니다."},
         {"conf", "cut", 4517, "response 수신에 실패하였습니다."},

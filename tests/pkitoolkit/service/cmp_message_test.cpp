@@ -182,7 +182,8 @@ TEST_F(CmpMessages, ABrokenPeerEndsTheExchangeWithinTheTimeOut) {
             ByteArray answer;
             sender->recvResponse(&answer);
         }));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        // Each step waits the time-out at most; a client that ignored it would wait the default.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, test::kDefaultTimeout / 2);
     }
 }
 

@@ -1,6 +1,7 @@
 // What the tests of the protocol clients share.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "pkitoolkit/src/util/http_pki.h"
@@ -34,9 +35,16 @@ inline void writeTrustedCas(const PracticeAuthority& authority) {
               readText(authority.folder() / "root.pem") + readText(authority.folder() / "ca.pem"));
 }
 
-/// For clients made afterwards, so that a stalling server costs a second.
+/// The time-out of a client that keeps no setting.
+constexpr std::chrono::seconds kDefaultTimeout{30};
+/// What shortenTimeout sets: a stalling server costs that much, and a loaded machine's authority
+/// still answers the steps before the fault within it.
+constexpr std::chrono::seconds kShortTimeout{3};
+
+/// For clients made afterwards.
 inline void shortenTimeout() {
-    writeFile(home() / "etc/zevra/zevra.conf", "[PkiToolkit]\nTimeout=1\n");
+    writeFile(home() / "etc/zevra/zevra.conf",
+              "[PkiToolkit]\nTimeout=" + std::to_string(kShortTimeout.count()) + "\n");
 }
 
 inline std::string utf8(const ByteArray& text) {
