@@ -185,6 +185,10 @@ class Authority:
     @command
     def misbehave(self, step, fault):
         """The step's next request meets the fault; faults.py lists both."""
+        if "impostor" in fault:
+            # The impostor's key is made now rather than while a client waits for the answer, which
+            # on a loaded machine can take longer than the client's time-out.
+            _ = self._hierarchy.service_key
         self._services.faults.add(step, fault)
 
     @command
