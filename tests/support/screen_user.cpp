@@ -71,6 +71,11 @@ void Screen::pick(const QString& id, int item) const {
 ScreenUser::ScreenUser() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     application_ = platform::createApplication();
+    // Without a display that answered, the application has no windows, and Qt's widget functions
+    // would crash on it.
+    if (!qobject_cast<QApplication*>(application_.get())) {
+        throw std::runtime_error("the display did not answer");
+    }
     look();
 }
 

@@ -164,6 +164,13 @@ TEST_P(BareScreen, DialogsShowTheirTitleAndKeepOffTheMiddle) {
     });
 }
 
+// A display that refuses the application fails the test that needs it, not the whole process.
+TEST(ScreenUserOnX, FailsPlainlyWhenTheDisplayDoesNotAnswer) {
+    const test::ScopedVariable display("DISPLAY", ":65000");
+    const test::ScopedVariable platform("QT_QPA_PLATFORM", "xcb");
+    EXPECT_THROW(test::ScreenUser(), std::runtime_error);
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutWindowManager, BareScreen, testing::Bool(),
                          [](const auto& info) { return info.param ? "Managed" : "Bare"; });
 
