@@ -59,8 +59,10 @@ private:
     void startXvfb() {
         const std::string shown = (test::home() / "display").string();
         std::filesystem::remove(shown);
-        pids_.push_back(
-            start("Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >" + test::quote(shown)));
+        // An X server starts afresh whenever its last client leaves, and refuses clients meanwhile:
+        // the check below that it takes connections leaves, and so does the application's check.
+        pids_.push_back(start("Xvfb -displayfd 1 -noreset -screen 0 1280x1024x24 -nolisten tcp >" +
+                              test::quote(shown)));
         std::string number;
         for (int tries = 0; tries < 1000; ++tries) {
             QTest::qSleep(10);
