@@ -47,8 +47,8 @@ public:
     explicit XServer(bool managed) {
         const std::string shown = (test::home() / "display").string();
         std::filesystem::remove(shown);
-        pids_.push_back(
-            start("Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp >" + test::quote(shown)));
+        pids_.push_back(start("Xvfb -displayfd 1 -noreset -screen 0 640x480x24 -nolisten tcp >" +
+                              test::quote(shown)));
         std::string number;
         for (int tries = 0; tries < 1000 && display_.empty(); ++tries) {
             std::this_thread::sleep_for(10ms);
