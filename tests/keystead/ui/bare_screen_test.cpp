@@ -5,11 +5,13 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -44,7 +46,13 @@ public:
         }
         if (managed) {
             pids_.push_back(start("DISPLAY=" + display_ + " openbox --sm-disable"));
-            QTest::qSleep(1000);
+            // A dialog shown before the window manager runs is never made active by it.
+            for (int tries = 0; tries < 3000 && !hasWindowManager(); ++tries) {
+                QTest::qSleep(10);
+            }
+            if (!hasWindowManager()) {
+                throw std::runtime_error("the window manager did not start");
+            }
         }
     }
     ~XServer() {
@@ -75,6 +83,30 @@ private:
             }
         }
         kill(pids_.back(), SIGTERM);
+    }
+
+    // A window manager names a window of its own on the root window once it runs.
+    bool hasWindowManager() const {
+        xcb_connection_t* const connection = xcb_connect(display_.c_str(), nullptr);
+        bool found = false;
+        if (xcb_connection_has_error(connection) == 0) {
+            static constexpr char kName[] = "_NET_SUPPORTING_WM_CHECK";
+            xcb_intern_atom_reply_t* const atom = xcb_intern_atom_reply(
+                connection, xcb_intern_atom(connection, 1, sizeof kName - 1, kName), nullptr);
+            if (atom != nullptr && atom->atom != XCB_ATOM_NONE) {
+                const xcb_window_t root =
+                    xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+                xcb_get_property_reply_t* const property = xcb_get_property_reply(
+                    connection,
+                    xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+                    nullptr);
+                found = property != nullptr && xcb_get_property_value_length(property) > 0;
+                std::free(property);
+            }
+            std::free(atom);
+        }
+        xcb_disconnect(connection);
+        return found;
     }
 
     static bool accepts(const std::string& path) {
