@@ -1,7 +1,6 @@
 #include "agent/core/module.h"
 
 #include <algorithm>
-#include <chrono>
 #include <iterator>
 
 #include "agent/core/log.h"
@@ -21,7 +20,6 @@ using handler::Response;
 namespace {
 
 constexpr const char* kComException = "COM Exception : ";
-constexpr std::chrono::microseconds kCallerPatience{100};
 constexpr std::size_t kRunningAtOnce = 4;
 
 RunningSlots& runningSlots() {
@@ -52,6 +50,10 @@ bool Module::isAsyncCmd(const std::string& /*cmd*/) const {
     return false;
 }
 
+bool Module::isIdle() const {
+    return !running_ && queue_.empty() && !runningAtOnce_ && atOnce_.empty();
+}
+
 std::optional<Response> Module::answerWithoutRunning(Request& request) {
     if (!isCreated()) {
         return makeErrorResponse("모듈을 생성 실패 : "_ko + request.getModule(), kModuleFailure);
@@ -78,8 +80,6 @@ void Module::exec(Request request, Answer answer) {
         answer(std::move(*ready));
         return;
     }
-    const auto handoff = std::make_shared<Handoff>();
-    handoff->answer = std::move(answer);
     {
         const std::scoped_lock lock(mutex_);
         if (stopped_) {
@@ -88,21 +88,11 @@ void Module::exec(Request request, Answer answer) {
         if (!atOnceWorker_.joinable()) {
             atOnceWorker_ = std::thread(&Module::processAtOnce, this);
         }
-        atOnce_.push_back({std::move(request), handoff});
+        atOnce_.push_back({std::move(request), std::move(answer)});
     }
+    // The caller goes on at once: a serving thread that waited here would hold back every other
+    // page's request on it.
     wakeAtOnce_.notify_one();
-
-    // A short command is answered here, which spares the serving thread a wake-up. The wait
-    // sleeps, so that a page that waits costs no processor.
-    std::unique_lock lock(handoff->mutex);
-    if (handoff->answered.wait_for(lock, kCallerPatience,
-                                   [&] { return handoff->response.has_value(); })) {
-        Response response = std::move(*handoff->response);
-        lock.unlock();
-        handoff->answer(std::move(response));
-        return;
-    }
-    handoff->callerLeft = true;
 }
 
 Response Module::execCmdAsync(Request request) {
@@ -141,7 +131,7 @@ Response Module::getResult(const Request& request) {
 
 bool Module::isBusy() const {
     const std::scoped_lock lock(mutex_);
-    return running_ || !queue_.empty() || runningAtOnce_ || !atOnce_.empty();
+    return !isIdle();
 }
 
 void Module::stop() {
@@ -214,16 +204,7 @@ void Module::processAtOnce() {
             const auto slot = runningSlots().take(next->request.getSite());
             return keepAtOnce(runRequest(next->request, ""));
         }();
-        Handoff& handoff = *next->handoff;
-        std::unique_lock waiting(handoff.mutex);
-        if (handoff.callerLeft) {
-            waiting.unlock();
-            handoff.answer(std::move(response));
-        } else {
-            handoff.response = std::move(response);
-            waiting.unlock();
-            handoff.answered.notify_one();
-        }
+        next->answer(std::move(response));
         next.reset();  // What the answer held goes before the instance counts as idle.
         lock.lock();
 

@@ -58,9 +58,10 @@ public:
     handler::Response exec(handler::Request request);
     using Answer = std::function<void(handler::Response)>;
     /// The same, but a command that runs at once runs on the instance's own thread, which calls
-    /// `answer` and must not be left holding the last reference to the instance's owner. Any other
-    /// answer is given before this returns. A stopped instance drops the answer uncalled. A result
-    /// carries its share of the memory budget; one that does not fit becomes the budget's refusal.
+    /// `answer` and must not be left holding the last reference to the instance's owner; this
+    /// returns without waiting for it. Any other answer is given before this returns. A stopped
+    /// instance drops the answer uncalled. A result carries its share of the memory budget; one
+    /// that does not fit becomes the budget's refusal.
     void exec(handler::Request request, Answer answer);
 
     /// The body of every module's command "getResult": takes the results of the request's sid.
@@ -74,21 +75,15 @@ public:
     void clearProcessThread();
 
 private:
-    // A command that runs at once, between its caller and the instance's thread.
-    struct Handoff {
-        std::mutex mutex;
-        std::condition_variable answered;
-        std::optional<handler::Response> response;  // Left for a caller that still waits.
-        bool callerLeft = false;
-        Answer answer;
-    };
     struct AtOnce {
         handler::Request request;
-        std::shared_ptr<Handoff> handoff;
+        Answer answer;
     };
 
     /// The answer of a request that runs no command at once here; none for one that does.
     std::optional<handler::Response> answerWithoutRunning(handler::Request& request);
+    /// Nothing runs or waits. Called with mutex_ held.
+    [[nodiscard]] bool isIdle() const;
     void processRequests();
     void processAtOnce();
     static handler::Response keepAtOnce(handler::Response response);

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <ctime>
 #include <future>
 #include <mutex>
@@ -125,6 +126,31 @@ TEST(Module, CommandsAtOnceRunOffTheCallerOneAtATimeInOrderAndKeepTheInstanceBus
         answers.emplace_back("queued");
     });
     EXPECT_EQ(answers.back(), "queued");
+}
+
+// The serving thread hands a command at once to its instance and goes on: a slow one of one page
+// holds back no other page's request on that thread, not even for a moment.
+TEST(Module, ASlowCommandAtOnceHoldsBackNoOtherPagesRequestOnTheCallersThread) {
+    constexpr int kTries = 20;
+    ProbeModule slowPage;
+    ProbeModule otherPage;
+    slowPage.commands["slow"] = [](const Request&) {
+        std::this_thread::sleep_for(1ms);
+        return handler::Response();
+    };
+    std::atomic<int> slowAnswers = 0;
+    auto quickest = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < kTries; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        slowPage.exec(request("slow"), [&](const handler::Response&) { ++slowAnswers; });
+        const handler::Response other = otherPage.exec(request("queuedEcho", "B"));
+        quickest = std::min(quickest, std::chrono::steady_clock::now() - start);
+        EXPECT_EQ(other.getValue()["code"], 2);
+    }
+    // Handing over takes some microseconds; waiting for the slow command, a millisecond.
+    EXPECT_LT(quickest, 50us);
+    awaitIdle(slowPage);
+    EXPECT_EQ(slowAnswers, kTries);
 }
 
 // Pages send such commands one after another with pauses between: between two, the instance's
