@@ -50,6 +50,10 @@ bool Module::isAsyncCmd(const std::string& /*cmd*/) const {
     return false;
 }
 
+bool Module::isQuickCmd(const Request& /*request*/) const {
+    return false;
+}
+
 bool Module::isIdle() const {
     return !running_ && queue_.empty() && !runningAtOnce_ && atOnce_.empty();
 }
@@ -81,9 +85,23 @@ void Module::exec(Request request, Answer answer) {
         return;
     }
     {
-        const std::scoped_lock lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (stopped_) {
             return;  // Dropped: the page's connection closes.
+        }
+        if (isIdle() && isQuickCmd(request)) {
+            if (auto slot = runningSlots().tryTake(request.getSite())) {
+                runningAtOnce_ = true;
+                lock.unlock();
+                Response response = keepAtOnce(runRequest(request, ""));
+                slot.reset();
+                lock.lock();
+                runningAtOnce_ = false;
+                lock.unlock();
+                wakeAtOnce_.notify_one();     // A command handed over meanwhile may start.
+                answer(std::move(response));  // Last: it may drop the instance's owner.
+                return;
+            }
         }
         if (!atOnceWorker_.joinable()) {
             atOnceWorker_ = std::thread(&Module::processAtOnce, this);
@@ -191,7 +209,8 @@ ModuleResult Module::keep(const Request& request, Response response) {
 void Module::processAtOnce() {
     std::unique_lock lock(mutex_);
     while (true) {
-        wakeAtOnce_.wait(lock, [this] { return stopped_ || !atOnce_.empty(); });
+        wakeAtOnce_.wait(lock,
+                         [this] { return stopped_ || (!atOnce_.empty() && !runningAtOnce_); });
         if (stopped_) {
             return;
         }

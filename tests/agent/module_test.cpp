@@ -153,6 +153,49 @@ TEST(Module, ASlowCommandAtOnceHoldsBackNoOtherPagesRequestOnTheCallersThread) {
     EXPECT_EQ(slowAnswers, kTries);
 }
 
+// A quick command spares the hand-over only where that changes nothing that a page sees: behind
+// a command of its instance, or of its site on another instance, it waits its turn as before.
+TEST(Module, AQuickCommandRunsOnTheCallerOnlyWhenNeitherItsInstanceNorItsSiteIsAtWork) {
+    ProbeModule module;
+    ProbeModule sameSite;
+    std::promise<void> opening;
+    const std::shared_future<void> opened = opening.get_future();
+    std::promise<void> entered;
+    module.commands["hold"] = [&](const Request&) {
+        entered.set_value();
+        opened.wait();
+        return handler::Response();
+    };
+    std::vector<std::string> answers;
+    std::mutex mutex;
+    const auto note = [&](const std::string& name) {
+        return [&, name](const handler::Response& response) {
+            const std::scoped_lock lock(mutex);
+            answers.push_back(name + Util::Json::ToString(response.getValue()["code"]));
+        };
+    };
+    module.exec(request("quickEcho"), note("idle"));
+    EXPECT_THAT(answers, testing::ElementsAre("idle0"));  // Answered before exec() returned.
+
+    module.exec(request("hold"), note("hold"));
+    entered.get_future().wait();  // It holds its site's slot.
+    std::promise<void> last;
+    module.exec(request("quickEcho"), note("behind its instance's"));
+    sameSite.exec(request("quickRefuse", "B"), [&](const handler::Response& response) {
+        note("behind its site's")(response);
+        last.set_value();
+    });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_THAT(answers, testing::ElementsAre("idle0"));
+    opening.set_value();
+    last.get_future().wait();
+    awaitIdle(module);
+    EXPECT_THAT(answers, testing::UnorderedElementsAre("idle0", "hold0", "behind its instance's0",
+                                                       "behind its site's3"));
+    EXPECT_LT(std::ranges::find(answers, "hold0"),
+              std::ranges::find(answers, "behind its instance's0"));
+}
+
 // Pages send such commands one after another with pauses between: between two, the instance's
 // thread waits without spending the processor.
 TEST(Module, WaitingForTheNextCommandAtOnceCostsNoProcessor) {
