@@ -183,15 +183,18 @@ def measure_requests(agent, nginx):
                  1.25)
 
 
+def hash_body(page):
+    page.call("QMToolkit", "hashData", {"algorithm": "SHA256", "data": "warm-up"})
+    parameters = json.dumps({"algorithm": "SHA256", "data": "x" * 64}).encode()
+    return urlencode({"data": json.dumps({
+        "module": "QMToolkit", "cmd": "hashData", "sid": page.sid, "rid": 1,
+        "data": page.to_agent.encrypt(parameters)})})
+
+
 def measure_hash(agent, nginx):
     """A command answered at once, through the secure channel and the toolkit component."""
     page = Page(agent).open()
-    page.call("QMToolkit", "hashData", {"algorithm": "SHA256", "data": "warm-up"})
-    parameters = json.dumps({"algorithm": "SHA256", "data": "x" * 64}).encode()
-    body = urlencode({"data": json.dumps({
-        "module": "QMToolkit", "cmd": "hashData", "sid": page.sid, "rid": 1,
-        "data": page.to_agent.encrypt(parameters)})})
-    side_by_side("Toolkit: enciphered hashData", page, http_post("/", body), nginx, 1.5)
+    side_by_side("Toolkit: enciphered hashData", page, http_post("/", hash_body(page)), nginx, 1.5)
 
 
 WRK_SCRIPT = """
@@ -199,17 +202,28 @@ local bodies = {%s}
 local count = 0
 request = function()
     count = count + 1
-    return wrk.format("POST", "/sc", {["Host"] = "localhost"}, bodies[count %% #bodies + 1])
+    return wrk.format("POST", "%s", {["Host"] = "localhost"}, bodies[count %% #bodies + 1])
 end
 """
 
 
-def requests_per_second(port, script):
+def requests_per_second(port, script, path="/sc"):
     output = subprocess.run(
         ["wrk", "-t4", f"-c{CLIENTS}", f"-d{LOAD_SECONDS}s", "-s", script,
-         f"https://127.0.0.1:{port}/sc"], capture_output=True, text=True, check=True).stdout
+         f"https://127.0.0.1:{port}{path}"], capture_output=True, text=True, check=True).stdout
     assert "Non-2xx" not in output and "Socket errors" not in output, output
     return float(re.search(r"Requests/sec:\s*([\d.]+)", output)[1])
+
+
+def load(agent, nginx, name, path, bodies):
+    """Requests of 16 pages per second, the agent's and nginx's medians."""
+    script = Path(os.environ["ZEVRA_HOME"]) / f"{name}.lua"
+    script.write_text(WRK_SCRIPT % (", ".join(json.dumps(body) for body in bodies), path))
+    ours, theirs = [], []
+    for _ in range(LOAD_RUNS):
+        ours.append(requests_per_second(agent.port, script, path))
+        theirs.append(requests_per_second(nginx.port, script, path))
+    return statistics.median(ours), statistics.median(theirs)
 
 
 def measure_throughput(agent, nginx):
@@ -217,15 +231,18 @@ def measure_throughput(agent, nginx):
     pages = [Page(agent).open() for _ in range(CLIENTS)]
     for page in pages:
         assert page.channel("invoke", data="warm-up")["code"] == 0
-    script = Path(os.environ["ZEVRA_HOME"]) / "invoke.lua"
-    script.write_text(WRK_SCRIPT % ", ".join(json.dumps(invoke_body(p)) for p in pages))
-    ours, theirs = [], []
-    for _ in range(LOAD_RUNS):
-        ours.append(requests_per_second(agent.port, script))
-        theirs.append(requests_per_second(nginx.port, script))
-    ours, theirs = statistics.median(ours), statistics.median(theirs)
+    ours, theirs = load(agent, nginx, "invoke", "/sc", [invoke_body(p) for p in pages])
     report(f"Agent: enciphered invokes of {CLIENTS} clients", ours, "/s", 40000, relation=">=")
     report(f"Agent: enciphered invokes of {CLIENTS} clients", ours, "/s", 0.7,
+           "nginx, one worker", theirs, ">=")
+
+
+def measure_hash_throughput(agent, nginx):
+    """16 pages, one connection each, send hashData as fast as it is answered: each command passes
+    through the serving thread and the page's module instance."""
+    pages = [Page(agent).open() for _ in range(CLIENTS)]
+    ours, theirs = load(agent, nginx, "hash", "/", [hash_body(p) for p in pages])
+    report(f"Toolkit: enciphered hashData of {CLIENTS} clients", ours, "/s", 0.7,
            "nginx, one worker", theirs, ">=")
 
 
@@ -268,6 +285,7 @@ def main():
         measure_requests(agent, nginx)
         measure_hash(agent, nginx)
         measure_throughput(agent, nginx)
+        measure_hash_throughput(agent, nginx)
         report("Agent: memory after these requests", resident_mib(agent), "MiB", 60)
     with Agent(credentials, PROBE_AGENT) as agent:
         measure_queue(agent)

@@ -1,7 +1,6 @@
 #include "agent/core/module.h"
 
 #include <algorithm>
-#include <chrono>
 #include <iterator>
 
 #include "agent/core/log.h"
@@ -21,7 +20,6 @@ using handler::Response;
 namespace {
 
 constexpr const char* kComException = "COM Exception : ";
-constexpr std::chrono::microseconds kCallerPatience{100};
 constexpr std::size_t kRunningAtOnce = 4;
 
 RunningSlots& runningSlots() {
@@ -52,6 +50,14 @@ bool Module::isAsyncCmd(const std::string& /*cmd*/) const {
     return false;
 }
 
+bool Module::isQuickCmd(const Request& /*request*/) const {
+    return false;
+}
+
+bool Module::isIdle() const {
+    return !running_ && queue_.empty() && !runningAtOnce_ && atOnce_.empty();
+}
+
 std::optional<Response> Module::answerWithoutRunning(Request& request) {
     if (!isCreated()) {
         return makeErrorResponse("모듈을 생성 실패 : "_ko + request.getModule(), kModuleFailure);
@@ -78,31 +84,33 @@ void Module::exec(Request request, Answer answer) {
         answer(std::move(*ready));
         return;
     }
-    const auto handoff = std::make_shared<Handoff>();
-    handoff->answer = std::move(answer);
     {
-        const std::scoped_lock lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (stopped_) {
             return;  // Dropped: the page's connection closes.
+        }
+        if (isIdle() && isQuickCmd(request)) {
+            if (auto slot = runningSlots().tryTake(request.getSite())) {
+                runningAtOnce_ = true;
+                lock.unlock();
+                Response response = keepAtOnce(runRequest(request, ""));
+                slot.reset();
+                lock.lock();
+                runningAtOnce_ = false;
+                lock.unlock();
+                wakeAtOnce_.notify_one();     // A command handed over meanwhile may start.
+                answer(std::move(response));  // Last: it may drop the instance's owner.
+                return;
+            }
         }
         if (!atOnceWorker_.joinable()) {
             atOnceWorker_ = std::thread(&Module::processAtOnce, this);
         }
-        atOnce_.push_back({std::move(request), handoff});
+        atOnce_.push_back({std::move(request), std::move(answer)});
     }
+    // The caller goes on at once: a serving thread that waited here would hold back every other
+    // page's request on it.
     wakeAtOnce_.notify_one();
-
-    // A short command is answered here, which spares the serving thread a wake-up. The wait
-    // sleeps, so that a page that waits costs no processor.
-    std::unique_lock lock(handoff->mutex);
-    if (handoff->answered.wait_for(lock, kCallerPatience,
-                                   [&] { return handoff->response.has_value(); })) {
-        Response response = std::move(*handoff->response);
-        lock.unlock();
-        handoff->answer(std::move(response));
-        return;
-    }
-    handoff->callerLeft = true;
 }
 
 Response Module::execCmdAsync(Request request) {
@@ -141,7 +149,7 @@ Response Module::getResult(const Request& request) {
 
 bool Module::isBusy() const {
     const std::scoped_lock lock(mutex_);
-    return running_ || !queue_.empty() || runningAtOnce_ || !atOnce_.empty();
+    return !isIdle();
 }
 
 void Module::stop() {
@@ -201,7 +209,8 @@ ModuleResult Module::keep(const Request& request, Response response) {
 void Module::processAtOnce() {
     std::unique_lock lock(mutex_);
     while (true) {
-        wakeAtOnce_.wait(lock, [this] { return stopped_ || !atOnce_.empty(); });
+        wakeAtOnce_.wait(lock,
+                         [this] { return stopped_ || (!atOnce_.empty() && !runningAtOnce_); });
         if (stopped_) {
             return;
         }
@@ -214,16 +223,7 @@ void Module::processAtOnce() {
             const auto slot = runningSlots().take(next->request.getSite());
             return keepAtOnce(runRequest(next->request, ""));
         }();
-        Handoff& handoff = *next->handoff;
-        std::unique_lock waiting(handoff.mutex);
-        if (handoff.callerLeft) {
-            waiting.unlock();
-            handoff.answer(std::move(response));
-        } else {
-            handoff.response = std::move(response);
-            waiting.unlock();
-            handoff.answered.notify_one();
-        }
+        next->answer(std::move(response));
         next.reset();  // What the answer held goes before the instance counts as idle.
         lock.lock();
 

@@ -1,7 +1,8 @@
 // The base of the command modules. It runs a command at once or queues it for the instance's own
 // worker thread, and keeps queued results until the page fetches them. Commands that run at once
 // run on a second thread of the instance, one at a time in the order given, so that one that waits
-// for a peer or a file holds up only its own site's pages; a few sites' run side by side.
+// for a peer or a file holds up only its own site's pages; a few sites' run side by side. A quick
+// one runs on the caller's thread instead when that changes none of this.
 //
 // A command run at once can overlap a queued one. Whatever a command throws becomes its response.
 #pragma once
@@ -50,6 +51,11 @@ public:
     /// Whether the component exists, after one more try to create it.
     virtual bool isCreated() = 0;
     [[nodiscard]] virtual bool isAsyncCmd(const std::string& cmd) const;
+    /// Whether a command at once does so little, in memory and on the request's own data, that
+    /// it may run on the caller's thread. It runs there only while the instance has nothing else
+    /// running or waiting, so that no other command shares its state, and while its site has a
+    /// slot free; else it goes to the instance's thread like any other.
+    [[nodiscard]] virtual bool isQuickCmd(const handler::Request& request) const;
     /// Runs the command on the calling thread.
     virtual handler::Response execCmd(const handler::Request& request) = 0;
     virtual handler::Response execCmdAsync(handler::Request request);
@@ -58,9 +64,10 @@ public:
     handler::Response exec(handler::Request request);
     using Answer = std::function<void(handler::Response)>;
     /// The same, but a command that runs at once runs on the instance's own thread, which calls
-    /// `answer` and must not be left holding the last reference to the instance's owner. Any other
-    /// answer is given before this returns. A stopped instance drops the answer uncalled. A result
-    /// carries its share of the memory budget; one that does not fit becomes the budget's refusal.
+    /// `answer` and must not be left holding the last reference to the instance's owner; this
+    /// returns without waiting for it. Any other answer, a quick command's too, is given as this
+    /// call's last act. A stopped instance drops the answer uncalled. A result carries its share
+    /// of the memory budget; one that does not fit becomes the budget's refusal.
     void exec(handler::Request request, Answer answer);
 
     /// The body of every module's command "getResult": takes the results of the request's sid.
@@ -74,21 +81,15 @@ public:
     void clearProcessThread();
 
 private:
-    // A command that runs at once, between its caller and the instance's thread.
-    struct Handoff {
-        std::mutex mutex;
-        std::condition_variable answered;
-        std::optional<handler::Response> response;  // Left for a caller that still waits.
-        bool callerLeft = false;
-        Answer answer;
-    };
     struct AtOnce {
         handler::Request request;
-        std::shared_ptr<Handoff> handoff;
+        Answer answer;
     };
 
     /// The answer of a request that runs no command at once here; none for one that does.
     std::optional<handler::Response> answerWithoutRunning(handler::Request& request);
+    /// Nothing runs or waits. Called with mutex_ held.
+    [[nodiscard]] bool isIdle() const;
     void processRequests();
     void processAtOnce();
     static handler::Response keepAtOnce(handler::Response response);

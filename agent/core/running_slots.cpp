@@ -23,6 +23,15 @@ RunningSlots::Slot RunningSlots::take(const std::string& site) {
     return {*this, site};
 }
 
+std::optional<RunningSlots::Slot> RunningSlots::tryTake(const std::string& site) {
+    const std::scoped_lock lock(mutex_);
+    if (running_.size() >= count_ || running_.contains(site) || !waiting_.empty()) {
+        return std::nullopt;
+    }
+    running_.insert(site);
+    return std::optional<Slot>(std::in_place, *this, site);
+}
+
 void RunningSlots::release(const std::string& site) {
     const std::scoped_lock lock(mutex_);
     running_.erase(site);

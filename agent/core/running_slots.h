@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -31,6 +32,8 @@ public:
 
     /// Waits until a slot is free and no other command of `site` runs.
     Slot take(const std::string& site);
+    /// The same without waiting: none when it would wait, or another waits already.
+    std::optional<Slot> tryTake(const std::string& site);
 
 private:
     void release(const std::string& site);

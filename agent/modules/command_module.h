@@ -1,9 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <span>
 #include <string>
 
+#include "agent/core/memory_budget.h"
 #include "agent/core/module.h"
 #include "common/strings.h"
 #include "common/trace_log.h"
@@ -11,7 +13,12 @@
 
 namespace jxmodule {
 
-enum class Run { AtOnce, Queued };
+/// Quick commands are commands at once whose work is bounded by their request's small data.
+enum class Run { AtOnce, Queued, Quick };
+
+/// The data up to which a quick command runs on the serving thread: about as long to work on as
+/// handing it over and back would take.
+inline constexpr std::size_t kQuickDataBytes = 16U << 10;
 
 /// One row of a module's command table.
 template <typename Object>
@@ -40,6 +47,12 @@ public:
         return std::ranges::any_of(commands_, [&](const Command<Object>& command) {
             return command.run == Run::Queued && Util::String::EqualsNoCase(command.name, cmd);
         });
+    }
+
+    bool isQuickCmd(const handler::Request& request) const override {
+        const auto* command = find(request.getCmd());
+        return command && command->run == Run::Quick &&
+               agent::approximateSize(request.getData()) <= kQuickDataBytes;
     }
 
     handler::Response execCmd(const handler::Request& request) override {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <ctime>
 #include <future>
 #include <mutex>
@@ -125,6 +126,74 @@ TEST(Module, CommandsAtOnceRunOffTheCallerOneAtATimeInOrderAndKeepTheInstanceBus
         answers.emplace_back("queued");
     });
     EXPECT_EQ(answers.back(), "queued");
+}
+
+// The serving thread hands a command at once to its instance and goes on: a slow one of one page
+// holds back no other page's request on that thread, not even for a moment.
+TEST(Module, ASlowCommandAtOnceHoldsBackNoOtherPagesRequestOnTheCallersThread) {
+    constexpr int kTries = 20;
+    ProbeModule slowPage;
+    ProbeModule otherPage;
+    slowPage.commands["slow"] = [](const Request&) {
+        std::this_thread::sleep_for(1ms);
+        return handler::Response();
+    };
+    std::atomic<int> slowAnswers = 0;
+    auto quickest = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < kTries; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        slowPage.exec(request("slow"), [&](const handler::Response&) { ++slowAnswers; });
+        const handler::Response other = otherPage.exec(request("queuedEcho", "B"));
+        quickest = std::min(quickest, std::chrono::steady_clock::now() - start);
+        EXPECT_EQ(other.getValue()["code"], 2);
+    }
+    // Handing over takes some microseconds; waiting for the slow command, a millisecond.
+    EXPECT_LT(quickest, 50us);
+    awaitIdle(slowPage);
+    EXPECT_EQ(slowAnswers, kTries);
+}
+
+// A quick command spares the hand-over only where that changes nothing that a page sees: behind
+// a command of its instance, or of its site on another instance, it waits its turn as before.
+TEST(Module, AQuickCommandRunsOnTheCallerOnlyWhenNeitherItsInstanceNorItsSiteIsAtWork) {
+    ProbeModule module;
+    ProbeModule sameSite;
+    std::promise<void> opening;
+    const std::shared_future<void> opened = opening.get_future();
+    std::promise<void> entered;
+    module.commands["hold"] = [&](const Request&) {
+        entered.set_value();
+        opened.wait();
+        return handler::Response();
+    };
+    std::vector<std::string> answers;
+    std::mutex mutex;
+    const auto note = [&](const std::string& name) {
+        return [&, name](const handler::Response& response) {
+            const std::scoped_lock lock(mutex);
+            answers.push_back(name + Util::Json::ToString(response.getValue()["code"]));
+        };
+    };
+    module.exec(request("quickEcho"), note("idle"));
+    EXPECT_THAT(answers, testing::ElementsAre("idle0"));  // Answered before exec() returned.
+
+    module.exec(request("hold"), note("hold"));
+    entered.get_future().wait();  // It holds its site's slot.
+    std::promise<void> last;
+    module.exec(request("quickEcho"), note("behind its instance's"));
+    sameSite.exec(request("quickRefuse", "B"), [&](const handler::Response& response) {
+        note("behind its site's")(response);
+        last.set_value();
+    });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_THAT(answers, testing::ElementsAre("idle0"));
+    opening.set_value();
+    last.get_future().wait();
+    awaitIdle(module);
+    EXPECT_THAT(answers, testing::UnorderedElementsAre("idle0", "hold0", "behind its instance's0",
+                                                       "behind its site's3"));
+    EXPECT_LT(std::ranges::find(answers, "hold0"),
+              std::ranges::find(answers, "behind its instance's0"));
 }
 
 // Pages send such commands one after another with pauses between: between two, the instance's

@@ -20,6 +20,7 @@ ProbeModule::ProbeModule() {
     for (const auto& [name, command] : eitherWay) {
         commands[Util::String::ToLower(name.substr(0, 1)) + name.substr(1)] = command;
         commands["queued" + name] = command;
+        commands["quick" + name] = command;
     }
     commands["getResult"] = [this](const Request& request) { return getResult(request); };
     commands["count"] = [this](const Request&) { return makeSuccessResponse(++count_); };

@@ -7,7 +7,8 @@
 
 namespace test {
 
-/// A command module that needs no component. Commands whose names start with "queued" are queued.
+/// A command module that needs no component. Commands whose names start with "queued" are queued,
+/// and those that start with "quick" are quick.
 class ProbeModule : public jxmodule::Module {
 public:
     using Command = std::function<handler::Response(const handler::Request&)>;
@@ -19,6 +20,9 @@ public:
     bool isCreated() override { return hasComponent; }
     bool isExistCmd(const std::string& cmd) const override { return commands.contains(cmd); }
     bool isAsyncCmd(const std::string& cmd) const override { return cmd.starts_with("queued"); }
+    bool isQuickCmd(const handler::Request& request) const override {
+        return request.getCmd().starts_with("quick");
+    }
     handler::Response execCmd(const handler::Request& request) override;
 
     bool hasComponent = true;
