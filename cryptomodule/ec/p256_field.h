@@ -216,8 +216,8 @@ inline Fe squarePortable(const Fe& a) {
         "adcxq %%rax, %[t7]\n\t" P256_REDUCE_ASM
         : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
           [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(low), [hi] "=&r"(high)
-        : [a] "r"(a.data()), [b] "r"(b.data()), "m"(a), "m"(b), [p3] "m"(kPrime[3])
-        : "rax", "rdx", "cc");
+        : [a] "r"(a.data()), [b] "r"(b.data()), [p3] "m"(kPrime[3])
+        : "rax", "rdx", "cc", "memory");
     return {t4, t5, t6, t7};
 }
 
@@ -271,8 +271,8 @@ inline Fe squarePortable(const Fe& a) {
         "adcq %[hi], %[t7]\n\t" P256_REDUCE_ASM
         : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
           [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(low), [hi] "=&r"(high)
-        : [a] "r"(a.data()), "m"(a), [p3] "m"(kPrime[3])
-        : "rax", "rdx", "cc");
+        : [a] "r"(a.data()), [p3] "m"(kPrime[3])
+        : "rax", "rdx", "cc", "memory");
     return {t4, t5, t6, t7};
 }
 #undef P256_REDUCE_ASM
