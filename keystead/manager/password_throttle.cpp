@@ -55,8 +55,11 @@ public:
 
     void write(int tries, int64_t delayEnds) const {
         const std::string text = std::to_string(tries) + " " + std::to_string(delayEnds) + "\n";
-        [[maybe_unused]] const int truncated = ::ftruncate(file_.get(), 0);
+        // Cut after writing, not to nothing before: a file emptied and written again is flushed
+        // to the disk when it closes, which costs a try more than the rest of it.
         [[maybe_unused]] const ssize_t written = ::pwrite(file_.get(), text.data(), text.size(), 0);
+        [[maybe_unused]] const int cut =
+            ::ftruncate(file_.get(), static_cast<off_t>(std::max<ssize_t>(written, 0)));
     }
 
 private:

@@ -66,6 +66,10 @@ TEST_F(Throttle, WrongPasswordsOfPagesCostADelayThatDoublesUpToAMinute) {
     // The right password, tried, starts the count again.
     EXPECT_EQ(pageTries(kPassword), kDone);
     EXPECT_EQ(waited, 0s);
+    // The count is written over a longer one, and nothing of that is left behind it.
+    const auto files = platform::listFiles(passwordCountFolder());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(readText(files[0]), "0 0\n");
     for (const auto expected : {0s, 0s, 0s, 1s}) {
         EXPECT_EQ(pageTries(kOtherPassword), wrong);
         EXPECT_EQ(waited, expected);
