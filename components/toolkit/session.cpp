@@ -142,6 +142,21 @@ StreamedFile streamedPageFile(std::string_view text) {
     return file;
 }
 
+/// What `work` gives, which reads the file by its name; a failure of it while the file has
+/// changed since it was looked at is the file's, not the work's.
+template <typename Work>
+auto whileUnchanged(const StreamedFile& file, const Work& work) {
+    try {
+        return work();
+    } catch (const Failure&) {
+        struct stat now = {};
+        if (stat(file.path.c_str(), &now) != 0 || !sameState(now, file.before)) {
+            throw Failure(kFileNotRead);
+        }
+        throw;
+    }
+}
+
 constexpr size_t kCopyChunk = size_t{1} << 20;
 
 /// Hands `size` bytes of the file from `offset` to `take` in chunks of kCopyChunk, the last one
@@ -488,8 +503,9 @@ void Session::signFile(Text dataFile, Text signedFile) {
             signedFile, signContent(readPageFile(dataFile), state_->signer(), {}), dataFile);
         return;
     }
-    const MessageAround message =
-        signFileContent(content.path.string(), content.size, state_->signer(), {});
+    const MessageAround message = whileUnchanged(content, [&] {
+        return signFileContent(content.path.string(), content.size, state_->signer(), {});
+    });
     product = state_->outputs.write(
         signedFile,
         [&](platform::StagedFile& staged) {
@@ -507,7 +523,8 @@ void Session::addSignToData(Text signedData) {
 
 void Session::addSignToFile(Text signedFile, Text addedFile) {
     const StreamedFile file = streamedPageFile(signedFile);
-    if (const auto around = addSignerToFile(file.path.string(), state_->signer(), {})) {
+    if (const auto around = whileUnchanged(
+            file, [&] { return addSignerToFile(file.path.string(), state_->signer(), {}); })) {
         product = state_->outputs.write(
             addedFile,
             [&](platform::StagedFile& staged) {
@@ -535,8 +552,9 @@ void Session::verifyFile(Text signedFile, Text dataFile, Text contentFile) {
     if (!contentFile.empty()) {
         const Bytes message = messageBytes(readPageFile(signedFile));
         const StreamedFile content = streamedPageFile(contentFile);
-        VerifiedMessage verified =
-            verifySignedWithFile(message, content.path.string(), content.size);
+        VerifiedMessage verified = whileUnchanged(content, [&] {
+            return verifySignedWithFile(message, content.path.string(), content.size);
+        });
         if (!dataFile.empty()) {
             product =
                 verified.content.empty() && content.size != 0
@@ -550,7 +568,8 @@ void Session::verifyFile(Text signedFile, Text dataFile, Text contentFile) {
         return;
     }
     const StreamedFile file = streamedPageFile(signedFile);
-    if (auto verified = verifySignedFile(file.path.string())) {
+    if (auto verified =
+            whileUnchanged(file, [&] { return verifySignedFile(file.path.string()); })) {
         if (!dataFile.empty()) {
             product = state_->outputs.write(dataFile, [&](platform::StagedFile& staged) {
                 return copyInto(staged, file, verified->contentOffset, verified->contentSize);
@@ -649,9 +668,10 @@ void Session::makeSigFile(Text contentFile, Text sigFile) {
                                   contentFile);
         return;
     }
-    const MessageAround document =
-        sigDocumentAround(content.path.string(), 0, content.size, baseName(contentFile),
-                          timeText(content.before.st_mtime), state_->signer(), {});
+    const MessageAround document = whileUnchanged(content, [&] {
+        return sigDocumentAround(content.path.string(), 0, content.size, baseName(contentFile),
+                                 timeText(content.before.st_mtime), state_->signer(), {});
+    });
     product = state_->outputs.write(
         sigFile,
         [&](platform::StagedFile& staged) {
@@ -672,10 +692,12 @@ void Session::addSignToSigData(Text sigData) {
 void Session::addSignToSigFile(Text sigFile, Text newSigFile) {
     const StreamedFile file = streamedPageFile(sigFile);
     if (const auto found = readSigDocumentFile(file.path.string(), false)) {
-        const MessageAround document =
-            sigDocumentAround(file.path.string(), found->contentOffset, found->contentSize,
-                              baseName(found->document.fileName), found->document.modificationTime,
-                              state_->signer(), {}, &found->signedData);
+        const MessageAround document = whileUnchanged(file, [&] {
+            return sigDocumentAround(file.path.string(), found->contentOffset, found->contentSize,
+                                     baseName(found->document.fileName),
+                                     found->document.modificationTime, state_->signer(), {},
+                                     &found->signedData);
+        });
         product = state_->outputs.write(
             newSigFile,
             [&](platform::StagedFile& staged) {
@@ -711,7 +733,8 @@ void Session::verifySigFile(Text sigFile, Text contentFolder) {
     state_->signers.clear();
     state_->sig.reset();
     const StreamedFile file = streamedPageFile(sigFile);
-    if (auto found = readSigDocumentFile(file.path.string(), true)) {
+    if (auto found =
+            whileUnchanged(file, [&] { return readSigDocumentFile(file.path.string(), true); })) {
         // The content is answered too, and so held once, within the limit of a file read whole.
         if (found->contentSize > kLargestFile) {
             throw Failure(kFileNotRead);

@@ -1025,3 +1025,88 @@ def test_a_sig_file_past_a_gibibyte_is_made_and_signed_again_in_bounded_memory(s
     assert not list(restored.iterdir())
     Path(sig).unlink()
     assert peak_kib(agent.process) - at_rest <= LARGEST_GROWTH_KIB
+
+
+CHUNK = 1 << 20
+
+
+@pytest.mark.parametrize("size", [1, CHUNK - 1, CHUNK, CHUNK + 1, 2 * CHUNK])
+def test_files_at_the_chunk_edges_sign_seal_and_read_back(subscriber, files, home, size):
+    km = success(subscriber.signed("signData", {"data": "x"}))["certInfo"]["kmCert"]
+    cert, key = certificate_pem(km, home, "km.pem"), key_management_pem(home, home)
+    content, document = os.urandom(size), files / "edge.bin"
+    document.write_bytes(content)
+    signed = success(subscriber.signed("signFile", {
+        "dataFile": str(document), "signedDataFile": str(files / "edge.p7")}))["signedFile"]
+    assert openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify", "-in",
+                   signed) == content
+    out = files / "edge.out"
+    assert success(subscriber.call("verifySignedFile", {
+        "signedDataFile": signed, "dataFile": str(out)}))["signerInfo"]
+    assert out.read_bytes() == content
+    out.unlink()
+    # Plaintext one byte short of a chunk pads to a whole chunk of ciphertext.
+    sealed = success(subscriber.call("envelopFile", {
+        "dataFile": str(document), "envelopedDataFile": str(files / "edge.env"), "kmCert": km},
+        encrpytionAlgorithm="SEED-CBC"))
+    assert openssl("cms", "-decrypt", "-binary", "-inform", "DER", "-in", sealed, "-recip",
+                   str(cert), "-inkey", str(key), *LEGACY) == content
+    opened = success(subscriber.signed("decryptEnvelopedFile", {
+        "envelopedDataFile": sealed, "dataFile": str(out)}))
+    assert Path(opened["dataFile"]).read_bytes() == content
+
+
+def test_a_file_that_changes_while_it_is_read_is_refused_and_leaves_nothing(subscriber, files):
+    km = success(subscriber.signed("signData", {"data": "x"}))["certInfo"]["kmCert"]
+    document = files / "changing.bin"
+    rows = (
+        (subscriber.signed, "signFile", {"dataFile": str(document),
+                                         "signedDataFile": str(files / "out.p7")}),
+        (subscriber.signed, "makeSigFile", {"contentFilePath": str(document),
+                                            "sigFilePath": str(files / "out.sig")}),
+        (subscriber.call, "envelopFile", {"dataFile": str(document),
+                                          "envelopedDataFile": str(files / "out.env"),
+                                          "kmCert": km}),
+    )
+
+    def grow(out):
+        out.seek(0, os.SEEK_END)
+        out.write(b"appended while read")
+
+    def cut(out):
+        out.truncate(1 << 20)
+
+    for change in (grow, cut):
+        for send, command, parameters in rows:
+            with document.open("wb") as out:
+                out.truncate(768 << 20)
+            before = sorted(files.iterdir())
+
+            def later():
+                time.sleep(0.3)
+                with document.open("r+b") as out:
+                    change(out)
+
+            writer = threading.Thread(target=later)
+            writer.start()
+            reply = send(command, parameters)
+            writer.join()
+            assert failure(reply) == 31, (command, change.__name__)
+            assert sorted(files.iterdir()) == before, command
+            document.unlink()
+
+
+def test_a_file_signs_to_the_same_bytes_as_its_content_signed_in_memory(subscriber, files):
+    text = "the same bytes either way " * 5000
+    document = files / "same.txt"
+    document.write_bytes(text.encode())
+    # The signing time is to the second; a pair made across a second's edge is made again.
+    for _ in range(3):
+        in_memory = der(success(subscriber.signed("signData", {"data": text}))["signedData"])
+        signed = Path(success(subscriber.signed("signFile", {
+            "dataFile": str(document), "signedDataFile": str(files / "same.p7")}))["signedFile"])
+        from_file = signed.read_bytes()
+        signed.unlink()
+        if from_file == in_memory:
+            break
+    assert from_file == in_memory
