@@ -937,14 +937,21 @@ def test_a_file_past_a_gibibyte_is_enveloped_and_opened_in_bounded_memory(subscr
 
 
 def sig_parts(stored):
-    """The SignedData, file name, time and content of a stored sig document."""
+    """The SignedData, file name, time and content of a stored sig document: four DER elements
+    one after the other, split by their own lengths, so that no decoder's reading of a SignedData
+    without its type stands in the way."""
     parts = []
     while stored:
-        part, rest = decoder.decode(stored)
-        parts.append((part, stored[:len(stored) - len(rest)]))
-        stored = rest
-    (_, info), (name, _), (when, _), (content, _) = parts
-    return info, str(name), when, bytes(content)
+        head, length = 2, stored[1]
+        if length & 0x80:
+            head += length & 0x7F
+            length = int.from_bytes(stored[2:head], "big")
+        parts.append(stored[:head + length])
+        stored = stored[head + length:]
+    info, name, when, content = parts
+    return (info, str(decoder.decode(name, asn1Spec=char.UTF8String())[0]),
+            decoder.decode(when, asn1Spec=useful.UTCTime())[0],
+            bytes(decoder.decode(content, asn1Spec=univ.OctetString())[0]))
 
 
 def test_sig_files_are_made_signed_again_and_read_in_chunks(subscriber, files, home):
