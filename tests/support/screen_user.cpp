@@ -132,10 +132,12 @@ void ScreenUser::look() {
     QWidget* dialog = QApplication::activeModalWidget();
     if (dialog && dialog->cursor().shape() != Qt::WaitCursor && dialog != acting_) {
         // Controls have the focus only in the active window, and no window manager sees to that.
-        if (!dialog->isActiveWindow()) {
+        // A window manager may never make it active: after two seconds the dialog is used as it is.
+        if (!dialog->isActiveWindow() && ++activations_ < 1000) {
             dialog->activateWindow();
             return;
         }
+        activations_ = 0;
         QWidget* const outer = std::exchange(acting_, dialog);
         perform(*dialog);
         acting_ = outer;

@@ -84,6 +84,7 @@ private:
     std::unique_ptr<QCoreApplication> application_;
     std::deque<Step> steps_;
     QWidget* acting_ = nullptr;
+    int activations_ = 0;
 };
 
 }  // namespace test
