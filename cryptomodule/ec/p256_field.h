@@ -154,10 +154,48 @@ inline Fe squarePortable(const Fe& a) {
     "cmovcq %[t1], %[t6]\n\t"       \
     "cmovcq %[t2], %[t7]\n\t"
 
+// clang-format off
+// Adds rdx * a[i], for `offset` = 8 * i, to the limbs `low` and `high`: the low half on the ADCX
+// chain and the high half on the ADOX chain.
+#define P256_MULADD_ASM(offset, low, high)       \
+    "mulxq " #offset "(%[a]), %[lo], %[hi]\n\t" \
+    "adcxq %[lo], %[" #low "]\n\t"              \
+    "adoxq %[hi], %[" #high "]\n\t"
+
+// The last product of a row, rdx * a[3], whose high half is the row's new top limb; both chains'
+// carries go into it (eax is zero).
+#define P256_MULADD_LAST_ASM(low, top)       \
+    "mulxq 24(%[a]), %[lo], %[" #top "]\n\t" \
+    "adcxq %[lo], %[" #low "]\n\t"           \
+    "adoxq %%rax, %[" #top "]\n\t"           \
+    "adcxq %%rax, %[" #top "]\n\t"
+
+// One row of a product: b[i] * a, for `offset` = 8 * i, added to the limbs from r0 up.
+#define P256_ROW_ASM(offset, r0, r1, r2, r3, r4) \
+    "xorl %%eax, %%eax\n\t"                      \
+    "movq " #offset "(%[b]), %%rdx\n\t"          \
+    P256_MULADD_ASM(0, r0, r1)                   \
+    P256_MULADD_ASM(8, r1, r2)                   \
+    P256_MULADD_ASM(16, r2, r3)                  \
+    P256_MULADD_LAST_ASM(r3, r4)
+// clang-format on
+
+// The assembly of `products`, which leave the whole product in t0 to t7, and of its reduction.
+// The caller declares t0 to t7, low and high, and finds the result in t4 to t7. The inputs are
+// read through pointers and a "memory" clobber: memory operands would each take a register for
+// their address, and a build that keeps its frame pointer has too few left.
+#define P256_PRODUCT_ASM(products, ...)                                                     \
+    asm(products P256_REDUCE_ASM                                                            \
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),   \
+          [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(low), [hi] "=&r"(high) \
+        : __VA_ARGS__, [p3] "m"(kPrime[3])                                                  \
+        : "rax", "rdx", "cc", "memory")
+
 // Rows of products with two carry chains: ADCX for the low halves, ADOX for the high ones.
 [[gnu::always_inline]] inline Fe multiplyAdx(const Fe& a, const Fe& b) {
     Limb t0, t1, t2, t3, t4, t5, t6, t7, low, high;
-    asm("movq 0(%[b]), %%rdx\n\t"
+    P256_PRODUCT_ASM(
+        "movq 0(%[b]), %%rdx\n\t"
         "mulxq 0(%[a]), %[t0], %[t1]\n\t"
         "mulxq 8(%[a]), %[lo], %[t2]\n\t"
         "addq %[lo], %[t1]\n\t"
@@ -167,63 +205,18 @@ inline Fe squarePortable(const Fe& a) {
         "adcq %[lo], %[t3]\n\t"
         "adcq $0, %[t4]\n\t"
         // Row 1
-        "xorl %%eax, %%eax\n\t"
-        "movq 8(%[b]), %%rdx\n\t"
-        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[t1]\n\t"
-        "adoxq %[hi], %[t2]\n\t"
-        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[t2]\n\t"
-        "adoxq %[hi], %[t3]\n\t"
-        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[t3]\n\t"
-        "adoxq %[hi], %[t4]\n\t"
-        "mulxq 24(%[a]), %[lo], %[t5]\n\t"
-        "adcxq %[lo], %[t4]\n\t"
-        "adoxq %%rax, %[t5]\n\t"
-        "adcxq %%rax, %[t5]\n\t"
+        P256_ROW_ASM(8, t1, t2, t3, t4, t5)
         // Row 2
-        "xorl %%eax, %%eax\n\t"
-        "movq 16(%[b]), %%rdx\n\t"
-        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[t2]\n\t"
-        "adoxq %[hi], %[t3]\n\t"
-        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[t3]\n\t"
-        "adoxq %[hi], %[t4]\n\t"
-        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[t4]\n\t"
-        "adoxq %[hi], %[t5]\n\t"
-        "mulxq 24(%[a]), %[lo], %[t6]\n\t"
-        "adcxq %[lo], %[t5]\n\t"
-        "adoxq %%rax, %[t6]\n\t"
-        "adcxq %%rax, %[t6]\n\t"
+        P256_ROW_ASM(16, t2, t3, t4, t5, t6)
         // Row 3
-        "xorl %%eax, %%eax\n\t"
-        "movq 24(%[b]), %%rdx\n\t"
-        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[t3]\n\t"
-        "adoxq %[hi], %[t4]\n\t"
-        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[t4]\n\t"
-        "adoxq %[hi], %[t5]\n\t"
-        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[t5]\n\t"
-        "adoxq %[hi], %[t6]\n\t"
-        "mulxq 24(%[a]), %[lo], %[t7]\n\t"
-        "adcxq %[lo], %[t6]\n\t"
-        "adoxq %%rax, %[t7]\n\t"
-        "adcxq %%rax, %[t7]\n\t" P256_REDUCE_ASM
-        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
-          [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(low), [hi] "=&r"(high)
-        : [a] "r"(a.data()), [b] "r"(b.data()), [p3] "m"(kPrime[3])
-        : "rax", "rdx", "cc", "memory");
+        P256_ROW_ASM(24, t3, t4, t5, t6, t7),
+        [a] "r"(a.data()), [b] "r"(b.data()));
     return {t4, t5, t6, t7};
 }
 
 [[gnu::always_inline]] inline Fe squareAdx(const Fe& a) {
     Limb t0, t1, t2, t3, t4, t5, t6, t7, low, high;
-    asm(  // The products of different limbs.
+    P256_PRODUCT_ASM(  // The products of different limbs.
         "movq 0(%[a]), %%rdx\n\t"
         "mulxq 8(%[a]), %[t1], %[t2]\n\t"
         "mulxq 16(%[a]), %[lo], %[t3]\n\t"
@@ -233,13 +226,8 @@ inline Fe squarePortable(const Fe& a) {
         "adcq $0, %[t4]\n\t"
         "xorl %%eax, %%eax\n\t"
         "movq 8(%[a]), %%rdx\n\t"
-        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[t3]\n\t"
-        "adoxq %[hi], %[t4]\n\t"
-        "mulxq 24(%[a]), %[lo], %[t5]\n\t"
-        "adcxq %[lo], %[t4]\n\t"
-        "adoxq %%rax, %[t5]\n\t"
-        "adcxq %%rax, %[t5]\n\t"
+        // a[1] * a[2] and a[1] * a[3]
+        P256_MULADD_ASM(16, t3, t4) P256_MULADD_LAST_ASM(t4, t5)
         "movq 16(%[a]), %%rdx\n\t"
         "mulxq 24(%[a]), %[lo], %[t6]\n\t"
         "addq %[lo], %[t5]\n\t"
@@ -268,13 +256,14 @@ inline Fe squarePortable(const Fe& a) {
         "movq 24(%[a]), %%rdx\n\t"
         "mulxq %%rdx, %[lo], %[hi]\n\t"
         "adcq %[lo], %[t6]\n\t"
-        "adcq %[hi], %[t7]\n\t" P256_REDUCE_ASM
-        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
-          [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(low), [hi] "=&r"(high)
-        : [a] "r"(a.data()), [p3] "m"(kPrime[3])
-        : "rax", "rdx", "cc", "memory");
+        "adcq %[hi], %[t7]\n\t",
+        [a] "r"(a.data()));
     return {t4, t5, t6, t7};
 }
+#undef P256_PRODUCT_ASM
+#undef P256_ROW_ASM
+#undef P256_MULADD_LAST_ASM
+#undef P256_MULADD_ASM
 #undef P256_REDUCE_ASM
 #endif
 
