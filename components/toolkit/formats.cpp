@@ -163,6 +163,21 @@ std::vector<FoundSigner> verifiedSigners(CMSSignedData& message, const ByteArray
     return signers;
 }
 
+/// Decodes a SignedData whose content is `size` bytes of the file from `offset`.
+void decodeOverFile(CMSSignedData& message, ByteView der, const std::string& path, uint64_t offset,
+                    uint64_t size) {
+    translated(kMalformedMessage,
+               [&] { message.decode(ByteArray(der), path.c_str(), offset, size); });
+}
+
+/// A message to the one recipient, whose content the cipher is to seal.
+void addressEnvelope(CMSEnvelopedData& message, AlgorithmType algorithm,
+                     ByteView recipientCertificate) {
+    message.setMakeContentInfoType(true);
+    message.setContentEncryptionAlgorithm(algorithm);
+    translated(kBadRecipient, [&] { message.addRecipientByCert(ByteArray(recipientCertificate)); });
+}
+
 /// Adds the one signer whose key is held elsewhere, and signs.
 /// With `around`, the message is written there, around its content, and nothing is returned.
 Bytes signWith(CMSSignedData& message, const Signer& signer, const SigningSettings& settings,
@@ -270,6 +285,7 @@ public:
     std::optional<ByteView> any() {
         return at_ < bytes_.size() ? whole(bytes_[at_]) : std::nullopt;
     }
+    uint64_t fileSize() const { return fileSize_; }
     /// Whether the next element has the tag.
     bool at(uint8_t tag) const { return at_ < bytes_.size() && bytes_[at_] == tag; }
     /// Passes over an element that lies wholly in the bytes read.
@@ -320,14 +336,79 @@ constexpr size_t kLargestSigHead = size_t{1} << 20;
 /// Certificates, revocation lists and signers after the content.
 constexpr size_t kLargestTail = size_t{16} << 20;
 
-std::optional<Bytes> readRange(std::ifstream& file, uint64_t offset, size_t size) {
-    Bytes bytes(size);
-    file.clear();
-    file.seekg(static_cast<std::streamoff>(offset));
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+// The OID elements of the SignedData and EnvelopedData types (RFC 5652).
+constexpr uint8_t kSignedDataType[] = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
+                                       0xF7, 0x0D, 0x01, 0x07, 0x02};
+constexpr uint8_t kEnvelopedDataType[] = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
+                                          0xF7, 0x0D, 0x01, 0x07, 0x03};
+
+/// A file whose first bytes are read at once, and the rest from a place in them when asked. A file
+/// that cannot be opened or read fails as not read.
+class FileHead {
+public:
+    FileHead(const std::string& path, size_t largest)
+        : file_(path, std::ios::binary | std::ios::ate) {
+        if (!file_) {
+            throw Failure(kFileNotRead);
+        }
+        size_ = static_cast<uint64_t>(file_.tellg());
+        bytes_ = read(0, static_cast<size_t>(std::min<uint64_t>(size_, largest)));
+    }
+
+    uint64_t size() const { return size_; }
+    /// The first bytes, at most the largest asked for.
+    ByteView bytes() const { return bytes_; }
+    /// The bytes from `offset` to the end.
+    Bytes rest(uint64_t offset) { return read(offset, static_cast<size_t>(size_ - offset)); }
+
+private:
+    Bytes read(uint64_t offset, size_t size) {
+        Bytes bytes(size);
+        file_.clear();
+        file_.seekg(static_cast<std::streamoff>(offset));
+        if (!file_.read(reinterpret_cast<char*>(bytes.data()),
+                        static_cast<std::streamsize>(size))) {
+            throw Failure(kFileNotRead);
+        }
+        return bytes;
+    }
+
+    std::ifstream file_;
+    uint64_t size_ = 0;
+    Bytes bytes_;
+};
+
+/// The start of a ContentInfo that fills the file: its type's whole OID element, and the version
+/// of the message in it, after which the reader stands.
+struct MessageStart {
+    ByteView type;
+    ByteView version;
+};
+
+std::optional<MessageStart> messageStart(HeadReader& reader, ByteView type) {
+    const uint64_t fileSize = reader.fileSize();
+    const auto info = reader.next(0x30);
+    const auto found = reader.whole(0x06);
+    const auto explicitZero = reader.next(0xA0);
+    const auto message = reader.next(0x30);
+    const auto version = reader.whole(0x02);
+    if (!info || !found || !explicitZero || !message || !version ||
+        platform::asText(*found) != platform::asText(type) || info->end != fileSize ||
+        explicitZero->end != fileSize || message->end != fileSize) {
         return std::nullopt;
     }
-    return bytes;
+    return MessageStart{*found, *version};
+}
+
+/// A ContentInfo of the type, given as its whole OID element, around a message's fields.
+Bytes contentInfo(ByteView type, ByteView fields) {
+    Bytes message;
+    appendElement(message, 0x30, fields);
+    Bytes info(type.begin(), type.end());
+    appendElement(info, 0xA0, message);
+    Bytes encoded;
+    appendElement(encoded, 0x30, info);
+    return encoded;
 }
 
 }  // namespace
@@ -343,58 +424,35 @@ struct SignedFileParts {
 };
 
 std::optional<SignedFileParts> signedFileParts(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
-        throw Failure(kFileNotRead);
+    FileHead file(path, kLargestHead);
+    HeadReader reader(file.bytes(), file.size());
+    const auto start = messageStart(reader, kSignedDataType);
+    if (!start) {
+        return std::nullopt;
     }
-    const auto fileSize = static_cast<uint64_t>(file.tellg());
-    const auto head =
-        readRange(file, 0, static_cast<size_t>(std::min<uint64_t>(fileSize, kLargestHead)));
-    if (!head) {
-        throw Failure(kFileNotRead);
-    }
-    static constexpr uint8_t kSignedDataType[] = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
-                                                  0xF7, 0x0D, 0x01, 0x07, 0x02};
-    HeadReader reader(*head, fileSize);
-    const auto info = reader.next(0x30);
-    const auto type = reader.whole(0x06);
-    const auto explicitZero = reader.next(0xA0);
-    const auto signedData = reader.next(0x30);
-    const auto version = reader.whole(0x02);
     const auto digests = reader.whole(0x31);
     const auto encapsulated = reader.next(0x30);
     const auto contentType = reader.whole(0x06);
     const auto contentZero = reader.next(0xA0);
     const auto content = reader.next(0x04);
-    if (!info || !type || !explicitZero || !signedData || !version || !digests || !encapsulated ||
-        !contentType || !contentZero || !content ||
-        platform::asText(*type) != platform::asText(ByteView(kSignedDataType)) ||
-        info->end != fileSize || explicitZero->end != fileSize || signedData->end != fileSize ||
+    if (!digests || !encapsulated || !contentType || !contentZero || !content ||
         content->end != contentZero->end || contentZero->end != encapsulated->end ||
-        fileSize - content->end > kLargestTail) {
+        file.size() - content->end > kLargestTail) {
         return std::nullopt;
     }
-    const auto tail = readRange(file, content->end, static_cast<size_t>(fileSize - content->end));
-    if (!tail) {
-        throw Failure(kFileNotRead);
-    }
+    const Bytes tail = file.rest(content->end);
     // The same message with an empty eContent, which the content's file stands in for.
     Bytes emptyContent;
     appendElement(emptyContent, 0x04, {});
     Bytes encapsulation(contentType->begin(), contentType->end());
     appendElement(encapsulation, 0xA0, emptyContent);
-    Bytes body(version->begin(), version->end());
+    Bytes body(start->version.begin(), start->version.end());
     append(body, *digests);
     appendElement(body, 0x30, encapsulation);
-    append(body, *tail);
-    Bytes record;
-    appendElement(record, 0x30, body);
-    Bytes fields(type->begin(), type->end());
-    appendElement(fields, 0xA0, record);
-    Bytes message;
-    appendElement(message, 0x30, fields);
+    append(body, tail);
 
-    return SignedFileParts{std::move(message), content->content, content->end - content->content};
+    return SignedFileParts{contentInfo(start->type, body), content->content,
+                           content->end - content->content};
 }
 
 }  // namespace
@@ -405,10 +463,7 @@ std::optional<VerifiedFile> verifySignedFile(const std::string& path) {
         return std::nullopt;
     }
     CMSSignedData decoded;
-    translated(kMalformedMessage, [&] {
-        decoded.decode(ByteArray(ByteView(parts->message)), path.c_str(), parts->contentOffset,
-                       parts->contentSize);
-    });
+    decodeOverFile(decoded, parts->message, path, parts->contentOffset, parts->contentSize);
     return translated(kWrongSignature, [&] {
         VerifiedFile verified;
         verified.signers = verifiedSigners(decoded, ByteArray());
@@ -427,10 +482,7 @@ std::optional<SignedFileAround> addSignerToFile(const std::string& path, const S
     return translated(kSigningFailed, [&] {
         CMSSignedData message;
         message.setMakeContentInfoType(true);
-        translated(kMalformedMessage, [&] {
-            message.decode(ByteArray(ByteView(parts->message)), path.c_str(), parts->contentOffset,
-                           parts->contentSize);
-        });
+        decodeOverFile(message, parts->message, path, parts->contentOffset, parts->contentSize);
         // Every earlier signature must hold over what is signed anew.
         verifiedSigners(message, ByteArray());
         SignedFileAround around;
@@ -465,8 +517,7 @@ VerifiedMessage verifySignedWithFile(ByteView message, const std::string& path, 
     if (!carried.isEmpty()) {
         return verifySigned(message);
     }
-    translated(kMalformedMessage,
-               [&] { decoded.decode(ByteArray(message), path.c_str(), 0, size); });
+    decodeOverFile(decoded, message, path, 0, size);
     return translated(kWrongSignature, [&] {
         VerifiedMessage verified;
         verified.signers = verifiedSigners(decoded, ByteArray());
@@ -478,10 +529,7 @@ Bytes envelope(ByteView content, ByteView recipientCertificate, CipherChoice cip
     const AlgorithmType algorithm = envelopeAlgorithm(cipher);
     return translated(kEnvelopingFailed, [&] {
         CMSEnvelopedData message;
-        message.setMakeContentInfoType(true);
-        message.setContentEncryptionAlgorithm(algorithm);
-        translated(kBadRecipient,
-                   [&] { message.addRecipientByCert(ByteArray(recipientCertificate)); });
+        addressEnvelope(message, algorithm, recipientCertificate);
         message.setContent(ByteArray(content), nullptr, true);
         ByteArray out;
         message.envelop(&out);
@@ -493,10 +541,7 @@ EnvelopeAround envelopeAround(uint64_t size, ByteView recipientCertificate, Ciph
     const AlgorithmType algorithm = envelopeAlgorithm(cipher);
     return translated(kEnvelopingFailed, [&] {
         CMSEnvelopedData message;
-        message.setMakeContentInfoType(true);
-        message.setContentEncryptionAlgorithm(algorithm);
-        translated(kBadRecipient,
-                   [&] { message.addRecipientByCert(ByteArray(recipientCertificate)); });
+        addressEnvelope(message, algorithm, recipientCertificate);
         ByteArray head;
         ByteArray tail;
         message.envelopAround(size, &head, &tail);
@@ -591,24 +636,12 @@ OpenedEnvelope openEnvelope(ByteView message, ByteView recipientCertificate,
 
 std::optional<EnvelopeFile> openEnvelopeFile(const std::string& path, ByteView recipientCertificate,
                                              const DecryptKey& decrypt) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
-        throw Failure(kFileNotRead);
+    FileHead file(path, kLargestHead);
+    HeadReader reader(file.bytes(), file.size());
+    const auto start = messageStart(reader, kEnvelopedDataType);
+    if (!start) {
+        return std::nullopt;
     }
-    const auto fileSize = static_cast<uint64_t>(file.tellg());
-    const auto head =
-        readRange(file, 0, static_cast<size_t>(std::min<uint64_t>(fileSize, kLargestHead)));
-    if (!head) {
-        throw Failure(kFileNotRead);
-    }
-    static constexpr uint8_t kEnvelopedDataType[] = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
-                                                     0xF7, 0x0D, 0x01, 0x07, 0x03};
-    HeadReader reader(*head, fileSize);
-    const auto info = reader.next(0x30);
-    const auto type = reader.whole(0x06);
-    const auto explicitZero = reader.next(0xA0);
-    const auto envelopedData = reader.next(0x30);
-    const auto version = reader.whole(0x02);
     const auto originator =
         reader.at(0xA0) ? reader.whole(0xA0) : std::optional<ByteView>(ByteView());
     const auto recipients = reader.whole(0x31);
@@ -616,34 +649,22 @@ std::optional<EnvelopeFile> openEnvelopeFile(const std::string& path, ByteView r
     const auto contentType = reader.whole(0x06);
     const auto algorithm = reader.whole(0x30);
     const auto ciphertext = reader.next(0x80);
-    if (!info || !type || !explicitZero || !envelopedData || !version || !originator ||
-        !recipients || !encrypted || !contentType || !algorithm || !ciphertext ||
-        platform::asText(*type) != platform::asText(ByteView(kEnvelopedDataType)) ||
-        info->end != fileSize || explicitZero->end != fileSize || envelopedData->end != fileSize ||
-        ciphertext->end != encrypted->end || fileSize - encrypted->end > kLargestTail) {
+    if (!originator || !recipients || !encrypted || !contentType || !algorithm || !ciphertext ||
+        ciphertext->end != encrypted->end || file.size() - encrypted->end > kLargestTail) {
         return std::nullopt;
     }
     // Unprotected attributes, if any.
-    const auto tail =
-        readRange(file, encrypted->end, static_cast<size_t>(fileSize - encrypted->end));
-    if (!tail) {
-        throw Failure(kFileNotRead);
-    }
+    const Bytes tail = file.rest(encrypted->end);
     // The same message with an empty encryptedContent, which the file's ciphertext stands in for.
     Bytes encryption(contentType->begin(), contentType->end());
     append(encryption, *algorithm);
     appendElement(encryption, 0x80, {});
-    Bytes body(version->begin(), version->end());
+    Bytes body(start->version.begin(), start->version.end());
     append(body, *originator);
     append(body, *recipients);
     appendElement(body, 0x30, encryption);
-    append(body, *tail);
-    Bytes record;
-    appendElement(record, 0x30, body);
-    Bytes fields(type->begin(), type->end());
-    appendElement(fields, 0xA0, record);
-    Bytes message;
-    appendElement(message, 0x30, fields);
+    append(body, tail);
+    const Bytes message = contentInfo(start->type, body);
 
     CMSEnvelopedData decoded;
     translated(kMalformedMessage, [&] { decoded.decode(ByteArray(ByteView(message))); });
@@ -751,6 +772,29 @@ Bytes randomBytes(size_t count) {
     });
 }
 
+namespace {
+
+/// Signs with the content left out, and stores the signature in a sig document with the file's
+/// name and time and `content`.
+Bytes signedSigDocument(CMSSignedData& message, const Signer& signer,
+                        const SigningSettings& settings, const std::string& fileName,
+                        const std::string& time, const ByteArray& content) {
+    SigningSettings detached = settings;
+    detached.includeContent = false;
+    const Bytes signedData = signWith(message, signer, detached);
+    SignedReg document;
+    const ByteArray signedDer(ByteView{signedData});
+    document.setSignedData(&signedDer);
+    document.setContentFileName(fileName.c_str());
+    const ByteArray timeText(time);
+    document.setGenTime(&timeText);
+    document.setContent(&content);
+    const std::unique_ptr<ByteArray> stored(document.encode());
+    return bytesOf(*stored);
+}
+
+}  // namespace
+
 Bytes makeSigDocument(ByteView content, const std::string& fileName, const std::string& time,
                       const Signer& signer, const SigningSettings& settings, const Bytes* earlier) {
     return translated(kSigningFailed, [&] {
@@ -766,18 +810,7 @@ Bytes makeSigDocument(ByteView content, const std::string& fileName, const std::
         } else {
             message.setContent(bytes, nullptr, false);
         }
-        SigningSettings detached = settings;
-        detached.includeContent = false;
-        const Bytes signedData = signWith(message, signer, detached);
-        SignedReg document;
-        const ByteArray signedDer(ByteView{signedData});
-        document.setSignedData(&signedDer);
-        document.setContentFileName(fileName.c_str());
-        const ByteArray timeText(time);
-        document.setGenTime(&timeText);
-        document.setContent(&bytes);
-        const std::unique_ptr<ByteArray> stored(document.encode());
-        return bytesOf(*stored);
+        return signedSigDocument(message, signer, settings, fileName, time, bytes);
     });
 }
 
@@ -808,29 +841,16 @@ MessageAround sigDocumentAround(const std::string& path, uint64_t offset, uint64
         CMSSignedData message;
         message.setMakeContentInfoType(true);
         if (earlierSignedData) {
-            translated(kMalformedMessage, [&] {
-                message.decode(ByteArray(ByteView(*earlierSignedData)), path.c_str(), offset, size);
-            });
+            decodeOverFile(message, *earlierSignedData, path, offset, size);
             verifiedSigners(message, ByteArray());
         } else {
             require(offset == 0, kSigningFailed);
             message.setContentOfFile(path.c_str(), size, nullptr, false);
         }
-        SigningSettings detached = settings;
-        detached.includeContent = false;
-        const Bytes signedData = signWith(message, signer, detached);
         // The document of a content of one byte, whose OCTET STRING at the end gives way to the
         // header of the file's bytes. A document of nothing cannot be made.
-        SignedReg document;
-        const ByteArray signedDer(ByteView{signedData});
-        document.setSignedData(&signedDer);
-        document.setContentFileName(fileName.c_str());
-        const ByteArray timeText(time);
-        document.setGenTime(&timeText);
-        const ByteArray standIn(std::string_view("x"));
-        document.setContent(&standIn);
-        const std::unique_ptr<ByteArray> stored(document.encode());
-        const ByteView bytes = stored->view();
+        const Bytes bytes = signedSigDocument(message, signer, settings, fileName, time,
+                                              ByteArray(std::string_view("x")));
         require(bytes.size() >= 3 && bytes[bytes.size() - 3] == 0x04 &&
                     bytes[bytes.size() - 2] == 0x01 && bytes.back() == 'x',
                 kSigningFailed, "document");
@@ -842,22 +862,13 @@ MessageAround sigDocumentAround(const std::string& path, uint64_t offset, uint64
 }
 
 std::optional<SigFile> readSigDocumentFile(const std::string& path, bool verify) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
-        throw Failure(kFileNotRead);
-    }
-    const auto fileSize = static_cast<uint64_t>(file.tellg());
-    const auto head =
-        readRange(file, 0, static_cast<size_t>(std::min<uint64_t>(fileSize, kLargestSigHead)));
-    if (!head) {
-        throw Failure(kFileNotRead);
-    }
-    HeadReader reader(*head, fileSize);
+    FileHead file(path, kLargestSigHead);
+    HeadReader reader(file.bytes(), file.size());
     const auto signedData = reader.whole(0x30);
     const auto name = reader.whole(0x0C);
     const auto time = reader.any();
     const auto content = reader.next(0x04);
-    if (!signedData || !name || !time || !content || content->end != fileSize) {
+    if (!signedData || !name || !time || !content || content->end != file.size()) {
         return std::nullopt;
     }
     {
@@ -875,7 +886,8 @@ std::optional<SigFile> readSigDocumentFile(const std::string& path, bool verify)
         }
     }
     // The document of an empty content gives the name and time as they are read whole.
-    Bytes stored(head->begin(), head->begin() + static_cast<ptrdiff_t>(content->start));
+    Bytes stored(file.bytes().begin(),
+                 file.bytes().begin() + static_cast<ptrdiff_t>(content->start));
     appendElement(stored, 0x04, {});
     SignedReg document;
     translated(kMalformedMessage, [&] { document.decode(ByteArray(ByteView(stored))); });
@@ -890,10 +902,7 @@ std::optional<SigFile> readSigDocumentFile(const std::string& path, bool verify)
         found.contentSize = content->end - content->content;
         if (verify) {
             CMSSignedData message;
-            translated(kMalformedMessage, [&] {
-                message.decode(ByteArray(*signedData), path.c_str(), found.contentOffset,
-                               found.contentSize);
-            });
+            decodeOverFile(message, *signedData, path, found.contentOffset, found.contentSize);
             found.document.signers = verifiedSigners(message, ByteArray());
         }
         return found;
