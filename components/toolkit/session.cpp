@@ -200,6 +200,18 @@ std::error_code copyInto(platform::StagedFile& staged, const StreamedFile& file,
                       [&](ByteView chunk, bool /*last*/) { return staged.write(chunk); });
 }
 
+/// Fills a staged file with the message's head, `size` bytes of the file from `offset`, and the
+/// message's tail. The staged file keeps the first failure, which its last write gives.
+std::function<std::error_code(platform::StagedFile&)> filledAround(const MessageAround& message,
+                                                                   const StreamedFile& file,
+                                                                   uint64_t offset, uint64_t size) {
+    return [&message, &file, offset, size](platform::StagedFile& staged) {
+        staged.write(message.head);
+        copyInto(staged, file, offset, size);
+        return staged.write(message.tail);
+    };
+}
+
 /// Writes `size` bytes of the file from `offset` through the cipher.
 std::error_code cipherInto(platform::StagedFile& staged, const StreamedFile& file, uint64_t offset,
                            uint64_t size, ChunkCipher& cipher) {
@@ -506,14 +518,8 @@ void Session::signFile(Text dataFile, Text signedFile) {
     const MessageAround message = whileUnchanged(content, [&] {
         return signFileContent(content.path.string(), content.size, state_->signer(), {});
     });
-    product = state_->outputs.write(
-        signedFile,
-        [&](platform::StagedFile& staged) {
-            staged.write(message.head);
-            copyInto(staged, content, 0, content.size);
-            return staged.write(message.tail);
-        },
-        dataFile);
+    product = state_->outputs.write(signedFile, filledAround(message, content, 0, content.size),
+                                    dataFile);
 }
 
 void Session::addSignToData(Text signedData) {
@@ -527,11 +533,7 @@ void Session::addSignToFile(Text signedFile, Text addedFile) {
             file, [&] { return addSignerToFile(file.path.string(), state_->signer(), {}); })) {
         product = state_->outputs.write(
             addedFile,
-            [&](platform::StagedFile& staged) {
-                staged.write(around->message.head);
-                copyInto(staged, file, around->contentOffset, around->contentSize);
-                return staged.write(around->message.tail);
-            },
+            filledAround(around->message, file, around->contentOffset, around->contentSize),
             signedFile);
         return;
     }
@@ -672,14 +674,8 @@ void Session::makeSigFile(Text contentFile, Text sigFile) {
         return sigDocumentAround(content.path.string(), 0, content.size, baseName(contentFile),
                                  timeText(content.before.st_mtime), state_->signer(), {});
     });
-    product = state_->outputs.write(
-        sigFile,
-        [&](platform::StagedFile& staged) {
-            staged.write(document.head);
-            copyInto(staged, content, 0, content.size);
-            return staged.write(document.tail);
-        },
-        contentFile);
+    product = state_->outputs.write(sigFile, filledAround(document, content, 0, content.size),
+                                    contentFile);
 }
 
 void Session::addSignToSigData(Text sigData) {
@@ -699,12 +695,7 @@ void Session::addSignToSigFile(Text sigFile, Text newSigFile) {
                                      &found->signedData);
         });
         product = state_->outputs.write(
-            newSigFile,
-            [&](platform::StagedFile& staged) {
-                staged.write(document.head);
-                copyInto(staged, file, found->contentOffset, found->contentSize);
-                return staged.write(document.tail);
-            },
+            newSigFile, filledAround(document, file, found->contentOffset, found->contentSize),
             sigFile);
         return;
     }
