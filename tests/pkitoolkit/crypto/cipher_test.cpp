@@ -34,14 +34,17 @@ ByteArray opensslEncrypts(const ByteArray& data, const std::string& cipher, size
                                      hex(kKeyBytes.substr(0, keySize)) + " -iv " + hex(iv));
 }
 
+/// A cipher of ours, its name in openssl enc, and the byte that pads 29 bytes to whole blocks.
+struct CipherCase {
+    const char* name;
+    const char* peer;
+    size_t keySize;
+    size_t blockSize;
+    char padding = 3;
+};
+
 TEST(Cipher, AgreesWithOpensslAndPadsInEveryMode) {
-    const struct {
-        const char* name;
-        const char* peer;
-        size_t keySize;
-        size_t blockSize;
-        char padding = 3;
-    } cases[] = {
+    const CipherCase cases[] = {
         {"SEED/CBC", "seed-cbc", 16, 16},     {"SEED/OFB", "seed-ofb", 16, 16},
         {"ARIA/CBC", "aria-192-cbc", 24, 16}, {"ARIA/CFB", "aria-128-cfb", 16, 16},
         {"AES/ECB", "aes-128-ecb", 16, 16},   {"AES/CTR", "aes-256-ctr", 32, 16},
@@ -76,17 +79,12 @@ TEST(Cipher, WithoutAnIvSeedTakesTheDefaultAndAesKeepsTheOneItDrew) {
 }
 
 TEST(Cipher, ACbcMessageRunsInPartsAsItDoesWhole) {
-    const struct {
-        const char* name;
-        const char* peer;
-        size_t keySize;
-        size_t blockSize;
-    } cases[] = {
+    const CipherCase cases[] = {
         {"SEED/CBC", "seed-cbc", 16, 16},
         {"3DES/CBC", "des-ede3-cbc", 24, 8},
         {"AES/CBC", "aes-256-cbc", 32, 16},
     };
-    for (const auto& [name, peer, keySize, blockSize] : cases) {
+    for (const auto& [name, peer, keySize, blockSize, _] : cases) {
         SCOPED_TRACE(peer);
         const auto iv = kIvBytes.substr(0, blockSize);
         // Five whole blocks in two parts, and three bytes to close.
