@@ -83,6 +83,14 @@ def files(home):
     return folder
 
 
+def another_signer(folder):
+    """A certificate and key of openssl's own in the folder, which no authority of ours issued."""
+    cert, key = folder / "other.pem", folder / "other.key"
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=other", "-keyout",
+            str(key), "-out", str(cert))
+    return cert, key
+
+
 def certificate_pem(text, folder, name):
     path = folder / name
     path.write_bytes(openssl("x509", "-inform", "DER", data=der(text)))
@@ -381,12 +389,8 @@ def test_the_remaining_commands_through_the_agent(subscriber, files, home):
     sig = files / "a.sig"
     success(subscriber.signed("makeSigFile", {"contentFilePath": str(document),
                                               "sigFilePath": str(sig)}))
-    sig = success(subscriber.signed("addSignInSigFile", {"sigFilePath": str(sig),
-                                                         "newSigFilePath": str(sig)}))["sigFile"]
     restored = files / "restored"
-    restored.mkdir()
-    read = success(subscriber.call("verifySigFile", {"sigFilePath": sig,
-                                                     "contentFolderPath": str(restored)}))
+    _, read = signed_again_and_read(subscriber, sig, restored)
     assert (read["fileName"], len(read["signerInfo"])) == ("a.txt", 2)
     assert (restored / "a.txt").read_bytes() == b"file content"
     made = success(subscriber.signed("makeSigData", {"content": "YWJj", "fileName": "b.txt"},
@@ -587,6 +591,16 @@ def test_files_are_signed_beside_themselves_and_only_where_pages_write(subscribe
                                                     "dataFile": str(forbidden)})) == 30
 
 
+def signed_again_and_read(subscriber, sig, folder):
+    """The sig file signed once more in its place, and what reading it into a new folder answers."""
+    again = success(subscriber.signed("addSignInSigFile", {"sigFilePath": str(sig),
+                                                           "newSigFilePath": str(sig)}))["sigFile"]
+    folder.mkdir()
+    read = success(subscriber.call("verifySigFile", {"sigFilePath": again,
+                                                     "contentFolderPath": str(folder)}))
+    return again, read
+
+
 def test_sig_documents_keep_the_base_name_only(subscriber, files):
     made = success(subscriber.signed("makeSigData", {
         "content": "내용", "fileName": "../../evil/report.txt",
@@ -598,9 +612,7 @@ def test_sig_documents_keep_the_base_name_only(subscriber, files):
 
 
 def test_a_foreign_sig_document_is_read_and_signed_under_its_base_name(subscriber, files, home):
-    cert, key = home / "other.pem", home / "other.key"
-    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=other", "-keyout",
-            str(key), "-out", str(cert))
+    cert, key = another_signer(home)
     content = b"foreign content"
     detached = openssl("cms", "-sign", "-binary", "-outform", "DER", "-signer", str(cert),
                        "-inkey", str(key), data=content)
@@ -718,10 +730,21 @@ LARGE_FILE = os.environ.get("ZEVRA_LARGE_FILE")
 LARGEST_GROWTH_KIB = 64 << 10
 
 
+def large_file(path, size, marker):
+    """Makes the bench's file where it names one, else a sparse file of the size with the marker at
+    1 GiB, and answers its size."""
+    if LARGE_FILE:
+        os.link(LARGE_FILE, path)
+    else:
+        with path.open("wb") as out:
+            out.truncate(size)
+            out.seek(1 << 30)
+            out.write(marker)
+    return path.stat().st_size
+
+
 def test_a_detached_content_file_is_verified_and_written_out(subscriber, files, home):
-    cert, key = home / "other.pem", home / "other.key"
-    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=other", "-keyout",
-            str(key), "-out", str(cert))
+    cert, key = another_signer(home)
     content, document = os.urandom((5 << 20) // 2 + 7), files / "content.bin"
     document.write_bytes(content)
     signature = files / "content.p7"
@@ -765,22 +788,13 @@ def test_a_file_past_a_gibibyte_is_signed_and_verified_in_bounded_memory(subscri
     success(subscriber.call("verifySignedFile", {"signedDataFile": str(files / "small.p7")}))
     at_rest = peak_kib(agent.process)
     document, marker = files / "large.bin", b"middle of the file"
-    if LARGE_FILE:
-        os.link(LARGE_FILE, document)
-    else:
-        with document.open("wb") as out:
-            out.truncate((5 << 30) // 4)
-            out.seek(1 << 30)
-            out.write(marker)
-    size = document.stat().st_size
+    size = large_file(document, (5 << 30) // 4, marker)
     started = time.perf_counter()
     signed = success(subscriber.signed("signFile", {"dataFile": str(document),
                                                     "signedDataFile": str(files / "large.p7")}))
     signing = time.perf_counter() - started
     # A detached signature of openssl's over the same file, verified with the file.
-    cert, key = files.parent / "other.pem", files.parent / "other.key"
-    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=other", "-keyout",
-            str(key), "-out", str(cert))
+    cert, key = another_signer(files.parent)
     detached = files / "large.sig.p7"
     openssl("cms", "-sign", "-binary", "-outform", "DER", "-md", "sha256", "-signer", str(cert),
             "-inkey", str(key), "-in", str(document), "-out", str(detached))
@@ -907,14 +921,7 @@ def test_a_file_past_a_gibibyte_is_enveloped_and_opened_in_bounded_memory(subscr
         subscriber.page.connection.sock.settimeout(1800)
     at_rest = peak_kib(agent.process)
     document, marker = files / "large.bin", b"middle of the file"
-    if LARGE_FILE:
-        os.link(LARGE_FILE, document)
-    else:
-        with document.open("wb") as out:
-            out.truncate((5 << 30) // 4 + 3)
-            out.seek(1 << 30)
-            out.write(marker)
-    size = document.stat().st_size
+    size = large_file(document, (5 << 30) // 4 + 3, marker)
     started = time.perf_counter()
     sealed = Path(seal(document, files / "large.env"))
     sealing = time.perf_counter() - started
@@ -968,20 +975,14 @@ def test_sig_files_are_made_signed_again_and_read_in_chunks(subscriber, files, h
     whole = success(subscriber.call("verifySigData", {
         "sigData": base64.b64encode(sig.read_bytes()).decode()}))
     assert whole["fileName"] == "report.bin" and len(whole["signerInfo"]) == 1
-    again = success(subscriber.signed("addSignInSigFile", {"sigFilePath": str(sig),
-                                                           "newSigFilePath": str(sig)}))["sigFile"]
     restored = files / "restored"
-    restored.mkdir()
-    read = success(subscriber.call("verifySigFile", {"sigFilePath": again,
-                                                     "contentFolderPath": str(restored)}))
+    again, read = signed_again_and_read(subscriber, sig, restored)
     assert (read["fileName"], len(read["signerInfo"])) == ("report.bin", 2)
     assert (restored / "report.bin").read_bytes() == content
     assert sig_parts(Path(again).read_bytes())[3] == content
 
     # A document of openssl's, with a content changed by a byte after it was signed.
-    cert, key = home / "other.pem", home / "other.key"
-    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=other", "-keyout",
-            str(key), "-out", str(cert))
+    cert, key = another_signer(home)
     detached = openssl("cms", "-sign", "-binary", "-outform", "DER", "-signer", str(cert),
                        "-inkey", str(key), "-in", str(document))
     foreign = files / "foreign.sig"
