@@ -18,6 +18,7 @@
 
 #include "agent/core/log.h"
 #include "agent/core/memory_budget.h"
+#include "agent/core/tls_socket.h"
 #include "common/strings.h"
 #include "platform/format.h"
 #include "platform/socket_owner.h"
@@ -111,7 +112,7 @@ struct Lifeline {
 // Lives as long as one of its operations is pending.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, asio::ssl::context& tls, const HttpsServer::Handler& handler,
+    Connection(tcp::socket socket, SSL_CTX& tls, const HttpsServer::Handler& handler,
                std::shared_ptr<Lifeline> lifeline)
         : stream_(std::move(socket), tls),
           timer_(stream_.get_executor()),
@@ -122,17 +123,17 @@ public:
 
     void start() {
         renewDeadline();
-        stream_.next_layer().async_receive(asio::buffer(&firstByte_, 1), tcp::socket::message_peek,
-                                           then(&Connection::greet));
+        stream_.socket().async_receive(asio::buffer(&firstByte_, 1), tcp::socket::message_peek,
+                                       then(&Connection::greet));
     }
 
     void close() {
         error_code ignored;
-        stream_.lowest_layer().close(ignored);
+        stream_.socket().close(ignored);
         timer_.cancel();
     }
 
-    [[nodiscard]] bool isOpen() const { return stream_.lowest_layer().is_open(); }
+    [[nodiscard]] bool isOpen() const { return stream_.isOpen(); }
     [[nodiscard]] auto lastProgress() const { return lastProgress_; }
     /// A connection whose request is being worked on is not stalled.
     [[nodiscard]] bool isAwaitingAnswer() const { return awaitingAnswer_; }
@@ -222,21 +223,19 @@ private:
 
     void greet() {
         if (firstByte_ == kTlsHandshake) {
-            stream_.async_handshake(asio::ssl::stream_base::server, then(&Connection::readHeader));
+            stream_.async_handshake(then(&Connection::readHeader));
             return;
         }
-        asio::async_write(stream_.next_layer(), asio::buffer(kPlainRefusal),
-                          then(&Connection::drain));
+        asio::async_write(stream_.socket(), asio::buffer(kPlainRefusal), then(&Connection::drain));
     }
 
     // Closing with the request unread would reset the connection and lose the reply, so the
     // request is read and dropped until the client hangs up or its time is up.
     void drain() {
         error_code ignored;
-        stream_.next_layer().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
         buffer_.clear();
-        stream_.next_layer().async_read_some(buffer_.prepare(kTlsRecordSize),
-                                             then(&Connection::drain));
+        stream_.socket().async_read_some(buffer_.prepare(kTlsRecordSize), then(&Connection::drain));
     }
 
     void readHeader() {
@@ -340,7 +339,7 @@ private:
 
     void write(Step next) {
         renewDeadline();
-        asio::async_write(stream_, asio::buffer(output_), then(next));
+        stream_.writeAll(output_, then(next));
     }
 
     void hangUp() { stream_.async_shutdown(then(&Connection::close)); }
@@ -360,7 +359,7 @@ private:
         write(&Connection::hangUp);
     }
 
-    asio::ssl::stream<tcp::socket> stream_;
+    TlsSocket stream_;
     asio::steady_timer timer_;
     const HttpsServer::Handler& handler_;
     std::shared_ptr<Lifeline> lifeline_;
@@ -468,7 +467,7 @@ private:
         socket.set_option(tcp::no_delay(true));
         makeRoom();
         const auto connection =
-            std::make_shared<Connection>(std::move(socket), tls_, handler_, lifeline_);
+            std::make_shared<Connection>(std::move(socket), tlsContext(), handler_, lifeline_);
         connections_.push_back(connection);
         connection->start();
     }
