@@ -76,8 +76,20 @@ SecretBytes Cipher::run(ByteView input, bool encrypting) const {
     return output;
 }
 
+namespace {
+
+// Fetched once: finding the algorithm anew costs more than hashing a short text. It lives as
+// long as the process.
+const EVP_MD* sha256() {
+    static const EVP_MD* const algorithm = EVP_MD_fetch(libraryContext(), "SHA256", nullptr);
+    return algorithm;
+}
+
+}  // namespace
+
 Digest::Digest() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
-    require(context_ && EVP_DigestInit_ex2(context_.get(), EVP_sha256(), nullptr) == 1,
+    require(context_ && sha256() != nullptr &&
+                EVP_DigestInit_ex2(context_.get(), sha256(), nullptr) == 1,
             "EVP_DigestInit_ex");
 }
 

@@ -30,7 +30,15 @@ std::string MakeClientKey(const std::string& browser, const std::string& referre
 }
 
 std::string MakeModuleKey(const std::string& moduleName, const std::string& clientId) {
-    return Sha256Hex(moduleName + ":" + clientId);
+    // As with the client key, a thread mostly asks again for the key it made last.
+    thread_local std::string lastInput;
+    thread_local std::string lastKey;
+    std::string input = moduleName + ":" + clientId;
+    if (lastKey.empty() || input != lastInput) {
+        lastKey = Sha256Hex(input);
+        lastInput = std::move(input);
+    }
+    return lastKey;
 }
 
 }  // namespace Util::Hash
