@@ -1,7 +1,6 @@
 #include "agent/core/http.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 #include "common/strings.h"
@@ -9,30 +8,39 @@
 namespace agent {
 namespace {
 
-std::optional<char> escapedByte(std::string_view digits) {
-    unsigned char value = 0;
-    const char* end = digits.data() + digits.size();
-    if (digits.size() != 2 || std::from_chars(digits.data(), end, value, 16).ptr != end) {
-        return std::nullopt;
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
     }
-    return static_cast<char>(value);
+    const char lower = static_cast<char>(c | 0x20);
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
-// A "%" that starts no escape stands for itself. The text only shrinks, so it is decoded in place
-// of a copy.
+// A "%" that starts no escape stands for itself. Runs without "%" or "+" are copied whole.
 std::string percentDecode(std::string_view text, char plusMeans) {
-    std::string decoded(text);
-    char* out = decoded.data();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = text[i] == '%' ? escapedByte(text.substr(i + 1, 2)) : std::nullopt;
-        if (byte) {
-            *out++ = *byte;
-            i += 2;
+    std::string decoded;
+    decoded.reserve(text.size());
+    const auto isSpecial = [](char c) { return c == '%' || c == '+'; };
+    for (auto next = text.begin(); next != text.end();) {
+        const auto special = std::find_if(next, text.end(), isSpecial);
+        decoded.append(next, special);
+        if (special == text.end()) {
+            break;
+        }
+        next = special + 1;
+        if (*special == '+') {
+            decoded += plusMeans;
+            continue;
+        }
+        const int high = text.end() - next >= 2 ? hexDigit(next[0]) : -1;
+        const int low = high >= 0 ? hexDigit(next[1]) : -1;
+        if (low >= 0) {
+            decoded += static_cast<char>(high << 4 | low);
+            next += 2;
         } else {
-            *out++ = text[i] == '+' ? plusMeans : text[i];
+            decoded += '%';
         }
     }
-    decoded.resize(out - decoded.data());
     return decoded;
 }
 

@@ -144,13 +144,13 @@ void Mongoose::handleJson(const HttpRequest& http, bool secureChannelPath, const
     const int rid = request.getRid();
     const std::string replyType = Util::Json::GetString(request.getRoot(), "rtype");
     auto answer = [rid, replyType, reply, headers = commonHeaders(http, replyType),
-                   callback = http.getVar("callback")](handler::Response response) {
+                   callback = http.getVar("callback")](handler::Response response) mutable {
         response.set(JsonKey::rid(), rid);
         const auto text = [&](const handler::Response& answered) {
             return makeReplyText(replyType, callback,
                                  Util::String::AnsiToUtf8(answered.toString()));
         };
-        HttpReply json{.headers = headers, .body = text(response)};
+        HttpReply json{.headers = std::move(headers), .body = text(response)};
         holdReply(json, response, [&] {
             handler::Response refusal(handler::kModuleFailure, BudgetExceeded().what());
             refusal.set(JsonKey::rid(), rid);

@@ -59,6 +59,9 @@ std::string Request::getSid() const {
 
 std::string Request::getCmd() const {
     std::string cmd = Util::Json::GetString(root_, "cmd");
+    if (cmd.find('.') == std::string::npos) {
+        return cmd;
+    }
     const auto parts = Util::String::Split(cmd, '.');
     if (parts.size() == 1) {
         return cmd;
@@ -70,7 +73,11 @@ std::string Request::getModule() const {
     if (std::string name = Util::Json::GetString(root_, "module"); !name.empty()) {
         return name;
     }
-    const auto parts = Util::String::Split(Util::Json::GetString(root_, "cmd"), '.');
+    const std::string cmd = Util::Json::GetString(root_, "cmd");
+    if (cmd.find('.') == std::string::npos) {
+        return {};
+    }
+    const auto parts = Util::String::Split(cmd, '.');
     return parts.size() == 2 ? parts[0] : std::string();
 }
 

@@ -9,6 +9,11 @@ bool hasSuccessCode(const Json::Value& object) {
     return object[JsonKey::code()] == Json::Value(kSuccess);
 }
 
+// The keys are literals: a static key is neither copied into the value nor freed with it.
+Json::Value& member(Json::Value& object, const char* name) {
+    return object[Json::StaticString(name)];
+}
+
 }  // namespace
 
 Response::Response(int code) : Response(code, "") {
@@ -22,7 +27,7 @@ void Response::setData(Json::Value data) {
 }
 
 void Response::set(const char* name, Json::Value value) {
-    value_[name] = std::move(value);
+    member(value_, name) = std::move(value);
 }
 
 const Json::Value& Response::getDataValue() const {
@@ -51,22 +56,22 @@ Response makeErrorResponse(const std::string& message, int code) {
 }
 
 Response makeSuccessResponse(Json::Value data) {
-    Response response;
+    Response response(kSuccess, "");
     response.setData(std::move(data));
     return response;
 }
 
 Json::Value makeErrorValue(const std::string& message, int code) {
     Json::Value value;
-    value[JsonKey::code()] = code;
-    value[JsonKey::errorMessage()] = message;
+    member(value, JsonKey::code()) = code;
+    member(value, JsonKey::errorMessage()) = message;
     return value;
 }
 
 Json::Value makeSuccessValue(Json::Value data) {
     Json::Value value;
-    value[JsonKey::code()] = kSuccess;
-    value[JsonKey::data()] = std::move(data);
+    member(value, JsonKey::code()) = kSuccess;
+    member(value, JsonKey::data()) = std::move(data);
     return value;
 }
 

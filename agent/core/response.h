@@ -46,6 +46,7 @@ public:
     Response(int code, const std::string& message);
 
     void setData(Json::Value data);
+    /// `name` is a literal, which the answer keeps as it is.
     void set(const char* name, Json::Value value);
 
     [[nodiscard]] const Json::Value& getValue() const { return value_; }

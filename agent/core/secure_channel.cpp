@@ -64,8 +64,8 @@ Json::Value QMSecureChannel::invoke(std::string_view text) const {
     }
     try {
         Json::Value answer;
-        answer["data"] = ciphers_->toPage.encryptToBase64(asBytes(text));
-        answer["sid"] = sid_;
+        answer[Json::StaticString("data")] = ciphers_->toPage.encryptToBase64(asBytes(text));
+        answer[Json::StaticString("sid")] = sid_;
         return answer;
     } catch (const crypto::CryptoException& error) {
         throw Failure(Failure::kCryptoFailure, error.getMessage());
