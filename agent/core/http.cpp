@@ -1,6 +1,7 @@
 #include "agent/core/http.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "common/strings.h"
@@ -8,39 +9,42 @@
 namespace agent {
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
+// The value of each byte as a hexadecimal digit, or -1.
+constexpr auto kHexDigits = [] {
+    std::array<signed char, 256> digits{};
+    digits.fill(-1);
+    for (int c = 0; c < 10; ++c) {
+        digits['0' + c] = static_cast<signed char>(c);
     }
-    const char lower = static_cast<char>(c | 0x20);
-    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+    for (int c = 0; c < 6; ++c) {
+        digits['a' + c] = digits['A' + c] = static_cast<signed char>(10 + c);
+    }
+    return digits;
+}();
+
+int hexDigit(char c) {
+    return kHexDigits[static_cast<unsigned char>(c)];
 }
 
-// A "%" that starts no escape stands for itself. Runs without "%" or "+" are copied whole.
+// A "%" that starts no escape stands for itself. The text only shrinks, so it is decoded in place
+// of a copy.
 std::string percentDecode(std::string_view text, char plusMeans) {
-    std::string decoded;
-    decoded.reserve(text.size());
-    const auto isSpecial = [](char c) { return c == '%' || c == '+'; };
-    for (auto next = text.begin(); next != text.end();) {
-        const auto special = std::find_if(next, text.end(), isSpecial);
-        decoded.append(next, special);
-        if (special == text.end()) {
-            break;
-        }
-        next = special + 1;
-        if (*special == '+') {
-            decoded += plusMeans;
-            continue;
-        }
-        const int high = text.end() - next >= 2 ? hexDigit(next[0]) : -1;
-        const int low = high >= 0 ? hexDigit(next[1]) : -1;
+    std::string decoded(text);
+    char* out = decoded.data();
+    const char* in = text.data();
+    const char* const end = in + text.size();
+    while (in != end) {
+        const char c = *in++;
+        const int high = c == '%' && end - in >= 2 ? hexDigit(in[0]) : -1;
+        const int low = high >= 0 ? hexDigit(in[1]) : -1;
         if (low >= 0) {
-            decoded += static_cast<char>(high << 4 | low);
-            next += 2;
+            *out++ = static_cast<char>(high << 4 | low);
+            in += 2;
         } else {
-            decoded += '%';
+            *out++ = c == '+' ? plusMeans : c;
         }
     }
+    decoded.resize(out - decoded.data());
     return decoded;
 }
 
