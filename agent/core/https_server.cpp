@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -13,6 +14,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <charconv>
 #include <mutex>
 #include <optional>
 
@@ -20,7 +22,6 @@
 #include "agent/core/memory_budget.h"
 #include "agent/core/tls_socket.h"
 #include "common/strings.h"
-#include "platform/format.h"
 #include "platform/socket_owner.h"
 
 namespace agent {
@@ -55,8 +56,9 @@ struct Framing {
 
 // One buffer, so that a small reply is one TLS record.
 std::string serialize(const HttpReply& reply, const Framing& framing) {
-    std::string text = "HTTP/1.1 " + std::string(reply.status) + "\r\n";
+    std::string text;
     text.reserve(reply.body.size() + 512);
+    text.append("HTTP/1.1 ").append(reply.status).append("\r\n");
     for (const auto& [name, value] : reply.headers) {
         text.append(name).append(": ").append(value).append("\r\n");
     }
@@ -68,8 +70,9 @@ std::string serialize(const HttpReply& reply, const Framing& framing) {
         return text += reply.body;
     }
     if (!reply.body.empty()) {
-        text.append(platform::printfFormat("%zx\r\n", reply.body.size())).append(reply.body) +=
-            "\r\n";
+        std::array<char, 2 * sizeof(std::size_t)> length{};
+        const auto end = std::to_chars(length.begin(), length.end(), reply.body.size(), 16).ptr;
+        text.append(length.begin(), end).append("\r\n").append(reply.body) += "\r\n";
     }
     text += "0\r\n\r\n";
     return text;
