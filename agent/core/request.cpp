@@ -37,28 +37,8 @@ const Json::Value& memberOrEmptyObject(const Json::Value& source, std::string_vi
     return member != nullptr ? *member : kEmptyObject;
 }
 
-}  // namespace
-
-Request::Request(std::string_view utf8Text, std::string referrer, std::string userAgent,
-                 std::string origin)
-    : referrer_(std::move(referrer)),
-      userAgent_(std::move(userAgent)),
-      origin_(origin == "null" ? std::string() : std::move(origin)) {
-    if (!Util::Json::ParseUtf8(utf8Text, root_)) {
-        root_ = Json::objectValue;
-    }
-}
-
-int Request::getRid() const {
-    return Util::Json::GetInt(root_, JsonKey::rid());
-}
-
-std::string Request::getSid() const {
-    return Util::Json::GetString(root_, "sid");
-}
-
-std::string Request::getCmd() const {
-    std::string cmd = Util::Json::GetString(root_, "cmd");
+// "cmd" may name both, as "module.command".
+std::string commandOf(const std::string& cmd) {
     if (cmd.find('.') == std::string::npos) {
         return cmd;
     }
@@ -69,16 +49,35 @@ std::string Request::getCmd() const {
     return parts.empty() ? std::string() : parts[1];
 }
 
-std::string Request::getModule() const {
-    if (std::string name = Util::Json::GetString(root_, "module"); !name.empty()) {
+std::string moduleOf(const Json::Value& root, const std::string& cmd) {
+    if (std::string name = Util::Json::GetString(root, "module"); !name.empty()) {
         return name;
     }
-    const std::string cmd = Util::Json::GetString(root_, "cmd");
     if (cmd.find('.') == std::string::npos) {
         return {};
     }
     const auto parts = Util::String::Split(cmd, '.');
     return parts.size() == 2 ? parts[0] : std::string();
+}
+
+}  // namespace
+
+Request::Request(std::string_view utf8Text, std::string referrer, std::string userAgent,
+                 std::string origin)
+    : referrer_(std::move(referrer)),
+      userAgent_(std::move(userAgent)),
+      origin_(origin == "null" ? std::string() : std::move(origin)) {
+    if (!Util::Json::ParseUtf8(utf8Text, root_)) {
+        root_ = Json::objectValue;
+    }
+    sid_ = Util::Json::GetString(root_, "sid");
+    const std::string cmd = Util::Json::GetString(root_, "cmd");
+    cmd_ = commandOf(cmd);
+    module_ = moduleOf(root_, cmd);
+}
+
+int Request::getRid() const {
+    return Util::Json::GetInt(root_, JsonKey::rid());
 }
 
 // A header holds no line break, so the three forms never meet. Pages that hide both headers (a
@@ -90,7 +89,14 @@ std::string Request::getClientId() const {
     } else if (referrer_.empty()) {
         page = "\n\n" + getSid();
     }
-    return Util::Hash::MakeClientKey(QMUtil::getBrowserNameFromUserAgent(userAgent_), page);
+    // A thread serves a connection's requests in turn, and each of them names the same browser.
+    thread_local std::string lastUserAgent;
+    thread_local std::string lastBrowser;
+    if (lastBrowser.empty() || userAgent_ != lastUserAgent) {
+        lastBrowser = QMUtil::getBrowserNameFromUserAgent(userAgent_);
+        lastUserAgent = userAgent_;
+    }
+    return Util::Hash::MakeClientKey(lastBrowser, page);
 }
 
 std::string Request::getSite() const {

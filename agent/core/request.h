@@ -22,11 +22,11 @@ public:
             std::string origin = {});
 
     [[nodiscard]] int getRid() const;
-    [[nodiscard]] std::string getSid() const;
+    [[nodiscard]] const std::string& getSid() const { return sid_; }
 
     /// "cmd" may name both, as "module.command".
-    [[nodiscard]] std::string getCmd() const;
-    [[nodiscard]] std::string getModule() const;
+    [[nodiscard]] const std::string& getCmd() const { return cmd_; }
+    [[nodiscard]] const std::string& getModule() const { return module_; }
 
     [[nodiscard]] const std::string& getReferrer() const { return referrer_; }
     [[nodiscard]] const std::string& getUserAgent() const { return userAgent_; }
@@ -51,6 +51,10 @@ private:
     std::string userAgent_;
     std::string origin_;  // Empty also for "null", which names no site.
     Json::Value root_;
+    // Read once from the root, which only ever changes its "data".
+    std::string sid_;
+    std::string cmd_;
+    std::string module_;
 };
 
 }  // namespace handler
