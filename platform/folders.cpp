@@ -79,19 +79,32 @@ Path dataFolder() {
         Path folder;
     };
     thread_local std::optional<Made> made;
-    std::array<std::optional<std::string>, 3> variables;
+    std::array<const char*, 3> values{};
     for (std::size_t i = 0; const char* name : {"ZEVRA_HOME", "XDG_DATA_HOME", "HOME"}) {
-        if (const char* value = secure_getenv(name)) {
-            variables[i] = value;
-        }
-        ++i;
+        values[i++] = secure_getenv(name);
     }
-    const bool cachable = !variables[0] || variables[0]->starts_with('/');
-    if (cachable && made && made->variables == variables) {
+    // Compared in place, so that a path already made costs no copy of the variables.
+    const auto unchanged = [&] {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const auto& known = made->variables[i];
+            if (known.has_value() != (values[i] != nullptr) || (known && *known != values[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const bool cachable = values[0] == nullptr || values[0][0] == '/';
+    if (cachable && made && unchanged()) {
         return made->folder;
     }
     Path folder = makeDataFolder();
     if (cachable) {
+        std::array<std::optional<std::string>, 3> variables;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (values[i] != nullptr) {
+                variables[i] = values[i];
+            }
+        }
         made = {std::move(variables), folder};
     }
     return folder;
