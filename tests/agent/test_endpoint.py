@@ -163,6 +163,58 @@ def test_old_and_pipelining_clients_get_whole_replies(agent):
     assert (both.count(b" 200 OK"), both.count(b'"code"')) == (2, 1)
 
 
+def read_to_close(connection):
+    reply = b""
+    with contextlib.suppress(ConnectionError, ssl.SSLError):
+        while part := connection.recv(65536):
+            reply += part
+    return reply
+
+
+def send_in_pieces(agent, request, piece):
+    """One TLS record of the request, cut into TCP segments of `piece` bytes that arrive apart;
+    the reply until the agent closes."""
+    raw = socket.create_connection(("127.0.0.1", agent.port), timeout=50)
+    raw.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+    connection = agent.tls.wrap_bio(incoming, outgoing, server_hostname="localhost")
+
+    def pump(call):
+        while True:
+            try:
+                return call()
+            except ssl.SSLWantReadError:
+                raw.sendall(outgoing.read())
+                if not (received := raw.recv(65536)):
+                    return b""
+                incoming.write(received)
+
+    with raw:
+        pump(connection.do_handshake)
+        raw.sendall(outgoing.read())
+        connection.write(request)
+        record = outgoing.read()
+        for start in range(0, len(record), piece):
+            raw.sendall(record[start:start + piece])
+            time.sleep(0.002)
+        reply = b""
+        with contextlib.suppress(ssl.SSLError):
+            while part := pump(lambda: connection.read(65536)):
+                reply += part
+        return reply
+
+
+def test_a_request_in_records_of_a_byte_or_in_pieces_of_a_record_is_read_whole(agent):
+    request = b"GET / HTTP/1.1\r\nConnection: close\r\n\r\n"
+    expected = (NO_COMMAND % 0).encode() + b"\r\n0\r\n\r\n"
+    with tls_socket(agent) as connection:
+        for byte in request:
+            connection.sendall(bytes([byte]))
+            time.sleep(0.002)
+        assert read_to_close(connection).endswith(expected)
+    assert send_in_pieces(agent, request, 7).endswith(expected)
+
+
 def test_json_nested_100000_deep_is_no_request(agent):
     for opening in ("[", '{"a":'):
         assert Page(agent).post('{"cmd":"x.jxGetVersion","a":' + opening * 100_000)["code"] == 3
