@@ -36,12 +36,18 @@ def wait_for(condition, seconds=30):
 
 
 @contextlib.contextmanager
-def virtual_display():
-    """Runs Xvfb on a free display and gives the display's name."""
-    command = ["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               "-noreset"]
-    with subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL) as server:
+def virtual_display(managed=False):
+    """Runs Xvfb on a free display, with a window manager if asked, and gives the display's name.
+    The C++ screen tests start theirs the same way: tests/x_server bounds each of its waits and
+    ends with a message on what did not happen."""
+    command = [BUILD_DIR / "tests/x_server", *(["--managed"] if managed else [])]
+    with subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                          text=True) as server:
         try:
-            yield ":" + server.stdout.readline().decode().strip()
+            name = server.stdout.readline().strip()
+            assert name.startswith(":"), "the virtual screen did not start (see its message above)"
+            yield name
         finally:
-            server.terminate()
+            # It ends Xvfb and the window manager once its input closes.
+            server.stdin.close()
+            server.wait(30)

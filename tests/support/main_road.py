@@ -177,19 +177,6 @@ def main_road(walk, home):
     walk.answer("deleted")
 
 
-@contextlib.contextmanager
-def window_manager(bare):
-    if bare:
-        yield
-        return
-    with subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL) as manager:
-        try:
-            yield
-        finally:
-            manager.terminate()
-
-
 def main():
     arguments = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     arguments.add_argument("browser", choices=["chromium", "firefox"])
@@ -204,8 +191,7 @@ def main():
                           XDG_CACHE_HOME=str(home / "home/.cache"))
         os.environ.pop("WAYLAND_DISPLAY", None)
         (home / "media/E").mkdir(parents=True)  # A removable disk, for the copy.
-        os.environ["DISPLAY"] = running.enter_context(virtual_display())
-        running.enter_context(window_manager(options.bare))
+        os.environ["DISPLAY"] = running.enter_context(virtual_display(managed=not options.bare))
         authority = running.enter_context(Authority(home / "authority"))
         authority.write_client_configuration(data_folder() / PROGRAM_FOLDER)
         agent = running.enter_context(Agent(make_credentials(home / "credentials")))

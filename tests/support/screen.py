@@ -7,7 +7,9 @@ from support import BUILD_DIR, wait_for
 
 
 def xdotool(*arguments):
-    return subprocess.run(["xdotool", *arguments], capture_output=True, text=True).stdout
+    # Bounded, so that an X server that stopped answering fails the test instead of holding it.
+    return subprocess.run(["xdotool", *arguments], capture_output=True, text=True,
+                          timeout=60).stdout
 
 
 class Screen:

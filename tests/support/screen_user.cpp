@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <cstdlib>
 
 #include "platform/gui_thread.h"
@@ -132,16 +133,34 @@ void ScreenUser::look() {
     QWidget* dialog = QApplication::activeModalWidget();
     if (dialog && dialog->cursor().shape() != Qt::WaitCursor && dialog != acting_) {
         // Controls have the focus only in the active window, and no window manager sees to that.
-        // A window manager may never make it active: after two seconds the dialog is used as it is.
-        if (!dialog->isActiveWindow() && ++activations_ < 1000) {
-            dialog->activateWindow();
+        if (!dialog->isActiveWindow()) {
+            activate(*dialog);
             return;
         }
-        activations_ = 0;
+        activating_ = nullptr;
         QWidget* const outer = std::exchange(acting_, dialog);
         perform(*dialog);
         acting_ = outer;
     }
+}
+
+void ScreenUser::activate(QWidget& dialog) {
+    if (activating_ != &dialog) {
+        activating_ = &dialog;
+        activationDeadline_.setRemainingTime(kActivationBound);
+    }
+    if (!activationDeadline_.hasExpired()) {
+        dialog.activateWindow();
+        return;
+    }
+    // A dialog used while it is not active would pass where a user could not use it.
+    activating_ = nullptr;
+    const bool shown = dialog.windowHandle() && dialog.windowHandle()->isExposed();
+    ADD_FAILURE() << "dialog " << dialog.objectName().toStdString()
+                  << " was not made active within " << kActivationBound.count() / 1000 << " s"
+                  << (shown ? "" : ": its window was never shown on the screen");
+    steps_.clear();
+    dialog.close();
 }
 
 void ScreenUser::perform(QWidget& dialog) {

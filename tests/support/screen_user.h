@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -76,7 +79,13 @@ private:
         Action action;
     };
 
+    /// A window manager makes a window active soon after it asks, or never.
+    static constexpr std::chrono::milliseconds kActivationBound{10000};
+
     void look();
+    /// Asks for the dialog to be made active, and fails the test when that has not happened in
+    /// time.
+    void activate(QWidget& dialog);
     void perform(QWidget& dialog);
 
     // Qt's file dialog keeps its history there.
@@ -84,7 +93,8 @@ private:
     std::unique_ptr<QCoreApplication> application_;
     std::deque<Step> steps_;
     QWidget* acting_ = nullptr;
-    int activations_ = 0;
+    QPointer<QWidget> activating_;
+    QDeadlineTimer activationDeadline_;
 };
 
 }  // namespace test

@@ -3,78 +3,21 @@
 #include "utilities/windows/process_windows.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <thread>
-#include <vector>
 
-#include "tests/support/command.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/x_server.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-bool accepts(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool connected =
-        connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    close(client);
-    return connected;
-}
-
-pid_t start(const std::string& command) {
-    return std::stoi(test::shell("(" + command + " 2>/dev/null & echo $!)"));
-}
-
-/// Xvfb, and openbox on it if asked; both end with the object.
-class XServer {
-public:
-    explicit XServer(bool managed) {
-        const std::string shown = (test::home() / "display").string();
-        std::filesystem::remove(shown);
-        pids_.push_back(start("Xvfb -displayfd 1 -noreset -screen 0 640x480x24 -nolisten tcp >" +
-                              test::quote(shown)));
-        std::string number;
-        for (int tries = 0; tries < 1000 && display_.empty(); ++tries) {
-            std::this_thread::sleep_for(10ms);
-            if (number.empty()) {
-                std::ifstream(shown) >> number;
-            }
-            if (!number.empty() && accepts("/tmp/.X11-unix/X" + number)) {
-                display_ = ":" + number;
-            }
-        }
-        if (managed && !display_.empty()) {
-            pids_.push_back(start("DISPLAY=" + display_ + " openbox --sm-disable"));
-        }
-    }
-    ~XServer() {
-        for (const pid_t pid : pids_) {
-            kill(pid, SIGTERM);
-        }
-    }
-
-    const std::string& display() const { return display_; }
-
-private:
-    std::vector<pid_t> pids_;
-    std::string display_;
-};
 
 xcb_atom_t atom(xcb_connection_t* x, const char* name) {
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
@@ -106,8 +49,7 @@ xcb_window_t parentOf(xcb_connection_t* x, xcb_window_t window) {
 TEST(ProcessWindows, TitleOfAProgramsWindowWithOrWithoutAWindowManager) {
     const std::string title = "새 탭 - Mozilla Firefox";
     for (const bool managed : {false, true}) {
-        const XServer server(managed);
-        ASSERT_FALSE(server.display().empty());
+        const test::XServer server(managed, "640x480x24");
         ::setenv("DISPLAY", server.display().c_str(), 1);
         const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
             xcb_connect(nullptr, nullptr), xcb_disconnect);
@@ -126,13 +68,15 @@ TEST(ProcessWindows, TitleOfAProgramsWindowWithOrWithoutAWindowManager) {
         xcb_flush(x);
         if (managed) {
             // Until the window manager has framed it and lists it.
-            for (int tries = 0; tries < 1000 && (parentOf(x, window) == screen->root ||
-                                                 !listed(x, screen->root, window));
-                 ++tries) {
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (std::chrono::steady_clock::now() < deadline &&
+                   (parentOf(x, window) == screen->root || !listed(x, screen->root, window))) {
                 std::this_thread::sleep_for(10ms);
             }
-            ASSERT_NE(parentOf(x, window), screen->root);
-            ASSERT_TRUE(listed(x, screen->root, window));
+            ASSERT_NE(parentOf(x, window), screen->root)
+                << "the window manager did not frame the window within 10 s";
+            ASSERT_TRUE(listed(x, screen->root, window))
+                << "the window manager did not list the window within 10 s";
         }
         EXPECT_EQ(Util::Process::GetMainWindowTitle(getpid()), title) << "managed: " << managed;
         EXPECT_EQ(Util::Process::GetMainWindowTitle(getppid()), "");
