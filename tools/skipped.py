@@ -3,18 +3,26 @@
 ctest counts a skipped test apart but shows only its name; the reason is in the test's output.
 """
 
+import re
 import sys
 import xml.etree.ElementTree as ElementTree
+from collections import Counter
+
+# pytest -ra: "SKIPPED [<cases>] <file>:<line>: <reason>".
+PYTEST = re.compile(r"SKIPPED \[(\d+)\] \S+?:\d+: (.*)")
 
 
 def reasons(output):
-    """The reasons in a test's output: pytest's summary lines, and the line after GoogleTest's."""
+    """The reasons in a test's output, each with its number of cases: pytest's summary lines, and
+    the line after GoogleTest's."""
+    said = Counter()
     lines = output.splitlines()
     for number, line in enumerate(lines):
-        if line.startswith("SKIPPED ["):
-            yield line.split("] ", 1)[-1]
+        if match := PYTEST.match(line):
+            said[match[2]] += int(match[1])
         elif line.endswith(": Skipped") and number + 1 < len(lines):
-            yield lines[number + 1]
+            said[lines[number + 1]] += 1
+    return [reason if cases == 1 else f"{reason} ({cases} cases)" for reason, cases in said.items()]
 
 
 def main(file):
@@ -26,7 +34,7 @@ def main(file):
     if skipped:
         print("\nWhy the tests that did not run were skipped:")
     for case in skipped:
-        said = list(reasons(case.findtext("system-out") or ""))
+        said = reasons(case.findtext("system-out") or "")
         print(f"  {case.get('name')}: {'; '.join(said) or 'the test gave no reason'}")
 
 
