@@ -1,6 +1,7 @@
-"""Says why each test that did not run was skipped: skipped.py <ctest's JUnit file>.
+"""Says why each test, or case of a test, was skipped: skipped.py <ctest's JUnit file>.
 
-ctest counts a skipped test apart but shows only its name; the reason is in the test's output.
+ctest counts a skipped test apart but shows only its name, and counts a test whose cases run in one
+process as passed when some of them were skipped; the reasons are in the tests' output.
 """
 
 import re
@@ -30,12 +31,16 @@ def main(file):
         cases = ElementTree.parse(file).getroot().iter("testcase")
     except (OSError, ElementTree.ParseError):
         return
-    skipped = [case for case in cases if case.find("skipped") is not None]
-    if skipped:
-        print("\nWhy the tests that did not run were skipped:")
-    for case in skipped:
+    lines = []
+    for case in cases:
         said = reasons(case.findtext("system-out") or "")
-        print(f"  {case.get('name')}: {'; '.join(said) or 'the test gave no reason'}")
+        if case.find("skipped") is not None:
+            lines.append(f"  {case.get('name')}: {'; '.join(said) or 'the test gave no reason'}")
+        elif said:
+            # A test of several cases that ran, of which some were skipped.
+            lines.append(f"  {case.get('name')}, in part: {'; '.join(said)}")
+    if lines:
+        print("\nWhy tests, or some of their cases, were skipped:", *lines, sep="\n")
 
 
 if __name__ == "__main__":
