@@ -148,7 +148,7 @@ Response RequestHandler::exec_sc(const Request& request) {
     if (auto refusal = refuseLongSid(request)) {
         return std::move(*refusal);
     }
-    const std::string cmd = request.getCmd();
+    const std::string& cmd = request.getCmd();
     const Json::Value& data = request.getData();
     try {
         const auto channel = channels_.getSecureChannel(request.getSid(), request.getSite());

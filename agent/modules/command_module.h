@@ -56,7 +56,7 @@ public:
     }
 
     handler::Response execCmd(const handler::Request& request) override {
-        const std::string cmd = request.getCmd();
+        const std::string& cmd = request.getCmd();
         if (cmd == kGetResult) {
             return getResult(request);
         }
