@@ -253,9 +253,10 @@ int QM_MakeSignV2(int caMask, const ByteString* data, CLTK_BINSTR* description,
 
 int QM_SetTimeToUserPC(const ByteString* host, int port, const ByteString* path, int allowedSeconds,
                        CLTK_BINSTR* message) {
-    const int result = withDialogs([&] {
+    const auto set = [&] {
         return SetTimeToUserPC({stringOf(host), port, stringOf(path)}, allowedSeconds);
-    });
+    };
+    const int result = withDialogs(set);
     return answer(result, {}, message);
 }
 

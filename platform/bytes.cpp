@@ -39,7 +39,8 @@ std::optional<Bytes> fromHex(std::string_view digits) {
         return std::nullopt;
     }
     Bytes bytes(digits.size() / 2);
-    for (const char* pair = digits.data(); uint8_t & byte : bytes) {
+    const char* pair = digits.data();
+    for (uint8_t& byte : bytes) {
         if (std::from_chars(pair, pair + 2, byte, 16).ptr != pair + 2) {
             return std::nullopt;
         }

@@ -23,7 +23,7 @@ constexpr size_t kLargestTextFile = 16 << 20;
 template <typename Buffer>
 std::optional<Buffer> readWhole(const Path& path, size_t limit) {
     const Descriptor file = openRegularFile(path);
-    struct stat status {};
+    struct stat status = {};
     if (!file || fstat(file.get(), &status) != 0 || static_cast<size_t>(status.st_size) > limit) {
         return std::nullopt;
     }
@@ -94,7 +94,7 @@ void syncFolderOf(const Path& file) {
 
 Descriptor openRegularFile(const Path& file) {
     Descriptor opened(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat status {};
+    struct stat status = {};
     if (opened && fstat(opened.get(), &status) == 0 && S_ISREG(status.st_mode)) {
         return opened;
     }
@@ -172,7 +172,7 @@ Descriptor lockFolder(const Path& folder) {
 }
 
 StagedFile::StagedFile(Path target, Access access) : target_(std::move(target)) {
-    struct stat old {};
+    struct stat old = {};
     const bool replaces = stat(target_.c_str(), &old) == 0;
     durable_ = replaces || access == Access::OwnerOnly;
     if (!replaces && errno != ENOENT) {
@@ -302,7 +302,7 @@ public:
     void append(const Path& file, ByteView bytes, const LogRolling& rolling) {
         const std::scoped_lock held(lock_);
         Entry& entry = entryFor(file);
-        struct stat named {};
+        struct stat named = {};
         const bool present = ::stat(file.c_str(), &named) == 0;
         if (!present || !entry.descriptor || named.st_dev != entry.device ||
             named.st_ino != entry.inode) {
@@ -345,7 +345,7 @@ private:
         static_cast<void>(createPrivateFolders(file.parent_path()));
         entry.descriptor =
             Descriptor(open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-        struct stat opened {};
+        struct stat opened = {};
         if (entry.descriptor && fstat(entry.descriptor.get(), &opened) == 0) {
             entry.device = opened.st_dev;
             entry.inode = opened.st_ino;

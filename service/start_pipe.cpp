@@ -41,7 +41,7 @@ platform::Descriptor openRootFolder(const platform::Path& folder) {
     mkdir(folder.c_str(), S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
     platform::Descriptor opened(
         open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat status {};
+    struct stat status = {};
     if (!opened || fstat(opened.get(), &status) != 0 || status.st_uid != geteuid() ||
         (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         return platform::Descriptor();

@@ -17,7 +17,7 @@ void onSignal(int /*number*/) {
 }
 
 void handleWith(void (*handler)(int)) {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = handler;
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);

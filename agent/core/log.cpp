@@ -78,7 +78,7 @@ int GetLogLevel() {
         file = current / "registry.ini";
         folder = std::move(current);
     }
-    struct stat status {};
+    struct stat status = {};
     const bool present = ::stat(file.c_str(), &status) == 0;
     const auto same = [&](const Reading& reading) {
         const auto equal = [](const timespec& a, const timespec& b) {

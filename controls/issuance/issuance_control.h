@@ -181,9 +181,10 @@ private:
 
     /// Where the server's one text goes after a success and after a cancellation, if anywhere. The
     /// text of a failure always becomes the returned data.
+    using KeptText = Text KeptTexts::*;
     struct Rule {
-        Text KeptTexts::*onSuccess = nullptr;
-        Text KeptTexts::*onCancel = nullptr;
+        KeptText onSuccess = nullptr;
+        KeptText onCancel = nullptr;
     };
 
     static constexpr Rule kKeepsErrorText{nullptr, nullptr};

@@ -68,9 +68,10 @@ struct Generator {
 ReturnCode PRN_ANSI_X931_TDES(_KOctetString* out, const _KOctetString* seed,
                               const _KOctetString* dateTime, const _KOctetString* key,
                               int32_t keyOption) {
-    return gatedNonApproved([&] {
+    const auto step = [&] {
         Generator{CRYPT_CIPHER_TDES, keyOption}.step(out, seed, dateTime, key);
-    });
+    };
+    return gatedNonApproved(step);
 }
 
 ReturnCode PRN_ANSI_X931_AES(_KOctetString* out, const _KOctetString* seed,
@@ -80,9 +81,8 @@ ReturnCode PRN_ANSI_X931_AES(_KOctetString* out, const _KOctetString* seed,
 
 ReturnCode PRN_ANSI_X931_64(_KOctetString* out, const _KOctetString* seed, const _KOctetString* key,
                             int32_t keyOption) {
-    return gatedNonApproved([&] {
-        Generator{CRYPT_CIPHER_TDES, keyOption}.stepNow(out, seed, key);
-    });
+    const auto step = [&] { Generator{CRYPT_CIPHER_TDES, keyOption}.stepNow(out, seed, key); };
+    return gatedNonApproved(step);
 }
 
 ReturnCode PRN_ANSI_X931_128(_KOctetString* out, const _KOctetString* seed,

@@ -46,8 +46,8 @@ ByteString newNonce() {
 }
 
 std::string dotted(std::string policy) {
-    std::ranges::replace_if(
-        policy, [](char letter) { return letter < '0' || letter > '9'; }, '.');
+    const auto isNoDigit = [](char letter) { return letter < '0' || letter > '9'; };
+    std::ranges::replace_if(policy, isNoDigit, '.');
     return policy;
 }
 

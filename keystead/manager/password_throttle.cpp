@@ -27,7 +27,7 @@ public:
         }
         platform::Descriptor opened(
             ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-        struct stat status {};
+        struct stat status = {};
         if (!opened || ::fstat(opened.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
             status.st_uid != ::geteuid() || ::flock(opened.get(), LOCK_EX) != 0) {
             return;

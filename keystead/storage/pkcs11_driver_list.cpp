@@ -28,9 +28,10 @@ bool beginsWithAllKeys(const platform::IniFile::Section& section) {
     size_t found = 0;
     for (const auto& entry : section.entries) {
         offset += entry.key.size() + 1;
-        if (offset < kLongestValue && std::ranges::any_of(kKeys, [&](const char* key) {
-                return platform::equalsIgnoringCase(key, entry.key);
-            })) {
+        const auto named = [&](const char* key) {
+            return platform::equalsIgnoringCase(key, entry.key);
+        };
+        if (offset < kLongestValue && std::ranges::any_of(kKeys, named)) {
             ++found;
         }
         offset += entry.value.size() + 1;

@@ -19,8 +19,8 @@ public:
     template <typename Step>
     std::invoke_result_t<Step> call(Step step) {
         std::packaged_task<std::invoke_result_t<Step>()> task(std::move(step));
-        QMetaObject::invokeMethod(
-            &receiver_, [&task] { task(); }, Qt::BlockingQueuedConnection);
+        const auto run = [&task] { task(); };
+        QMetaObject::invokeMethod(&receiver_, run, Qt::BlockingQueuedConnection);
         return task.get_future().get();
     }
 

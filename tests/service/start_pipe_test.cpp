@@ -47,7 +47,7 @@ TEST(StartPipe, ServesUnderAUmaskThatLetsTheGroupWrite) {
             const CCommWorker worker(
                 std::vector<ExecTarget>{{.name = "jxQM", .path = "/nonexistent/jxQM"}});
             EXPECT_EQ(ask("name=jxQM"), "Fail") << "umask " << mask;
-            struct stat status {};
+            struct stat status = {};
             ASSERT_EQ(stat(CCommWorker::socketPath().parent_path().c_str(), &status), 0);
             EXPECT_EQ(status.st_mode & 0777, 0755U) << "umask " << mask;
         }

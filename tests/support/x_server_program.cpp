@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // A signal only interrupts the wait below, so that the server is ended as on a closed input.
-    struct sigaction interrupt {};
+    struct sigaction interrupt = {};
     interrupt.sa_handler = [](int) {};
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         sigaction(signal, &interrupt, nullptr);

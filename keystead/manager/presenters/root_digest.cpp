@@ -17,8 +17,8 @@ constexpr int kRetries = 2;
 
 // Tells the user of a match. What is no hexadecimal digit counts as 0.
 bool confirmMatch(std::string typed, ByteView expected) {
-    std::ranges::replace_if(
-        typed, [](unsigned char digit) { return !std::isxdigit(digit); }, '0');
+    const auto isNoDigit = [](unsigned char digit) { return !std::isxdigit(digit); };
+    std::ranges::replace_if(typed, isNoDigit, '0');
     if (expected.empty() || !platform::toLower(typed).starts_with(platform::toHex(expected))) {
         return false;
     }

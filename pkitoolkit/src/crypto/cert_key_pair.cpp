@@ -141,8 +141,9 @@ void CertKeyPair::replaceBoth(KeyForm form, SetCert setCertificate, SetKey setNe
 
 void CertKeyPair::setCertAndKey(const ByteArray* certDer, const ByteArray* encryptedKey) {
     requireArguments(certDer, encryptedKey);
-    replaceBoth(
-        KeyForm::Encrypted, [&] { setCert(certDer); }, [&] { setKey(encryptedKey); });
+    const auto setsCert = [&] { setCert(certDer); };
+    const auto setsKey = [&] { setKey(encryptedKey); };
+    replaceBoth(KeyForm::Encrypted, setsCert, setsKey);
 }
 
 void CertKeyPair::setCertAndKey(const X509Certificate* certificate, const RSAPrivateKey* key,
@@ -169,8 +170,9 @@ void CertKeyPair::setCertAndKey(const ByteArray* certDer, const ByteArray* pkcs8
 void CertKeyPair::setCertAndKey(const QString& certPath, const QString& keyPath,
                                 const QString& password) {
     requireArguments(!certPath.isEmpty(), !keyPath.isEmpty(), !password.isNull());
-    replaceBoth(
-        KeyForm::Decrypted, [&] { setCert(certPath); }, [&] { setKey(keyPath, password); });
+    const auto setsCert = [&] { setCert(certPath); };
+    const auto setsKey = [&] { setKey(keyPath, password); };
+    replaceBoth(KeyForm::Decrypted, setsCert, setsKey);
 }
 
 RSAPrivateKey* CertKeyPair::getKey() {

@@ -148,10 +148,9 @@ private:
     }
 
     std::pair<Rows::const_iterator, Rows::const_iterator> rowsOf(std::string_view serial) const {
-        const auto found = std::ranges::equal_range(rows_, std::pair{leadOf(serial), serial},
-                                                    std::less<>(), [](const Row& row) {
-                                                        return std::pair{row.lead, row.serial};
-                                                    });
+        const auto key = [](const Row& row) { return std::pair{row.lead, row.serial}; };
+        const auto found =
+            std::ranges::equal_range(rows_, std::pair{leadOf(serial), serial}, std::less<>(), key);
         return {found.begin(), found.end()};
     }
 

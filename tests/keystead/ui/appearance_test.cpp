@@ -123,9 +123,8 @@ TEST_F(Appearance, Windows) {
         window->setRows({{"QuillmarkCA", "한국인터넷진흥원(KISA)"_ko, "공인인증기관"_ko}});
         window->next();
     });
-    inspect("9076", "drivers", [] {
-        dialogs().openTokenDrivers({"SoftHSM 2", "BIO_Key"})->next();
-    });
+    const auto drivers = [] { dialogs().openTokenDrivers({"SoftHSM 2", "BIO_Key"})->next(); };
+    inspect("9076", "drivers", drivers);
     inspect("9081", "digest", [] { dialogs().openRootDigest(RootDigestKind::Sha256)->next(); });
     inspect("9068", "program", [] { dialogs().openProgramInfo("1.0.0.1", kDigest)->next(); });
 }

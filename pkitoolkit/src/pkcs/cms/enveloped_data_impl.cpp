@@ -28,7 +28,9 @@ constexpr ContentCipher kCiphers[] = {
     {kAlgAria128Cbc, nullptr, "ARIAKeyGenerator"},
 };
 
-const char* instanceName(const OssEncOID& algorithm, const char* ContentCipher::*name) {
+using CipherName = const char* ContentCipher::*;
+
+const char* instanceName(const OssEncOID& algorithm, CipherName name) {
     for (const ContentCipher& cipher : kCiphers) {
         if (algorithm == Util::find_oid_by_type(cipher.type) && cipher.*name != nullptr) {
             return cipher.*name;

@@ -120,8 +120,8 @@ void PKCS12_Impl::setShroudedKeyBag(const ByteArray& encryptedKey, PKCS12_KEYUSA
         kLog.fail<InvalidParameterException>(kInvalidArgument,
                                              "ShroudedKeyBag 입력 data가 잘못된 형식입니다."_ko);
     };
-    const ByteArray keyInfo = guarded(
-        kLog, [&] { return openKeyFile(encryptedKey, password); }, refuse);
+    const auto openKey = [&] { return openKeyFile(encryptedKey, password); };
+    const ByteArray keyInfo = guarded(kLog, openKey, refuse);
     shroudedKeyBags_.push_back(
         makeBag(oid::pkcs8ShroudedKeyBag, OssOpen(shroud(keyInfo)), idOfKey(keyInfo, usage)));
 }
