@@ -92,19 +92,6 @@ std::vector<std::string> serialsToLookUp(int entries) {
     return serials;
 }
 
-double ourLookUpSeconds(const ByteArray& der, int entries) {
-    X509CRL list;
-    list.decode(der);
-    const std::vector<std::string> serials = serialsToLookUp(entries);
-    requireFound(list.isRevoked(serials.front().c_str(), {}, {}, {}));
-    size_t next = 0;
-    return bench::secondsPerCall([&] {
-        const bool last = next == serials.size() - 1;
-        requireFound(list.isRevoked(serials[next].c_str(), {}, {}, {}) != last);
-        next = (next + 1) % serials.size();
-    });
-}
-
 // As the toolkit's look-up, from the serial number's hexadecimal text each time.
 bool theirIsRevoked(X509_CRL* list, const std::string& serial) {
     BIGNUM* number = nullptr;
@@ -115,18 +102,29 @@ bool theirIsRevoked(X509_CRL* list, const std::string& serial) {
     return X509_CRL_get0_by_serial(list, nullptr, integer.get()) == 1;
 }
 
-double theirLookUpSeconds(const ByteArray& der, int entries) {
+// Ours and the peer's taking turns, each on a list that it decoded once.
+bench::Medians lookUpSeconds(const ByteArray& der, int entries) {
+    X509CRL ours;
+    ours.decode(der);
     const unsigned char* input = der.data();
-    const platform::CHandle<X509_CRL, X509_CRL_free> list(
+    const platform::CHandle<X509_CRL, X509_CRL_free> theirs(
         d2i_X509_CRL(nullptr, &input, der.length()));
     const std::vector<std::string> serials = serialsToLookUp(entries);
-    requireFound(theirIsRevoked(list.get(), serials.front()));
-    size_t next = 0;
-    return bench::secondsPerCall([&] {
-        const bool last = next == serials.size() - 1;
-        requireFound(theirIsRevoked(list.get(), serials[next]) != last);
-        next = (next + 1) % serials.size();
-    });
+    requireFound(ours.isRevoked(serials.front().c_str(), {}, {}, {}));
+    requireFound(theirIsRevoked(theirs.get(), serials.front()));
+    size_t ourNext = 0;
+    size_t theirNext = 0;
+    return bench::mediansTakingTurns(
+        [&] {
+            const bool last = ourNext == serials.size() - 1;
+            requireFound(ours.isRevoked(serials[ourNext].c_str(), {}, {}, {}) != last);
+            ourNext = (ourNext + 1) % serials.size();
+        },
+        [&] {
+            const bool last = theirNext == serials.size() - 1;
+            requireFound(theirIsRevoked(theirs.get(), serials[theirNext]) != last);
+            theirNext = (theirNext + 1) % serials.size();
+        });
 }
 
 }  // namespace
@@ -139,8 +137,9 @@ int main() {
     for (const auto& [entries, name] :
          {std::pair{10'000, "10^4"}, {100'000, "10^5"}, {1'000'000, "10^6"}}) {
         const ByteArray list = entries == kEntries ? der : makeList(entries);
+        const bench::Medians seconds = lookUpSeconds(list, entries);
         bench::report(platform::printfFormat("Toolkit: isRevoked in a CRL of %s entries", name),
-                      ourLookUpSeconds(list, entries) * 1e6, "X509_CRL_get0_by_serial",
-                      theirLookUpSeconds(list, entries) * 1e6, "us", bench::atMost(1.5));
+                      seconds.ours * 1e6, "X509_CRL_get0_by_serial", seconds.theirs * 1e6, "us",
+                      bench::atMost(1.5));
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <stdexcept>
 
 namespace bench {
 namespace {
@@ -30,6 +31,31 @@ double secondsPerCall(const std::function<void()>& work, int rounds) {
         best = std::min(best, timeCalls(work, calls));
     }
     return best / static_cast<double>(calls);
+}
+
+double median(std::vector<double> figures) {
+    if (figures.empty()) {
+        throw std::invalid_argument("no figures");
+    }
+    std::ranges::sort(figures);
+    const size_t middle = figures.size() / 2;
+    return figures.size() % 2 != 0 ? figures[middle] : (figures[middle - 1] + figures[middle]) / 2;
+}
+
+Medians mediansTakingTurns(const std::function<void()>& ours, const std::function<void()>& theirs,
+                           int rounds) {
+    std::vector<double> our;
+    std::vector<double> their;
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            our.push_back(secondsPerCall(ours, 1));
+            their.push_back(secondsPerCall(theirs, 1));
+        } else {
+            their.push_back(secondsPerCall(theirs, 1));
+            our.push_back(secondsPerCall(ours, 1));
+        }
+    }
+    return {median(our), median(their)};
 }
 
 void report(std::string_view figure, double ours, std::string_view peer, double theirs,

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -182,14 +181,8 @@ std::vector<PeerRow> peerList(const std::filesystem::path& user) {
     return rows;
 }
 
-struct Figures {
-    double ours = std::numeric_limits<double>::infinity();
-    double theirs = std::numeric_limits<double>::infinity();
-};
-
-// Seconds for one listing, ours and the loop's, taking turns so that a burst of other load on the
-// machine does not fall on one of them alone.
-Figures secondsToList(platform::ByteView certificate, size_t folders, size_t expectedRows) {
+// Seconds for one listing, ours and the loop's, taking turns: the medians.
+bench::Medians secondsToList(platform::ByteView certificate, size_t folders, size_t expectedRows) {
     const test::TempHome home;
     ProgramFolder = platform::pathText(test::home()) + "\\";
     const auto user = test::home() / "home/NPKI/Quillmark/User";
@@ -199,28 +192,18 @@ Figures secondsToList(platform::ByteView certificate, size_t folders, size_t exp
     CToolkitSession session;
     CCertList list(&session);
     CCertList::Rows rows;
-    Figures figures;
-    for (int turn = 0; turn < 2; ++turn) {
-        figures.ours =
-            std::min(figures.ours,
-                     bench::secondsPerCall(
-                         [&] {
-                             if (list.LoadCertList(kMediaHardDisk, kAllCas, "", "", rows) != 0 ||
-                                 rows.size() != expectedRows) {
-                                 throw std::runtime_error("the list is wrong");
-                             }
-                         },
-                         3));
-        figures.theirs = std::min(figures.theirs,
-                                  bench::secondsPerCall(
-                                      [&] {
-                                          if (peerList(user).size() != expectedRows) {
-                                              throw std::runtime_error("the peer's list is wrong");
-                                          }
-                                      },
-                                      3));
-    }
-    return figures;
+    return bench::mediansTakingTurns(
+        [&] {
+            if (list.LoadCertList(kMediaHardDisk, kAllCas, "", "", rows) != 0 ||
+                rows.size() != expectedRows) {
+                throw std::runtime_error("the list is wrong");
+            }
+        },
+        [&] {
+            if (peerList(user).size() != expectedRows) {
+                throw std::runtime_error("the peer's list is wrong");
+            }
+        });
 }
 
 }  // namespace
@@ -231,22 +214,24 @@ int main() {
 
     // Certificates whose policy has no display name are read in full but make no row, so only
     // with those does a list get through all the folders.
-    std::vector<Figures> read;
+    std::vector<bench::Medians> read;
     for (const size_t count : kCounts) {
         read.push_back(secondsToList(certificate, count, 0));
         bench::report("read " + bench::counted(count) + " certificates for the list",
                       read.back().ours * 1000, "OpenSSL loop", read.back().theirs * 1000, "ms",
                       bench::atMost(1.5));
     }
-    // Linear growth gives 10.
-    bench::report("read 10,000 certificates for the list", read[3].ours * 1000, "1,000 of them",
-                  read[2].ours * 1000, "ms", bench::atMost(12));
+    // Linear growth gives 10. The two sizes are measured at different moments, so the growth is
+    // set against the loop's, which meets the same load and the same file system then.
+    bench::report("read 10,000 certificates for the list, growth from 1,000",
+                  read[3].ours / read[2].ours, "the OpenSSL loop's growth",
+                  read[3].theirs / read[2].theirs, "x", bench::atMost(1.2));
 
     PolicyOidList.Add("1 2 410 999999 1 1");
     PolicyNameList.Add(std::string(kPolicyName));
     peerPolicyName = kPolicyName;
     for (const size_t count : kCounts) {
-        const Figures list =
+        const bench::Medians list =
             secondsToList(certificate, count, std::min(count, CCertList::kMostRows));
         bench::report("list " + bench::counted(count) + " certificates up to the row limit",
                       list.ours * 1000, "OpenSSL loop", list.theirs * 1000, "ms",

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "agent/modules/toolkit/toolkit_object.h"
 #include "bench/dialog_rounds.h"
@@ -25,26 +27,20 @@ constexpr size_t kLargeFile = size_t{256} << 20;
 
 using bench::require;
 
-struct ListRun {
-    double seconds = std::numeric_limits<double>::max();
-    int questions = 0;
-};
-
-/// The fastest of some rounds, each timed from the user's OK in the certificate dialog.
-ListRun signList(jxobject::QMToolkitObject& object, test::ScreenUser& user, int size) {
+/// Seconds of one round of signing `size` items, timed from the user's OK in the certificate
+/// dialog.
+double signList(jxobject::QMToolkitObject& object, test::ScreenUser& user, int size,
+                int& questions) {
     Json::Value items(Json::arrayValue);
     for (int item = 0; item < size; ++item) {
         items.append("item " + std::to_string(item));
     }
-    ListRun run;
-    bench::timeFromOk(
-        user, run.seconds, run.questions,
-        [&] { return object.signData(items, Json::objectValue, false); },
+    return bench::secondsFromOk(
+        user, 1, questions, [&] { return object.signData(items, Json::objectValue, false); },
         [size](const handler::Response& response) {
             require(static_cast<int>(response.getDataValue()["data"].size()) == size,
                     "the list was not signed");
-        });
-    return run;
+        })[0];
 }
 
 double secondsOf(const std::function<void()>& work) {
@@ -90,23 +86,29 @@ int main() {
 
     test::ScreenUser user;
     const auto pair = test::home() / "home/NPKI/Quillmark/User" / subscriber.subject;
-    // Each list and the loop take turns, so that a burst of other load on the machine does not
-    // fall on one of them alone.
-    for (const int size : {10, 100, 1000}) {
-        ListRun list;
-        double peer = std::numeric_limits<double>::max();
-        for (int turn = 0; turn < 2; ++turn) {
-            const ListRun turnsList = signList(object, user, size);
-            list.seconds = std::min(list.seconds, turnsList.seconds);
-            list.questions = turnsList.questions;
-            peer = std::min(peer, bench::secondsToSignWithCms((pair / "signCert.der").string(),
-                                                              (pair / "signPri.key").string(),
-                                                              test::kInvoicerPassword, size, 3));
+    // Each list and the loop take turns, so that other load on the machine falls on both alike,
+    // after one turn of each that is not counted: the first dialog and the first signatures of a
+    // process pay for what later ones find ready. The medians of many turns, as a short list is
+    // over in a few milliseconds and one stall of a thread would decide the fastest.
+    constexpr std::pair<int, int> kTurnsOfSize[] = {{10, 31}, {100, 15}, {1000, 5}};
+    for (const auto& [size, turns] : kTurnsOfSize) {
+        std::vector<double> ours;
+        std::vector<double> theirs;
+        int questions = 0;
+        for (int turn = 0; turn <= turns; ++turn) {
+            const double list = signList(object, user, size, questions);
+            const double loop = bench::secondsToSignWithCms((pair / "signCert.der").string(),
+                                                            (pair / "signPri.key").string(),
+                                                            test::kInvoicerPassword, size, 1);
+            if (turn > 0) {
+                ours.push_back(list);
+                theirs.push_back(loop);
+            }
         }
         const std::string figure = "multiSignData of " + bench::counted(size) + " items";
-        bench::report(figure, list.questions, "dialogs", bench::atMost(1));
-        bench::report(figure, list.seconds * 1000, "CMS_sign loop", peer * 1000, "ms",
-                      bench::atMost(1.25));
+        bench::report(figure, questions, "dialogs", bench::atMost(1));
+        bench::report(figure, bench::median(ours) * 1000, "CMS_sign loop",
+                      bench::median(theirs) * 1000, "ms", bench::atMost(1.25));
     }
 
     const auto folder = test::home() / "home/Documents";

@@ -9,6 +9,7 @@
 #include <clocale>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/c_handle.h"
@@ -27,6 +28,30 @@ thread_local bool holdsTurn = false;
 /// What the work of the present turn left for its caller.
 std::vector<std::function<void()>> waitsAfterTurn;
 thread_local std::vector<std::function<void()>>* laterWaits = nullptr;
+/// The cleanups of the GUI thread's present work, run once its caller has the answer.
+thread_local std::vector<std::function<void()>>* cleanups = nullptr;
+
+/// Collects the cleanups of the work done while it lives, and runs them when told to.
+class Cleanups {
+public:
+    Cleanups() : outer_(std::exchange(cleanups, &list_)) {}
+    ~Cleanups() {
+        cleanups = outer_;
+        run();
+    }
+    Cleanups(const Cleanups&) = delete;
+    Cleanups& operator=(const Cleanups&) = delete;
+
+    void run() {
+        for (auto& cleanup : std::exchange(list_, {})) {
+            cleanup();
+        }
+    }
+
+private:
+    std::vector<std::function<void()>> list_;
+    std::vector<std::function<void()>>* outer_;
+};
 
 /// Qt aborts the process when it cannot reach the display that the environment names, so ask first.
 /// Keep the probe until Qt has connected: an X server resets when its last client leaves.
@@ -94,6 +119,7 @@ void runWithBorrowedApplication(const std::function<void()>& work) {
     } const borrowing;
     const DisplayProbe display;
     const auto application = display.answers() ? createApplication() : nullptr;
+    Cleanups cleanupsOfWork;
     work();
 }
 
@@ -111,6 +137,7 @@ void postAndWait(const std::function<void()>& work) {
         }
         call->begun = true;
         lock.unlock();
+        Cleanups cleanupsOfWork;
         try {
             work();
         } catch (...) {
@@ -119,6 +146,8 @@ void postAndWait(const std::function<void()>& work) {
         lock.lock();
         call->ended = true;
         changed.notify_all();
+        lock.unlock();
+        cleanupsOfWork.run();
     };
     QMetaObject::invokeMethod(QCoreApplication::instance(), run, Qt::QueuedConnection);
 
@@ -170,6 +199,14 @@ void runOnGuiThread(const std::function<void()>& work) {
         });
     } else {
         runWithBorrowedApplication(work);
+    }
+}
+
+void afterAnswer(std::function<void()> cleanup) {
+    if (cleanups) {
+        cleanups->push_back(std::move(cleanup));
+    } else {
+        cleanup();
     }
 }
 

@@ -31,6 +31,12 @@ struct GuiStopped : std::runtime_error {
 /// application that lasts just as long: no widget may outlive the work that made it.
 void runOnGuiThread(const std::function<void()>& work);
 
+/// From work on the GUI thread: runs `cleanup` there once the present work of runOnGuiThread has
+/// given its caller the answer, so that the caller goes on meanwhile: for work that closes windows,
+/// the freeing of what they held. In a host without a Qt application it runs before the
+/// application ends; where no other thread waits for the work, at once. It must not throw.
+void afterAnswer(std::function<void()> cleanup);
+
 /// Lets work that runs on the GUI thread for another thread's runOnGuiThread hand a wait to that
 /// thread, which serves it once its turn has ended, so that neither the GUI thread nor the turn is
 /// held meanwhile. False when no other thread waits for the work: then it must wait itself.

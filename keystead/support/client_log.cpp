@@ -1,6 +1,7 @@
 #include "keystead/support/client_log.h"
 
 #include <mutex>
+#include <vector>
 
 #include "keystead/kit/text.h"
 #include "keystead/support/setup.h"
@@ -49,7 +50,7 @@ private:
     std::string time_;
 };
 
-void append(std::string_view folder, Precision precision, std::string_view text) {
+void append(std::string_view folder, Precision precision, std::span<const std::string_view> texts) {
     // Never destroyed: a log may be written while the program's statics are destroyed.
     static auto& last = *new LastLine;  // NOLINT(cppcoreguidelines-owning-memory)
     const auto now = platform::clock().now().time_since_epoch();
@@ -61,7 +62,15 @@ void append(std::string_view folder, Precision precision, std::string_view text)
     const std::string time = precision == Precision::Seconds
                                  ? start.time
                                  : start.time + "." + std::to_string(milliseconds % 1000);
-    platform::appendToLog(start.file, platform::printfFormat("\r\n%s %s", time, text), kRolling);
+    std::string records;
+    for (const std::string_view text : texts) {
+        records += platform::printfFormat("\r\n%s %s", time, text);
+    }
+    platform::appendToLog(start.file, records, kRolling);
+}
+
+void append(std::string_view folder, Precision precision, std::string_view text) {
+    append(folder, precision, std::span(&text, 1));
 }
 
 std::string logFolder() {
@@ -72,6 +81,11 @@ std::string logFolder() {
 
 void WriteClientLog(std::string_view text) {
     append(logFolder(), Precision::Seconds, text);
+}
+
+void WriteClientLogLines(std::span<const std::string> texts) {
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    append(logFolder(), Precision::Seconds, views);
 }
 
 void WriteClientLogPair(std::string_view name, std::string_view value) {

@@ -2,6 +2,8 @@
 // before the set-up has named that folder, and no failure is reported.
 #pragma once
 
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "keystead/kit/byte_string.h"
@@ -11,6 +13,8 @@ namespace keystead {
 
 void WriteClientLog(std::string_view text);
 void WriteClientLogPair(std::string_view name, std::string_view value);
+// Records of one moment, in one write: a listing of many entries writes each one's lines.
+void WriteClientLogLines(std::span<const std::string> texts);
 // With milliseconds in the time.
 void WriteClientLogMs(std::string_view text);
 // Into the file of that name in another folder.

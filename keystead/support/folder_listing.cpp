@@ -2,6 +2,9 @@
 
 #include <fnmatch.h>
 
+#include <string>
+#include <vector>
+
 #include "keystead/support/client_log.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
@@ -60,15 +63,17 @@ int ListSubFolders(std::string_view folder, std::string_view pattern, CStrArray&
         return 0;
     }
     const int before = names.size();
+    std::vector<std::string> lines;
     for (const platform::Path& entry : platform::listFolders(search.folder)) {
         if (const std::string name = nameOf(entry); search.matches(name)) {
-            WriteClientLog("bResult is true");
-            WriteClientLog(
+            lines.emplace_back("bResult is true");
+            lines.push_back(
                 platform::printfFormat("wfd.dwFileAttributes = %x, %s", kFolderAttribute, name));
             names.Add(name);
         }
     }
-    WriteClientLog("bResult is false");
+    lines.emplace_back("bResult is false");
+    WriteClientLogLines(lines);
     return names.size() - before;
 }
 

@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QWidget>
 #include <chrono>
 #include <thread>
 
+#include "platform/gui_thread.h"
 #include "platform/page_site.h"
 
 namespace keystead::ui {
@@ -30,7 +32,16 @@ void GuiLink::serve(const std::function<void()>& work) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     worker.join();
+    auto retired = std::make_shared<std::vector<std::unique_ptr<QObject>>>(std::move(retired_));
+    platform::afterAnswer([retired] { retired->clear(); });
     task.get_future().get();
+}
+
+void GuiLink::retire(std::unique_ptr<QObject> window) {
+    if (auto* widget = qobject_cast<QWidget*>(window.get())) {
+        widget->hide();
+    }
+    retired_.push_back(std::move(window));
 }
 
 }  // namespace keystead::ui

@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace keystead::ui {
 
@@ -24,8 +25,19 @@ public:
         return task.get_future().get();
     }
 
+    /// From within that work: has `step` run on the GUI thread without waiting for it.
+    void post(std::function<void()> step) {
+        QMetaObject::invokeMethod(&receiver_, std::move(step), Qt::QueuedConnection);
+    }
+
+    /// On the GUI thread: hides a window that its operation is done with. It is destroyed after
+    /// the operation's caller has the answer (platform::afterAnswer), since freeing a dialog's
+    /// controls takes longer than anything that the user waits for once it has gone.
+    void retire(std::unique_ptr<QObject> window);
+
 private:
     QObject receiver_;
+    std::vector<std::unique_ptr<QObject>> retired_;
 };
 
 /// Owns a widget on behalf of an operation's thread.
@@ -36,8 +48,11 @@ public:
     explicit Remote(GuiLink& link, const Arguments&... arguments)
         : link_(link), widget_(link.call([&] { return std::make_unique<Widget>(arguments...); })) {}
 
+    /// Without waiting: the GUI thread hides the widget before it serves anything else.
     ~Remote() {
-        link_.call([this] { widget_.reset(); });
+        link_.post([&link = link_, widget = widget_.release()] {
+            link.retire(std::unique_ptr<QObject>(widget));
+        });
     }
 
     template <typename Method, typename... Arguments>

@@ -51,6 +51,35 @@ TEST(GuiThread, WorkRunsThereAndItsExceptionComesBack) {
     EXPECT_THROW(awaitWithEvents(call), std::range_error);
 }
 
+TEST(GuiThread, CleanupsRunThereOnceTheCallerHasItsAnswer) {
+    const auto application = createApplication();
+    std::promise<void> answered;
+    std::thread::id cleanedOn;
+    bool cleanedAfterTheAnswer = false;
+    auto call = std::async(std::launch::async, [&] {
+        runOnGuiThread([&] {
+            afterAnswer([&, answer = answered.get_future().share()] {
+                cleanedOn = std::this_thread::get_id();
+                cleanedAfterTheAnswer = answer.wait_for(10s) == std::future_status::ready;
+            });
+        });
+        answered.set_value();
+    });
+    awaitWithEvents(call);
+    EXPECT_EQ(cleanedOn, std::this_thread::get_id());
+    EXPECT_TRUE(cleanedAfterTheAnswer);
+}
+
+TEST(GuiThread, CleanupsRunBeforeABorrowedApplicationEnds) {
+    const test::ScopedVariable screen("QT_QPA_PLATFORM", "offscreen");
+    bool hadTheApplication = false;
+    runOnGuiThread([&] {
+        afterAnswer([&] { hadTheApplication = QCoreApplication::instance() != nullptr; });
+        EXPECT_FALSE(hadTheApplication);
+    });
+    EXPECT_TRUE(hadTheApplication);
+}
+
 // Stopping is for good, so this one comes last.
 TEST(GuiThread, StopCancelsTheOpenDialogAndTheCallerBehindIt) {
     const test::ScopedVariable screen("QT_QPA_PLATFORM", "offscreen");

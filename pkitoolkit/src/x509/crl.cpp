@@ -54,6 +54,10 @@ public:
         std::ranges::sort(rows_, [](const Row& a, const Row& b) {
             return std::tie(a.lead, a.serial, a.position) < std::tie(b.lead, b.serial, b.position);
         });
+        leads_.reserve(rows_.size());
+        for (const Row& row : rows_) {
+            leads_.push_back(row.lead);
+        }
     }
 
     struct Row {
@@ -147,14 +151,19 @@ private:
         return {buffer.data() + 1, length};
     }
 
+    // The search runs over the leads alone, an eighth of the rows' size, so that a long list
+    // costs fewer cache misses; only rows of the same lead are compared in full.
     std::pair<Rows::const_iterator, Rows::const_iterator> rowsOf(std::string_view serial) const {
-        const auto key = [](const Row& row) { return std::pair{row.lead, row.serial}; };
-        const auto found =
-            std::ranges::equal_range(rows_, std::pair{leadOf(serial), serial}, std::less<>(), key);
+        const uint64_t lead = leadOf(serial);
+        const auto sameLead = std::ranges::equal_range(leads_, lead);
+        const auto from = rows_.begin() + (sameLead.begin() - leads_.begin());
+        const auto to = rows_.begin() + (sameLead.end() - leads_.begin());
+        const auto found = std::ranges::equal_range(from, to, serial, std::less<>(), &Row::serial);
         return {found.begin(), found.end()};
     }
 
     Rows rows_;
+    std::vector<uint64_t> leads_;  // Of rows_, in their order.
 };
 
 // Whether the certificateIssuer of that entry names the CA of DN text `issuerDn`.

@@ -67,6 +67,22 @@ TEST(ClientLog, EachRecordBeginsWithALineBreakAndTheTime) {
                 testing::MatchesRegex(stamp + "시작" + stamp + "name : 100%s"));
 }
 
+TEST(ClientLog, AListingOfSubfoldersKeepsARecordForEachFolderAndOneAtItsEnd) {
+    for (const char* name : {"b", "a"}) {
+        test::writeFile(home() / "User" / name / "signCert.der", "x");
+    }
+    ProgramFolder = home().string() + "\\program\\";
+    CStrArray names;
+    EXPECT_EQ(ListSubFolders(home().string() + "\\User\\", "*.*", names), 2);
+    ProgramFolder.clear();
+    const std::string stamp = "\r\n[0-9]{4}-[0-9-]{5} [0-9:]{8} ";
+    EXPECT_THAT(
+        test::readText(home() / "program/log/Client_log.log"),
+        testing::MatchesRegex(stamp + "bResult is true" + stamp + "wfd.dwFileAttributes = 10, a" +
+                              stamp + "bResult is true" + stamp + "wfd.dwFileAttributes = 10, b" +
+                              stamp + "bResult is false"));
+}
+
 TEST(DebugTrace, DumpsRowsOfSixteenBytesUntilSwitchedOff) {
     const test::ScopedVariable listening("ZEVRA_DEBUG", "1");
     CDebugTrace trace;
