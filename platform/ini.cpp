@@ -15,6 +15,13 @@ std::string unquoted(std::string_view value) {
     return std::string(quoted ? value.substr(1, value.size() - 2) : value);
 }
 
+IniFile::Entry entryOf(std::string_view line) {
+    const size_t equals = line.find('=');
+    const std::string_view written = line.substr(equals + 1);
+    return {std::string(trimmed(line.substr(0, equals))), unquoted(trimmed(written)),
+            std::string(written)};
+}
+
 }  // namespace
 
 IniFile IniFile::load(const Path& file) {
@@ -24,17 +31,23 @@ IniFile IniFile::load(const Path& file) {
 IniFile IniFile::parse(std::string_view text) {
     IniFile ini;
     std::istringstream lines{std::string(text)};
-    for (std::string untrimmed; std::getline(lines, untrimmed);) {
-        const auto line = trimmed(untrimmed);
-        const size_t equals = line.find('=');
-        if (line.starts_with(';') || line.starts_with('#')) {
+    for (std::string read; std::getline(lines, read);) {
+        std::string_view whole(read);
+        if (whole.ends_with('\r')) {
+            whole.remove_suffix(1);
+        }
+        const auto line = trimmed(whole);
+        if (line.empty() || line.starts_with(';') || line.starts_with('#')) {
             continue;
         }
         if (line.starts_with('[')) {
             ini.sections_.push_back({std::string(trimmed(line.substr(1, line.rfind(']') - 1)))});
-        } else if (equals != std::string_view::npos && !ini.sections_.empty()) {
-            ini.sections_.back().entries.push_back({std::string(trimmed(line.substr(0, equals))),
-                                                    unquoted(trimmed(line.substr(equals + 1)))});
+        } else if (ini.sections_.empty()) {
+            continue;
+        } else if (line.find('=') == std::string_view::npos) {
+            ini.sections_.back().keysWithoutValue.emplace_back(line);
+        } else {
+            ini.sections_.back().entries.push_back(entryOf(whole));
         }
     }
     return ini;

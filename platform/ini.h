@@ -17,11 +17,15 @@ public:
     struct Entry {
         std::string key;
         std::string value;
+        /// The text after the "=" as the line holds it: neither trimmed nor unquoted.
+        std::string written;
     };
 
     struct Section {
         std::string name;
         std::vector<Entry> entries;
+        /// The section's other lines, those without "=", trimmed.
+        std::vector<std::string> keysWithoutValue;
     };
 
     /// A file that cannot be read gives no sections. Characters that CP949 lacks are escaped as by

@@ -46,8 +46,8 @@ bool change(const Path& file, const std::function<void(Sections&)>& edit) {
     std::string text;
     for (const auto& section : sections) {
         text += '[' + section.name + "]\n";
-        for (const auto& [name, value] : section.entries) {
-            text += name + "=\"" + value + "\"\n";
+        for (const auto& entry : section.entries) {
+            text += entry.key + "=\"" + entry.value + "\"\n";
         }
     }
     return !writeFile(file, asBytes(toUtf8Unescaping(text)));
@@ -94,7 +94,7 @@ bool Registry::setText(std::string_view key, std::string_view name, std::string_
         std::erase_if(entries, [&](const auto& entry) {
             return equalsIgnoringCase(entry.key, storedName(name));
         });
-        entries.push_back({std::string(storedName(name)), std::string(value)});
+        entries.push_back({.key = std::string(storedName(name)), .value = std::string(value)});
     });
 }
 
