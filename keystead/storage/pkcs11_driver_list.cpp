@@ -1,7 +1,6 @@
 #include "keystead/storage/pkcs11_driver_list.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "keystead/support/desktop.h"
 #include "keystead/support/user_interface.h"
@@ -9,17 +8,17 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/ini.h"
-#include "platform/paths.h"
 #include "platform/settings.h"
+#include "platform/token_driver_list.h"
 
 namespace keystead {
 namespace {
 
+using platform::DriverValue;
+using platform::kDriverKeys;
 using platform::printfFormat;
 
 constexpr int kNotLoaded = -1;
-constexpr const char* kKeys[] = {"Info", "Name", "Programs", "SignatureToken"};
-constexpr size_t kLongestNameList = 2047;
 constexpr size_t kLongestValue = 1023;
 
 // Other programs that share the file see no more of a section than its first kLongestValue bytes.
@@ -28,15 +27,15 @@ bool beginsWithAllKeys(const platform::IniFile::Section& section) {
     size_t found = 0;
     for (const auto& entry : section.entries) {
         offset += entry.key.size() + 1;
-        const auto named = [&](const char* key) {
+        const auto named = [&](std::string_view key) {
             return platform::equalsIgnoringCase(key, entry.key);
         };
-        if (offset < kLongestValue && std::ranges::any_of(kKeys, named)) {
+        if (offset < kLongestValue && std::ranges::any_of(kDriverKeys, named)) {
             ++found;
         }
         offset += entry.value.size() + 1;
     }
-    return found >= std::size(kKeys);
+    return found >= kDriverKeys.size();
 }
 
 void offerDriverPage() {
@@ -73,35 +72,30 @@ std::string driverPageUrl() {
     return host.empty() ? "" : "http://" + host + "/kor/hsm/hsm.jsp";
 }
 
-bool CPKCS11DriverInfo::Load(const platform::IniFile& file, const std::string& section) {
-    const auto* entries = file.section(section);
-    if (!entries || !beginsWithAllKeys(*entries)) {
+bool CPKCS11DriverInfo::Load(const platform::ListedTokenDriver& listed) {
+    if (!listed.section || !beginsWithAllKeys(*listed.section) || listed.hasKeyWithoutValue()) {
         return false;
     }
-    std::ranges::transform(kKeys, values_.begin(), [&](const char* key) {
-        return file.value(section, key).value_or("").substr(0, kLongestValue);
-    });
+    for (size_t field = 0; field < values_.size(); ++field) {
+        values_.at(field) =
+            listed.value(static_cast<DriverValue>(field)).value_or("").substr(0, kLongestValue);
+    }
     return std::ranges::none_of(values_, [](const std::string& value) { return value.empty(); });
 }
 
 int CPKCS11DriverList::Load(bool silent) {
     drivers_.clear();
-    const auto path = platform::childIgnoringCase(platform::systemFolder(), "npki_pkcs11.cnf");
-    if (!platform::isFile(path)) {
+    if (!platform::isFile(platform::tokenDriverListFile())) {
         if (!silent) {
             offerDriverPage();
         }
         return kNotLoaded;
     }
-    const auto file = platform::IniFile::load(path);
-    std::istringstream names(
-        file.value("PKCS#11.Driver", "Driver").value_or("").substr(0, kLongestNameList));
-    for (std::string name; std::getline(names, name, ' ');) {
-        if (name.empty()) {
-            continue;
-        }
+    // A file that exists but cannot be read lists nothing, as to the profile functions.
+    const auto drivers = platform::readTokenDriverList();
+    for (const auto& listed : drivers.value_or(std::vector<platform::ListedTokenDriver>())) {
         CPKCS11DriverInfo driver;
-        if (!driver.Load(file, name)) {
+        if (!driver.Load(listed)) {
             if (!silent) {
                 reportIncompleteSection();
             }

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace platform {
-class IniFile;
+struct ListedTokenDriver;
 }
 
 namespace keystead {
@@ -20,8 +20,8 @@ public:
         kSignatureToken,  // The file with their signed digests.
     };
 
-    // False unless the section has all four values.
-    bool Load(const platform::IniFile& file, const std::string& section);
+    // False unless the driver's section has all four values.
+    bool Load(const platform::ListedTokenDriver& listed);
     const std::string& GetValue(Field field) const { return values_.at(field); }
 
 private:

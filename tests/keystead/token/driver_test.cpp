@@ -2,6 +2,7 @@
 #include "keystead/storage/pkcs11_driver_list.h"
 #include "platform/registry.h"
 #include "tests/keystead/token/token_test.h"
+#include "tests/support/driver_list_cases.h"
 #include "tests/support/scripted_user.h"
 
 namespace test::tokens {
@@ -121,6 +122,20 @@ TEST_F(DriverList, DriversBeforeAnIncompleteSectionStay) {
     EXPECT_EQ(load(""), -1);
     ASSERT_EQ(user.messages.size(), 1U);
     EXPECT_THAT(user.messages[0].text, StartsWith("'npki_pkcs11.cnf'파일내에"));
+}
+
+TEST_F(DriverList, TakesWhatTheFileMeans) {
+    for (const DriverListCase& c : driverListCases()) {
+        SCOPED_TRACE(c.name);
+        writeFile("etc/zevra/npki_pkcs11.cnf", c.file);
+        EXPECT_EQ(list.Load(true), c.managerResult);
+        std::string drivers;
+        for (const CPKCS11DriverInfo& driver : list) {
+            drivers += driver.GetValue(CPKCS11DriverInfo::kInfo) + "=" +
+                       driver.GetValue(CPKCS11DriverInfo::kName) + ";";
+        }
+        EXPECT_EQ(drivers, c.managerDrivers);
+    }
 }
 
 TEST_F(DriverList, SampleIsAnEmptyList) {

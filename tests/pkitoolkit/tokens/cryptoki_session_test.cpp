@@ -6,6 +6,7 @@
 #include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
 #include "tests/pkitoolkit/expect_failure.h"
 #include "tests/support/command.h"
+#include "tests/support/driver_list_cases.h"
 #include "tests/support/files.h"
 #include "tests/support/locations.h"
 #include "tests/support/soft_token.h"
@@ -78,6 +79,20 @@ TEST(DriverList, AnExactSectionNameWinsOverAPrefix) {
     EXPECT_STREQ(util.getTokenCnfInfo(1)->getDriverName(), " /opt/t.so");
     EXPECT_EQ(util.getTokenCnfInfo(2), nullptr);
     EXPECT_EQ(util.getTokenCnfInfo(-1), nullptr);
+}
+
+TEST(DriverList, TakesWhatTheFileMeans) {
+    for (const test::DriverListCase& c : test::driverListCases()) {
+        SCOPED_TRACE(c.name);
+        writeDriverList(c.file);
+        CryptokiUtil util;
+        EXPECT_EQ(util.readTokenCnfListFromCnfFile(), c.toolkitNames);
+        std::string entries;
+        for (int i = 0; const auto* entry = util.getTokenCnfInfo(i); ++i) {
+            entries += std::string(entry->getDriverInfo()) + "=" + entry->getDriverName() + ";";
+        }
+        EXPECT_EQ(entries, c.toolkitEntries);
+    }
 }
 
 TEST(DriverList, AMissingFileIsItsOwnError) {
