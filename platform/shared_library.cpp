@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/code_page.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -12,6 +13,25 @@ namespace platform {
 Path ownLibrary(std::string_view name) {
     const Path file = toUtf8(name.substr(name.find_last_of("/\\") + 1));
     return childIgnoringCase(libFolder(), "lib" + file.stem().native() + ".so");
+}
+
+Path libraryFile(std::string_view name) {
+    if (toLower(name).ends_with(".dll")) {
+        return ownLibrary(name);
+    }
+    if (name.find_first_of("/\\") != std::string_view::npos) {
+        return nativePath(name);
+    }
+    const Path system = machinePath("/usr/lib");
+    for (const Path& folder :
+         {systemFolder(), machinePath("/usr/local/lib"), system / LIBRARY_ARCHITECTURE / "pkcs11",
+          system / LIBRARY_ARCHITECTURE, system}) {
+        Path file = nativePath(pathText(folder) + "/" + std::string(name));
+        if (isFile(file)) {
+            return file;
+        }
+    }
+    return {};
 }
 
 SharedLibrary::SharedLibrary(const Path& file) {

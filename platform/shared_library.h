@@ -11,6 +11,11 @@ namespace platform {
 /// in the name is ignored, so that no caller can be made to load from elsewhere.
 Path ownLibrary(std::string_view name);
 
+/// The file that a library's name stands for, such as a token driver's in the driver list. "X.dll"
+/// is ownLibrary(); a name with a folder is that path; any other name is looked for in the system
+/// folder and the machine's library folders, never in the working folder. Empty when none holds it.
+Path libraryFile(std::string_view name);
+
 /// A library loaded at run time, unloaded with this object. After a failed load the object is
 /// false and has no symbols.
 class SharedLibrary {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
@@ -117,6 +119,24 @@ TEST(TokenDriver, LoadFailuresAndCallsWithoutDriver) {
     const std::string tooLong(261, 'a');
     EXPECT_FAILURE(InvalidParameterException, 1009, "드라이버 경로의 길이가 너무 깁니다.",
                    util.loadTokenDriver(tooLong.c_str(), tooLong.size(), true));
+}
+
+TEST(TokenDriver, ALibraryIsTheFileThatTheCertificateManagerWouldLoad) {
+    const test::SoftToken token;
+    const std::filesystem::path korean = test::home() / "토큰/libtoken.so";
+    std::filesystem::create_directories(korean.parent_path());
+    std::filesystem::create_directories(test::home() / "etc/zevra");
+    std::filesystem::copy_file(test::SoftToken::driver(), korean);
+    std::filesystem::copy_file(test::SoftToken::driver(), test::home() / "etc/zevra/libbare.so");
+    writeDriverList("[PKCS#11.Driver]\nDriver=K B\n[K]\nInfo=k\nName=" + korean.string() +
+                    "\nPrograms=x\nSignatureToken=/s\n[B]\nInfo=b\nName=libbare.so\nPrograms=x\n"
+                    "SignatureToken=/s\n");
+    CryptokiUtil util;
+    ASSERT_EQ(util.readTokenCnfListFromCnfFile(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const char* library = util.getTokenCnfInfo(i)->getDriverName();
+        EXPECT_NO_THROW(util.loadTokenDriver(library, std::strlen(library), true)) << library;
+    }
 }
 
 TEST(TokenDriver, TheBiometricFlagBelongsToTheDriverLoaded) {

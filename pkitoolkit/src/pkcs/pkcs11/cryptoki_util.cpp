@@ -129,7 +129,8 @@ void CryptokiUtil::loadTokenDriver(const char* path, unsigned int length, bool p
             }
         }
     }
-    platform::SharedLibrary library{platform::Path(wanted)};
+    // The file that the certificate manager would load for that name.
+    platform::SharedLibrary library{platform::libraryFile(wanted)};
     if (!library) {
         logger().error("::loadTokenDriver " + library.error());
         logger().fail<DeviceErrorException>(pkitoolkit::kDriverUnusable,
