@@ -125,6 +125,17 @@ TEST_F(SignedLists, AChangedFileIsNot) {
                    util.verifySignatureTokenValue("Token", list.c_str()));
 }
 
+TEST_F(SignedLists, ABareNameIsCheckedWhereItIsLoadedFrom) {
+    fs::copy_file(library, test::home() / "etc/zevra/libtoken.so");
+    test::writeFile("libtoken.so", "another file of that name in the working folder");
+    test::writeFile(test::home() / "etc/zevra/npki_pkcs11.cnf",
+                    "[PKCS#11.Driver]\nDriver=Token\n[Token]\nInfo=Token\nName=libtoken.so\n"
+                    "Programs=libtoken.so," +
+                        helper.string() + "\nSignatureToken=" + list.string() + "\n");
+    good.write(list);
+    EXPECT_TRUE(verified());
+}
+
 TEST_F(SignedLists, TheLibraryMustBeAmongTheFilesHashed) {
     good.files = {{"helper.bin", sha1Of(helper)}};
     good.write(list);

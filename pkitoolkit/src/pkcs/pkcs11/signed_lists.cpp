@@ -19,6 +19,8 @@
 #include "pkitoolkit/src/x509/certificate.h"
 #include "pkitoolkit/src/x509/signed_object.h"
 #include "platform/code_page.h"
+#include "platform/paths.h"
+#include "platform/shared_library.h"
 
 using QMPKI::DeviceErrorException;
 using QMPKI::InvalidParameterException;
@@ -146,7 +148,8 @@ std::string CryptokiUtil::driverFullPath_(const char* tokenName, std::string_vie
 
 void CryptokiUtil::verifyHashValue_(const std::string& path, const ByteArray& expected) const {
     ByteArray content;
-    FileUtil::load(path.c_str(), &content);
+    // The file checked is the file that loadTokenDriver() would load for that name.
+    FileUtil::load(platform::pathText(platform::libraryFile(path)).c_str(), &content);
     ByteArray digest;
     try {
         SHA1().digest(content, &digest);
