@@ -89,6 +89,12 @@ BusyWindow::~BusyWindow() {
     std::erase(existing, this);
 }
 
+void BusyWindow::putAway() {
+    std::erase(existing, this);
+    delay_.stop();
+    hide();
+}
+
 void BusyWindow::setLines(std::string_view first, std::string_view second) {
     first_->setText(displayText(first));
     second_->setText(displayText(second));

@@ -13,6 +13,10 @@ class BusyWindow : public QFrame {
 public:
     ~BusyWindow() override;
 
+    /// Off the screen for good, before it is destroyed: neither its delay nor the end of a
+    /// question shows it again.
+    void putAway();
+
 protected:
     explicit BusyWindow(int id);
 

@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QWidget>
 #include <chrono>
 #include <thread>
 
+#include "keystead/ui/busy_window.h"
+#include "keystead/ui/controls.h"
 #include "platform/gui_thread.h"
 #include "platform/page_site.h"
 
@@ -38,8 +41,18 @@ void GuiLink::serve(const std::function<void()>& work) {
 }
 
 void GuiLink::retire(std::unique_ptr<QObject> window) {
-    if (auto* widget = qobject_cast<QWidget*>(window.get())) {
+    // What a window would do only when destroyed is done now: it must not come back, and what
+    // the user typed into it must not stay behind for the rest of the operation.
+    if (auto* busy = dynamic_cast<BusyWindow*>(window.get())) {
+        busy->putAway();
+    } else if (auto* widget = qobject_cast<QWidget*>(window.get())) {
         widget->hide();
+    }
+    // The edits have no meta-object of their own, so Qt cannot tell them from other line edits.
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+        if (auto* secret = dynamic_cast<SecretEdit*>(edit)) {
+            secret->wipe();
+        }
     }
     retired_.push_back(std::move(window));
 }

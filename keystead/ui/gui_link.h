@@ -30,9 +30,10 @@ public:
         QMetaObject::invokeMethod(&receiver_, std::move(step), Qt::QueuedConnection);
     }
 
-    /// On the GUI thread: hides a window that its operation is done with. It is destroyed after
-    /// the operation's caller has the answer (platform::afterAnswer), since freeing a dialog's
-    /// controls takes longer than anything that the user waits for once it has gone.
+    /// On the GUI thread: hides a window that its operation is done with for good, and wipes what
+    /// was typed into its secret edits. It is destroyed after the operation's caller has the
+    /// answer (platform::afterAnswer), since freeing a dialog's controls takes longer than
+    /// anything that the user waits for once it has gone.
     void retire(std::unique_ptr<QObject> window);
 
 private:

@@ -1,7 +1,11 @@
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <thread>
 
 #include "platform/gui_thread.h"
 #include "tests/keystead/ui/dialog_test.h"
@@ -11,6 +15,7 @@ namespace {
 
 using namespace keystead;
 using test::Screen;
+using namespace std::chrono_literals;
 
 using Session = test::DialogTest;
 
@@ -44,6 +49,45 @@ TEST_F(Session, ProgressAppearsWhileTheWorkBlocksAndMakesWayForAQuestion) {
         userInterface().warn("", "");
     });
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+// A closed window is put away at once, though its freeing may wait: a wait window neither comes
+// back on its own nor after a question, and a password edit is empty once its dialog is gone.
+TEST_F(Session, AClosedWindowStaysClosedAndKeepsNoPassword) {
+    std::atomic<bool> closed = false;
+    std::atomic<bool> reappeared = false;
+    QTimer watcher;
+    watcher.callOnTimeout([&] {
+        if (closed && visibleWindow("9083")) {
+            reappeared = true;
+        }
+    });
+    watcher.start(5);
+    user.in("104", [](Screen screen) {
+        screen.type("1006", "secret");
+        screen.ok();
+    });
+    user.in("message", [&](Screen screen) {
+        closed = true;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == "104") {
+                EXPECT_FALSE(window->isVisible());
+                EXPECT_EQ(window->findChild<QLineEdit*>("1006")->text(), "");
+            }
+        }
+        screen.ok();
+    });
+    ui::runWithDialogs([&] {
+        userInterface().showWait("before its delay");
+        {
+            const auto shown = userInterface().showWait("shown");
+            std::this_thread::sleep_for(400ms);
+        }
+        EXPECT_EQ(dialogs().openCertSelect({})->next().secret.view(), "secret");
+        userInterface().warn("", "");
+        std::this_thread::sleep_for(600ms);
+    });
+    EXPECT_FALSE(reappeared);
 }
 
 TEST_F(Session, AFailureClosesTheWindowsAndReachesTheCaller) {
