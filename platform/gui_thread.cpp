@@ -187,6 +187,9 @@ bool canShowWindows() {
 
 void runOnGuiThread(const std::function<void()>& work) {
     if (onGuiThread()) {
+        // No other thread waits for this work, and the work of another caller that the GUI thread
+        // may be in the middle of has nothing to do with what this leaves behind.
+        const Cleanups cleanupsOfWork;
         work();
         return;
     }

@@ -34,7 +34,8 @@ void runOnGuiThread(const std::function<void()>& work);
 /// From work on the GUI thread: runs `cleanup` there once the present work of runOnGuiThread has
 /// given its caller the answer, so that the caller goes on meanwhile: for work that closes windows,
 /// the freeing of what they held. In a host without a Qt application it runs before the
-/// application ends; where no other thread waits for the work, at once. It must not throw.
+/// application ends; where no other thread waits for the work, as soon as that work has ended,
+/// even when the GUI thread does it in the middle of another caller's. It must not throw.
 void afterAnswer(std::function<void()> cleanup);
 
 /// Lets work that runs on the GUI thread for another thread's runOnGuiThread hand a wait to that

@@ -70,6 +70,18 @@ TEST(GuiThread, CleanupsRunThereOnceTheCallerHasItsAnswer) {
     EXPECT_TRUE(cleanedAfterTheAnswer);
 }
 
+TEST(GuiThread, CleanupsOfWorkThatTheGuiThreadAsksForRunWhenItEnds) {
+    const auto application = createApplication();
+    bool cleaned = false;
+    bool cleanedAtItsEnd = false;
+    auto call = callFromAnotherThread([&] {
+        runOnGuiThread([&] { afterAnswer([&] { cleaned = true; }); });
+        cleanedAtItsEnd = cleaned;
+    });
+    awaitWithEvents(call);
+    EXPECT_TRUE(cleanedAtItsEnd) << "It waited for the other caller's answer.";
+}
+
 TEST(GuiThread, CleanupsRunBeforeABorrowedApplicationEnds) {
     const test::ScopedVariable screen("QT_QPA_PLATFORM", "offscreen");
     bool hadTheApplication = false;
