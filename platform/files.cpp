@@ -302,19 +302,32 @@ public:
     void append(const Path& file, ByteView bytes, const LogRolling& rolling) {
         const std::scoped_lock held(lock_);
         Entry& entry = entryFor(file);
-        struct stat named = {};
-        const bool present = ::stat(file.c_str(), &named) == 0;
-        if (!present || !entry.descriptor || named.st_dev != entry.device ||
-            named.st_ino != entry.inode) {
-            reopen(file, entry);
-            named.st_size = entry.size;
-        }
-        if (rolling.size > 0 && named.st_size > 0 &&
-            static_cast<uintmax_t>(named.st_size) + bytes.size() > rolling.size) {
+        const uintmax_t size = sizeOf(file, entry);
+        if (rolls(size, bytes.size(), rolling)) {
             roll(file, rolling.kept);
             reopen(file, entry);
         }
         static_cast<void>(writeAll(entry.descriptor, bytes));
+    }
+
+    void append(const Path& file, std::span<const std::string> records, const LogRolling& rolling) {
+        const std::scoped_lock held(lock_);
+        Entry& entry = entryFor(file);
+        uintmax_t size = sizeOf(file, entry);
+        std::string pending;
+        for (const std::string& record : records) {
+            const std::string utf8 = toUtf8(record);
+            if (rolls(size, utf8.size(), rolling)) {
+                static_cast<void>(writeAll(entry.descriptor, asBytes(pending)));
+                pending.clear();
+                roll(file, rolling.kept);
+                reopen(file, entry);
+                size = static_cast<uintmax_t>(entry.size);
+            }
+            pending += utf8;
+            size += utf8.size();
+        }
+        static_cast<void>(writeAll(entry.descriptor, asBytes(pending)));
     }
 
 private:
@@ -327,6 +340,22 @@ private:
     };
 
     static constexpr size_t kMostOpen = 8;
+
+    // Of the file that the name stands for now, which another process may have rolled.
+    static uintmax_t sizeOf(const Path& file, Entry& entry) {
+        struct stat named = {};
+        const bool present = ::stat(file.c_str(), &named) == 0;
+        if (!present || !entry.descriptor || named.st_dev != entry.device ||
+            named.st_ino != entry.inode) {
+            reopen(file, entry);
+            named.st_size = entry.size;
+        }
+        return static_cast<uintmax_t>(named.st_size);
+    }
+
+    static bool rolls(uintmax_t size, size_t adding, const LogRolling& rolling) {
+        return rolling.size > 0 && size > 0 && size + adding > rolling.size;
+    }
 
     Entry& entryFor(const Path& file) {
         const auto found = std::ranges::find(entries_, file, &Entry::file);
@@ -376,12 +405,23 @@ private:
     std::vector<Entry> entries_;
 };
 
+OpenLogs& openLogs() {
+    // Never destroyed: a log may be written while the program's statics are destroyed.
+    static auto& logs = *new OpenLogs;  // NOLINT(cppcoreguidelines-owning-memory)
+    return logs;
+}
+
 }  // namespace
 
 void appendToLog(const Path& file, std::string_view text, const LogRolling& rolling) {
-    // Never destroyed: a log may be written while the program's statics are destroyed.
-    static auto& logs = *new OpenLogs;  // NOLINT(cppcoreguidelines-owning-memory)
-    logs.append(file, asBytes(toUtf8(text)), rolling);
+    openLogs().append(file, asBytes(toUtf8(text)), rolling);
+}
+
+void appendRecordsToLog(const Path& file, std::span<const std::string> records,
+                        const LogRolling& rolling) {
+    if (!records.empty()) {
+        openLogs().append(file, records, rolling);
+    }
 }
 
 Path configurationFile(const Path& file) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -104,6 +105,12 @@ struct LogRolling {
 /// open between calls; each text reaches the file before the call returns. A log that cannot be
 /// written must not stop the work that it records, so there is no result.
 void appendToLog(const Path& file, std::string_view text, const LogRolling& rolling = {});
+
+/// Appends records as appendToLog() would one after the other: the same bytes, and the file rolled
+/// before the same record. The records between two rolls go in one write, so that another
+/// process's lines come between whole records only.
+void appendRecordsToLog(const Path& file, std::span<const std::string> records,
+                        const LogRolling& rolling = {});
 
 /// `file`, which starts as a copy of the installed sample of the same name when it is missing.
 Path configurationFile(const Path& file);

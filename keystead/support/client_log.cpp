@@ -62,11 +62,12 @@ void append(std::string_view folder, Precision precision, std::span<const std::s
     const std::string time = precision == Precision::Seconds
                                  ? start.time
                                  : start.time + "." + std::to_string(milliseconds % 1000);
-    std::string records;
+    std::vector<std::string> records;
+    records.reserve(texts.size());
     for (const std::string_view text : texts) {
-        records += platform::printfFormat("\r\n%s %s", time, text);
+        records.push_back(platform::printfFormat("\r\n%s %s", time, text));
     }
-    platform::appendToLog(start.file, records, kRolling);
+    platform::appendRecordsToLog(start.file, records, kRolling);
 }
 
 void append(std::string_view folder, Precision precision, std::string_view text) {

@@ -63,17 +63,34 @@ int ListSubFolders(std::string_view folder, std::string_view pattern, CStrArray&
         return 0;
     }
     const int before = names.size();
+    // The records are written some at a time, so that a folder of many sub-folders holds only a
+    // few of them, and those that were made are written however the walk ends.
+    constexpr size_t kRecordsPerWrite = 1024;
     std::vector<std::string> lines;
-    for (const platform::Path& entry : platform::listFolders(search.folder)) {
-        if (const std::string name = nameOf(entry); search.matches(name)) {
-            lines.emplace_back("bResult is true");
-            lines.push_back(
-                platform::printfFormat("wfd.dwFileAttributes = %x, %s", kFolderAttribute, name));
-            names.Add(name);
+    const auto write = [&lines] {
+        if (!lines.empty()) {
+            WriteClientLogLines(lines);
+            lines.clear();
         }
+    };
+    try {
+        for (const platform::Path& entry : platform::listFolders(search.folder)) {
+            if (const std::string name = nameOf(entry); search.matches(name)) {
+                lines.emplace_back("bResult is true");
+                lines.push_back(platform::printfFormat("wfd.dwFileAttributes = %x, %s",
+                                                       kFolderAttribute, name));
+                names.Add(name);
+                if (lines.size() >= kRecordsPerWrite) {
+                    write();
+                }
+            }
+        }
+    } catch (...) {
+        write();
+        throw;
     }
     lines.emplace_back("bResult is false");
-    WriteClientLogLines(lines);
+    write();
     return names.size() - before;
 }
 

@@ -83,6 +83,34 @@ TEST(ClientLog, AListingOfSubfoldersKeepsARecordForEachFolderAndOneAtItsEnd) {
                               stamp + "bResult is false"));
 }
 
+// The log rolls before the record that would take it past 8 MiB, however many records a listing
+// writes at once.
+TEST(ClientLog, AListingsRecordsRollOneByOne) {
+    for (const char* name : {"b", "a"}) {
+        test::writeFile(home() / "User" / name / "signCert.der", "x");
+    }
+    const auto log = home() / "program/log/Client_log.log";
+    constexpr size_t kLimit = 8U << 20U;
+    const std::string stamp = "\r\n[0-9]{4}-[0-9-]{5} [0-9:]{8} ";
+    const size_t stampSize = 2 + 19 + 1;
+    // Room for the first folder's two records.
+    const size_t room = stampSize + std::string("bResult is true").size() + stampSize +
+                        std::string("wfd.dwFileAttributes = 10, a").size();
+    test::writeFile(log, std::string(kLimit - room, 'x'));
+    ProgramFolder = home().string() + "\\program\\";
+    CStrArray names;
+    EXPECT_EQ(ListSubFolders(home().string() + "\\User\\", "*.*", names), 2);
+    ProgramFolder.clear();
+
+    const std::string old = test::readText(log.string() + ".1");
+    EXPECT_EQ(old.size(), kLimit);
+    EXPECT_THAT(old.substr(kLimit - room), testing::MatchesRegex(stamp + "bResult is true" + stamp +
+                                                                 "wfd.dwFileAttributes = 10, a"));
+    EXPECT_THAT(test::readText(log),
+                testing::MatchesRegex(stamp + "bResult is true" + stamp +
+                                      "wfd.dwFileAttributes = 10, b" + stamp + "bResult is false"));
+}
+
 TEST(DebugTrace, DumpsRowsOfSixteenBytesUntilSwitchedOff) {
     const test::ScopedVariable listening("ZEVRA_DEBUG", "1");
     CDebugTrace trace;
