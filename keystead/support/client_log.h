@@ -13,7 +13,8 @@ namespace keystead {
 
 void WriteClientLog(std::string_view text);
 void WriteClientLogPair(std::string_view name, std::string_view value);
-// Records of one moment, in one write: a listing of many entries writes each one's lines.
+// Records of one moment, as WriteClientLog would write them one by one, but in one write, or one
+// more where the log rolls between two of them: a listing of many entries writes each one's lines.
 void WriteClientLogLines(std::span<const std::string> texts);
 // With milliseconds in the time.
 void WriteClientLogMs(std::string_view text);
