@@ -30,7 +30,7 @@ Response getCertificateProperties(Object& object, const Request& request) {
 
 Response getCertificatesAndKeys(Object& object, const Request& request) {
     const std::string data = text(request, ToolkitKey::data());
-    return object.signOnce(request.getOptions(), [&] {
+    const auto list = [&] {
         Object::Toolkit& toolkit = object.toolkit();
         Json::Value keys;
         keys[ToolkitKey::signCert()] = object.product(toolkit.GetCertificate(kSigningPair));
@@ -42,7 +42,8 @@ Response getCertificatesAndKeys(Object& object, const Request& request) {
         Json::Value value;
         value[ToolkitKey::data()] = std::move(keys);
         return value;
-    });
+    };
+    return object.signOnce(request.getOptions(), list);
 }
 
 Response getDataFromLDAP(Object& object, const Request& request) {

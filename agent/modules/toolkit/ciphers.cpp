@@ -72,58 +72,64 @@ Response openEnvelope(Object& object, const Request& request, const char* member
 
 Response encryptData(Object& object, const Request& request) {
     const std::string data = text(request, ToolkitKey::data());
-    return symmetric(object, request, [&](const std::string& key) {
+    const auto run = [&](const std::string& key) {
         return object.toolkit().EncryptData(data, key);
-    });
+    };
+    return symmetric(object, request, run);
 }
 
 Response decryptData(Object& object, const Request& request) {
     const std::string data = text(request, ToolkitKey::data());
-    return symmetric(object, request, [&](const std::string& key) {
+    const auto run = [&](const std::string& key) {
         return object.toolkit().DecryptData(data, key);
-    });
+    };
+    return symmetric(object, request, run);
 }
 
 Response encryptFile(Object& object, const Request& request) {
     const std::string dataFile = text(request, ToolkitKey::dataFile());
     const std::string encryptedDataFile = text(request, ToolkitKey::encryptedDataFile());
-    return symmetric(object, request, [&](const std::string& key) {
+    const auto run = [&](const std::string& key) {
         return object.toolkit().QMEncryptFile(dataFile, encryptedDataFile, key);
-    });
+    };
+    return symmetric(object, request, run);
 }
 
 Response decryptFile(Object& object, const Request& request) {
     const std::string encryptedDataFile = text(request, ToolkitKey::encryptedDataFile());
     const std::string dataFile = text(request, ToolkitKey::dataFile());
-    return symmetric(object, request, [&](const std::string& key) {
+    const auto run = [&](const std::string& key) {
         return object.toolkit().QMDecryptFile(encryptedDataFile, dataFile, key);
-    });
+    };
+    return symmetric(object, request, run);
 }
 
 Response envelopData(Object& object, const Request& request) {
     const std::string data = text(request, ToolkitKey::data());
-    return envelope(object, request, [&] { return object.toolkit().EnvelopData(data); });
+    const auto seal = [&] { return object.toolkit().EnvelopData(data); };
+    return envelope(object, request, seal);
 }
 
 Response envelopFile(Object& object, const Request& request) {
     const std::string dataFile = text(request, ToolkitKey::dataFile());
     const std::string envelopedDataFile = text(request, ToolkitKey::envelopedDataFile());
-    return envelope(object, request,
-                    [&] { return object.toolkit().EnvelopFile(dataFile, envelopedDataFile); });
+    const auto seal = [&] { return object.toolkit().EnvelopFile(dataFile, envelopedDataFile); };
+    return envelope(object, request, seal);
 }
 
 Response decryptEnvelopedData(Object& object, const Request& request) {
     const std::string envelopedData = text(request, ToolkitKey::envelopedData());
-    return openEnvelope(object, request, ToolkitKey::data(),
-                        [&] { return object.toolkit().DecryptEnvelopedData(envelopedData); });
+    const auto decrypt = [&] { return object.toolkit().DecryptEnvelopedData(envelopedData); };
+    return openEnvelope(object, request, ToolkitKey::data(), decrypt);
 }
 
 Response decryptEnvelopedFile(Object& object, const Request& request) {
     const std::string envelopedDataFile = text(request, ToolkitKey::envelopedDataFile());
     const std::string dataFile = text(request, ToolkitKey::dataFile());
-    return openEnvelope(object, request, ToolkitKey::dataFile(), [&] {
+    const auto decrypt = [&] {
         return object.toolkit().DecryptEnvelopedFile(envelopedDataFile, dataFile);
-    });
+    };
+    return openEnvelope(object, request, ToolkitKey::dataFile(), decrypt);
 }
 
 }  // namespace jxobject::toolkit

@@ -52,13 +52,14 @@ Response loginData(Object& object, const Request& request) {
     const std::string ssn = text(request, ToolkitKey::ssn());
     const std::string userInfo = text(request, ToolkitKey::userInfo());
     const std::string kmCert = GetString(request.getOptions(), ToolkitKey::loginDataKmCert());
-    return object.signOnce(request.getOptions(), [&] {
+    const auto login = [&] {
         object.check(object.toolkit().SetPeerCertificate(kmCert));
         Json::Value data;
         data[ToolkitKey::loginData()] =
             object.product(object.toolkit().LoginData(sessionId, ssn, userInfo));
         return data;
-    });
+    };
+    return object.signOnce(request.getOptions(), login);
 }
 
 }  // namespace jxobject::toolkit

@@ -29,29 +29,28 @@ std::string dataOf(const Json::Value& element) {
     return element.isString() ? element.asString() : "";
 }
 
-constexpr ListSigning kSignedData = {
-    [](Toolkit& toolkit, const Json::Value& element) { return toolkit.SignData(dataOf(element)); },
-    ToolkitKey::signedData()};
+int signText(Toolkit& toolkit, const Json::Value& element) {
+    return toolkit.SignData(dataOf(element));
+}
 
-constexpr ListSigning kTimeStampedData = {
-    [](Toolkit& toolkit, const Json::Value& element) {
-        return toolkit.SignDataWithTimeStampToken(dataOf(element));
-    },
-    ToolkitKey::signedData()};
+int signTextWithTimeStamp(Toolkit& toolkit, const Json::Value& element) {
+    return toolkit.SignDataWithTimeStampToken(dataOf(element));
+}
 
-// The product is the file written, which may have another name than asked.
-constexpr ListSigning kSignedFile = {[](Toolkit& toolkit, const Json::Value& element) {
-                                         return toolkit.SignFile(
-                                             GetString(element, ToolkitKey::dataFile()),
-                                             GetString(element, ToolkitKey::signedDataFile()));
-                                     },
-                                     ToolkitKey::signedFile()};
+int signNamedFile(Toolkit& toolkit, const Json::Value& element) {
+    return toolkit.SignFile(GetString(element, ToolkitKey::dataFile()),
+                            GetString(element, ToolkitKey::signedDataFile()));
+}
 
 int generate(Toolkit& toolkit, const Json::Value& element) {
     return toolkit.GenSignature(GetInt(element, ToolkitKey::dataType()),
                                 GetString(element, ToolkitKey::data()));
 }
 
+constexpr ListSigning kSignedData = {signText, ToolkitKey::signedData()};
+constexpr ListSigning kTimeStampedData = {signTextWithTimeStamp, ToolkitKey::signedData()};
+// The product is the file written, which may have another name than asked.
+constexpr ListSigning kSignedFile = {signNamedFile, ToolkitKey::signedFile()};
 constexpr ListSigning kGeneratedSignature = {generate, ToolkitKey::signature()};
 
 /// The elements of a list; a value of any other kind has none.
@@ -147,8 +146,8 @@ Json::Value productIn(const char* member, const std::string& product) {
 /// A signature with a product: the call's answer under `member`, with "certInfo".
 template <typename Call>
 Response signOne(Object& object, const Request& request, const char* member, Call call) {
-    return object.signOnce(request.getOptions(),
-                           [&] { return productIn(member, object.product(call())); });
+    const auto sign = [&] { return productIn(member, object.product(call())); };
+    return object.signOnce(request.getOptions(), sign);
 }
 
 // Bidding documents.
@@ -277,16 +276,17 @@ Response genSignatureClear(Object& object, const Request& /*request*/) {
 
 Response addSignInSignedData(Object& object, const Request& request) {
     const std::string signedData = text(request, ToolkitKey::signedData());
-    return signOne(object, request, ToolkitKey::signedData(),
-                   [&] { return object.toolkit().AddSignInSignedData(signedData); });
+    const auto add = [&] { return object.toolkit().AddSignInSignedData(signedData); };
+    return signOne(object, request, ToolkitKey::signedData(), add);
 }
 
 Response addSignInSignedFile(Object& object, const Request& request) {
     const std::string signedDataFile = text(request, ToolkitKey::signedDataFile());
     const std::string addedSignedDataFile = text(request, ToolkitKey::addedSignedDataFile());
-    return signOne(object, request, ToolkitKey::signedFile(), [&] {
+    const auto add = [&] {
         return object.toolkit().AddSignInSignedFile(signedDataFile, addedSignedDataFile);
-    });
+    };
+    return signOne(object, request, ToolkitKey::signedFile(), add);
 }
 
 Response makeSigData(Object& object, const Request& request) {
@@ -296,29 +296,30 @@ Response makeSigData(Object& object, const Request& request) {
     const std::string sent = GetBool(request.getOptions(), ToolkitKey::requireBase64Encode())
                                  ? Util::Base64::Encode(content)
                                  : content;
-    return signOne(object, request, ToolkitKey::sigData(), [&] {
+    const auto make = [&] {
         return object.toolkit().MakeSigData(sent, fileName, lastModificationTime);
-    });
+    };
+    return signOne(object, request, ToolkitKey::sigData(), make);
 }
 
 Response makeSigFile(Object& object, const Request& request) {
     const std::string contentFilePath = text(request, ToolkitKey::contentFilePath());
     const std::string sigFilePath = text(request, ToolkitKey::sigFilePath());
-    return signOne(object, request, ToolkitKey::sigFile(),
-                   [&] { return object.toolkit().MakeSigFile(contentFilePath, sigFilePath); });
+    const auto make = [&] { return object.toolkit().MakeSigFile(contentFilePath, sigFilePath); };
+    return signOne(object, request, ToolkitKey::sigFile(), make);
 }
 
 Response addSignInSigData(Object& object, const Request& request) {
     const std::string sigData = text(request, ToolkitKey::sigData());
-    return signOne(object, request, ToolkitKey::sigData(),
-                   [&] { return object.toolkit().AddSignInSigData(sigData); });
+    const auto add = [&] { return object.toolkit().AddSignInSigData(sigData); };
+    return signOne(object, request, ToolkitKey::sigData(), add);
 }
 
 Response addSignInSigFile(Object& object, const Request& request) {
     const std::string sigFilePath = text(request, ToolkitKey::sigFilePath());
     const std::string newSigFilePath = text(request, ToolkitKey::newSigFilePath());
-    return signOne(object, request, ToolkitKey::sigFile(),
-                   [&] { return object.toolkit().AddSignInSigFile(sigFilePath, newSigFilePath); });
+    const auto add = [&] { return object.toolkit().AddSignInSigFile(sigFilePath, newSigFilePath); };
+    return signOne(object, request, ToolkitKey::sigFile(), add);
 }
 
 Response makeBiddingData(Object& object, const Request& request) {

@@ -125,18 +125,19 @@ Response verifySignedFile(Object& object, const Request& request) {
 Response verifySigData(Object& object, const Request& request) {
     const std::string sigData = text(request, ToolkitKey::sigData());
     const std::string contentFolderPath = text(request, ToolkitKey::contentFolderPath());
-    return verifySig(object, request,
-                     GetBool(request.getOptions(), ToolkitKey::requireBase64Decode()),
-                     contentFolderPath,
-                     [&] { return object.toolkit().VerifySigData(sigData, contentFolderPath); });
+    const bool requireBase64Decode =
+        GetBool(request.getOptions(), ToolkitKey::requireBase64Decode());
+    const auto verify = [&] { return object.toolkit().VerifySigData(sigData, contentFolderPath); };
+    return verifySig(object, request, requireBase64Decode, contentFolderPath, verify);
 }
 
 Response verifySigFile(Object& object, const Request& request) {
     const std::string sigFilePath = text(request, ToolkitKey::sigFilePath());
     const std::string contentFolderPath = text(request, ToolkitKey::contentFolderPath());
-    return verifySig(object, request, false, contentFolderPath, [&] {
+    const auto verify = [&] {
         return object.toolkit().VerifySigFile(sigFilePath, contentFolderPath);
-    });
+    };
+    return verifySig(object, request, false, contentFolderPath, verify);
 }
 
 Response verifySignature(Object& object, const Request& request) {
