@@ -1,5 +1,5 @@
-// The toolkit through the agent's command object and the component: lists of signatures against a
-// loop over OpenSSL's CMS_sign that makes the same messages, and a large file against the openssl
+// The toolkit through the agent's module "QMToolkit" and the component: lists of signatures against
+// a loop over OpenSSL's CMS_sign that makes the same messages, and a large file against the openssl
 // command.
 #include <algorithm>
 #include <chrono>
@@ -10,11 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "agent/modules/toolkit/toolkit_object.h"
+#include "agent/modules/toolkit/toolkit_module.h"
 #include "bench/dialog_rounds.h"
 #include "bench/report.h"
 #include "bench/toolkit_bench_cms.h"
 #include "common/json.h"
+#include "platform/code_page.h"
 #include "tests/components/xmltoolkit/subscriber.h"
 #include "tests/support/files.h"
 #include "tests/support/screen_user.h"
@@ -27,16 +28,26 @@ constexpr size_t kLargeFile = size_t{256} << 20;
 
 using bench::require;
 
+/// A page's request of a command, its data given as the agent holds it, in CP949.
+handler::Request requestOf(const std::string& cmd, const Json::Value& data) {
+    Json::Value root;
+    root["module"] = "QMToolkit";
+    root["cmd"] = cmd;
+    root["data"] = data;
+    return {platform::toUtf8(Util::Json::Write(root)), "", ""};
+}
+
 /// Seconds of one round of signing `size` items, timed from the user's OK in the certificate
 /// dialog.
-double signList(jxobject::QMToolkitObject& object, test::ScreenUser& user, int size,
+double signList(jxmodule::QMToolkitModule& module, test::ScreenUser& user, int size,
                 int& questions) {
-    Json::Value items(Json::arrayValue);
+    Json::Value data;
     for (int item = 0; item < size; ++item) {
-        items.append("item " + std::to_string(item));
+        data["data"].append("item " + std::to_string(item));
     }
+    const handler::Request request = requestOf("multiSignData", data);
     return bench::secondsFromOk(
-        user, 1, questions, [&] { return object.signData(items, Json::objectValue, false); },
+        user, 1, questions, [&] { return module.execCmd(request); },
         [size](const handler::Response& response) {
             require(static_cast<int>(response.getDataValue()["data"].size()) == size,
                     "the list was not signed");
@@ -81,8 +92,8 @@ void run(const std::string& command) {
 int main() {
     const test::TempHome home;
     const auto subscriber = test::plantInvoicer();
-    jxobject::QMToolkitObject object;
-    require(object.isCreated(true), "no component");
+    jxmodule::QMToolkitModule module;
+    require(module.isCreated(), "no component");
 
     test::ScreenUser user;
     const auto pair = test::home() / "home/NPKI/Quillmark/User" / subscriber.subject;
@@ -96,7 +107,7 @@ int main() {
         std::vector<double> theirs;
         int questions = 0;
         for (int turn = 0; turn <= turns; ++turn) {
-            const double list = signList(object, user, size, questions);
+            const double list = signList(module, user, size, questions);
             const double loop = bench::secondsToSignWithCms((pair / "signCert.der").string(),
                                                             (pair / "signPri.key").string(),
                                                             test::kInvoicerPassword, size, 1);
@@ -120,16 +131,14 @@ int main() {
     test::writeFile("signer.key", subscriber.sign.key);
     run("openssl x509 -inform DER -in signer.der -out signer.pem");
 
-    const Json::Value options =
-        Util::Json::Parse(R"({"subjectDN":")" + subscriber.subject + R"(","password":")" +
-                          test::kInvoicerPassword + R"("})");
-    Json::Value item;
-    item["dataFile"] = data;
-    item["signedDataFile"] = output;
-    Json::Value items(Json::arrayValue);
-    items.append(item);
+    Json::Value fileSigning;
+    fileSigning["dataFile"] = data;
+    fileSigning["signedDataFile"] = output;
+    fileSigning["options"]["subjectDN"] = subscriber.subject;
+    fileSigning["options"]["password"] = test::kInvoicerPassword;
+    const handler::Request signFileRequest = requestOf("signFile", fileSigning);
     const auto signFile = [&] {
-        require(object.signFile(items, options, true).getDataValue()["code"] == 0,
+        require(module.execCmd(signFileRequest).getDataValue()["code"] == 0,
                 "the file was not signed");
     };
     // First, while no earlier signing has left freed memory in the process for this one to reuse.
@@ -144,8 +153,12 @@ int main() {
                   bench::atMost(1.5));
     bench::report("signFile of 256 MiB, peak memory above rest", peak, "MiB", bench::atMost(64));
 
+    Json::Value fileHashing;
+    fileHashing["algorithm"] = "SHA256";
+    fileHashing["dataFile"] = data;
+    const handler::Request hashFileRequest = requestOf("hashFile", fileHashing);
     const double hashing = secondsOf(
-        [&] { require(object.hashFile("SHA256", data).getDataValue()["code"] == 0, "no digest"); });
+        [&] { require(module.execCmd(hashFileRequest).getDataValue()["code"] == 0, "no digest"); });
     const double peerHashing =
         secondsOf([&] { run("openssl dgst -sha256 '" + data + "' > /dev/null"); });
     bench::report("hashFile of 256 MiB", hashing, "openssl dgst", peerHashing, "s",

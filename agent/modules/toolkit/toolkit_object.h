@@ -1,152 +1,108 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <functional>
+#include <string>
 
 #include "agent/modules/object_base.h"
 #include "agent/modules/toolkit/toolkit_wrapper.h"
 
 namespace jxobject {
 
-class ClearMemoryGuard;
-
-/// Carries out the commands of the module "QMToolkit": it configures the component from the
-/// request's options, has it choose the certificate, makes its calls and builds the answer. Every
-/// response has code 0 and tells the outcome inside its "data": {"code": 0, "data": value} or
-/// {"code": c, "errorMessage": text}.
-class QMToolkitObject final : public CommandObject<QMToolkitObjectWraper> {
-    using Options = const Json::Value&;
-    using Response = handler::Response;
-    using Text = const std::string&;
-    using Items = const Json::Value&;
-
+/// A failure that the component reported, or a failed identity check, with the answer that tells
+/// the page: {"code": c, "errorMessage": text}. The module answers it inside a response of code 0.
+class ToolkitRefusal final : public std::exception {
 public:
-    // Certificate properties.
-    Response getCertificateProperties(Text certificate, Options options);
+    explicit ToolkitRefusal(Json::Value answer) : answer_(std::move(answer)) {}
 
-    // Signing. A list operation answers with an array, or with `single` its first element.
-    Response signData(Items items, Options options, bool single);
-    Response signDataWithTimeStampToken(Items items, Options options, bool single);
-    Response signFile(Items items, Options options, bool single);
-    Response generateSignature(Items items, Options options, bool single);
-    Response addSignInSignedData(Text signedData, Options options);
-    Response addSignInSignedFile(Text signedDataFile, Text addedSignedDataFile, Options options);
-    Response makeSigData(bool requireBase64Encode, Text content, Text fileName,
-                         Text lastModificationTime, Options options);
-    Response makeSigFile(Text contentFilePath, Text sigFilePath, Options options);
-    Response addSignInSigData(Text sigData, Options options);
-    Response addSignInSigFile(Text sigFilePath, Text newSigFilePath, Options options);
-    Response loginData(Text sessionId, Text ssn, Text userInfo, Options options);
-    Response makeBiddingData(Items items, const Json::Value& kmCertInfo, Options options);
-    Response getCertificatesAndKeys(Text data, Options options);
-    Response genSignatureStart(Options options);
-    Response genSignatureRun(Items items);
-    Response genSignatureRunAndClear(Items items);
-    Response genSignatureClear();
-
-    // Verification and identity checks.
-    Response verifySignedData(bool certValidation, Text data, Options options);
-    Response verifySignedFile(bool certValidation, Text signedDataFile, Text dataFile,
-                              Text contentFile, Options options);
-    Response verifySigData(bool requireBase64Decode, Text sigData, Text contentFolderPath,
-                           Options options);
-    Response verifySigFile(Text sigFilePath, Text contentFolderPath, Options options);
-    Response verifySignature(int dataType, Text data, Text signature, Text cert);
-    Response verifyVID(Options options, Text ssn);
-    Response verifyVID2(Text cert, Text ssn, Text r);
-
-    // Encryption, envelopes, hashes and utilities.
-    Response encryptData(Text data, const Json::Value& key, Options options);
-    Response decryptData(Text data, const Json::Value& key, Options options);
-    Response encryptFile(Text dataFile, Text encryptedDataFile, const Json::Value& key,
-                         Options options);
-    Response decryptFile(Text encryptedDataFile, Text dataFile, const Json::Value& key,
-                         Options options);
-    Response envelopData(Text data, Text kmCert, Options options);
-    Response envelopFile(Text dataFile, Text envelopedDataFile, Text kmCert, Options options);
-    Response decryptEnvelopedData(Text envelopedData, Options options);
-    Response decryptEnvelopedFile(Text envelopedDataFile, Text dataFile, Options options);
-    Response hashData(Text algorithm, Text data);
-    Response hashFile(Text algorithm, Text dataFile);
-    Response base64EncodeData(Text data);
-    Response base64DecodeData(Text data);
-    Response generateRandomNumber(int length);
-    Response getDataFromLDAP(int dataType, Text url, Options options);
+    [[nodiscard]] const char* what() const noexcept override { return "toolkit refusal"; }
+    [[nodiscard]] const Json::Value& answer() const { return answer_; }
 
 private:
-    /// One element of a signing list, made by one component call.
-    struct ListSigning {
-        int (QMToolkitObject::*sign)(const Json::Value& element);
-        const char* member;
-        bool outputIsProduct;
-        std::string (*output)(const Json::Value& element);
+    Json::Value answer_;
+};
+
+/// Makes the component forget the key, the selection and the products when the operation ends.
+class ClearMemoryGuard {
+public:
+    explicit ClearMemoryGuard(QMToolkitObjectWraper& toolkit, bool armed = false)
+        : toolkit_(&toolkit), armed_(armed) {}
+    ClearMemoryGuard(const ClearMemoryGuard&) = delete;
+    ClearMemoryGuard& operator=(const ClearMemoryGuard&) = delete;
+    ~ClearMemoryGuard();
+
+    void arm() { armed_ = true; }
+
+private:
+    QMToolkitObjectWraper* toolkit_;
+    bool armed_;
+};
+
+/// What the command handlers of the module "QMToolkit" share: the component, the steps that
+/// prepare it from a request's options, the check of its statuses and the description of
+/// certificates. A failed step or call throws ToolkitRefusal, with the answer read from the
+/// component at once, before any guard clears it.
+class QMToolkitObject final : public CommandObject<QMToolkitObjectWraper> {
+public:
+    using Toolkit = QMToolkitObjectWraper;
+
+    /// The steps of `prepare`, which runs those asked for in this order.
+    enum Step : unsigned {
+        kSettings = 1U << 0,       // setConfig
+        kKeyedSettings = 1U << 1,  // _setEachConfig
+        kCipher = 1U << 2,         // the options' "encrpytionAlgorithm"
+        kSelection = 1U << 3,      // selectCertificate, after which a given guard is armed
+        kIdentity = 1U << 4,       // checkVID
     };
-    /// The symmetric key of a request, as the component takes it.
-    struct SymmetricKey {
-        std::string key;
-        std::string iv;
-    };
+    static constexpr unsigned kConfigured = kSettings | kKeyedSettings;
+    static constexpr unsigned kSelected = kConfigured | kSelection;
+    static constexpr unsigned kSigning = kSelected | kIdentity;
 
-    int setConfig(Options options);
-    int _setEachConfig(Options options);
-    int selectCertificate(Options options);
-    int checkVID(Options options);
-    /// The three steps before signing or opening an envelope, each stopping at a failure.
-    int prepare(Options options);
-    /// The preparation, then the guard armed, then the identity check.
-    int prepareSigning(Options options, ClearMemoryGuard& guard);
-    /// The settings and the cipher of an envelope.
-    int prepareEnvelope(Options options);
-    int setCipher(Options options);
-    int prepareSymmetricKey(const Json::Value& key, SymmetricKey& out);
+    Toolkit& toolkit() { return wrapper_; }
 
-    Json::Value makeError(int code);
-    Response answer(int code);
+    void prepare(const Json::Value& options, unsigned steps, ClearMemoryGuard* guard = nullptr);
 
-    // Certificate properties.
-    std::string certificatePropertyText(Text certificate, int identifier, bool asNumber);
-    Json::Value certificateProperties(Text certificate);
-    Json::Value addSelectedCertInfo(Json::Value properties);
+    /// Throws the refusal of a status other than 0.
+    void check(int status);
+    /// The product of a call that succeeded.
+    std::string product(int status);
+    /// The refusal of a code, its message read from the component.
+    ToolkitRefusal refusal(int code);
+
+    /// The 20 properties, "serialNumberDec" and "cert" of a certificate; never fails.
+    Json::Value certificateProperties(const std::string& certificate);
+    /// The selected signing certificate's properties with its medium, path and key-management
+    /// certificate, or {} when there is none.
     Json::Value _getCertificateProperties();
+    /// The signing steps, the guard armed after the selection; then `sign`'s answer with the
+    /// signing certificate's properties.
+    handler::Response signOnce(const Json::Value& options,
+                               const std::function<Json::Value()>& sign);
 
-    // Signing.
-    Response signList(Items items, Options options, bool single, const ListSigning& signing);
-    Response signOne(Options options, const std::function<int()>& call,
-                     const std::function<Json::Value()>& value);
-    Response runGenSignature(Items items);
-    int signDataElement(const Json::Value& element);
-    int signDataWithTimeStampElement(const Json::Value& element);
-    int signFileElement(const Json::Value& element);
-    int genSignatureElement(const Json::Value& element);
-    int resolvePeerCertificate(const Json::Value& kmCertInfo, std::string& recipient);
-    int makeBiddingItem(const Json::Value& element, Text recipient, Text cipher, Json::Value& out);
-    int makeBiddingDataItem(Text data, Text recipient, Text cipher, Json::Value& out);
-    int makeBiddingFileItem(Text dataFile, Text signedDataFile, Text recipient, Text cipher,
-                            Json::Value& out);
+    /// The staged signature ends on a thread other than the one that holds it: see stagingEnded_.
+    void endStaging() { stagingEnded_ = true; }
+    void startStaging() { stagingEnded_ = false; }
+    bool takeStagingEnd() { return stagingEnded_.exchange(false); }
 
-    // Verification.
-    int buildSignerInfo(Json::Value& list, bool certValidation);
-    Json::Value addTimeStampTokenInfo(int signer);
-    int addSigInfo(Json::Value& object);
-    Response verifySig(bool requireBase64Decode, Options options, Text contentFolder,
-                       const std::function<int()>& call);
-
-    // Encryption.
-    Response symmetric(Options options, const Json::Value& key,
-                       const std::function<int(Text key)>& call,
-                       const std::function<Json::Value()>& value);
-    Response envelope(Options options, Text kmCert, const std::function<int()>& call,
-                      const std::function<Json::Value()>& value);
-    Response openEnvelope(Options options, const std::function<int()>& call,
-                          const std::function<Json::Value()>& value);
-    Json::Value getKeyInfo();
-    /// The product of a call, answered; or its failure.
-    Response productOf(int code);
+private:
+    int setConfig(const Json::Value& options);
+    void _setEachConfig(const Json::Value& options);
+    void setCipher(const Json::Value& options);
+    int selectCertificate(const Json::Value& options);
+    void checkVID(const Json::Value& options);
+    Json::Value makeError(int code);
+    std::string certificatePropertyText(const std::string& certificate, int identifier,
+                                        bool asNumber);
+    Json::Value addSelectedCertInfo(Json::Value properties);
 
     /// Set by genSignatureClear. The component keeps a staged certificate on the thread that chose
     /// it, the worker's, while the clear runs at once on the web-server thread: the next staged
     /// signature then clears the worker's first, so that it signs with nothing.
     std::atomic<bool> stagingEnded_ = false;
 };
+
+/// The identity check failed: the data do not match the certificate.
+inline constexpr int kIdentityMismatch = 140;
 
 }  // namespace jxobject
