@@ -2,10 +2,14 @@
 
 import contextlib
 import json
+import os
 import socket
 import ssl
+import struct
 import subprocess
 import time
+from pathlib import Path
+from urllib.parse import urlencode
 
 import pytest
 
@@ -171,9 +175,9 @@ def read_to_close(connection):
     return reply
 
 
-def send_in_pieces(agent, request, piece):
-    """One TLS record of the request, cut into TCP segments of `piece` bytes that arrive apart;
-    the reply until the agent closes."""
+def send_in_pieces(agent, requests, piece):
+    """The requests in a TLS record each, cut into TCP segments of `piece` bytes that arrive
+    apart; the reply until the agent closes."""
     raw = socket.create_connection(("127.0.0.1", agent.port), timeout=50)
     raw.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
@@ -192,7 +196,8 @@ def send_in_pieces(agent, request, piece):
     with raw:
         pump(connection.do_handshake)
         raw.sendall(outgoing.read())
-        connection.write(request)
+        for request in requests:
+            connection.write(request)
         record = outgoing.read()
         for start in range(0, len(record), piece):
             raw.sendall(record[start:start + piece])
@@ -212,7 +217,11 @@ def test_a_request_in_records_of_a_byte_or_in_pieces_of_a_record_is_read_whole(a
             connection.sendall(bytes([byte]))
             time.sleep(0.002)
         assert read_to_close(connection).endswith(expected)
-    assert send_in_pieces(agent, request, 7).endswith(expected)
+    assert send_in_pieces(agent, [request], 7).endswith(expected)
+    # Records that arrive in one segment are read from the socket at once, and the second must be
+    # served from what was read ahead, with nothing more to come from the client.
+    both = send_in_pieces(agent, [b"GET / HTTP/1.1\r\n\r\n", request], 1 << 20)
+    assert both.count(b'"code"') == 2 and both.endswith(expected)
 
 
 def test_json_nested_100000_deep_is_no_request(agent):
@@ -235,3 +244,69 @@ def test_stalled_clients_lock_nobody_out(agent):
             stack.enter_context(socket.create_connection(("127.0.0.1", agent.port)))
         assert serves(agent)
         assert first.recv(1) == b""
+
+
+def descriptors(agent):
+    return len(list((Path("/proc") / str(agent.process.pid) / "fd").iterdir()))
+
+
+def cpu_seconds(agent):
+    fields = (Path("/proc") / str(agent.process.pid) / "stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def reset(connection):
+    """Closes a connection with a reset, as a client that dies does."""
+    connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    connection.close()
+
+
+def large_reply_request(size):
+    """A request whose JSONP reply is larger than `size`: the callback is echoed."""
+    body = urlencode({"data": VERSION_QUERY, "callback": "c" * size}).encode()
+    return (b"POST / HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+            b"Content-Length: %d\r\n\r\n" % len(body) + body)
+
+
+def test_clients_that_hang_up_anywhere_leave_nothing_behind(agent):
+    def before_tls(raw):
+        raw.sendall(b"\x16\x03\x01\x02\x00\x01")  # Part of a ClientHello.
+
+    def mid_record(raw):
+        connection = agent.tls.wrap_socket(raw, server_hostname="localhost")
+        record = b"\x17\x03\x03\x40\x00" + b"x" * 100  # A record of 16 KiB, cut short.
+        with socket.socket(fileno=os.dup(connection.fileno())) as plain:
+            plain.sendall(record)
+            plain.shutdown(socket.SHUT_WR)
+        return connection
+
+    def mid_reply(raw):
+        connection = agent.tls.wrap_socket(raw, server_hostname="localhost")
+        connection.sendall(large_reply_request(2_000_000))
+        connection.recv(100)
+        return connection
+
+    assert serves(agent)
+    held = descriptors(agent)
+    hang_ups = [before_tls, lambda raw: agent.tls.wrap_socket(raw, server_hostname="localhost"),
+                mid_record, mid_reply]
+    for turn in range(1000):
+        raw = socket.create_connection(("127.0.0.1", agent.port), timeout=50)
+        reset(hang_ups[turn % len(hang_ups)](raw) or raw)
+    assert serves(agent)
+    deadline = time.monotonic() + 10  # The last hang-ups may still be on their way.
+    while descriptors(agent) > held and time.monotonic() < deadline:
+        time.sleep(0.1)
+    assert descriptors(agent) <= held
+
+
+def test_a_client_that_never_reads_its_reply_holds_up_nobody_and_costs_no_time(agent):
+    stuck = tls_socket(agent)
+    stuck.sendall(large_reply_request(30_000_000))
+    time.sleep(1)  # The agent has written what the socket takes, and waits.
+    spent = cpu_seconds(agent)
+    assert serves(agent)
+    time.sleep(2)
+    assert cpu_seconds(agent) - spent < 0.5
+    reset(stuck)
+    assert serves(agent)
