@@ -176,32 +176,35 @@ def read_to_close(connection):
 
 
 def send_in_pieces(agent, requests, piece):
-    """The requests in a TLS record each, cut into TCP segments of `piece` bytes that arrive
-    apart; the reply until the agent closes."""
+    """The handshake and the requests, each request in a TLS record, cut into TCP segments of
+    `piece` bytes that arrive apart; the reply until the agent closes."""
     raw = socket.create_connection(("127.0.0.1", agent.port), timeout=50)
     raw.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
     connection = agent.tls.wrap_bio(incoming, outgoing, server_hostname="localhost")
+
+    def send():
+        record = outgoing.read()
+        for start in range(0, len(record), piece):
+            raw.sendall(record[start:start + piece])
+            time.sleep(0.002)
 
     def pump(call):
         while True:
             try:
                 return call()
             except ssl.SSLWantReadError:
-                raw.sendall(outgoing.read())
+                send()
                 if not (received := raw.recv(65536)):
                     return b""
                 incoming.write(received)
 
     with raw:
         pump(connection.do_handshake)
-        raw.sendall(outgoing.read())
+        send()
         for request in requests:
             connection.write(request)
-        record = outgoing.read()
-        for start in range(0, len(record), piece):
-            raw.sendall(record[start:start + piece])
-            time.sleep(0.002)
+        send()
         reply = b""
         with contextlib.suppress(ssl.SSLError):
             while part := pump(lambda: connection.read(65536)):
