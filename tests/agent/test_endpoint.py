@@ -306,7 +306,8 @@ def test_clients_that_hang_up_anywhere_leave_nothing_behind(agent):
 def test_a_client_that_never_reads_its_reply_holds_up_nobody_and_costs_no_time(agent):
     stuck = tls_socket(agent)
     stuck.sendall(large_reply_request(30_000_000))
-    time.sleep(1)  # The agent has written what the socket takes, and waits.
+    assert stuck.recv(1) == b"H"  # The reply is made; from here on the client reads no more.
+    time.sleep(0.5)  # The agent writes what the sockets take, and waits.
     spent = cpu_seconds(agent)
     assert serves(agent)
     time.sleep(2)
