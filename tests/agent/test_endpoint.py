@@ -314,3 +314,40 @@ def test_a_client_that_never_reads_its_reply_holds_up_nobody_and_costs_no_time(a
     assert cpu_seconds(agent) - spent < 0.5
     reset(stuck)
     assert serves(agent)
+
+
+def test_every_stalled_connection_is_closed_after_a_minute(agent):
+    def in_tls(raw, request):
+        connection = agent.tls.wrap_socket(raw, server_hostname="localhost")
+        connection.sendall(request)
+        return connection
+
+    def idle(raw):
+        connection = in_tls(raw, b"GET / HTTP/1.1\r\n\r\n")
+        reply = b""
+        while not reply.endswith(b"\r\n0\r\n\r\n"):
+            reply += connection.recv(65536)
+        return connection
+
+    def never_reading(raw):
+        connection = in_tls(raw, large_reply_request(30_000_000))
+        assert connection.recv(1) == b"H"
+        return connection
+
+    stalls = [lambda raw: raw.sendall(b"\x16\x03\x01\x02\x00\x01") or raw,
+              lambda raw: in_tls(raw, b"GET / HTTP/1.1\r\n"),
+              lambda raw: in_tls(raw, b"POST / HTTP/1.1\r\nContent-Length: 9\r\n\r\nda"),
+              idle, never_reading]
+    assert serves(agent)
+    held = descriptors(agent)
+    start = time.monotonic()
+    with contextlib.ExitStack() as stack:
+        clients = [stack.enter_context(stall(socket.create_connection(
+            ("127.0.0.1", agent.port), timeout=50))) for stall in stalls]
+        ready = time.monotonic()  # The last of them has made progress until now.
+        time.sleep(50 - (time.monotonic() - start))
+        assert descriptors(agent) >= held + len(stalls)
+        time.sleep(66 - (time.monotonic() - ready))
+        assert descriptors(agent) <= held
+        for client in clients:
+            assert len(read_to_close(client)) < 20_000_000
