@@ -253,6 +253,19 @@ def descriptors(agent):
     return len(list((Path("/proc") / str(agent.process.pid) / "fd").iterdir()))
 
 
+def descriptors_at_rest(agent):
+    """Those of an agent that has served a request (and so opened what it keeps open), once the
+    client has gone."""
+    assert serves(agent)
+    time.sleep(0.5)
+    return descriptors(agent)
+
+
+def resident_kib(agent):
+    status = (Path("/proc") / str(agent.process.pid) / "status").read_text()
+    return int(status.split("VmRSS:")[1].split()[0])
+
+
 def cpu_seconds(agent):
     fields = (Path("/proc") / str(agent.process.pid) / "stat").read_text().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
@@ -289,8 +302,7 @@ def test_clients_that_hang_up_anywhere_leave_nothing_behind(agent):
         connection.recv(100)
         return connection
 
-    assert serves(agent)
-    held = descriptors(agent)
+    held, memory = descriptors_at_rest(agent), resident_kib(agent)
     hang_ups = [before_tls, lambda raw: agent.tls.wrap_socket(raw, server_hostname="localhost"),
                 mid_record, mid_reply]
     for turn in range(1000):
@@ -301,6 +313,8 @@ def test_clients_that_hang_up_anywhere_leave_nothing_behind(agent):
     while descriptors(agent) > held and time.monotonic() < deadline:
         time.sleep(0.1)
     assert descriptors(agent) <= held
+    # A connection that outlived its socket would keep its buffers and TLS state: 16 KiB or more.
+    assert resident_kib(agent) - memory < 8 * 1024
 
 
 def test_a_client_that_never_reads_its_reply_holds_up_nobody_and_costs_no_time(agent):
@@ -338,8 +352,7 @@ def test_every_stalled_connection_is_closed_after_a_minute(agent):
               lambda raw: in_tls(raw, b"GET / HTTP/1.1\r\n"),
               lambda raw: in_tls(raw, b"POST / HTTP/1.1\r\nContent-Length: 9\r\n\r\nda"),
               idle, never_reading]
-    assert serves(agent)
-    held = descriptors(agent)
+    held = descriptors_at_rest(agent)
     start = time.monotonic()
     with contextlib.ExitStack() as stack:
         clients = [stack.enter_context(stall(socket.create_connection(
