@@ -2,10 +2,14 @@
 
 import contextlib
 import json
+import os
 import socket
 import ssl
+import struct
 import subprocess
 import time
+from pathlib import Path
+from urllib.parse import urlencode
 
 import pytest
 
@@ -171,32 +175,36 @@ def read_to_close(connection):
     return reply
 
 
-def send_in_pieces(agent, request, piece):
-    """One TLS record of the request, cut into TCP segments of `piece` bytes that arrive apart;
-    the reply until the agent closes."""
+def send_in_pieces(agent, requests, piece):
+    """The handshake and the requests, each request in a TLS record, cut into TCP segments of
+    `piece` bytes that arrive apart; the reply until the agent closes."""
     raw = socket.create_connection(("127.0.0.1", agent.port), timeout=50)
     raw.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
     connection = agent.tls.wrap_bio(incoming, outgoing, server_hostname="localhost")
+
+    def send():
+        record = outgoing.read()
+        for start in range(0, len(record), piece):
+            raw.sendall(record[start:start + piece])
+            time.sleep(0.002)
 
     def pump(call):
         while True:
             try:
                 return call()
             except ssl.SSLWantReadError:
-                raw.sendall(outgoing.read())
+                send()
                 if not (received := raw.recv(65536)):
                     return b""
                 incoming.write(received)
 
     with raw:
         pump(connection.do_handshake)
-        raw.sendall(outgoing.read())
-        connection.write(request)
-        record = outgoing.read()
-        for start in range(0, len(record), piece):
-            raw.sendall(record[start:start + piece])
-            time.sleep(0.002)
+        send()
+        for request in requests:
+            connection.write(request)
+        send()
         reply = b""
         with contextlib.suppress(ssl.SSLError):
             while part := pump(lambda: connection.read(65536)):
@@ -212,7 +220,11 @@ def test_a_request_in_records_of_a_byte_or_in_pieces_of_a_record_is_read_whole(a
             connection.sendall(bytes([byte]))
             time.sleep(0.002)
         assert read_to_close(connection).endswith(expected)
-    assert send_in_pieces(agent, request, 7).endswith(expected)
+    assert send_in_pieces(agent, [request], 7).endswith(expected)
+    # Records that arrive in one segment are read from the socket at once, and the second must be
+    # served from what was read ahead, with nothing more to come from the client.
+    both = send_in_pieces(agent, [b"GET / HTTP/1.1\r\n\r\n", request], 1 << 20)
+    assert both.count(b'"code"') == 2 and both.endswith(expected)
 
 
 def test_json_nested_100000_deep_is_no_request(agent):
@@ -235,3 +247,120 @@ def test_stalled_clients_lock_nobody_out(agent):
             stack.enter_context(socket.create_connection(("127.0.0.1", agent.port)))
         assert serves(agent)
         assert first.recv(1) == b""
+
+
+def descriptors(agent):
+    return len(list((Path("/proc") / str(agent.process.pid) / "fd").iterdir()))
+
+
+def descriptors_at_rest(agent):
+    """Those of an agent that has served a request (and so opened what it keeps open), once the
+    client has gone."""
+    assert serves(agent)
+    time.sleep(0.5)
+    return descriptors(agent)
+
+
+def resident_kib(agent):
+    status = (Path("/proc") / str(agent.process.pid) / "status").read_text()
+    return int(status.split("VmRSS:")[1].split()[0])
+
+
+def cpu_seconds(agent):
+    fields = (Path("/proc") / str(agent.process.pid) / "stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def reset(connection):
+    """Closes a connection with a reset, as a client that dies does."""
+    connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    connection.close()
+
+
+def large_reply_request(size):
+    """A request whose JSONP reply is larger than `size`: the callback is echoed."""
+    body = urlencode({"data": VERSION_QUERY, "callback": "c" * size}).encode()
+    return (b"POST / HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+            b"Content-Length: %d\r\n\r\n" % len(body) + body)
+
+
+def test_clients_that_hang_up_anywhere_leave_nothing_behind(agent):
+    def before_tls(raw):
+        raw.sendall(b"\x16\x03\x01\x02\x00\x01")  # Part of a ClientHello.
+
+    def mid_record(raw):
+        connection = agent.tls.wrap_socket(raw, server_hostname="localhost")
+        record = b"\x17\x03\x03\x40\x00" + b"x" * 100  # A record of 16 KiB, cut short.
+        with socket.socket(fileno=os.dup(connection.fileno())) as plain:
+            plain.sendall(record)
+            plain.shutdown(socket.SHUT_WR)
+        return connection
+
+    def mid_reply(raw):
+        connection = agent.tls.wrap_socket(raw, server_hostname="localhost")
+        connection.sendall(large_reply_request(2_000_000))
+        connection.recv(100)
+        return connection
+
+    held, memory = descriptors_at_rest(agent), resident_kib(agent)
+    hang_ups = [before_tls, lambda raw: agent.tls.wrap_socket(raw, server_hostname="localhost"),
+                mid_record, mid_reply]
+    for turn in range(1000):
+        raw = socket.create_connection(("127.0.0.1", agent.port), timeout=50)
+        reset(hang_ups[turn % len(hang_ups)](raw) or raw)
+    assert serves(agent)
+    deadline = time.monotonic() + 10  # The last hang-ups may still be on their way.
+    while descriptors(agent) > held and time.monotonic() < deadline:
+        time.sleep(0.1)
+    assert descriptors(agent) <= held
+    # A connection that outlived its socket would keep its buffers and TLS state: 16 KiB or more.
+    assert resident_kib(agent) - memory < 8 * 1024
+
+
+def test_a_client_that_never_reads_its_reply_holds_up_nobody_and_costs_no_time(agent):
+    stuck = tls_socket(agent)
+    stuck.sendall(large_reply_request(30_000_000))
+    assert stuck.recv(1) == b"H"  # The reply is made; from here on the client reads no more.
+    time.sleep(0.5)  # The agent writes what the sockets take, and waits.
+    spent = cpu_seconds(agent)
+    assert serves(agent)
+    time.sleep(2)
+    assert cpu_seconds(agent) - spent < 0.5
+    reset(stuck)
+    assert serves(agent)
+
+
+def test_every_stalled_connection_is_closed_after_a_minute(agent):
+    def in_tls(raw, request):
+        connection = agent.tls.wrap_socket(raw, server_hostname="localhost")
+        connection.sendall(request)
+        return connection
+
+    def idle(raw):
+        connection = in_tls(raw, b"GET / HTTP/1.1\r\n\r\n")
+        reply = b""
+        while not reply.endswith(b"\r\n0\r\n\r\n"):
+            reply += connection.recv(65536)
+        return connection
+
+    def never_reading(raw):
+        connection = in_tls(raw, large_reply_request(30_000_000))
+        assert connection.recv(1) == b"H"
+        return connection
+
+    stalls = [lambda raw: raw.sendall(b"\x16\x03\x01\x02\x00\x01") or raw,
+              lambda raw: in_tls(raw, b"GET / HTTP/1.1\r\n"),
+              lambda raw: in_tls(raw, b"POST / HTTP/1.1\r\nContent-Length: 9\r\n\r\nda"),
+              idle, never_reading]
+    held = descriptors_at_rest(agent)
+    start = time.monotonic()
+    with contextlib.ExitStack() as stack:
+        clients = [stack.enter_context(stall(socket.create_connection(
+            ("127.0.0.1", agent.port), timeout=50))) for stall in stalls]
+        ready = time.monotonic()  # The last of them has made progress until now.
+        time.sleep(50 - (time.monotonic() - start))
+        assert descriptors(agent) >= held + len(stalls)
+        time.sleep(66 - (time.monotonic() - ready))
+        assert descriptors(agent) <= held
+        for client in clients:
+            assert len(read_to_close(client)) < 20_000_000
