@@ -205,3 +205,68 @@ TEST_F(Ldap, AServerThatStallsOrAnnouncesGigabytesFailsTheBind) {
 
 }  // namespace
 }  // namespace test::online
+
+namespace test::online {
+namespace {
+
+class Wire : public Online {};
+
+// What each peer is sent, header for header; the bodies vary with their nonces.
+TEST_F(Wire, EachPeerIsSentTheRequestHeadersThatItKnows) {
+    const std::string ok = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nno";
+    const auto head = [](const std::string& request) {
+        return request.substr(0, request.find("\r\n\r\n") + 4);
+    };
+    {
+        ScriptedPeer peer({ok});
+        CLTK_TSP_TimeStampData(ctx, kHost, peer.port, 1, nullptr, text("abc"), 0, nullptr, nullptr,
+                               &out);
+        EXPECT_EQ(head(peer.received()),
+                  "POST /TSAReq HTTP/1.0\r\nContent-Type: application/timestamp-query\r\n"
+                  "User-Agent: TSAClient/1.0\r\nHost: 127.0.0.1\r\nContent-Length: 61\r\n"
+                  "Connection: Close\r\nPragma: no-cache\r\n\r\n");
+    }
+    {
+        const Bytes good = issue();
+        ScriptedPeer peer({ok});
+        const std::string url = "http://127.0.0.1:" + std::to_string(peer.port) + "/ocsp/a b";
+        CLTK_OCSP_CheckCertStatus(ctx, url.c_str(), Input(good), 0, nullptr, nullptr);
+        EXPECT_EQ(head(peer.received()),
+                  "POST /ocsp/a b HTTP/1.0\r\nContent-Type: application/ocsp-request\r\n"
+                  "Content-Length: 127\r\n\r\n");
+    }
+    const std::string ourAgent =
+        "User-Agent: Mozilla/4.0 (compatible; MSIE 5.01; Windows NT 5.0)\r\nAccept: */*\r\n";
+    {
+        ScriptedPeer peer({ok});
+        const std::string url = "http://127.0.0.1:" + std::to_string(peer.port) + "/crl/a b.crl";
+        CLTK_DSAP_GetDataByURL(ctx, 1, url.c_str(), &out);
+        EXPECT_EQ(peer.received(), "GET /crl/a%20b.crl HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                       std::to_string(peer.port) + "\r\n" + ourAgent + "\r\n");
+    }
+    {
+        ScriptedPeer peer({ok});
+        CHttpCmp transport;
+        transport.SetServer(kHost, peer.port);
+        uint8_t type = 0;
+        std::string index = "1234";
+        Bytes reply;
+        transport.SendCmpMessage("/ir", type, hex("0fbf ff"), index, &reply);
+        EXPECT_EQ(peer.received(),
+                  "POST /ir HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.port) + "\r\n" +
+                      ourAgent + "Content-Length: 26\r\n\r\nINDEX=1234&BODY=AA%2B//w==");
+    }
+    {
+        ScriptedPeer peer({ok});
+        CHttpClient client;
+        client.SendRequest(kHost, peer.port, "/pay", "NULL", "DNData=a&Serial=1",
+                           "Content-Type: application/x-www-form-urlencoded");
+        EXPECT_EQ(peer.received(), "POST /pay HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                       std::to_string(peer.port) + "\r\n" + ourAgent +
+                                       "Content-Type: application/x-www-form-urlencoded\r\n"
+                                       "Content-Length: 17\r\n\r\nDNData=a&Serial=1");
+    }
+}
+
+}  // namespace
+}  // namespace test::online
