@@ -93,25 +93,6 @@ TEST(TcpSocket, FramesHaveALengthAndAType) {
     }
 }
 
-TEST(TcpSocket, AnHttpReplyNeedsOnlyItsContentLength) {
-    const std::tuple<std::string, int, std::string> cases[] = {
-        {"HTTP/1.0 500 No\r\nCONTENT-length:  3\r\n\r\nabcd", 0, "abc"},
-        {"HTTP/1.0 200 OK\r\n\r\nabc", 2, ""},
-        {std::string(2047, 'x') + "content-length: 1\r\n\r\na", 2, ""},
-        {"content-length: 1\n\n\n\na", 3, ""},
-        {"content-length: -1\r\n\r\n", 1, ""},
-    };
-    for (const auto& [reply, result, expected] : cases) {
-        ScriptedPeer peer({reply});
-        CTcpSocket socket;
-        ASSERT_EQ(socket.Connect(kHost, peer.port), 0);
-        socket.SendAll(platform::asBytes("?"));
-        Bytes body;
-        EXPECT_EQ(socket.ReceiveHttpBody(body), result);
-        EXPECT_EQ(platform::asText(body), expected);
-    }
-}
-
 TEST(HttpCmp, PostsABareFormAndReadsTheReplyAtFixedPlaces) {
     ScriptedPeer peer({"HTTP/1.0 200 OK\r\n\r\n.....0000......Bv+%2b"});
     CHttpCmp transport;
@@ -152,6 +133,18 @@ TEST(HttpClient, SucceedsOnlyWithStatus200AndAWholeBody) {
     }
     EXPECT_EQ(client.SendRequest(kHost, kClosedPort, "/"), 4);
     EXPECT_EQ(client.body(), "[12029]The attempt to connect to the server failed.");
+}
+
+// Fast enough for any stall rule, but the time-out is for the whole exchange.
+TEST(HttpClient, AReplyThatNeverEndsTimesOut) {
+    PracticeProcess server("tests.support.hostile_http", home(), {"steady"});
+    const int port = std::stoi(server.readLine());
+    CHttpClient client;
+    client.SetTimeOut(2);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.SendRequest(kHost, port, "/"), 8);
+    EXPECT_EQ(client.body(), "[12002]The request has timed out.");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
 TEST(HttpClient, LogsInAtTheProxyOfTheEnvironment) {
@@ -265,6 +258,60 @@ TEST_F(Wire, EachPeerIsSentTheRequestHeadersThatItKnows) {
                                        std::to_string(peer.port) + "\r\n" + ourAgent +
                                        "Content-Type: application/x-www-form-urlencoded\r\n"
                                        "Content-Length: 17\r\n\r\nDNData=a&Serial=1");
+    }
+}
+
+}  // namespace
+}  // namespace test::online
+
+namespace test::online {
+namespace {
+
+class HostileServer : public Online {
+protected:
+    struct Row {
+        const char* behaviour;
+        int timeStamp;
+        int ocsp;
+    };
+
+    // A refusal of each kind, which only a reply read whole and right can yield.
+    static constexpr const char* kTsaRejection =
+        "3005300302"
+        "0102";
+    static constexpr const char* kOcspMalformed = "30030a0101";
+
+    static int portOf(PracticeProcess& server) { return std::stoi(server.readLine()); }
+};
+
+TEST_F(HostileServer, TimeStampsAndOcspReadOnlyWholeHonestReplies) {
+    writeFile("limits.conf", "[CLTK_OPTION]\nTIME_OUT=2\n");
+    CLTK_API_SetConfFile(ctx, "limits.conf");
+    const Bytes good = issue();
+    constexpr Row kRows[] = {
+        {"honest", 8505, 1535},    {"substring", 8505, 1535}, {"chunked", 8505, 1535},
+        {"nolength", 8505, 1535},  {"longer", 8503, 1529},    {"shorter", 8504, 1534},
+        {"hangup", 8503, 1529},    {"oversize", 8503, 1529},  {"endless", 8503, 1529},
+        {"status500", 8504, 1534}, {"trickle", 0, 1017},      {"silent", 0, 1017},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.behaviour);
+        if (row.timeStamp != 0) {
+            PracticeProcess tsa("tests.support.hostile_http", home(),
+                                {row.behaviour, kTsaRejection});
+            EXPECT_EQ(CLTK_TSP_TimeStampData(ctx, kHost, portOf(tsa), 1, nullptr, text("abc"), 0,
+                                             nullptr, nullptr, &out),
+                      row.timeStamp)
+                << errorText();
+        }
+        PracticeProcess ocsp("tests.support.hostile_http", home(), {row.behaviour, kOcspMalformed});
+        const std::string url = "http://127.0.0.1:" + std::to_string(portOf(ocsp)) + "/";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(CLTK_OCSP_CheckCertStatus(ctx, url.c_str(), Input(good), 0, nullptr, nullptr),
+                  row.ocsp)
+            << errorText();
+        // The time-out holds for the whole exchange, not for each wait.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2800));
     }
 }
 
