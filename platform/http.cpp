@@ -97,7 +97,9 @@ private:
             set(CURLOPT_LOW_SPEED_LIMIT, limits.stallBytesPerSecond);
             set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall.count()));
         }
-        set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.largestBody));
+        if (limits.refuseLargerAnnouncement) {
+            set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.largestBody));
+        }
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
         set(CURLOPT_VERBOSE, request_.verbose ? 1L : 0L);
@@ -282,6 +284,10 @@ std::vector<std::string> Session::cookies() const {
         lines.emplace_back(cookie->data);
     }
     return lines;
+}
+
+std::string codeText(int code) {
+    return curl_easy_strerror(static_cast<CURLcode>(code));
 }
 
 std::string urlOf(const std::string& host, int port, const std::string& path) {

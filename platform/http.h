@@ -27,6 +27,9 @@ struct Limits {
     std::chrono::seconds stall{0};
     long stallBytesPerSecond = 1;
     int64_t largestBody = 16 << 20;
+    /// Refuses a larger announced body before any of it is read; otherwise the body is read until
+    /// it passes the bound or ends.
+    bool refuseLargerAnnouncement = true;
     long redirects = 0;
 };
 
@@ -135,6 +138,9 @@ private:
     struct Handle;
     std::unique_ptr<Handle> handle_;
 };
+
+/// libcurl's text for one of its codes.
+std::string codeText(int code);
 
 /// "http://host:port/path" with the host and port set apart from the path, so that no text in one
 /// can change the other; the path is percent-encoded where it must be. Empty when it cannot be
