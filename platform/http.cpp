@@ -76,6 +76,11 @@ public:
         curl_easy_getinfo(curl_, CURLINFO_CONNECT_TIME_T, &connectTime);
         outcome_.connected = connectTime > 0 || outcome_.head.status != 0;
         outcome_.failure = failure_ != Failure::None ? failure_ : failureOf(code);
+        long redirects = 0;
+        curl_easy_getinfo(curl_, CURLINFO_REDIRECT_COUNT, &redirects);
+        if (code == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0) {
+            outcome_.failure = Failure::Redirect;
+        }
         curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
         return std::move(outcome_);
     }
