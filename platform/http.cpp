@@ -38,8 +38,9 @@ Failure failureOf(CURLcode code) {
         case CURLE_PARTIAL_FILE:
             return Failure::Cut;
         case CURLE_SEND_ERROR:
+            return Failure::SendFailed;
         case CURLE_RECV_ERROR:
-            return Failure::Reset;
+            return Failure::ReceiveFailed;
         case CURLE_FILESIZE_EXCEEDED:
             return Failure::TooLarge;
         case CURLE_TOO_MANY_REDIRECTS:

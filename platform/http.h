@@ -86,8 +86,8 @@ enum class Failure {
     TimedOut,
     /// The server closed the connection before the whole reply.
     Cut,
-    /// Sending or receiving failed.
-    Reset,
+    SendFailed,
+    ReceiveFailed,
     TooLarge,
     /// A redirect that the request does not allow.
     Redirect,

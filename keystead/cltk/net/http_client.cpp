@@ -30,7 +30,8 @@ std::string errorText(const Outcome& outcome) {
         {Failure::Unresolved, "[12007]The server name could not be resolved."},
         {Failure::NoConnection, "[12029]The attempt to connect to the server failed."},
         {Failure::Cut, "[12030]The connection with the server has been terminated."},
-        {Failure::Reset, "[12031]The connection with the server has been reset."},
+        {Failure::SendFailed, "[12031]The connection with the server has been reset."},
+        {Failure::ReceiveFailed, "[12031]The connection with the server has been reset."},
     };
     for (const auto& [failure, text] : kTexts) {
         if (outcome.failure == failure) {

@@ -41,11 +41,9 @@ std::string socketText(const char* function, int code) {
                 throw connectFailure(socketText("connect", ETIMEDOUT));
             }
             throw ApiError::filled(kErrServerTimeOut, errors.serverName);
-        case Failure::Reset:
-            if (outcome.head.status == 0 && outcome.received == 0 && outcome.headers.empty() &&
-                outcome.text.find("send") != std::string::npos) {
-                throw ApiError::filled(errors.send, socketText("send", outcome.systemError));
-            }
+        case Failure::SendFailed:
+            throw ApiError::filled(errors.send, socketText("send", outcome.systemError));
+        case Failure::ReceiveFailed:
             throw ApiError::filled(errors.receive, socketText("recv", outcome.systemError));
         case Failure::Cut:
             throw ApiError::filled(errors.receive, "The connection closed..");
