@@ -75,7 +75,9 @@ public:
         outcome_.systemError = static_cast<int>(systemError);
         curl_off_t connectTime = 0;
         curl_easy_getinfo(curl_, CURLINFO_CONNECT_TIME_T, &connectTime);
-        outcome_.connected = connectTime > 0 || outcome_.head.status != 0;
+        long requestSize = 0;
+        curl_easy_getinfo(curl_, CURLINFO_REQUEST_SIZE, &requestSize);
+        outcome_.connected = connectTime > 0 || requestSize > 0 || outcome_.head.status != 0;
         outcome_.failure = failure_ != Failure::None ? failure_ : failureOf(code);
         long redirects = 0;
         curl_easy_getinfo(curl_, CURLINFO_REDIRECT_COUNT, &redirects);

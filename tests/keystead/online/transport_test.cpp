@@ -317,3 +317,39 @@ TEST_F(HostileServer, TimeStampsAndOcspReadOnlyWholeHonestReplies) {
 
 }  // namespace
 }  // namespace test::online
+
+namespace test::online {
+namespace {
+
+TEST_F(HostileServer, FailuresKeepTheirTexts) {
+    writeFile("limits.conf", "[CLTK_OPTION]\nTIME_OUT=1\n");
+    CLTK_API_SetConfFile(ctx, "limits.conf");
+    const auto stamp = [&](const char* host, int port) {
+        CLTK_TSP_TimeStampData(ctx, host, port, 1, nullptr, text("abc"), 0, nullptr, nullptr, &out);
+        return errorText();
+    };
+    EXPECT_EQ(stamp(kHost, kClosedPort),
+              "[CLTK_TSP_TimeStampData] 시점확인 서버(IP : 127.0.0.1, Port : 1)에 접속하는데 "
+              "실패하였습니다. (<socketlib> fnc=connect,code=0x6f)");
+    EXPECT_EQ(
+        stamp("nowhere.invalid", 80),
+        "[CLTK_TSP_TimeStampData] 시점확인 서버(IP : nowhere.invalid, Port : 80)에 접속하는데 "
+        "실패하였습니다. (Host Name(nowhere.invalid)에 대한 IP 주소를 찾는데 "
+        "실패하였습니다.<socketlib> fnc=gethostbyname,code=0x1)");
+    const Bytes good = issue();
+    const std::pair<const char*, const char*> rows[] = {
+        {"silent", "OCSP Server에서 응답이 없습니다. (TimeOut)"},
+        {"longer", "OCSP 응답 메시지를 받는데 실패하였습니다. (The connection closed..)"},
+        {"oversize",
+         "OCSP 응답 메시지를 받는데 실패하였습니다. (The announced length is invalid.)"},
+    };
+    for (const auto& [behaviour, text] : rows) {
+        PracticeProcess ocsp("tests.support.hostile_http", home(), {behaviour, kOcspMalformed});
+        const std::string url = "http://127.0.0.1:" + std::to_string(portOf(ocsp)) + "/";
+        CLTK_OCSP_CheckCertStatus(ctx, url.c_str(), Input(good), 0, nullptr, nullptr);
+        EXPECT_EQ(errorText(), std::string("[CLTK_OCSP_CheckCertStatus] ") + text);
+    }
+}
+
+}  // namespace
+}  // namespace test::online
