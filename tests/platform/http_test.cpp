@@ -95,6 +95,14 @@ TEST_F(Http, ABodyPastItsBoundStopsAsItArrives) {
     EXPECT_EQ(chunks, 3);
 }
 
+TEST_F(Http, ATransferSlowerThanTheFloorEndsBeforeTheDeadline) {
+    auto slow = request("/steady");
+    slow.limits = {.connect = 2s, .exchange = 20s, .stall = 1s, .stallBytesPerSecond = 100000};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(fetch(slow).failure, Failure::TimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
 TEST_F(Http, FollowsOnlyTheRedirectsAllowedAndNeverBackToPlainHttp) {
     auto once = request("/redirect/http/honest");
     EXPECT_TRUE(fetch(once).ok());

@@ -16,7 +16,6 @@ using platform::http::Outcome;
 
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 5.01; Windows NT 5.0)";
 constexpr size_t kLargestBody = 64 << 20;
-constexpr long kSlowestBytesPerSecond = 1024;
 constexpr long kMostRedirections = 10;
 constexpr int kMostLogins = 5;
 constexpr int kOk = 200;
@@ -73,8 +72,6 @@ platform::http::Request requestOf(const std::string& url, const std::string& pro
     request.limits = {
         .connect = std::chrono::seconds(std::min(seconds, CHttpClient::kDefaultTimeOut)),
         .exchange = std::chrono::seconds(seconds),
-        .stall = std::chrono::seconds(seconds),
-        .stallBytesPerSecond = kSlowestBytesPerSecond,
         .largestBody = kLargestBody,
         .redirects = kMostRedirections};
     return request;
