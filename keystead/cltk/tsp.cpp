@@ -18,6 +18,8 @@ using platform::printfFormat;
 namespace {
 
 constexpr size_t kNonceSize = 16;
+// The configuration's time-out is not for time stamps.
+constexpr int kTimeOutSeconds = 600;
 constexpr PostErrors kErrors = {kErrTsaConnect, kErrTsaSend, kErrTsaReceive, "TSA Server"};
 constexpr const char* kGetTokenInfo = "CLTK_TSP_GetTokenInfo";
 
@@ -66,12 +68,14 @@ ByteString signedRequest(ByteView request, const CLTK_BINSTR* pCert, const CLTK_
 }
 
 Token requestTimeStamp(const std::string& host, int port, ByteView body) {
-    const std::string header = printfFormat(
-        "POST /TSAReq HTTP/1.0\r\nContent-Type: application/timestamp-query\r\n"
-        "User-Agent: TSAClient/1.0\r\nHost: %s\r\nContent-Length: %zu\r\n"
-        "Connection: Close\r\nPragma: no-cache\r\n\r\n",
-        host, body.size());
-    const auto reply = postOverTcp(host, port, CTcpSocket::kDefaultTimeOut, header, body, kErrors);
+    const Post post = {host,
+                       port,
+                       kTimeOutSeconds,
+                       "/TSAReq",
+                       {"Content-Type: application/timestamp-query", "User-Agent: TSAClient/1.0",
+                        "Host: " + host, printfFormat("Content-Length: %zu", body.size()),
+                        "Connection: Close", "Pragma: no-cache"}};
+    const auto reply = postRequest(post, body, kErrors);
     const auto response =
         kitStep(kErrBadTimeStampResponse, [&] { return kit::tsp::Response::decode(reply); });
     if (!response.status.accepted() || !response.token) {

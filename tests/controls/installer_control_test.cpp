@@ -51,6 +51,12 @@ public:
 
     ~WebServer() { shutdown(listener_.get(), SHUT_RDWR); }
 
+    /// The last request for the path.
+    std::string requestFor(const std::string& path) {
+        const std::lock_guard lock(mutex_);
+        return requests_[path];
+    }
+
     void serve(const std::string& path, const std::string& bytes) {
         const std::lock_guard lock(mutex_);
         replies_[path] = bytes;
@@ -74,6 +80,10 @@ private:
             request += byte;
         }
         const auto path = request.substr(4, request.find(' ', 4) - 4);
+        {
+            const std::lock_guard lock(mutex_);
+            requests_[path] = request;
+        }
         const auto bytes = replyTo(path, request);
         send(client.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         while (path == "/stall" && read(client.get(), &byte, 1) > 0) {
@@ -83,6 +93,7 @@ private:
     Descriptor listener_{socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
     std::mutex mutex_;
     std::map<std::string, std::string> replies_;
+    std::map<std::string, std::string> requests_;
     std::jthread thread_;
 };
 
@@ -130,6 +141,14 @@ protected:
     test::ScriptHost installer{platform::class_id::kInstallerControl};
     std::string program;
 };
+
+TEST_F(Installer, AsksForEachFileWithTheHeadersThatServersKnow) {
+    check(reply(configuration("/setup.exe")));
+    const std::string headers = " HTTP/1.0\r\nHost: " + server.address +
+                                "\r\nUser-Agent: TovInstaller\r\nAccept: */*\r\n\r\n";
+    EXPECT_EQ(server.requestFor("/setup.conf"), "GET /setup.conf" + headers);
+    EXPECT_EQ(server.requestFor("/setup.exe"), "GET /setup.exe" + headers);
+}
 
 TEST_F(Installer, DownloadsVerifiesLaunchesAndThenIsUpToDate) {
     expectNothingToLaunch();

@@ -1,51 +1,43 @@
 #include "keystead/cltk/net/http_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <sstream>
 
 #include "keystead/support/dialogs.h"
-#include "platform/c_handle.h"
 #include "platform/code_page.h"
 #include "platform/format.h"
+#include "platform/http.h"
 
 namespace keystead {
 namespace {
 
-using Curl = platform::CHandle<CURL, curl_easy_cleanup>;
-using HeaderList = platform::CHandle<curl_slist, curl_slist_free_all>;
+using platform::http::Failure;
+using platform::http::Outcome;
 
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 5.01; Windows NT 5.0)";
 constexpr size_t kLargestBody = 64 << 20;
-constexpr long kSlowestBytesPerSecond = 1024;
 constexpr long kMostRedirections = 10;
 constexpr int kMostLogins = 5;
 constexpr int kOk = 200;
 constexpr int kUnauthorized = 401;
 constexpr int kProxyAuthenticationRequired = 407;
 
-std::string errorText(CURLcode code) {
-    switch (code) {
-        case CURLE_OPERATION_TIMEDOUT:
-            return "[12002]The request has timed out.";
-        case CURLE_URL_MALFORMAT:
-            return "[12005]The URL is invalid.";
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            return "[12007]The server name could not be resolved.";
-        case CURLE_COULDNT_CONNECT:
-            return "[12029]The attempt to connect to the server failed.";
-        case CURLE_GOT_NOTHING:
-        case CURLE_PARTIAL_FILE:
-            return "[12030]The connection with the server has been terminated.";
-        case CURLE_SEND_ERROR:
-        case CURLE_RECV_ERROR:
-            return "[12031]The connection with the server has been reset.";
-        default:
-            return platform::printfFormat("[%d]%s", static_cast<int>(code),
-                                          curl_easy_strerror(code));
+std::string errorText(const Outcome& outcome) {
+    constexpr std::pair<Failure, const char*> kTexts[] = {
+        {Failure::TimedOut, "[12002]The request has timed out."},
+        {Failure::BadUrl, "[12005]The URL is invalid."},
+        {Failure::Unresolved, "[12007]The server name could not be resolved."},
+        {Failure::NoConnection, "[12029]The attempt to connect to the server failed."},
+        {Failure::Cut, "[12030]The connection with the server has been terminated."},
+        {Failure::SendFailed, "[12031]The connection with the server has been reset."},
+        {Failure::ReceiveFailed, "[12031]The connection with the server has been reset."},
+    };
+    for (const auto& [failure, text] : kTexts) {
+        if (outcome.failure == failure) {
+            return text;
+        }
     }
+    return platform::printfFormat("[%d]%s", outcome.code, outcome.text);
 }
 
 std::string urlOf(const std::string& server, int port, const std::string& path) {
@@ -59,45 +51,34 @@ std::string urlOf(const std::string& server, int port, const std::string& path) 
     return url;
 }
 
-size_t collect(char* data, size_t /*one*/, size_t size, void* target) {
-    auto& body = *static_cast<std::string*>(target);
-    if (size > kLargestBody - body.size()) {
-        return 0;
-    }
-    body.append(data, size);
-    return size;
-}
-
 /// Headers without a value keep libcurl from adding its own.
-HeaderList postHeaders(const std::string& headers) {
-    curl_slist* list = curl_slist_append(nullptr, "Expect:");
-    std::istringstream lines(headers == CHttpClient::kNone ? "" : headers);
-    for (std::string line; std::getline(lines, line);) {
-        list = curl_slist_append(list, std::string(platform::trimmed(line)).c_str());
+std::vector<std::string> postHeaders(const std::string& headers) {
+    std::vector<std::string> lines = {"Expect:"};
+    std::istringstream text(headers == CHttpClient::kNone ? "" : headers);
+    for (std::string line; std::getline(text, line);) {
+        lines.emplace_back(platform::trimmed(line));
     }
-    return HeaderList(curl_slist_append(list, "Content-Type:"));
+    lines.emplace_back("Content-Type:");
+    return lines;
 }
 
-void setUp(CURL* curl, const std::string& url, const std::string& proxy, long seconds) {
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMostRedirections);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
-                     std::min<long>(seconds, CHttpClient::kDefaultTimeOut));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kSlowestBytesPerSecond);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kLargestBody));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+platform::http::Request requestOf(const std::string& url, const std::string& proxy, int seconds) {
+    platform::http::Request request;
+    request.url = url;
+    request.userAgent = kUserAgent;
     if (proxy != CHttpClient::kNone) {
-        curl_easy_setopt(curl, CURLOPT_PROXY, proxy == "DIRECT" ? "" : proxy.c_str());
+        request.proxy = proxy == "DIRECT" ? "" : proxy;
     }
+    request.limits = {
+        .connect = std::chrono::seconds(std::min(seconds, CHttpClient::kDefaultTimeOut)),
+        .exchange = std::chrono::seconds(seconds),
+        .largestBody = kLargestBody,
+        .redirects = kMostRedirections};
+    return request;
 }
 
 /// Whether the status asks for a login and the user gave one.
-bool logIn(CURL* curl, const std::string& server, int status) {
+bool logIn(platform::http::Request& request, const std::string& server, long status) {
     const bool atProxy = status == kProxyAuthenticationRequired;
     if (!atProxy && status != kUnauthorized) {
         return false;
@@ -106,10 +87,8 @@ bool logIn(CURL* curl, const std::string& server, int status) {
     if (!login) {
         return false;
     }
-    curl_easy_setopt(curl, atProxy ? CURLOPT_PROXYAUTH : CURLOPT_HTTPAUTH, CURLAUTH_ANY);
-    curl_easy_setopt(curl, atProxy ? CURLOPT_PROXYUSERNAME : CURLOPT_USERNAME, login->user.c_str());
-    curl_easy_setopt(curl, atProxy ? CURLOPT_PROXYPASSWORD : CURLOPT_PASSWORD,
-                     login->password.c_str());
+    (atProxy ? request.proxyLogin : request.serverLogin) =
+        platform::http::Login{login->user, login->password};
     return true;
 }
 
@@ -118,33 +97,30 @@ bool logIn(CURL* curl, const std::string& server, int status) {
 int CHttpClient::SendRequest(const std::string& server, int port, const std::string& path,
                              const std::string& proxy, std::string_view body,
                              const std::string& headers) {
-    const HeaderList headerList = postHeaders(headers);
-    const Curl curl(curl_easy_init());
-    if (!curl) {
-        body_ = errorText(CURLE_FAILED_INIT);
-        return kOpenFailed;
-    }
-    setUp(curl.get(), urlOf(server, port, path), proxy, seconds_);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body_);
+    platform::http::Request request = requestOf(urlOf(server, port, path), proxy, seconds_);
     if (body != kNone) {
-        curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headerList.get());
-        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
+        request.body = body;
+        request.headers = postHeaders(headers);
     }
-
-    CURLcode code = CURLE_OK;
+    platform::http::Session session;
+    Outcome outcome;
     int logins = 0;
     do {
         body_.clear();
-        code = curl_easy_perform(curl.get());
-        long status = 0;
-        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-        status_ = static_cast<int>(status);
-    } while (logins++ < kMostLogins && logIn(curl.get(), server, status_));
+        outcome = session.exchange(request,
+                                   [this](const platform::http::Head&, platform::ByteView chunk) {
+                                       body_ += platform::asText(chunk);
+                                       return true;
+                                   });
+        status_ = static_cast<int>(outcome.head.status);
+    } while (logins++ < kMostLogins && logIn(request, server, status_));
 
-    if (code != CURLE_OK) {
-        body_ = errorText(code);
-        if (code == CURLE_URL_MALFORMAT) {
+    if (!outcome.ok()) {
+        body_ = errorText(outcome);
+        if (outcome.failure == Failure::NoSession) {
+            return kOpenFailed;
+        }
+        if (outcome.failure == Failure::BadUrl) {
             return kBadRequest;
         }
         return status_ == 0 ? kSendFailed : kReadFailed;

@@ -1,10 +1,10 @@
-// The hand-made HTTP/1.0 exchange of OCSP and time stamps: no proxy, no look at the status line.
+// The HTTP/1.0 POST of OCSP and time stamps: no proxy, no redirect, no look at the status line.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "keystead/cltk/api_call.h"
-#include "keystead/cltk/net/tcp_socket.h"
 
 namespace keystead::cltk {
 
@@ -15,27 +15,17 @@ struct PostErrors {
     const char* serverName;  // For the text of a time-out.
 };
 
-// The reply's body. Throws ApiError.
-inline platform::Bytes postOverTcp(const std::string& host, int port, int seconds,
-                                   std::string_view header, ByteView body,
-                                   const PostErrors& errors) {
-    CTcpSocket socket;
-    socket.SetTimeOut(seconds);
-    if (socket.Connect(host, port) != 0) {
-        throw ApiError::filled(errors.connect, host, port, socket.GetErrorText());
-    }
-    if (socket.SendAll(ByteString(header).append(body)) != 0) {
-        throw ApiError::filled(errors.send, socket.GetErrorText());
-    }
-    platform::Bytes reply;
-    const int result = socket.ReceiveHttpBody(reply);
-    if (result == TCP_TIME_OUT) {
-        throw ApiError::filled(kErrServerTimeOut, errors.serverName);
-    }
-    if (result != 0) {
-        throw ApiError::filled(errors.receive, socket.GetErrorText());
-    }
-    return reply;
-}
+struct Post {
+    std::string host;
+    int port = 0;
+    // For the connection and for the whole exchange, which may not take longer.
+    int seconds = 0;
+    std::string target;
+    // Every header line, in the order sent; no other is added.
+    std::vector<std::string> headers;
+};
+
+// The reply's body, of at most 16 MiB. Throws ApiError.
+platform::Bytes postRequest(const Post& post, ByteView body, const PostErrors& errors);
 
 }  // namespace keystead::cltk

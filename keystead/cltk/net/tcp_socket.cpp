@@ -3,7 +3,6 @@
 #include <netdb.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/code_page.h"
 #include "platform/format.h"
@@ -17,25 +16,13 @@ constexpr int kFailed = 1;
 constexpr int kHostNotFound = 2;
 constexpr int kConnectFailed = 4;
 constexpr int kPayloadIncomplete = 3;
-constexpr int kNoContentLength = 2;
-constexpr int kNoLineEnd = 3;
 
 constexpr int kLongestConnectSeconds = 21;
 constexpr int64_t kLargestReply = 16 << 20;
-constexpr size_t kLargestHeader = 2047;
 constexpr size_t kLengthSize = 4;
-constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kContentLength = "content-length:";
 
 std::string socketText(const char* function, int code) {
     return platform::printfFormat("<socketlib> fnc=%s,code=0x%x", function, code);
-}
-
-bool endsHeader(const Bytes& header) {
-    constexpr size_t kBlankLine = 2 * kLineEnd.size();
-    return header.size() >= kBlankLine &&
-           std::all_of(header.end() - kBlankLine, header.end(),
-                       [](uint8_t byte) { return byte == '\r' || byte == '\n'; });
 }
 
 }  // namespace
@@ -92,34 +79,6 @@ int CTcpSocket::ReceiveCmpMessage(uint8_t& ucMsgType, Bytes& der) {
     }
     ucMsgType = start.back();
     return ReceiveExact(length - 1, der) == 0 ? 0 : kPayloadIncomplete;
-}
-
-int CTcpSocket::ReadContentLength(int64_t& length) {
-    Bytes bytes;
-    for (const auto end = deadline(); bytes.size() < kLargestHeader && !endsHeader(bytes);) {
-        if (const int result = append(1, bytes, end); result != 0) {
-            return result;
-        }
-    }
-    const std::string header = platform::toLower(platform::asText(bytes));
-    const size_t field = header.find(kContentLength);
-    if (field == std::string::npos) {
-        return fail(kNoContentLength,
-                    "응답 메시지에서 \"content-length:\" 문자열을 찾는데 실패하였습니다."_ko);
-    }
-    const size_t value = field + kContentLength.size();
-    const size_t end = header.find(kLineEnd, value);
-    if (end == std::string::npos) {
-        return fail(kNoLineEnd, "응답 메시지에서 \"\r\n\" 문자열을 찾는데 실패하였습니다."_ko);
-    }
-    length = std::strtoll(header.substr(value, end - value).c_str(), nullptr, 10);
-    return 0;
-}
-
-int CTcpSocket::ReceiveHttpBody(Bytes& body) {
-    int64_t length = 0;
-    const int result = ReadContentLength(length);
-    return result != 0 ? result : ReceiveExact(length, body);
 }
 
 platform::Deadline CTcpSocket::deadline() const {

@@ -13,8 +13,8 @@ constexpr int TCP_TIME_OUT = 256;
 /// The type of a CMP frame whose payload is the CA's reason for a refusal.
 constexpr uint8_t MSG_NAME_ERROR_MSG_REP = 6;
 
-/// The blocking TCP client under CMP, OCSP and time stamps. Each operation returns 0, or a small
-/// code and leaves its text in GetErrorText(); none lasts longer than the time-out.
+/// The blocking TCP client of CMP's own framing, which is not HTTP. Each operation returns 0, or a
+/// small code and leaves its text in GetErrorText(); none lasts longer than the time-out.
 class CTcpSocket {
 public:
     static constexpr int kDefaultTimeOut = 600;
@@ -34,12 +34,6 @@ public:
 
     /// TCP_TIME_OUT means that not even the length and the type arrived.
     int ReceiveCmpMessage(uint8_t& ucMsgType, platform::Bytes& der);
-
-    /// Reads the header of an HTTP reply, whose status line is not looked at.
-    int ReadContentLength(int64_t& length);
-
-    /// ReadContentLength(), then that many bytes.
-    int ReceiveHttpBody(platform::Bytes& body);
 
     const std::string& GetErrorText() const { return errorText_; }
 

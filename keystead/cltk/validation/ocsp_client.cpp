@@ -18,6 +18,7 @@ namespace ocsp = kit::ocsp;
 using platform::printfFormat;
 
 constexpr size_t kNonceSize = 8;
+constexpr int kDefaultTimeOutSeconds = 600;
 constexpr PostErrors kErrors = {kErrOcspConnect, kErrOcspSend, kErrOcspReceive, "OCSP Server"};
 
 ByteString buildOcspRequest(const ocsp::CertId& id, ByteView nonce,
@@ -33,13 +34,15 @@ platform::Bytes post(const CLTK_API_CTX& ctx, const DirectoryUrl& url, ByteView 
     // The path may come from a certificate that nobody has verified.
     ensure(std::ranges::none_of(url.path, [](uint8_t byte) { return byte < ' ' || byte == 0x7F; }),
            kErrOcspRequestNotBuilt);
-    const std::string header = printfFormat(
-        "POST %s%s HTTP/1.0\r\nContent-Type: application/ocsp-request\r\nContent-Length: "
-        "%zu\r\n\r\n",
-        url.path.starts_with('/') ? "" : "/", url.path, request.size());
-    int seconds = CTcpSocket::kDefaultTimeOut;
+    int seconds = kDefaultTimeOutSeconds;
     getTimeOutOption(ctx, &seconds);
-    return postOverTcp(url.host, url.port, seconds, header, request, kErrors);
+    const Post post = {url.host,
+                       url.port,
+                       seconds,
+                       (url.path.starts_with('/') ? "" : "/") + url.path,
+                       {"Content-Type: application/ocsp-request",
+                        printfFormat("Content-Length: %zu", request.size())}};
+    return postRequest(post, request, kErrors);
 }
 
 std::string refusalText(int status) {

@@ -1,7 +1,5 @@
 #include "pkitoolkit/src/util/http_pki.h"
 
-#include <curl/curl.h>
-
 #include <cstdlib>
 #include <new>
 #include <sstream>
@@ -11,10 +9,10 @@
 #include "pkitoolkit/src/util/file_util.h"
 #include "pkitoolkit/src/util/qt_text.h"
 #include "pkitoolkit/src/util/util.h"
-#include "platform/c_handle.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/http.h"
 #include "platform/paths.h"
 
 using namespace pkitoolkit;
@@ -25,9 +23,12 @@ constinit const Logger kLog{"HttpPki"};
 
 constexpr long kStatusOk = 200;
 constexpr long kMaxRedirects = 30;
-constexpr size_t kLargestAnswer = size_t{256} << 20;
-// What `getErrorInfo` reports for a request that ended before its transfer began.
-constexpr auto kNotPerformed = static_cast<CURLcode>(16);
+constexpr int64_t kLargestAnswer = int64_t{256} << 20;
+// libcurl's codes that `getErrorInfo` reports for a request that ended before its transfer began,
+// and for a file that could not be stored.
+constexpr int kNotPerformed = 16;
+constexpr int kWriteError = 23;
+constexpr int kHttpProxy = 0;
 constexpr char kCookieFile[] = "cmpCookie";
 
 // By content type.
@@ -40,13 +41,6 @@ constexpr const char* kMediaTypes[] = {
     "application/x-www-form-urlencoded",
 };
 
-using StringList = platform::CHandle<curl_slist, curl_slist_free_all>;
-
-bool startCurl() {
-    static const bool started = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
-    return started;
-}
-
 bool environmentNamesProxyFor(std::string_view url) {
     const auto isSet = [](const char* name) {
         const char* value = std::getenv(name);
@@ -57,113 +51,96 @@ bool environmentNamesProxyFor(std::string_view url) {
            (secure ? isSet("https_proxy") || isSet("HTTPS_PROXY") : isSet("http_proxy"));
 }
 
+// "user:password", as the toolkit's callers give it.
+std::optional<platform::http::Login> basicLogin(const ByteArray& credentials) {
+    if (credentials.isEmpty()) {
+        return std::nullopt;
+    }
+    const std::string_view text = credentials.text();
+    const size_t colon = text.find(':');
+    return platform::http::Login{std::string(text.substr(0, colon)),
+                                 colon == std::string_view::npos ? "" : text.substr(colon + 1),
+                                 false};
+}
+
 }  // namespace
 
 struct HttpPki::Session {
-    platform::CHandle<CURL, curl_easy_cleanup> handle;
+    platform::http::Session http;
     std::string userAgent = "Mozilla/4.0 (compatible;MSIE 6.0; Windows NT 5.1)";
     ByteArray credentials;
     bool useProxy = false;
     std::string proxyHost;
     ByteArray proxyCredentials;
-    long proxyType = CURLPROXY_HTTP;
+    long proxyType = kHttpProxy;
     bool verbose = false;
     bool isCmp = false;
     long timeoutSeconds = 0;
 
     std::vector<std::string> headerLines;
     bool loggedIn = false;
-    CURLcode lastResult = CURLE_OK;
+    int lastResult = 0;
     long lastStatus = kStatusOk;
 
-    template <class Value>
-    void set(CURLoption option, Value value) {
-        curl_easy_setopt(handle.get(), option, value);
-    }
-
-    void setUpConnection(const std::string& url) {
-        // Forgets the options of the request before, but not its cookies or its connection.
-        curl_easy_reset(handle.get());
-        set(CURLOPT_PROTOCOLS_STR, "http,https");
-        set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        set(CURLOPT_FOLLOWLOCATION, 1L);
-        set(CURLOPT_MAXREDIRS, kMaxRedirects);
-        set(CURLOPT_SSL_VERIFYPEER, 1L);
-        set(CURLOPT_SSL_VERIFYHOST, 2L);
-        set(CURLOPT_NOSIGNAL, 1L);
-        set(CURLOPT_TIMEOUT, timeoutSeconds);
-        set(CURLOPT_VERBOSE, verbose ? 1L : 0L);
-        set(CURLOPT_USERAGENT, userAgent.c_str());
-        set(CURLOPT_USERPWD, credentials.charData());
-        set(CURLOPT_PROXYUSERPWD, proxyCredentials.charData());
+    platform::http::Request requestTo(ContentType type, const std::string& url) {
+        platform::http::Request request;
+        request.url = url;
+        request.userAgent = userAgent;
+        request.verbose = verbose;
+        request.headers = headerLines;
+        request.serverLogin = basicLogin(credentials);
+        request.proxyLogin = basicLogin(proxyCredentials);
+        // A server that announces too much and sends less keeps the code of a cut reply.
+        request.limits = {.exchange = std::chrono::seconds(timeoutSeconds),
+                          .largestBody = kLargestAnswer,
+                          .refuseLargerAnnouncement = false,
+                          .redirects = kMaxRedirects};
         if (const char* bundle = secure_getenv("SSL_CERT_FILE")) {
-            set(CURLOPT_CAINFO, bundle);
+            request.caFile = bundle;
         }
         if (useProxy && !proxyHost.empty() && !environmentNamesProxyFor(url)) {
-            set(CURLOPT_PROXY, proxyHost.c_str());
-            set(CURLOPT_PROXYTYPE, proxyType);
+            request.proxy = proxyHost;
+            request.proxyType = proxyType;
         }
-    }
-
-    void setTarget(ContentType type, std::string url) {
         if (isCmp) {
-            set(CURLOPT_REFERER, (url + "/auth/login").c_str());
+            request.referer = url + "/auth/login";
         }
         if (isCmp && type == HttpContentType::kForm) {
-            url += "/auth/login_check";
-            startCookies();
+            request.url += "/auth/login_check";
+            http.startCookies();
             loggedIn = true;
         } else if (isCmp && type == HttpContentType::kCmp) {
-            url += "/cmp";
+            request.url += "/cmp";
             loadStoredCookies();
         }
-        set(CURLOPT_URL, url.c_str());
+        return request;
     }
 
-    // Through the cookie list: libcurl keeps the names given as cookie files until the handle
-    // ends and loses them at the next reset.
-    void startCookies() { set(CURLOPT_COOKIELIST, ""); }
-
     void loadStoredCookies() {
-        startCookies();
+        http.startCookies();
         const auto stored = platform::readFile(kCookieFile);
         std::istringstream lines{std::string(platform::asText(stored.value_or(platform::Bytes())))};
         for (std::string line; std::getline(lines, line);) {
             if (!line.empty() && (line[0] != '#' || line.starts_with("#HttpOnly_"))) {
-                set(CURLOPT_COOKIELIST, line.c_str());
+                http.addCookie(line);
             }
         }
     }
 
-    bool perform() {
-        StringList headers;
-        for (const std::string& line : headerLines) {
-            curl_slist* longer = curl_slist_append(headers.get(), line.c_str());
-            if (longer == nullptr) {
-                kLog.debug("goto cleanup : curl_slist_append() failed");
-                return false;
-            }
-            if (!headers) {
-                headers.reset(longer);
-            }
+    bool perform(const platform::http::Request& request, const platform::http::Sink& sink) {
+        const auto outcome = http.exchange(request, sink);
+        lastResult = outcome.code;
+        if (outcome.ok()) {
+            lastStatus = outcome.head.status;
         }
-        set(CURLOPT_HTTPHEADER, headers.get());
-        lastResult = curl_easy_perform(handle.get());
-        set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-        if (lastResult == CURLE_OK) {
-            curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &lastStatus);
-        }
-        return lastResult == CURLE_OK && lastStatus == kStatusOk;
+        return outcome.ok() && lastStatus == kStatusOk;
     }
 
     // Not left to libcurl, which would make the file readable by everyone.
     void storeCookies() const {
-        curl_slist* received = nullptr;
-        curl_easy_getinfo(handle.get(), CURLINFO_COOKIELIST, &received);
-        const StringList cookies(received);
         ByteArray jar("# Netscape HTTP Cookie File\n");
-        for (const curl_slist* cookie = received; cookie != nullptr; cookie = cookie->next) {
-            (jar += cookie->data) += "\n";
+        for (const std::string& cookie : http.cookies()) {
+            (jar += cookie.c_str()) += "\n";
         }
         if (const auto error = platform::writeFile(kCookieFile, jar, platform::Access::OwnerOnly)) {
             kLog.error(error.message());
@@ -172,9 +149,8 @@ struct HttpPki::Session {
 };
 
 HttpPki::HttpPki() : LogUtil(kLog), session_(std::make_unique<Session>()) {
-    session_->handle.reset(startCurl() ? curl_easy_init() : nullptr);
-    if (!session_->handle) {
-        errorText_ = startCurl() ? "curl_easy_init() failed" : "curl_global_init() failed";
+    if (!session_->http.isOpen()) {
+        errorText_ = "curl_easy_init() failed";
         kLog.error(std::string("error : ") + errorText_.c_str());
     }
 }
@@ -229,7 +205,7 @@ void HttpPki::setTimeout(unsigned int seconds) {
 
 bool HttpPki::request(ContentType type, TransferEncoding encoding, const char* url,
                       const ByteArray* body, ByteArray* out, const char* outPath) {
-    if (!session_->handle) {
+    if (!session_->http.isOpen()) {
         return false;
     }
     const ByteArray content = prepareBody(type, encoding, body);
@@ -239,14 +215,11 @@ bool HttpPki::request(ContentType type, TransferEncoding encoding, const char* u
         kLog.error(errorText_.text());
         return false;
     }
-    const std::string address = url != nullptr ? url : "";
-    session_->setUpConnection(address);
-    session_->setTarget(type, address);
+    auto request = session_->requestTo(type, url != nullptr ? url : "");
     if (!content.isEmpty()) {
-        session_->set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(content.size()));
-        session_->set(CURLOPT_POSTFIELDS, content.data());
+        request.body = content.text();
     }
-    return out != nullptr ? receiveInto(*out) : receiveIntoFile(outPath);
+    return out != nullptr ? receiveInto(request, *out) : receiveIntoFile(request, outPath);
 }
 
 bool HttpPki::requestFile(ContentType type, TransferEncoding encoding, const char* url,
@@ -267,10 +240,11 @@ bool HttpPki::downloadFile(const char* url, const char* path) {
 }
 
 const char* HttpPki::getErrorInfo(ByteArray* text, int* code) {
-    const CURLcode result = session_->lastResult;
-    const int number = result != CURLE_OK ? result : static_cast<int>(session_->lastStatus);
-    if (result != CURLE_OK) {
-        errorText_.format("HTTP Return Code(%d), %s", number, curl_easy_strerror(result));
+    const int result = session_->lastResult;
+    const int number = result != 0 ? result : static_cast<int>(session_->lastStatus);
+    if (result != 0) {
+        errorText_.format("HTTP Return Code(%d), %s", number,
+                          platform::http::codeText(result).c_str());
     } else if (number != kStatusOk) {
         errorText_.format("HTTP Return Code(%d)", number);
     } else {
@@ -285,25 +259,6 @@ const char* HttpPki::getErrorInfo(ByteArray* text, int* code) {
         *text = errorText_;
     }
     return errorText_.c_str();
-}
-
-size_t HttpPki::writedata_callback(char* block, size_t size, size_t count, void* array) {
-    auto& answer = *static_cast<ByteArray*>(array);
-    const size_t length = size * count;
-    if (answer.size() + length > kLargestAnswer) {
-        return 0;
-    }
-    try {
-        answer.append(reinterpret_cast<unsigned char*>(block), static_cast<unsigned>(length));
-        return length;
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-}
-
-size_t HttpPki::writefile_callback(char* block, size_t size, size_t count, void* file) {
-    const auto bytes = platform::asBytes({block, size * count});
-    return static_cast<platform::StagedFile*>(file)->write(bytes) ? 0 : bytes.size();
 }
 
 ByteArray HttpPki::prepareBody(ContentType type, TransferEncoding encoding, const ByteArray* body) {
@@ -325,27 +280,33 @@ ByteArray HttpPki::prepareBody(ContentType type, TransferEncoding encoding, cons
     return content;
 }
 
-bool HttpPki::receiveInto(ByteArray& out) {
-    session_->set(CURLOPT_WRITEFUNCTION, writedata_callback);
-    session_->set(CURLOPT_WRITEDATA, &out);
-    return session_->perform();
+bool HttpPki::receiveInto(const platform::http::Request& request, ByteArray& out) {
+    return session_->perform(request, [&](const platform::http::Head&, platform::ByteView block) {
+        try {
+            out.append(block.data(), static_cast<unsigned>(block.size()));
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    });
 }
 
-bool HttpPki::receiveIntoFile(const char* path) {
+bool HttpPki::receiveIntoFile(const platform::http::Request& request, const char* path) {
     platform::StagedFile file(platform::nativePath(path), platform::Access::Everyone);
     if (file.error()) {
         errorText_.assign(
             platform::printfFormat("'%s'를 쓰기 모드로 여는데 실패하였습니다."_ko, path));
-        kLog.debug(std::string("goto cleanup : ") + errorText_.c_str());
+        kLog.debug("cannot open the file to write: " + std::string(errorText_.c_str()));
         return false;
     }
-    session_->set(CURLOPT_WRITEFUNCTION, writefile_callback);
-    session_->set(CURLOPT_WRITEDATA, &file);
-    if (!session_->perform()) {
+    const bool received = session_->perform(
+        request,
+        [&](const platform::http::Head&, platform::ByteView block) { return !file.write(block); });
+    if (!received) {
         return false;
     }
     if (file.commit()) {
-        session_->lastResult = CURLE_WRITE_ERROR;
+        session_->lastResult = kWriteError;
     }
-    return session_->lastResult == CURLE_OK;
+    return session_->lastResult == 0;
 }

@@ -12,6 +12,10 @@
 #include "pkitoolkit/src/log/log_util.h"
 #include "pkitoolkit/src/util/byte_array.h"
 
+namespace platform::http {
+struct Request;
+}
+
 struct HttpContentType {
     enum PKI_CONTENT_TYPE : int {
         kNone = 0,
@@ -69,12 +73,9 @@ protected:
 private:
     struct Session;
 
-    static size_t writedata_callback(char* block, size_t size, size_t count, void* array);
-    static size_t writefile_callback(char* block, size_t size, size_t count, void* file);
-
     ByteArray prepareBody(ContentType type, TransferEncoding encoding, const ByteArray* body);
-    bool receiveInto(ByteArray& out);
-    bool receiveIntoFile(const char* path);
+    bool receiveInto(const platform::http::Request& request, ByteArray& out);
+    bool receiveIntoFile(const platform::http::Request& request, const char* path);
 
     std::unique_ptr<Session> session_;
 };

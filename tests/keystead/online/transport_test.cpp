@@ -93,25 +93,6 @@ TEST(TcpSocket, FramesHaveALengthAndAType) {
     }
 }
 
-TEST(TcpSocket, AnHttpReplyNeedsOnlyItsContentLength) {
-    const std::tuple<std::string, int, std::string> cases[] = {
-        {"HTTP/1.0 500 No\r\nCONTENT-length:  3\r\n\r\nabcd", 0, "abc"},
-        {"HTTP/1.0 200 OK\r\n\r\nabc", 2, ""},
-        {std::string(2047, 'x') + "content-length: 1\r\n\r\na", 2, ""},
-        {"content-length: 1\n\n\n\na", 3, ""},
-        {"content-length: -1\r\n\r\n", 1, ""},
-    };
-    for (const auto& [reply, result, expected] : cases) {
-        ScriptedPeer peer({reply});
-        CTcpSocket socket;
-        ASSERT_EQ(socket.Connect(kHost, peer.port), 0);
-        socket.SendAll(platform::asBytes("?"));
-        Bytes body;
-        EXPECT_EQ(socket.ReceiveHttpBody(body), result);
-        EXPECT_EQ(platform::asText(body), expected);
-    }
-}
-
 TEST(HttpCmp, PostsABareFormAndReadsTheReplyAtFixedPlaces) {
     ScriptedPeer peer({"HTTP/1.0 200 OK\r\n\r\n.....0000......Bv+%2b"});
     CHttpCmp transport;
@@ -152,6 +133,18 @@ TEST(HttpClient, SucceedsOnlyWithStatus200AndAWholeBody) {
     }
     EXPECT_EQ(client.SendRequest(kHost, kClosedPort, "/"), 4);
     EXPECT_EQ(client.body(), "[12029]The attempt to connect to the server failed.");
+}
+
+// Fast enough for any stall rule, but the time-out is for the whole exchange.
+TEST(HttpClient, AReplyThatNeverEndsTimesOut) {
+    PracticeProcess server("tests.support.hostile_http", home(), {"steady"});
+    const int port = std::stoi(server.readLine());
+    CHttpClient client;
+    client.SetTimeOut(2);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.SendRequest(kHost, port, "/"), 8);
+    EXPECT_EQ(client.body(), "[12002]The request has timed out.");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
 TEST(HttpClient, LogsInAtTheProxyOfTheEnvironment) {
@@ -200,6 +193,161 @@ TEST_F(Ldap, AServerThatStallsOrAnnouncesGigabytesFailsTheBind) {
         ScriptedPeer peer({reply}, ScriptedPeer::Then::Wait);
         const std::string url = "ldap://127.0.0.1:" + std::to_string(peer.port) + "/c=KR";
         EXPECT_EQ(CLTK_DSAP_GetDataByURL(ctx, 1, url.c_str(), &out), 6003);
+    }
+}
+
+}  // namespace
+}  // namespace test::online
+
+namespace test::online {
+namespace {
+
+class Wire : public Online {};
+
+// What each peer is sent, header for header; the bodies vary with their nonces.
+TEST_F(Wire, EachPeerIsSentTheRequestHeadersThatItKnows) {
+    const std::string ok = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nno";
+    const auto head = [](const std::string& request) {
+        return request.substr(0, request.find("\r\n\r\n") + 4);
+    };
+    {
+        ScriptedPeer peer({ok});
+        CLTK_TSP_TimeStampData(ctx, kHost, peer.port, 1, nullptr, text("abc"), 0, nullptr, nullptr,
+                               &out);
+        EXPECT_EQ(head(peer.received()),
+                  "POST /TSAReq HTTP/1.0\r\nContent-Type: application/timestamp-query\r\n"
+                  "User-Agent: TSAClient/1.0\r\nHost: 127.0.0.1\r\nContent-Length: 61\r\n"
+                  "Connection: Close\r\nPragma: no-cache\r\n\r\n");
+    }
+    {
+        const Bytes good = issue();
+        ScriptedPeer peer({ok});
+        const std::string url = "http://127.0.0.1:" + std::to_string(peer.port) + "/ocsp/a b";
+        CLTK_OCSP_CheckCertStatus(ctx, url.c_str(), Input(good), 0, nullptr, nullptr);
+        EXPECT_EQ(head(peer.received()),
+                  "POST /ocsp/a b HTTP/1.0\r\nContent-Type: application/ocsp-request\r\n"
+                  "Content-Length: 127\r\n\r\n");
+    }
+    const std::string ourAgent =
+        "User-Agent: Mozilla/4.0 (compatible; MSIE 5.01; Windows NT 5.0)\r\nAccept: */*\r\n";
+    {
+        ScriptedPeer peer({ok});
+        const std::string url = "http://127.0.0.1:" + std::to_string(peer.port) + "/crl/a b.crl";
+        CLTK_DSAP_GetDataByURL(ctx, 1, url.c_str(), &out);
+        EXPECT_EQ(peer.received(), "GET /crl/a%20b.crl HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                       std::to_string(peer.port) + "\r\n" + ourAgent + "\r\n");
+    }
+    {
+        ScriptedPeer peer({ok});
+        CHttpCmp transport;
+        transport.SetServer(kHost, peer.port);
+        uint8_t type = 0;
+        std::string index = "1234";
+        Bytes reply;
+        transport.SendCmpMessage("/ir", type, hex("0fbf ff"), index, &reply);
+        EXPECT_EQ(peer.received(),
+                  "POST /ir HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.port) + "\r\n" +
+                      ourAgent + "Content-Length: 26\r\n\r\nINDEX=1234&BODY=AA%2B//w==");
+    }
+    {
+        ScriptedPeer peer({ok});
+        CHttpClient client;
+        client.SendRequest(kHost, peer.port, "/pay", "NULL", "DNData=a&Serial=1",
+                           "Content-Type: application/x-www-form-urlencoded");
+        EXPECT_EQ(peer.received(), "POST /pay HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                       std::to_string(peer.port) + "\r\n" + ourAgent +
+                                       "Content-Type: application/x-www-form-urlencoded\r\n"
+                                       "Content-Length: 17\r\n\r\nDNData=a&Serial=1");
+    }
+}
+
+}  // namespace
+}  // namespace test::online
+
+namespace test::online {
+namespace {
+
+class HostileServer : public Online {
+protected:
+    struct Row {
+        const char* behaviour;
+        int timeStamp;
+        int ocsp;
+    };
+
+    // A refusal of each kind, which only a reply read whole and right can yield.
+    static constexpr const char* kTsaRejection =
+        "3005300302"
+        "0102";
+    static constexpr const char* kOcspMalformed = "30030a0101";
+
+    static int portOf(PracticeProcess& server) { return std::stoi(server.readLine()); }
+};
+
+TEST_F(HostileServer, TimeStampsAndOcspReadOnlyWholeHonestReplies) {
+    writeFile("limits.conf", "[CLTK_OPTION]\nTIME_OUT=2\n");
+    CLTK_API_SetConfFile(ctx, "limits.conf");
+    const Bytes good = issue();
+    constexpr Row kRows[] = {
+        {"honest", 8505, 1535},    {"substring", 8505, 1535}, {"chunked", 8505, 1535},
+        {"nolength", 8505, 1535},  {"longer", 8503, 1529},    {"shorter", 8504, 1534},
+        {"hangup", 8503, 1529},    {"oversize", 8503, 1529},  {"endless", 8503, 1529},
+        {"status500", 8504, 1534}, {"trickle", 0, 1017},      {"silent", 0, 1017},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.behaviour);
+        if (row.timeStamp != 0) {
+            PracticeProcess tsa("tests.support.hostile_http", home(),
+                                {row.behaviour, kTsaRejection});
+            EXPECT_EQ(CLTK_TSP_TimeStampData(ctx, kHost, portOf(tsa), 1, nullptr, text("abc"), 0,
+                                             nullptr, nullptr, &out),
+                      row.timeStamp)
+                << errorText();
+        }
+        PracticeProcess ocsp("tests.support.hostile_http", home(), {row.behaviour, kOcspMalformed});
+        const std::string url = "http://127.0.0.1:" + std::to_string(portOf(ocsp)) + "/";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(CLTK_OCSP_CheckCertStatus(ctx, url.c_str(), Input(good), 0, nullptr, nullptr),
+                  row.ocsp)
+            << errorText();
+        // The time-out holds for the whole exchange, not for each wait.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2800));
+    }
+}
+
+}  // namespace
+}  // namespace test::online
+
+namespace test::online {
+namespace {
+
+TEST_F(HostileServer, FailuresKeepTheirTexts) {
+    writeFile("limits.conf", "[CLTK_OPTION]\nTIME_OUT=1\n");
+    CLTK_API_SetConfFile(ctx, "limits.conf");
+    const auto stamp = [&](const char* host, int port) {
+        CLTK_TSP_TimeStampData(ctx, host, port, 1, nullptr, text("abc"), 0, nullptr, nullptr, &out);
+        return errorText();
+    };
+    EXPECT_EQ(stamp(kHost, kClosedPort),
+              "[CLTK_TSP_TimeStampData] 시점확인 서버(IP : 127.0.0.1, Port : 1)에 접속하는데 "
+              "실패하였습니다. (<socketlib> fnc=connect,code=0x6f)");
+    EXPECT_EQ(
+        stamp("nowhere.invalid", 80),
+        "[CLTK_TSP_TimeStampData] 시점확인 서버(IP : nowhere.invalid, Port : 80)에 접속하는데 "
+        "실패하였습니다. (Host Name(nowhere.invalid)에 대한 IP 주소를 찾는데 "
+        "실패하였습니다.<socketlib> fnc=gethostbyname,code=0x1)");
+    const Bytes good = issue();
+    const std::pair<const char*, const char*> rows[] = {
+        {"silent", "OCSP Server에서 응답이 없습니다. (TimeOut)"},
+        {"longer", "OCSP 응답 메시지를 받는데 실패하였습니다. (The connection closed..)"},
+        {"oversize",
+         "OCSP 응답 메시지를 받는데 실패하였습니다. (The announced length is invalid.)"},
+    };
+    for (const auto& [behaviour, text] : rows) {
+        PracticeProcess ocsp("tests.support.hostile_http", home(), {behaviour, kOcspMalformed});
+        const std::string url = "http://127.0.0.1:" + std::to_string(portOf(ocsp)) + "/";
+        CLTK_OCSP_CheckCertStatus(ctx, url.c_str(), Input(good), 0, nullptr, nullptr);
+        EXPECT_EQ(errorText(), std::string("[CLTK_OCSP_CheckCertStatus] ") + text);
     }
 }
 

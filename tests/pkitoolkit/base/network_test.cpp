@@ -1,5 +1,6 @@
 #include <QString>
 #include <chrono>
+#include <regex>
 #include <sstream>
 
 #include "pkitoolkit/src/util/http_pki.h"
@@ -168,6 +169,31 @@ TEST(Ldap, SplitsUrls) {
     EXPECT_EQ(port, 389);
     EXPECT_FAILURE(CRLDPNotExistException, 3003, "ldap://host:x",
                    Util::parsingLDAPUrl("ldap://host:x", &scheme, &host, &port, &dn, &query));
+}
+
+}  // namespace
+namespace {
+
+// The echo server gives the headers in the order that they came, one a line.
+TEST_F(Http, EachRequestSendsTheHeadersThatServersKnow) {
+    const std::string host = "Host: 127.0.0.1:" + port_ + "\n";
+    const std::string agent = "User-Agent: Mozilla/4.0 (compatible;MSIE 6.0; Windows NT 5.1)\n";
+    EXPECT_EQ(echo(client_, url("/a"), Type::kTimeStampQuery, &body_),
+              "POST /a\n" + host + agent +
+                  "Accept: */*\nContent-Type: application/timestamp-query\nContent-Length: "
+                  "6\n\nfoobar");
+    client_.setUserAuthInfo("user", "password");
+    EXPECT_EQ(echo(client_, url("/b"), Type::kOcspRequest, &body_, Type::kBase64),
+              "POST /b\n" + host + "Authorization: Basic dXNlcjpwYXNzd29yZA==\n" + agent +
+                  "Accept: */*\nContent-Type: application/ocsp-request\n"
+                  "Content-Transfer-Encoding: base64\nContent-Length: 8\n\nZm9vYmFy");
+    HttpPki cmp;
+    cmp.setIsCMP(true);
+    const std::string request = echo(cmp, url(), Type::kCmp, &body_);
+    EXPECT_EQ(std::regex_replace(request, std::regex("IP: [0-9.]+"), "IP: a"),
+              "POST /cmp\n" + host + agent + "Accept: */*\nReferer: " + url("/auth/login") +
+                  "\nContent-Type: application/pkixcmp\nProxy-Client-IP: a\n"
+                  "Content-Length: 6\n\nfoobar");
 }
 
 }  // namespace
