@@ -74,6 +74,8 @@ void Mongoose::useServerCertificate(const common::TlsCredentials& credentials) {
                                  credentials.key.get(), credentials.authorities.get(), 1) != 1) {
         throw std::runtime_error("the TLS certificate and its key are not usable");
     }
+    // A write that must wait may be retried from a reply buffer that has moved since.
+    SSL_CTX_set_mode(&server_.tlsContext(), SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     caCertificate_ = credentials.rootPem();
 }
 
