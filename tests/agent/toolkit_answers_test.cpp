@@ -17,6 +17,7 @@
 #include "platform/registry.h"
 #include "platform/shared_library.h"
 #include "tests/agent/scripted_toolkit.h"
+#include "tests/agent/toolkit_commands.h"
 #include "tests/support/locations.h"
 #include "tests/support/temp_home.h"
 
@@ -26,50 +27,6 @@ using Calls = std::vector<std::string>;
 
 const std::string kLibrary = test::buildDir() / "tests/libScriptedToolkit.so";
 const std::filesystem::path kAnswers = test::sourceDir() / "tests/agent/toolkit_answers.txt";
-
-constexpr const char* kCommands[] = {"signData",
-                                     "signFile",
-                                     "verifySignedData",
-                                     "verifySignedFile",
-                                     "base64EncodeData",
-                                     "base64DecodeData",
-                                     "encryptData",
-                                     "decryptData",
-                                     "envelopData",
-                                     "decryptEnvelopedData",
-                                     "envelopFile",
-                                     "decryptEnvelopedFile",
-                                     "hashData",
-                                     "hashFile",
-                                     "generateSignature",
-                                     "verifySignature",
-                                     "getDataFromLDAP",
-                                     "encryptFile",
-                                     "decryptFile",
-                                     "generateRandomNumber",
-                                     "getCertificateProperties",
-                                     "addSignInSignedData",
-                                     "addSignInSignedFile",
-                                     "loginData",
-                                     "makeSigData",
-                                     "makeSigFile",
-                                     "addSignInSigData",
-                                     "addSignInSigFile",
-                                     "verifySigData",
-                                     "verifySigFile",
-                                     "verifyVID",
-                                     "verifyVID2",
-                                     "signDataWithTimeStampToken",
-                                     "makeBiddingData",
-                                     "multiSignData",
-                                     "multiSignFile",
-                                     "multiGenerateSignature",
-                                     "multiSignDataWithTimeStampToken",
-                                     "getCertificatesAndKeys",
-                                     "genSignatureStart",
-                                     "genSignatureRunAndClear",
-                                     "genSignatureRun",
-                                     "genSignatureClear"};
 
 /// Every parameter and option that some command reads, each with a value of its own kind.
 constexpr const char* kFull = R"({
@@ -261,7 +218,7 @@ protected:
 
     static std::map<std::string, std::string> outcomes() {
         std::map<std::string, std::string> out;
-        for (const char* cmd : kCommands) {
+        for (const char* cmd : test::kToolkitCommands) {
             failEachCall(cmd, "full", kFull, out);
             succeed();
             if (kListCommands.contains(cmd)) {

@@ -13,6 +13,7 @@
 #include "platform/registry.h"
 #include "platform/shared_library.h"
 #include "tests/agent/scripted_toolkit.h"
+#include "tests/agent/toolkit_commands.h"
 #include "tests/support/locations.h"
 #include "tests/support/temp_home.h"
 
@@ -24,51 +25,6 @@ using testing::ElementsAre;
 using testing::Not;
 
 const std::string kLibrary = test::buildDir() / "tests/libScriptedToolkit.so";
-
-constexpr const char* kCommands[] = {"getResult",
-                                     "signData",
-                                     "signFile",
-                                     "verifySignedData",
-                                     "verifySignedFile",
-                                     "base64EncodeData",
-                                     "base64DecodeData",
-                                     "encryptData",
-                                     "decryptData",
-                                     "envelopData",
-                                     "decryptEnvelopedData",
-                                     "envelopFile",
-                                     "decryptEnvelopedFile",
-                                     "hashData",
-                                     "hashFile",
-                                     "generateSignature",
-                                     "verifySignature",
-                                     "getDataFromLDAP",
-                                     "encryptFile",
-                                     "decryptFile",
-                                     "generateRandomNumber",
-                                     "getCertificateProperties",
-                                     "addSignInSignedData",
-                                     "addSignInSignedFile",
-                                     "loginData",
-                                     "makeSigData",
-                                     "makeSigFile",
-                                     "addSignInSigData",
-                                     "addSignInSigFile",
-                                     "verifySigData",
-                                     "verifySigFile",
-                                     "verifyVID",
-                                     "verifyVID2",
-                                     "signDataWithTimeStampToken",
-                                     "makeBiddingData",
-                                     "multiSignData",
-                                     "multiSignFile",
-                                     "multiGenerateSignature",
-                                     "multiSignDataWithTimeStampToken",
-                                     "getCertificatesAndKeys",
-                                     "genSignatureStart",
-                                     "genSignatureRunAndClear",
-                                     "genSignatureRun",
-                                     "genSignatureClear"};
 
 class ToolkitModule : public testing::Test {
 protected:
@@ -107,14 +63,15 @@ std::string text(const Json::Value& value) {
 }
 
 TEST_F(ToolkitModule, KnowsItsCommandsExactlyAndQueuesThoseThatMayAsk) {
-    for (const char* command : kCommands) {
+    EXPECT_TRUE(module_->isExistCmd("getResult"));
+    for (const char* command : test::kToolkitCommands) {
         EXPECT_TRUE(module_->isExistCmd(command)) << command;
     }
     EXPECT_FALSE(module_->isExistCmd("SignData"));
     EXPECT_TRUE(module_->isAsyncCmd("SignData"));
-    EXPECT_EQ(
-        std::ranges::count_if(kCommands, [&](const char* c) { return module_->isAsyncCmd(c); }),
-        24);
+    EXPECT_EQ(std::ranges::count_if(test::kToolkitCommands,
+                                    [&](const char* c) { return module_->isAsyncCmd(c); }),
+              24);
     for (const char* atOnce : {"hashData", "genSignatureClear", "verifySignedData", "getResult"}) {
         EXPECT_FALSE(module_->isAsyncCmd(atOnce)) << atOnce;
     }

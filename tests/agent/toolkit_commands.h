@@ -1,0 +1,52 @@
+// The commands that the module "QMToolkit" answers by name, besides "getResult".
+#pragma once
+
+namespace test {
+
+inline constexpr const char* kToolkitCommands[] = {
+    "signData",
+    "signFile",
+    "verifySignedData",
+    "verifySignedFile",
+    "base64EncodeData",
+    "base64DecodeData",
+    "encryptData",
+    "decryptData",
+    "envelopData",
+    "decryptEnvelopedData",
+    "envelopFile",
+    "decryptEnvelopedFile",
+    "hashData",
+    "hashFile",
+    "generateSignature",
+    "verifySignature",
+    "getDataFromLDAP",
+    "encryptFile",
+    "decryptFile",
+    "generateRandomNumber",
+    "getCertificateProperties",
+    "addSignInSignedData",
+    "addSignInSignedFile",
+    "loginData",
+    "makeSigData",
+    "makeSigFile",
+    "addSignInSigData",
+    "addSignInSigFile",
+    "verifySigData",
+    "verifySigFile",
+    "verifyVID",
+    "verifyVID2",
+    "signDataWithTimeStampToken",
+    "makeBiddingData",
+    "multiSignData",
+    "multiSignFile",
+    "multiGenerateSignature",
+    "multiSignDataWithTimeStampToken",
+    "getCertificatesAndKeys",
+    "genSignatureStart",
+    "genSignatureRunAndClear",
+    "genSignatureRun",
+    "genSignatureClear",
+};
+
+}  // namespace test
