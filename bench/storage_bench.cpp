@@ -184,7 +184,7 @@ std::vector<PeerRow> peerList(const std::filesystem::path& user) {
 // Seconds for one listing, ours and the loop's, taking turns: the medians.
 bench::Medians secondsToList(platform::ByteView certificate, size_t folders, size_t expectedRows) {
     const test::TempHome home;
-    ProgramFolder = platform::pathText(test::home()) + "\\";
+    librarySetup().programFolder = platform::pathText(test::home()) + "\\";
     const auto user = test::home() / "home/NPKI/Quillmark/User";
     for (size_t i = 0; i < folders; ++i) {
         test::writeFile(user / std::to_string(i) / "signCert.der", certificate);
@@ -227,8 +227,8 @@ int main() {
                   read[3].ours / read[2].ours, "the OpenSSL loop's growth",
                   read[3].theirs / read[2].theirs, "x", bench::atMost(1.2));
 
-    PolicyOidList.Add("1 2 410 999999 1 1");
-    PolicyNameList.Add(std::string(kPolicyName));
+    librarySetup().policyOids.Add("1 2 410 999999 1 1");
+    librarySetup().policyNames.Add(std::string(kPolicyName));
     peerPolicyName = kPolicyName;
     for (const size_t count : kCounts) {
         const bench::Medians list =

@@ -123,7 +123,7 @@ private:
         // The own authority's policies are all named alike here, unless the manager names them.
         for (const std::string& oid : split(row.policyIds, ",")) {
             if (const auto own = ownPolicies_.find(oid);
-                own != ownPolicies_.end() && row.policyName == OtherPolicyName) {
+                own != ownPolicies_.end() && row.policyName == librarySetup().otherPolicyName) {
                 row.policyName = own->second;
             }
         }

@@ -15,18 +15,38 @@ using kit::Certificate;
 using platform::ByteView;
 using platform::toHex;
 
-template <const kit::Oid& oid, std::string (*render)(ByteView)>
-std::string extensionText(const Certificate& certificate) {
-    const auto value = certificate.extension(oid);
-    return value ? render(*value) : "";
-}
-
 std::string policyIds(ByteView value) {
     return kit::joined(kit::policyOids(value), "|");
 }
 
 std::string distributionUrls(ByteView value) {
     return kit::joined(kit::distributionPointUrls(value), "|");
+}
+
+struct ExtensionReader {
+    kit::Oid oid;
+    std::string (*render)(ByteView);
+};
+
+// The extensions' properties in their order, in a table of this file's own, so that the manager's
+// constants stay in its library.
+constexpr ExtensionReader kExtensions[] = {
+    {oids::kKeyUsage, kit::keyUsageText},
+    {oids::kAuthorityKeyId, kit::authorityKeyIdText},
+    {oids::kSubjectKeyId, kit::subjectKeyIdText},
+    {oids::kExtendedKeyUsage, kit::extendedKeyUsageText},
+    {oids::kSubjectAltName, kit::alternativeNamesText},
+    {oids::kBasicConstraints, kit::basicConstraintsText},
+    {oids::kCertificatePolicies, policyIds},
+    {oids::kCrlDistributionPoints, distributionUrls},
+    {oids::kAuthorityInfoAccess, kit::authorityInfoAccessText},
+};
+
+template <size_t index>
+std::string extensionText(const Certificate& certificate) {
+    const ExtensionReader& reader = kExtensions[index];
+    const auto value = certificate.extension(reader.oid);
+    return value ? reader.render(*value) : "";
 }
 
 constexpr std::string (*kReaders[kPropertyCount])(const Certificate&) = {
@@ -40,15 +60,15 @@ constexpr std::string (*kReaders[kPropertyCount])(const Certificate&) = {
     [](const Certificate& c) { return timeText(c.notAfter()); },
     [](const Certificate& c) { return toHex(c.publicKey().bits()); },
     [](const Certificate& c) { return toHex(c.signature()); },
-    extensionText<oids::kKeyUsage, kit::keyUsageText>,
-    extensionText<oids::kAuthorityKeyId, kit::authorityKeyIdText>,
-    extensionText<oids::kSubjectKeyId, kit::subjectKeyIdText>,
-    extensionText<oids::kExtendedKeyUsage, kit::extendedKeyUsageText>,
-    extensionText<oids::kSubjectAltName, kit::alternativeNamesText>,
-    extensionText<oids::kBasicConstraints, kit::basicConstraintsText>,
-    extensionText<oids::kCertificatePolicies, policyIds>,
-    extensionText<oids::kCrlDistributionPoints, distributionUrls>,
-    extensionText<oids::kAuthorityInfoAccess, kit::authorityInfoAccessText>,
+    extensionText<0>,
+    extensionText<1>,
+    extensionText<2>,
+    extensionText<3>,
+    extensionText<4>,
+    extensionText<5>,
+    extensionText<6>,
+    extensionText<7>,
+    extensionText<8>,
     [](const Certificate& c) { return std::string(isWithinValidity(c) ? "true" : "false"); },
 };
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "components/shared/program_folder.h"
 #include "components/toolkit/formats.h"
 #include "components/toolkit/qm_toolkit.h"
 #include "components/toolkit/session.h"
@@ -16,7 +17,7 @@
 namespace components::toolkit {
 namespace {
 
-using platform::guardedCall;
+using components::guardedCall;
 
 class Toolkit final : public platform::Component<QMToolkitReserved> {
 public:

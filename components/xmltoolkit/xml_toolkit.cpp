@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "components/shared/program_folder.h"
 #include "components/xmltoolkit/qm_xml_toolkit.h"
 #include "components/xmltoolkit/session.h"
 #include "components/xmltoolkit/status.h"
@@ -15,7 +16,7 @@
 namespace components::xmltoolkit {
 namespace {
 
-using platform::guardedCall;
+using components::guardedCall;
 
 // XML 1.0 has no way to write the other control characters.
 std::string value(std::string_view ansi) {

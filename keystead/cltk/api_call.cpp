@@ -21,6 +21,8 @@ ApiError currentError() {
     }
 }
 
+ApiError::~ApiError() = default;
+
 ApiError ApiError::fromKit(int code, const std::string& message, std::string_view kitMessage) {
     return {code, printfFormat("%s <kitlib> %s", message, kitMessage)};
 }

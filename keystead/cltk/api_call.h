@@ -21,6 +21,9 @@ public:
     // With the code's standard text.
     explicit ApiError(int code) : ApiError(code, standardText(code)) {}
     ApiError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    ApiError(const ApiError&) = default;
+    ApiError& operator=(const ApiError&) = default;
+    ~ApiError() override;
 
     // With the code's standard text, its placeholders filled.
     template <class... Values>

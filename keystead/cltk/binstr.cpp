@@ -84,6 +84,14 @@ ByteString fromPem(std::string_view text) {
     return fromBase64(body.text(), kErrPemDecode);
 }
 
+int releaseRecord(CLTK_BINSTR* record) {
+    if (record && record->data) {
+        platform::wipe(record->data, viewOf(record).size());
+        std::free(record->data);
+    }
+    return CLTK_BINSTR_Init(record);
+}
+
 }  // namespace keystead::cltk
 
 int CLTK_BINSTR_Init(CLTK_BINSTR* pRecord) {
@@ -95,11 +103,7 @@ int CLTK_BINSTR_Init(CLTK_BINSTR* pRecord) {
 }
 
 int CLTK_BINSTR_Delete(CLTK_BINSTR* pRecord) {
-    if (pRecord && pRecord->data) {
-        platform::wipe(pRecord->data, viewOf(pRecord).size());
-        std::free(pRecord->data);
-    }
-    return CLTK_BINSTR_Init(pRecord);
+    return releaseRecord(pRecord);
 }
 
 int CLTK_BINSTR_SetData(const void* pSource, int nLength, CLTK_BINSTR* pRecord) {

@@ -34,6 +34,9 @@ namespace keystead::cltk {
 ByteString fromBase64(std::string_view text, CLTK_ERRCODE failure);
 ByteString fromPem(std::string_view text);
 
+// What CLTK_BINSTR_Delete does, under a name of the manager's library that the front calls.
+int releaseRecord(CLTK_BINSTR* record);
+
 // Empty for a null or empty record.
 inline ByteView viewOf(const CLTK_BINSTR* record) {
     if (!record || !record->data || record->length <= 0) {

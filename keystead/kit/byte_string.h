@@ -27,8 +27,11 @@ public:
     explicit ByteString(ByteView bytes) { append(bytes); }
     ByteString(std::string_view text) { append(text); }
     ByteString(const std::string& text) { append(text); }
-    // A null pointer counts as an empty text.
-    ByteString(const char* text) { append(std::string_view(text ? text : "")); }
+    // A null pointer counts as an empty text. Always inline, so that a host of the manager's
+    // library carries no copy of it.
+    [[gnu::always_inline]] ByteString(const char* text) {
+        append(std::string_view(text ? text : ""));
+    }
 
     static ByteString zeros(size_t size);
 

@@ -23,6 +23,9 @@ class Error : public std::runtime_error {
 public:
     explicit Error(const std::string& message, Reason reason = Reason::Failed)
         : std::runtime_error(message), reason_(reason) {}
+    Error(const Error&) = default;
+    Error& operator=(const Error&) = default;
+    ~Error() override;
 
     Reason reason() const { return reason_; }
     int code() const { return static_cast<int>(reason_); }

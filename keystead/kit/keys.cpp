@@ -129,6 +129,8 @@ PrivateKey privateKeyOf(const EvpKey& key) {
 
 }  // namespace
 
+Key::~Key() = default;
+
 KeyKind Key::kind() const {
     return kindOf(algorithm_.oid);
 }
@@ -136,6 +138,8 @@ KeyKind Key::kind() const {
 size_t Key::primeBytes() const {
     return der::readUnsignedInteger(der::readFields(algorithm_.parameters, 3, 5)[0]).size();
 }
+
+PublicKey::~PublicKey() = default;
 
 PublicKey::PublicKey(ByteView encoding) : Key(encoding) {
     const auto fields = der::readFields(encoding, 2, 2);
@@ -183,6 +187,8 @@ ByteString PublicKey::decrypt(ByteView data) const {
     requireRsa(*this);
     return run(toEvp(*this), EVP_PKEY_verify_recover_init, EVP_PKEY_verify_recover, data);
 }
+
+PrivateKey::~PrivateKey() = default;
 
 PrivateKey::PrivateKey(ByteView encoding) : Key(encoding) {
     failingAs(Reason::BadPrivateKey, [&] {

@@ -28,7 +28,7 @@ public:
         return kind() == KeyKind::Rsa ? rsaModulusBytes() : primeBytes();
     }
 
-    virtual ~Key() = default;
+    virtual ~Key();
 
 protected:
     explicit Key(ByteView encoding) : encoding_(encoding) {}
@@ -43,6 +43,7 @@ class PublicKey final : public Key {
 public:
     // From a DER SubjectPublicKeyInfo.
     explicit PublicKey(ByteView encoding);
+    ~PublicKey() override;
 
     // The subjectPublicKey; for RSA the DER RSAPublicKey.
     const ByteString& bits() const { return bits_; }
@@ -66,6 +67,7 @@ class PrivateKey final : public Key {
 public:
     // From a DER PrivateKeyInfo. This, and unreadable key material, fail with BadPrivateKey.
     explicit PrivateKey(ByteView encoding);
+    ~PrivateKey() override;
 
     // The privateKey octets; for RSA the DER RSAPrivateKey.
     const ByteString& octets() const { return octets_; }

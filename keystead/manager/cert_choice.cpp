@@ -88,6 +88,13 @@ bool hasKeyFiles(const CertListItem& row) {
 
 }  // namespace
 
+ChosenCert::ChosenCert() = default;
+ChosenCert::ChosenCert(const ChosenCert&) = default;
+ChosenCert::ChosenCert(ChosenCert&&) noexcept = default;
+ChosenCert& ChosenCert::operator=(const ChosenCert&) = default;
+ChosenCert& ChosenCert::operator=(ChosenCert&&) noexcept = default;
+ChosenCert::~ChosenCert() = default;
+
 int GetCertNKey(CStorageWrapper& storage, const std::string& folder, const ByteString& password,
                 ByteString& certificate, ByteString& key) {
     const int code = storage.ReadDiskCertNKeys(folder, password);
@@ -106,6 +113,8 @@ CertChoice::CertChoice(ChoiceRequest request, CToolkitSession& session, CStorage
       storage_(storage),
       tokenService_(tokenService),
       list_(&session) {}
+
+CertChoice::~CertChoice() = default;
 
 int CertChoice::load(MediaType medium, std::string_view mediumName,
                      const platform::SecretString& cardPin) {

@@ -48,6 +48,13 @@ struct ChoiceRequest {
 };
 
 struct ChosenCert {
+    ChosenCert();
+    ChosenCert(const ChosenCert&);
+    ChosenCert(ChosenCert&&) noexcept;
+    ChosenCert& operator=(const ChosenCert&);
+    ChosenCert& operator=(ChosenCert&&) noexcept;
+    ~ChosenCert();
+
     MediaType medium = kMediaHardDisk;
     // The drive root of a removable disk, or the driver of a token.
     std::string mediumName;
@@ -82,6 +89,9 @@ public:
     // leaves it logged in, ready to use the key.
     CertChoice(ChoiceRequest request, CToolkitSession& session, CStorageWrapper& storage,
                CPKCS11Util* tokenService);
+    CertChoice(const CertChoice&) = delete;
+    CertChoice& operator=(const CertChoice&) = delete;
+    ~CertChoice();
 
     const ChoiceRequest& request() const { return request_; }
     CToolkitSession& session() const { return session_; }

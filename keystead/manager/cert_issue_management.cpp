@@ -33,8 +33,9 @@ bool resolvesInside(const std::string& base, const std::string& folder) {
 
 void ParseCertPolicy(std::string_view table) {
     const LoggedStep logged("ParseCertPolicy");
-    PolicyOidList.RemoveAll();
-    PolicyNameList.RemoveAll();
+    LibrarySetup& library = librarySetup();
+    library.policyOids.RemoveAll();
+    library.policyNames.RemoveAll();
     for (size_t start = 0, bar = 0; (bar = table.find('|', start)) != std::string_view::npos;
          start = bar + 1) {
         const std::string_view entry = table.substr(start, bar - start);
@@ -42,8 +43,8 @@ void ParseCertPolicy(std::string_view table) {
         const bool hasOid = colon != std::string_view::npos;
         std::string oid(hasOid ? entry.substr(0, colon) : "");
         std::ranges::replace(oid, '.', ' ');
-        PolicyOidList.Add(oid);
-        PolicyNameList.Add(hasOid ? entry.substr(colon + 1) : entry);
+        library.policyOids.Add(oid);
+        library.policyNames.Add(hasOid ? entry.substr(colon + 1) : entry);
         if (bar == 0) {
             break;
         }
@@ -63,7 +64,7 @@ int CCertIssueManagement::InitIssueManagement(const ManagerSetup& setup) {
     activeSetup_.reset();
     setup_ = setup;
     programFolder_ = folder;
-    ProgramFolder = programFolder_;
+    librarySetup().programFolder = programFolder_;
     WriteClientLog(programFolder_);
     const bool sha256 = setup.mode > kSha256ModeBase;
     hashAlgorithm_ = sha256 ? cltk::kSha256 : cltk::kSha1;

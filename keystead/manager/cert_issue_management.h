@@ -54,7 +54,7 @@ struct IssuedCert {
     ByteString tokenDriver;
 };
 
-// Fills PolicyOidList and PolicyNameList from a run of "OID:name|".
+// Fills the library set-up's policy lists from a run of "OID:name|".
 void ParseCertPolicy(std::string_view table);
 
 class CCertIssueManagement {

@@ -126,7 +126,7 @@ void ErrorReport::SetErrorInfo(std::string_view step, int code, std::string_view
 
 void ErrorReport::WriteErrorLog(std::string_view step) {
     const LoggedStep logged("WriteErrorLog");
-    keystead::WriteErrorLog(ProgramFolder, qualifiedName(step), record_);
+    keystead::WriteErrorLog(librarySetup().programFolder, qualifiedName(step), record_);
 
     const std::string description = cmpDescription(record_.detail);
     text_ =

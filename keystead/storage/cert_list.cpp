@@ -136,7 +136,7 @@ int CCertList::ReadLooseCertNKey(const CertListItem& row, bool usePassword,
 int CCertList::readCardPair(const CertListItem& row, const ByteString& pin,
                             const ByteString& password, int kind, CertKeyData& data) {
     const auto window = userInterface().showWait("저장토큰에서 인증서를 읽고 있습니다."_ko);
-    const std::string library = inFolder(ProgramFolder, cltk::kCardLibraryName);
+    const std::string library = inFolder(librarySetup().programFolder, cltk::kCardLibraryName);
     CertKeyData read;
     if (!password.empty()) {
         if (const int result =

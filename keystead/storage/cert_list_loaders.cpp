@@ -167,8 +167,9 @@ void CCertList::addLooseFiles(const std::string& folder, int medium, Rows& rows)
 int CCertList::LoadCardList(const ByteString& pin, int caMask, Rows& rows) {
     ByteString certificate;
     auto window = userInterface().showWait("저장토큰으로부터 인증서를 읽고있습니다."_ko);
-    int result = noted(session_->ReadCardCert(inFolder(ProgramFolder, cltk::kCardLibraryName),
-                                              cltk::kSigningPair, pin, certificate));
+    int result =
+        noted(session_->ReadCardCert(inFolder(librarySetup().programFolder, cltk::kCardLibraryName),
+                                     cltk::kSigningPair, pin, certificate));
     window.reset();
     if (result == kSuccess) {
         result = noted(session_->LoadCert(certificate));

@@ -63,12 +63,13 @@ constexpr Authority kAuthorities[] = {
 
 // The last entry for an identifier counts.
 std::string ownPolicyName(std::string_view oid) {
-    for (int i = std::min(PolicyOidList.size(), PolicyNameList.size()) - 1; i >= 0; --i) {
-        if (PolicyOidList[i] == oid) {
-            return PolicyNameList[i];
+    const LibrarySetup& library = librarySetup();
+    for (int i = std::min(library.policyOids.size(), library.policyNames.size()) - 1; i >= 0; --i) {
+        if (library.policyOids[i] == oid) {
+            return library.policyNames[i];
         }
     }
-    return OtherPolicyName;
+    return library.otherPolicyName;
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ struct DisplayNames {
     std::string policy;
 };
 
-// `policyOid` has blanks between its arcs. The own authority's policies are those of the set-up
-// (PolicyOidList); any other policy of that authority gets OtherPolicyName.
+// `policyOid` has blanks between its arcs. The own authority's policies are those of the library
+// set-up in force (librarySetup()); any other policy of that authority gets its other-policy name.
 DisplayNames GetCAPolicyName(std::string_view issuerO, std::string_view policyOid);
 
 }  // namespace keystead

@@ -22,6 +22,8 @@ CStorageWrapper::CStorageWrapper(std::string programFolder)
     CLTK_API_SetConfFile(context_, inFolder(programFolder_, cltk::kConfigFileName).c_str());
 }
 
+CStorageWrapper::~CStorageWrapper() = default;
+
 void CStorageWrapper::setTarget(int medium, std::string driveRoot) {
     medium_ = medium;
     driveRoot_ = std::move(driveRoot);

@@ -47,6 +47,9 @@ public:
     };
 
     explicit CStorageWrapper(std::string programFolder);
+    CStorageWrapper(const CStorageWrapper&) = delete;
+    CStorageWrapper& operator=(const CStorageWrapper&) = delete;
+    ~CStorageWrapper();
 
     void SetHashAlg(int number) { hashAlgorithm_ = number; }
     // Where CertPairSave, and so every import, puts a pair. Nowhere until this is called.

@@ -33,6 +33,10 @@ int getPolicyWithBlanks(CLTK_API_CTX* ctx, int size, char* buffer) {
 
 }  // namespace
 
+CToolkitSession::CToolkitSession() = default;
+
+CToolkitSession::~CToolkitSession() = default;
+
 void CToolkitSession::SetErrorInfo(int code, int detail, std::string_view text) {
     error_ = context_.errorRecord(code, text, detail, kMessageSize);
 }

@@ -39,6 +39,11 @@ struct TokenCertInfo {
 
 class CToolkitSession {
 public:
+    CToolkitSession();
+    CToolkitSession(const CToolkitSession&) = delete;
+    CToolkitSession& operator=(const CToolkitSession&) = delete;
+    ~CToolkitSession();
+
     int Final() { return context_.release(); }
     int SetConfFile(const std::string& path);
     void SetHashAlg(int number) { hashAlgorithm_ = number; }

@@ -75,7 +75,7 @@ void append(std::string_view folder, Precision precision, std::string_view text)
 }
 
 std::string logFolder() {
-    return ProgramFolder + "\\log";
+    return librarySetup().programFolder + "\\log";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "keystead/ui/session.h"
 
+#include "keystead/support/setup.h"
 #include "keystead/ui/qt_dialogs.h"
 #include "platform/gui_thread.h"
 
@@ -10,13 +11,17 @@ void runWithDialogs(const std::function<void()>& work) {
         work();
         return;
     }
+    // The work stays under its library's set-up on the threads that it moves to.
+    LibrarySetup& library = librarySetup();
     platform::runOnGuiThread([&] {
+        const ForLibrary onGuiThread(library);
         if (!platform::canShowWindows()) {
             work();
             return;
         }
         GuiLink link;
         link.serve([&] {
+            const ForLibrary onWorker(library);
             const auto qtDialogs = makeQtDialogs(link);
             const auto qtUser = makeQtUserInterface(link);
             const DialogsScope dialogsInForce(*qtDialogs);

@@ -19,8 +19,8 @@ def elf_files(folder):
 def test_holds_the_programs_libraries_headers_and_samples(install_prefix):
     for program in ("jxQM", "jxQMSvc", "jxQMSetup", "jxQMCertUtil", "jxQMUtil"):
         assert os.access(install_prefix / "bin" / program, os.X_OK), program
-    for library in ("Keystead", "ZEVRA_PKI_DLL", "ZEVRA_CRYPT_DLL", "AxQMClientX", "QMToolkit",
-                    "QMXMLToolkit"):
+    for library in ("Keystead", "KeysteadCore", "ZEVRA_PKI_DLL", "ZEVRA_CRYPT_DLL", "AxQMClientX",
+                    "QMToolkit", "QMXMLToolkit"):
         assert (install_prefix / f"lib/lib{library}.so").is_file(), library
     assert (install_prefix / "include/zevra/keystead/keystead.h").is_file()
     assert (install_prefix / "share/zevra/zevra.conf.sample").is_file()
@@ -56,7 +56,8 @@ def test_the_installed_agent_serves_its_three_modules(install_prefix, credential
         maps = Path(f"/proc/{agent.process.pid}/maps").read_text()
     assert base64["code"] == 0 and invoice["code"] == 0 and issuance["code"] == 0, \
         (base64, invoice, issuance)
-    for library in ("libQMToolkit.so", "libQMXMLToolkit.so", "libAxQMClientX.so"):
+    for library in ("libQMToolkit.so", "libQMXMLToolkit.so", "libAxQMClientX.so",
+                    "libKeysteadCore.so"):
         assert str(install_prefix / "lib" / library) in maps, library
     assert str(BUILD_DIR) not in maps
 

@@ -38,8 +38,9 @@ TEST(SetUp, ReadsThePolicyTable) {
              {"|1.2.3:a|", {""}, {""}},
          }) {
         ASSERT_EQ(setUpWith("Quillmark", table), 0);
-        EXPECT_EQ(Texts(PolicyOidList.begin(), PolicyOidList.end()), oids);
-        EXPECT_EQ(Texts(PolicyNameList.begin(), PolicyNameList.end()), names);
+        EXPECT_EQ(Texts(librarySetup().policyOids.begin(), librarySetup().policyOids.end()), oids);
+        EXPECT_EQ(Texts(librarySetup().policyNames.begin(), librarySetup().policyNames.end()),
+                  names);
     }
 }
 

@@ -58,10 +58,10 @@ TEST(FolderListing, PatternsMatchInAnyCase) {
 
 TEST(ClientLog, EachRecordBeginsWithALineBreakAndTheTime) {
     WriteClientLog("before the set-up");
-    ProgramFolder = home().string() + "\\program\\";
+    librarySetup().programFolder = home().string() + "\\program\\";
     WriteClientLog("시작"_ko);
     WriteClientLogPair("name", "100%s");
-    ProgramFolder.clear();
+    librarySetup().programFolder.clear();
     const std::string stamp = "\r\n[0-9]{4}-[0-9-]{5} [0-9:]{8} ";
     EXPECT_THAT(test::readText(home() / "program/log/Client_log.log"),
                 testing::MatchesRegex(stamp + "시작" + stamp + "name : 100%s"));
@@ -71,10 +71,10 @@ TEST(ClientLog, AListingOfSubfoldersKeepsARecordForEachFolderAndOneAtItsEnd) {
     for (const char* name : {"b", "a"}) {
         test::writeFile(home() / "User" / name / "signCert.der", "x");
     }
-    ProgramFolder = home().string() + "\\program\\";
+    librarySetup().programFolder = home().string() + "\\program\\";
     CStrArray names;
     EXPECT_EQ(ListSubFolders(home().string() + "\\User\\", "*.*", names), 2);
-    ProgramFolder.clear();
+    librarySetup().programFolder.clear();
     const std::string stamp = "\r\n[0-9]{4}-[0-9-]{5} [0-9:]{8} ";
     EXPECT_THAT(
         test::readText(home() / "program/log/Client_log.log"),
@@ -97,10 +97,10 @@ TEST(ClientLog, AListingsRecordsRollOneByOne) {
     const size_t room = stampSize + std::string("bResult is true").size() + stampSize +
                         std::string("wfd.dwFileAttributes = 10, a").size();
     test::writeFile(log, std::string(kLimit - room, 'x'));
-    ProgramFolder = home().string() + "\\program\\";
+    librarySetup().programFolder = home().string() + "\\program\\";
     CStrArray names;
     EXPECT_EQ(ListSubFolders(home().string() + "\\User\\", "*.*", names), 2);
-    ProgramFolder.clear();
+    librarySetup().programFolder.clear();
 
     const std::string old = test::readText(log.string() + ".1");
     EXPECT_EQ(old.size(), kLimit);

@@ -11,13 +11,13 @@ namespace fs = std::filesystem;
 class List : public Storage {
 protected:
     ~List() override {
-        PolicyOidList.RemoveAll();
-        PolicyNameList.RemoveAll();
+        librarySetup().policyOids.RemoveAll();
+        librarySetup().policyNames.RemoveAll();
     }
 
     static void namePolicy(const char* oid, const char* name) {
-        PolicyOidList.Add(oid);
-        PolicyNameList.Add(name);
+        librarySetup().policyOids.Add(oid);
+        librarySetup().policyNames.Add(name);
     }
 
     std::vector<std::string> listedFolders(int caMask) {
