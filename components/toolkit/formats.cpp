@@ -38,6 +38,20 @@ Bytes bytesOf(const ByteArray& array) {
     return platform::toBytes(array.view());
 }
 
+/// The installed list of CAs, read once; without it no certificate is valid and no path is found.
+void loadCaList() {
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        try {
+            PKIToolKitMain::CAChainInitialize(nullptr, nullptr);
+            // The page names the policies that it accepts, and the session checks them.
+            PKIToolKitMain::setAllowAnyPolcies(true);
+        } catch (const std::exception&) {
+            // Every validation then reports its certificate as untrusted.
+        }
+    });
+}
+
 /// Runs a step of the PKI toolkit, and turns its exception into the toolkit's failure.
 template <typename Work>
 auto translated(Status status, const Work& work) {
@@ -187,6 +201,14 @@ Bytes signWith(CMSSignedData& message, const Signer& signer, const SigningSettin
                               kSameCertAdded);
     if (settings.signingTime) {
         message.setSigningTime(nullptr);
+    }
+    if (settings.includeCertificatePath) {
+        loadCaList();
+        QMPKI::X509Certificate certificate;
+        translated(kBadCertificate,
+                   [&] { certificate.decode(ByteArray(ByteView(signer.certificate))); });
+        // A CA that an earlier signer's path holds already is carried once.
+        message.addAllCACertificate(&certificate, kSameCertSkipped);
     }
     ByteArray toBeSigned;
     message.getTobeSigned(true, &toBeSigned);
@@ -910,17 +932,7 @@ std::optional<SigFile> readSigDocumentFile(const std::string& path, bool verify)
 }
 
 Finding validateCertificate(ByteView certificate) {
-    static std::once_flag loaded;
-    std::call_once(loaded, [] {
-        try {
-            // The installed list of CAs; without it no certificate is valid.
-            PKIToolKitMain::CAChainInitialize(nullptr, nullptr);
-            // The page names the policies that it accepts, and the session checks them.
-            PKIToolKitMain::setAllowAnyPolcies(true);
-        } catch (const std::exception&) {
-            // Every validation then reports its certificate as untrusted.
-        }
-    });
+    loadCaList();
     QMPKI::X509Certificate decoded;
     try {
         decoded.decode(ByteArray(certificate));

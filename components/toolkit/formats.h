@@ -34,6 +34,8 @@ struct Signer {
 struct SigningSettings {
     bool includeContent = true;
     bool signingTime = true;
+    /// The signer's CA certificates up to the root, as far as the installed CA list has them.
+    bool includeCertificatePath = false;
     /// A time-stamp authority (RFC 3161) that stamps the signature value, or empty for none.
     std::string timeStampUrl = {};
 };

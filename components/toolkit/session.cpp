@@ -309,6 +309,7 @@ Bytes certificateBytes(std::string_view text) {
 
 struct Session::State {
     std::string policies;
+    SigningSettings signing;
     std::map<std::string, std::string> settings;
     CipherChoice cipher;
     platform::SecretBytes key;
@@ -357,8 +358,9 @@ void Session::forgetProduct() {
 
 // Settings.
 
-void Session::configure(Text initPolicies) {
+void Session::configure(Text initPolicies, bool includeCertificatePath) {
     state_->policies = initPolicies;
+    state_->signing.includeCertificatePath = includeCertificatePath;
 }
 
 void Session::setEach(Text name, Text value) {
@@ -479,7 +481,7 @@ void Session::envelopedKey(int32_t pair, Text recipient) {
 // Signing and verification.
 
 void Session::signData(Text data) {
-    product = toBase64(signContent(bytesOfText(data), state_->signer(), {}));
+    product = toBase64(signContent(bytesOfText(data), state_->signer(), state_->signing));
 }
 
 void Session::signDataStamped(Text data) {
@@ -487,7 +489,7 @@ void Session::signDataStamped(Text data) {
     if (url == state_->settings.end() || url->second.empty()) {
         fail(kNoTimeStampAuthority);
     }
-    SigningSettings settings;
+    SigningSettings settings = state_->signing;
     settings.timeStampUrl = url->second;
     product = toBase64(signContent(bytesOfText(data), state_->signer(), settings));
 }
@@ -499,7 +501,7 @@ void Session::loginData(Text sessionId, Text identityNumber, Text userInfo) {
     // Signed by the subscriber, and sealed for the server.
     const Bytes message = loginMessage(bytesOfText(sessionId), credential().identityRandom(),
                                        bytesOfText(identityNumber), bytesOfText(userInfo));
-    const Bytes signedMessage = signContent(message, state_->signer(), {});
+    const Bytes signedMessage = signContent(message, state_->signer(), state_->signing);
     product = toBase64(envelope(signedMessage, state_->peer, state_->cipher));
 }
 
@@ -512,11 +514,13 @@ void Session::signFile(Text dataFile, Text signedFile) {
     if (content.size == 0) {
         // Signed in memory, as it always was, since it has nothing to stream.
         product = state_->outputs.write(
-            signedFile, signContent(readPageFile(dataFile), state_->signer(), {}), dataFile);
+            signedFile, signContent(readPageFile(dataFile), state_->signer(), state_->signing),
+            dataFile);
         return;
     }
     const MessageAround message = whileUnchanged(content, [&] {
-        return signFileContent(content.path.string(), content.size, state_->signer(), {});
+        return signFileContent(content.path.string(), content.size, state_->signer(),
+                               state_->signing);
     });
     product = state_->outputs.write(signedFile, filledAround(message, content, 0, content.size),
                                     dataFile);
@@ -524,13 +528,14 @@ void Session::signFile(Text dataFile, Text signedFile) {
 
 void Session::addSignToData(Text signedData) {
     const Bytes earlier = decoded(signedData);
-    product = toBase64(signContent({}, state_->signer(), {}, &earlier));
+    product = toBase64(signContent({}, state_->signer(), state_->signing, &earlier));
 }
 
 void Session::addSignToFile(Text signedFile, Text addedFile) {
     const StreamedFile file = streamedPageFile(signedFile);
-    if (const auto around = whileUnchanged(
-            file, [&] { return addSignerToFile(file.path.string(), state_->signer(), {}); })) {
+    if (const auto around = whileUnchanged(file, [&] {
+            return addSignerToFile(file.path.string(), state_->signer(), state_->signing);
+        })) {
         product = state_->outputs.write(
             addedFile,
             filledAround(around->message, file, around->contentOffset, around->contentSize),
@@ -538,8 +543,8 @@ void Session::addSignToFile(Text signedFile, Text addedFile) {
         return;
     }
     const Bytes earlier = messageBytes(readPageFile(signedFile));
-    product = state_->outputs.write(addedFile, signContent({}, state_->signer(), {}, &earlier),
-                                    signedFile);
+    product = state_->outputs.write(
+        addedFile, signContent({}, state_->signer(), state_->signing, &earlier), signedFile);
 }
 
 void Session::verifyData(Text signedData) {
@@ -655,8 +660,8 @@ void Session::makeSigData(Text content, Text fileName, Text time) {
     const std::string given =
         time.empty() ? timeText(std::chrono::system_clock::to_time_t(platform::clock().now()))
                      : std::string(time);
-    product = toBase64(
-        makeSigDocument(bytesOfText(content), baseName(fileName), given, state_->signer(), {}));
+    product = toBase64(makeSigDocument(bytesOfText(content), baseName(fileName), given,
+                                       state_->signer(), state_->signing));
 }
 
 void Session::makeSigFile(Text contentFile, Text sigFile) {
@@ -666,13 +671,14 @@ void Session::makeSigFile(Text contentFile, Text sigFile) {
         product =
             state_->outputs.write(sigFile,
                                   makeSigDocument({}, baseName(contentFile), modificationTime(path),
-                                                  state_->signer(), {}),
+                                                  state_->signer(), state_->signing),
                                   contentFile);
         return;
     }
     const MessageAround document = whileUnchanged(content, [&] {
         return sigDocumentAround(content.path.string(), 0, content.size, baseName(contentFile),
-                                 timeText(content.before.st_mtime), state_->signer(), {});
+                                 timeText(content.before.st_mtime), state_->signer(),
+                                 state_->signing);
     });
     product = state_->outputs.write(sigFile, filledAround(document, content, 0, content.size),
                                     contentFile);
@@ -682,7 +688,7 @@ void Session::addSignToSigData(Text sigData) {
     const SigDocument earlier = readSig(decoded(sigData));
     const Bytes stored = decoded(sigData);
     product = toBase64(makeSigDocument(earlier.content, earlier.fileName, earlier.modificationTime,
-                                       state_->signer(), {}, &stored));
+                                       state_->signer(), state_->signing, &stored));
 }
 
 void Session::addSignToSigFile(Text sigFile, Text newSigFile) {
@@ -691,8 +697,8 @@ void Session::addSignToSigFile(Text sigFile, Text newSigFile) {
         const MessageAround document = whileUnchanged(file, [&] {
             return sigDocumentAround(file.path.string(), found->contentOffset, found->contentSize,
                                      baseName(found->document.fileName),
-                                     found->document.modificationTime, state_->signer(), {},
-                                     &found->signedData);
+                                     found->document.modificationTime, state_->signer(),
+                                     state_->signing, &found->signedData);
         });
         product = state_->outputs.write(
             newSigFile, filledAround(document, file, found->contentOffset, found->contentSize),
@@ -704,7 +710,7 @@ void Session::addSignToSigFile(Text sigFile, Text newSigFile) {
     product = state_->outputs.write(
         newSigFile,
         makeSigDocument(earlier.content, earlier.fileName, earlier.modificationTime,
-                        state_->signer(), {}, &stored),
+                        state_->signer(), state_->signing, &stored),
         sigFile);
 }
 

@@ -30,8 +30,9 @@ public:
     std::string errorMessage;
 
     // Settings.
-    /// The policies that a certificate must have to be chosen.
-    void configure(Text initPolicies);
+    /// The policies that a certificate must have to be chosen, and whether a signature carries
+    /// the signer's CA certificates.
+    void configure(Text initPolicies, bool includeCertificatePath);
     void setEach(Text name, Text value);
     void setCipher(int32_t algorithm, int32_t mode);
     void setPeer(Text certificate);

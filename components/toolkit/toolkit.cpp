@@ -102,11 +102,14 @@ public:
         return forward<&Session::openFile>(status, envelopedFile, dataFile);
     }
 
+    // A page that leaves a flag out sends it off, and has always had its content and signing time
+    // in signed data and both lists checked: those flags cannot turn them off. The site and the
+    // directory are the agent's to know, and the trust list is the installed one.
     HResult SetConfig(Text /*siteName*/, Text /*ldapInfo*/, Text /*ctlInfo*/, Text initPolicies,
-                      int32_t /*includeCertPath*/, int32_t /*includeSigningTime*/,
+                      int32_t includeCertPath, int32_t /*includeSigningTime*/,
                       int32_t /*includeCrl*/, int32_t /*includeContent*/, int32_t /*crlCheck*/,
                       int32_t /*arlCheck*/, Status* status) override {
-        return forward<&Session::configure>(status, initPolicies);
+        return forward<&Session::configure>(status, initPolicies, includeCertPath != 0);
     }
     HResult SetEachConfig(Text name, Text value, Status* status) override {
         return forward<&Session::setEach>(status, name, value);

@@ -144,6 +144,43 @@ def test_a_revoked_signer_is_reported_with_its_time(subscriber, site):
     assert re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d", validation["certRevokedTime"])
 
 
+def carried_subjects(message, home):
+    """The subjects of the certificates that a DER message carries, as openssl names them."""
+    certificates = home / "carried.pem"
+    openssl("cms", "-verify", "-noverify", "-binary", "-inform", "DER", "-certsout",
+            str(certificates), "-out", "/dev/null", data=message)
+    pem = certificates.read_text()
+    blocks = re.findall(r"-----BEGIN CERTIFICATE-----.*?-----END CERTIFICATE-----\n", pem, re.S)
+    return sorted(openssl("x509", "-noout", "-subject", "-nameopt", "RFC2253",
+                          data=block.encode()).decode().strip() for block in blocks)
+
+
+def test_the_certificate_path_goes_into_a_signature_on_request(subscriber, site, home, files):
+    authority = site.authority.describe()
+    expected = sorted(openssl("x509", "-inform", "DER", "-noout", "-subject", "-nameopt",
+                              "RFC2253", data=certificate).decode().strip()
+                      for certificate in (authority["ca"], authority["root"]))
+    own = success(subscriber.signed("signData", {"data": "a"}))
+    [alone] = carried_subjects(der(own["signedData"]), home)
+    assert alone not in expected
+
+    signed = success(subscriber.signed("signData", {"data": "a"}, includeCertPath=True))
+    assert carried_subjects(der(signed["signedData"]), home) == sorted(expected + [alone])
+    # A second signer of the same path carries no CA twice, and a file is signed alike.
+    added = success(subscriber.signed("addSignInSignedData", {"signedData": signed["signedData"]},
+                                      includeCertPath=True))
+    carried = carried_subjects(der(added["signedData"]), home)
+    assert [subject for subject in carried if subject != alone] == expected
+    (files / "path.txt").write_text("a file")
+    written = success(subscriber.signed(
+        "signFile", {"dataFile": str(files / "path.txt"),
+                     "signedDataFile": str(files / "path.p7")}, includeCertPath=True))
+    assert carried_subjects(Path(written["signedFile"]).read_bytes(),
+                            home) == sorted(expected + [alone])
+    assert success(subscriber.call("verifySignedData", {"data": signed["signedData"]}))[
+        "content"] == "a"
+
+
 def signed_data_of(content_info):
     outer, _ = decoder.decode(content_info, asn1Spec=rfc5652.ContentInfo())
     return decoder.decode(outer["content"], asn1Spec=rfc5652.SignedData())[0]
