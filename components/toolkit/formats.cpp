@@ -24,6 +24,7 @@
 #include "pkitoolkit/src/util/secure_random.h"
 #include "pkitoolkit/src/x509/certificate.h"
 #include "pkitoolkit/src/x509/codes.h"
+#include "pkitoolkit/src/x509/crl.h"
 #include "platform/code_page.h"
 
 namespace components::toolkit {
@@ -202,13 +203,24 @@ Bytes signWith(CMSSignedData& message, const Signer& signer, const SigningSettin
     if (settings.signingTime) {
         message.setSigningTime(nullptr);
     }
-    if (settings.includeCertificatePath) {
+    if (settings.includeCertificatePath || settings.includeCrl) {
         loadCaList();
         QMPKI::X509Certificate certificate;
         translated(kBadCertificate,
                    [&] { certificate.decode(ByteArray(ByteView(signer.certificate))); });
-        // A CA that an earlier signer's path holds already is carried once.
-        message.addAllCACertificate(&certificate, kSameCertSkipped);
+        if (settings.includeCertificatePath) {
+            // A CA that an earlier signer's path holds already is carried once.
+            message.addAllCACertificate(&certificate, kSameCertSkipped);
+        }
+        if (settings.includeCrl) {
+            // Only a genuine, current list that clears the signer goes in.
+            certificate.validateChain();
+            certificate.validateCRL();
+            X509CRL list;
+            ByteArray der;
+            certificate.fetchCRL(&list, &der, false);
+            message.setCRL(der);
+        }
     }
     ByteArray toBeSigned;
     message.getTobeSigned(true, &toBeSigned);
@@ -931,7 +943,11 @@ std::optional<SigFile> readSigDocumentFile(const std::string& path, bool verify)
     });
 }
 
-Finding validateCertificate(ByteView certificate) {
+namespace {
+
+/// What `check` of the decoded certificate finds, once the CA list is loaded.
+template <typename Check>
+Finding findingOf(ByteView certificate, const Check& check) {
     loadCaList();
     QMPKI::X509Certificate decoded;
     try {
@@ -940,7 +956,7 @@ Finding validateCertificate(ByteView certificate) {
         return {kBadCertificate, error.what()};
     }
     try {
-        if (decoded.validate()) {
+        if (check(decoded)) {
             return {};
         }
         return {kUntrustedCertificate, ""};
@@ -956,6 +972,27 @@ Finding validateCertificate(ByteView certificate) {
                               ? text
                               : text.substr(from + start.size(), to - from - start.size())};
     }
+}
+
+}  // namespace
+
+Finding validateCertificate(ByteView certificate) {
+    return findingOf(certificate,
+                     [](const QMPKI::X509Certificate& decoded) { return decoded.validate(); });
+}
+
+Finding checkRevocation(ByteView certificate, bool crl, bool arl) {
+    return findingOf(certificate, [&](const QMPKI::X509Certificate& decoded) {
+        // The lists are fetched from where the certificate says only once its issuer is known.
+        decoded.validateChain();
+        if (arl && !decoded.isSelfSignedCA()) {
+            decoded.validateARL();
+        }
+        if (crl && !decoded.isSelfSignedCA()) {
+            decoded.validateCRL();
+        }
+        return true;
+    });
 }
 
 Bytes loginMessage(ByteView sessionId, ByteView random, ByteView identityNumber,

@@ -36,6 +36,8 @@ struct SigningSettings {
     bool signingTime = true;
     /// The signer's CA certificates up to the root, as far as the installed CA list has them.
     bool includeCertificatePath = false;
+    /// The CRL of the signer's issuer, which must clear the signer.
+    bool includeCrl = false;
     /// A time-stamp authority (RFC 3161) that stamps the signature value, or empty for none.
     std::string timeStampUrl = {};
 };
@@ -240,5 +242,8 @@ struct Finding {
 };
 /// The link to a CA of the installed CA list, the validity and the revocation lists.
 Finding validateCertificate(ByteView certificate);
+/// The link to a CA of the installed CA list, and the lists asked for: the CRL of the issuer, the
+/// ARL of the root.
+Finding checkRevocation(ByteView certificate, bool crl, bool arl);
 
 }  // namespace components::toolkit

@@ -310,6 +310,9 @@ Bytes certificateBytes(std::string_view text) {
 struct Session::State {
     std::string policies;
     SigningSettings signing;
+    // Whether a verification also checks each signer against its issuer's CRL, the root's ARL.
+    bool crlCheck = false;
+    bool arlCheck = false;
     std::map<std::string, std::string> settings;
     CipherChoice cipher;
     platform::SecretBytes key;
@@ -331,6 +334,22 @@ struct Session::State {
         return {platform::toBytes(chosen->certificate().encoding()), [chosen](ByteView digest) {
                     return chosen->signDigest(kit::Digest::Sha256, digest);
                 }};
+    }
+
+    /// Fails for the first signer whose certificate the lists asked for do not clear.
+    void requireCleared(const std::vector<FoundSigner>& found) const {
+        if (!crlCheck && !arlCheck) {
+            return;
+        }
+        for (const FoundSigner& one : found) {
+            const Finding finding = checkRevocation(one.certificate, crlCheck, arlCheck);
+            if (finding.status == kRevoked) {
+                fail(kRevoked, finding.text);
+            }
+            if (finding.status != 0) {
+                fail(kUntrustedCertificate, finding.text);
+            }
+        }
     }
 
     const platform::SecretBytes& keyFor(std::string_view given) {
@@ -358,9 +377,12 @@ void Session::forgetProduct() {
 
 // Settings.
 
-void Session::configure(Text initPolicies, bool includeCertificatePath) {
+void Session::configure(Text initPolicies, const Inclusions& inclusions) {
     state_->policies = initPolicies;
-    state_->signing.includeCertificatePath = includeCertificatePath;
+    state_->signing.includeCertificatePath = inclusions.certificatePath;
+    state_->signing.includeCrl = inclusions.crl;
+    state_->crlCheck = inclusions.crlCheck;
+    state_->arlCheck = inclusions.arlCheck;
 }
 
 void Session::setEach(Text name, Text value) {
@@ -550,6 +572,7 @@ void Session::addSignToFile(Text signedFile, Text addedFile) {
 void Session::verifyData(Text signedData) {
     state_->signers.clear();
     VerifiedMessage verified = verifySigned(decoded(signedData));
+    state_->requireCleared(verified.signers);
     state_->signers = std::move(verified.signers);
     product = textOf(verified.content);
 }
@@ -562,6 +585,7 @@ void Session::verifyFile(Text signedFile, Text dataFile, Text contentFile) {
         VerifiedMessage verified = whileUnchanged(content, [&] {
             return verifySignedWithFile(message, content.path.string(), content.size);
         });
+        state_->requireCleared(verified.signers);
         if (!dataFile.empty()) {
             product =
                 verified.content.empty() && content.size != 0
@@ -577,6 +601,7 @@ void Session::verifyFile(Text signedFile, Text dataFile, Text contentFile) {
     const StreamedFile file = streamedPageFile(signedFile);
     if (auto verified =
             whileUnchanged(file, [&] { return verifySignedFile(file.path.string()); })) {
+        state_->requireCleared(verified->signers);
         if (!dataFile.empty()) {
             product = state_->outputs.write(dataFile, [&](platform::StagedFile& staged) {
                 return copyInto(staged, file, verified->contentOffset, verified->contentSize);
@@ -587,6 +612,7 @@ void Session::verifyFile(Text signedFile, Text dataFile, Text contentFile) {
     }
     const Bytes message = messageBytes(readPageFile(signedFile));
     VerifiedMessage verified = verifySigned(message);
+    state_->requireCleared(verified.signers);
     if (!dataFile.empty()) {
         product = state_->outputs.write(dataFile, verified.content);
     }
@@ -718,6 +744,7 @@ void Session::verifySigData(Text sigData, Text contentFolder) {
     state_->signers.clear();
     state_->sig.reset();
     SigDocument read = readSig(decoded(sigData));
+    state_->requireCleared(read.signers);
     if (!contentFolder.empty()) {
         product =
             state_->outputs.write(std::string(contentFolder) + "/" + read.fileName, read.content);
@@ -738,6 +765,7 @@ void Session::verifySigFile(Text sigFile, Text contentFolder) {
         }
         SigDocument& read = found->document;
         read.fileName = baseName(read.fileName);
+        state_->requireCleared(read.signers);
         if (!contentFolder.empty()) {
             product = state_->outputs.write(std::string(contentFolder) + "/" + read.fileName,
                                             [&](platform::StagedFile& staged) {

@@ -30,9 +30,16 @@ public:
     std::string errorMessage;
 
     // Settings.
-    /// The policies that a certificate must have to be chosen, and whether a signature carries
-    /// the signer's CA certificates.
-    void configure(Text initPolicies, bool includeCertificatePath);
+    /// What a signature carries besides its signer's certificate, and what a verification checks
+    /// besides the signatures.
+    struct Inclusions {
+        bool certificatePath = false;  ///< The signer's CA and root certificates.
+        bool crl = false;              ///< The CRL of the signer's issuer.
+        bool crlCheck = false;         ///< Each signer against its issuer's CRL.
+        bool arlCheck = false;         ///< Each signer's CA against the root's ARL.
+    };
+    /// The policies that a certificate must have to be chosen, and the inclusions.
+    void configure(Text initPolicies, const Inclusions& inclusions);
     void setEach(Text name, Text value);
     void setCipher(int32_t algorithm, int32_t mode);
     void setPeer(Text certificate);

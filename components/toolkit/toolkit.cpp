@@ -103,13 +103,15 @@ public:
     }
 
     // A page that leaves a flag out sends it off, and has always had its content and signing time
-    // in signed data and both lists checked: those flags cannot turn them off. The site and the
-    // directory are the agent's to know, and the trust list is the installed one.
+    // in signed data: those two flags cannot turn them off. The site and the directory are the
+    // agent's to know, and the trust list is the installed one.
     HResult SetConfig(Text /*siteName*/, Text /*ldapInfo*/, Text /*ctlInfo*/, Text initPolicies,
-                      int32_t includeCertPath, int32_t /*includeSigningTime*/,
-                      int32_t /*includeCrl*/, int32_t /*includeContent*/, int32_t /*crlCheck*/,
-                      int32_t /*arlCheck*/, Status* status) override {
-        return forward<&Session::configure>(status, initPolicies, includeCertPath != 0);
+                      int32_t includeCertPath, int32_t /*includeSigningTime*/, int32_t includeCrl,
+                      int32_t /*includeContent*/, int32_t crlCheck, int32_t arlCheck,
+                      Status* status) override {
+        const Session::Inclusions inclusions{includeCertPath != 0, includeCrl != 0, crlCheck != 0,
+                                             arlCheck != 0};
+        return forward<&Session::configure>(status, initPolicies, inclusions);
     }
     HResult SetEachConfig(Text name, Text value, Status* status) override {
         return forward<&Session::setEach>(status, name, value);

@@ -181,6 +181,64 @@ def test_the_certificate_path_goes_into_a_signature_on_request(subscriber, site,
         "content"] == "a"
 
 
+def test_a_signature_carries_the_crl_and_a_verification_checks_the_lists_on_request(
+        subscriber, site, home):
+    authority = site.authority.describe()
+    chain = home / "chain.pem"
+    chain.write_bytes(b"".join(openssl("x509", "-inform", "DER", data=certificate)
+                               for certificate in (authority["ca"], authority["root"])))
+    signed = success(subscriber.signed("signData", {"data": "x"}, includeCRL=True))["signedData"]
+    assert not signed_data_of(der(success(subscriber.signed("signData", {"data": "x"}))[
+        "signedData"]))["crls"].hasValue()
+    [carried] = signed_data_of(der(signed))["crls"]
+    issuer = openssl("crl", "-inform", "DER", "-noout", "-issuer", "-nameopt", "RFC2253",
+                     data=encoder.encode(carried["crl"]))
+    assert issuer.split(b"=", 1)[1] == openssl(
+        "x509", "-inform", "DER", "-noout", "-subject", "-nameopt", "RFC2253",
+        data=authority["ca"]).split(b"=", 1)[1]
+    # openssl checks the signer against the list that the message carries.
+    assert openssl("cms", "-verify", "-binary", "-inform", "DER", "-CAfile", str(chain),
+                   "-crl_check", "-purpose", "any", data=der(signed)) == b"x"
+
+    check = {"data": signed}
+    assert success(subscriber.call("verifySignedData", check, crlCheckOption=True,
+                                   arlCheckOption=True))["content"] == "x"
+    [signer] = success(subscriber.call("verifySignedData", check))["signerInfo"]
+    site.authority.revoke(der(signer["certInfo"]["cert"]))
+    lists = site.authority.publish_lists()
+    signer_pem = certificate_pem(signer["certInfo"]["cert"], home, "signer.pem")
+    (home / "now.crl").write_bytes(openssl("crl", "-inform", "DER", data=lists["crl"]))
+    refused = subprocess.run(["openssl", "verify", "-crl_check", "-CAfile", str(chain),
+                              "-CRLfile", str(home / "now.crl"), "-purpose", "any",
+                              str(signer_pem)], capture_output=True)
+    assert b"certificate revoked" in refused.stdout + refused.stderr
+
+    assert success(subscriber.call("verifySignedData", check))["content"] == "x"
+    assert success(subscriber.call("verifySignedData", check, arlCheckOption=True))[
+        "content"] == "x"
+    revoked = subscriber.call("verifySignedData", check, crlCheckOption=True)
+    assert failure(revoked) == 141
+    assert re.search(r"\(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\)$", revoked["data"]["errorMessage"])
+    sig = success(subscriber.signed("makeSigData", {"content": "eQ==", "fileName": "y.txt"},
+                                    requireBase64Encode=False))
+    assert failure(subscriber.call("verifySigData", {"sigData": sig["sigData"]},
+                                   crlCheckOption=True)) == 141
+
+    # The root withdraws the CA, and only the ARL says so.
+    site.authority.revoke(authority["ca"])
+    (home / "arl.crl").write_bytes(
+        openssl("crl", "-inform", "DER", data=site.authority.publish_lists("root")["arl"]))
+    root, ca = home / "root.pem", home / "ca.pem"
+    root.write_bytes(openssl("x509", "-inform", "DER", data=authority["root"]))
+    ca.write_bytes(openssl("x509", "-inform", "DER", data=authority["ca"]))
+    refused = subprocess.run(["openssl", "verify", "-crl_check", "-CAfile", str(root),
+                              "-CRLfile", str(home / "arl.crl"), "-purpose", "any", str(ca)],
+                             capture_output=True)
+    assert b"certificate revoked" in refused.stdout + refused.stderr
+    assert success(subscriber.call("verifySignedData", check))["content"] == "x"
+    assert failure(subscriber.call("verifySignedData", check, arlCheckOption=True)) == 141
+
+
 def signed_data_of(content_info):
     outer, _ = decoder.decode(content_info, asn1Spec=rfc5652.ContentInfo())
     return decoder.decode(outer["content"], asn1Spec=rfc5652.SignedData())[0]
