@@ -53,6 +53,10 @@ void prepare(OssControl& control, Coding coding) {
         control.setEncodingFlags(kept | asn1::kNoConstraints);
         control.setDecodingFlags(kept | asn1::kNoConstraints);
     }
+    if (coding == Coding::Fields) {
+        control.setEncodingFlags(control.getEncodingFlags() | asn1::kFieldsOnly);
+        control.setDecodingFlags(control.getDecodingFlags() | asn1::kFieldsOnly);
+    }
 }
 
 // `operation` returns the runtime's code where no error handler has been installed.
@@ -77,6 +81,16 @@ ByteArray encodePdu(const Logger& log, const PDU& pdu, Coding coding, Site site)
         log, {kEncodingFailed, site}, coding,
         [&](OssControl& control) { return pdu.encode(control, output); });
     return ByteArray(&output);
+}
+
+Surrounding encodePduAround(const Logger& log, const PDU& pdu, const void* hole, uint64_t holeSize,
+                            Coding coding, Site site) {
+    EncodedBuffer head;
+    EncodedBuffer tail;
+    underControl<QMPKI::ASN1EncodingException>(
+        log, {kEncodingFailed, site}, coding,
+        [&](OssControl& control) { return pdu.encodeAround(control, hole, holeSize, head, tail); });
+    return {ByteArray(&head), ByteArray(&tail)};
 }
 
 void decodePdu(const Logger& log, PDU& pdu, platform::ByteView der, Coding coding, Site site) {

@@ -41,9 +41,21 @@ enum class Coding {
     Lenient,
     // DER only, no check of sizes and ranges, and open values stay encoded.
     Unconstrained,
+    // As Standard, for the fields of a SEQUENCE without its tag and length.
+    Fields,
 };
 
 PKI_API ByteArray encodePdu(const Logger& log, const PDU& pdu, Coding coding, Site site);
+
+// The DER before and after the bytes of a content that is written as it is read.
+struct Surrounding {
+    ByteArray head;
+    ByteArray tail;
+};
+// The encoding of a value whose empty OCTET STRING or ANY at `hole` stands for `holeSize` bytes
+// (for an ANY, a whole encoding of that size). Without a hole, all is in `head`.
+PKI_API Surrounding encodePduAround(const Logger& log, const PDU& pdu, const void* hole,
+                                    uint64_t holeSize, Coding coding, Site site);
 PKI_API void decodePdu(const Logger& log, PDU& pdu, platform::ByteView der, Coding coding,
                        Site site);
 
@@ -53,6 +65,15 @@ ByteArray encodeDer(const Logger& log, const typename Pdu::Value& value,
     Pdu pdu;
     pdu.set_data(value);
     return encodePdu(log, pdu, coding, site);
+}
+
+template <class Pdu>
+Surrounding encodeDerAround(const Logger& log, const typename Pdu::Value& value, const void* hole,
+                            uint64_t holeSize, Coding coding = Coding::Standard,
+                            Site site = Site::current()) {
+    Pdu pdu;
+    pdu.set_data(value);
+    return encodePduAround(log, pdu, hole, holeSize, coding, site);
 }
 
 template <class Pdu>

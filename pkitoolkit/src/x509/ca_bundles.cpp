@@ -1,7 +1,5 @@
 #include "pkitoolkit/src/x509/ca_bundles.h"
 
-#include <array>
-
 #include "pkitoolkit/src/util/der.h"
 #include "pkitoolkit/src/util/file_util.h"
 #include "pkitoolkit/src/util/guards.h"
@@ -17,8 +15,6 @@ using QMPKI::X509Certificate;
 namespace {
 
 constinit const Logger kLog{"CAPubsTrans"};
-
-constexpr unsigned char kSequenceTag = 0x30;
 
 std::string base64Of(std::string_view hex) {
     return platform::toBase64(platform::fromHex(hex).value_or(platform::Bytes()));
@@ -36,11 +32,13 @@ std::unique_ptr<X509Certificate> decoded(platform::ByteView der) {
     return certificate;
 }
 
-// Framed by hand, so that each certificate keeps the bytes that its signature covers.
-ByteArray sequenceOf(const ByteArray& contents) {
-    std::array<unsigned char, 2 + sizeof(unsigned long)> header{kSequenceTag};
-    const int lengthSize = Util::LongToASN1Length(contents.length(), &header[1]);
-    return ByteArray(header.data(), 1 + static_cast<unsigned>(lengthSize)) + contents;
+// Each certificate keeps the bytes that its signature covers: the list's elements are written as
+// they were received, and the codec writes the list around them.
+ByteArray bundleOf(const ByteArray& certificates) {
+    const QMPKI::CAPubs empty;
+    const Surrounding around =
+        encodeDerAround<QMPKI::CAPubs_PDU>(kLog, empty, &empty, certificates.length());
+    return around.head + certificates + around.tail;
 }
 
 // False for a subject that names no file.
@@ -129,7 +127,7 @@ bool CAPubsTrans::makeCAPubsFile(const char* path) {
             certificate->getEncoded(&der);
             contents += der;
         }
-        return FileUtil::save(path, sequenceOf(contents), true) != 0;
+        return FileUtil::save(path, bundleOf(contents), true) != 0;
     });
 }
 

@@ -89,6 +89,70 @@ TEST(Encoder, RefusesValuesThatAreUnsetOrMalformed) {
     EXPECT_EQ(encodingCode<SubjectAltName_PDU>({}), asn1::kConstraintViolated);
 }
 
+DigestedData digestedData(const OssString& content) {
+    EncapsulatedContentInfo encapsulated(oid::id_data);
+    encapsulated.set_eContent(content);
+    return {CMSVersion_values::v0, AlgorithmIdentifier(oid::id_sha1), encapsulated, "digest"};
+}
+
+Bytes joined(const Cut& cut, const Bytes& content) {
+    Bytes whole = cut.head;
+    whole.insert(whole.end(), content.begin(), content.end());
+    whole.insert(whole.end(), cut.tail.begin(), cut.tail.end());
+    return whole;
+}
+
+TEST(Encoder, WritesAroundAHoleWhatItWritesAroundTheBytes) {
+    for (const size_t size : {0, 1, 127, 128, 255, 256, 65'535, 65'536}) {
+        const Bytes content(size, 'a');
+        const DigestedData holed = digestedData({});
+        const OssString* hole = holed.get_encapContentInfo().get_eContent();
+        EXPECT_EQ(joined(encodeAround<DigestedData_PDU>(holed, hole, size), content),
+                  encode<DigestedData_PDU>(digestedData(OssString(content))))
+            << size;
+
+        const Bytes inner = encode<IVData_PDU>(OssString(content));
+        const ContentInfo empty(oid::id_data, OssString());
+        EXPECT_EQ(
+            joined(encodeAround<ContentInfo_PDU>(empty, &empty.get_content(), inner.size()), inner),
+            encode<ContentInfo_PDU>({oid::id_data, OssString(inner)}))
+            << size;
+    }
+    const ContentInfo empty(oid::id_data, OssString());
+    const Cut eightGiB = encodeAround<ContentInfo_PDU>(empty, &empty.get_content(), 8ULL << 30);
+    EXPECT_EQ(eightGiB.head, hex("3085020000001206092a864886f70d010701a0850200000000"));
+    EXPECT_TRUE(eightGiB.tail.empty());
+    const CAPubs list;
+    EXPECT_EQ(encodeAround<CAPubs_PDU>(list, &list, 0x1'0000'0000).head, hex("30850100000000"));
+    const OssString text("text");
+    EXPECT_EQ(encodeAround<IVData_PDU>(text, nullptr, 0).head, hex("040474657874"));
+}
+
+TEST(Encoder, RefusesAHoleThatIsFullOrElsewhere) {
+    const OssString text("text");
+    const OssString other;
+    EXPECT_EQ(encodeAround<IVData_PDU>(text, &text, 5).code, asn1::kMalformedValue);
+    EXPECT_EQ(encodeAround<IVData_PDU>(text, &other, 5).code, asn1::kMissingValue);
+    const CAPubs list{Certificate()};
+    EXPECT_EQ(encodeAround<CAPubs_PDU>(list, &list, 5).code, asn1::kMalformedValue);
+}
+
+TEST(Codec, FieldsOfASequenceGoWithoutItsTagAndLength) {
+    constexpr asn1::Flags kFields = kUsualFlags | asn1::kFieldsOnly;
+    const DigestedData value = digestedData(OssString("content"));
+    const Bytes whole = encode<DigestedData_PDU>(value);
+    const Bytes fields = encode<DigestedData_PDU>(value, kFields);
+    EXPECT_EQ(fields, Bytes(whole.begin() + 2, whole.end()));
+    EXPECT_TRUE(decode<DigestedData_PDU>(fields, kFields) == value);
+
+    Bytes longer = fields;
+    longer.push_back(0x05);
+    longer.push_back(0x00);
+    EXPECT_EQ(decodingCode(DigestedData_PDU::kNumber, longer, kFields), asn1::kUnexpectedTag);
+    EXPECT_EQ(encodingCode<IVData_PDU>(OssString("text"), kFields), asn1::kWrongPdu);
+    EXPECT_EQ(decodingCode(IVData_PDU::kNumber, hex("74657874"), kFields), asn1::kWrongPdu);
+}
+
 TEST(Constraints, SizesCountCharactersAndCharacterSetsAreFree) {
     std::string hangul;
     for (int i = 0; i < 64; ++i) {

@@ -46,6 +46,24 @@ int encodingCode(const typename Pdu::Value& value, asn1::Flags flags = kUsualFla
     return pdu.encode(control, output);
 }
 
+struct Cut {
+    platform::Bytes head;
+    platform::Bytes tail;
+    int code = 0;
+};
+
+template <typename Pdu>
+Cut encodeAround(const typename Pdu::Value& value, const void* hole, uint64_t size,
+                 asn1::Flags flags = kUsualFlags) {
+    Control control(flags);
+    EncodedBuffer head;
+    EncodedBuffer tail;
+    Pdu pdu;
+    pdu.set_data(value);
+    const int code = pdu.encodeAround(control, hole, size, head, tail);
+    return {platform::toBytes(head.bytes()), platform::toBytes(tail.bytes()), code};
+}
+
 template <typename Pdu>
 typename Pdu::Value decode(platform::ByteView bytes, asn1::Flags flags = kUsualFlags) {
     Control control(flags);

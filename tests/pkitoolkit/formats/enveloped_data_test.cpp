@@ -126,6 +126,41 @@ TEST_F(EnvelopedData, CiphertextMayTravelApart) {
     EXPECT_EQ(content(), kContent);
 }
 
+TEST_F(EnvelopedData, StreamedMessageOpensAndCountsItsCiphertextAtEachLevel) {
+    const std::string key(32, '1');
+    const std::string iv(32, '2');
+    sent.setContentEncryptionKeyAndIV(hexArray(key), hexArray(iv));
+    sent.addRecipientByCert(alice.certificate);
+    // A SEED ciphertext has 16, 208 and 70,000 bytes: one, two and three length octets.
+    for (const size_t size : {0, 200, 69'999}) {
+        const ByteArray plaintext{std::string_view(std::string(size, 'p'))};
+        ByteArray head;
+        ByteArray tail;
+        sent.envelopAround(size, &head, &tail);
+        const ByteArray ciphertext = opensslOn(plaintext, "enc -seed-cbc -K " + key + " -iv " + iv);
+        EXPECT_EQ(openedByPeer(head + ciphertext + tail, "alice"), plaintext) << size;
+    }
+    // Of 8 GiB, the ContentInfo, its [0], the EnvelopedData and the EncryptedContentInfo have
+    // five length octets, and the ciphertext's [0] too.
+    ByteArray head;
+    ByteArray tail;
+    constexpr uint64_t kEightGiB = uint64_t{8} << 30;
+    sent.envelopAround(kEightGiB, &head, &tail);
+    const uint64_t ciphertextSize = kEightGiB + 16;
+    const platform::ByteView bytes = head.view();
+    const auto lengthAt = [&](size_t offset) {
+        EXPECT_EQ(bytes[offset], 0x85U) << offset;
+        uint64_t length = 0;
+        for (size_t i = 1; i <= 5; ++i) {
+            length = length << 8 | bytes[offset + i];
+        }
+        return length;
+    };
+    EXPECT_EQ(lengthAt(1), bytes.size() - 7 + ciphertextSize + tail.length());
+    EXPECT_EQ(lengthAt(bytes.size() - 6), ciphertextSize);
+    EXPECT_EQ(bytes[bytes.size() - 7], 0x80U);
+}
+
 TEST_F(EnvelopedData, UnusableSettingsAreRefused) {
     const ByteArray sixteen = hexArray(std::string(32, '1'));
     EXPECT_FAILURE(ASN1DecodingException, 2001, "", envelop());

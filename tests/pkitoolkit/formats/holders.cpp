@@ -65,7 +65,8 @@ ByteArray withChanged(const ByteArray& bytes, const ByteArray& part) {
 }
 
 ByteArray element(uint8_t identifier, const ByteArray& contents) {
-    const auto header = contents.size() < 0x80 ? "%02x%02x" : "%02x82%04x";
+    const size_t size = contents.size();
+    const auto header = size < 0x80 ? "%02x%02x" : size <= 0xFFFF ? "%02x82%04x" : "%02x83%06x";
     return hexArray(platform::printfFormat(header, identifier, contents.length())) + contents;
 }
 

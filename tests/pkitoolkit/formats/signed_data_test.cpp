@@ -67,6 +67,39 @@ TEST_F(SignedData, PlainestMessageIsThePeersByteForByte) {
     EXPECT_TRUE(verifies(der));
 }
 
+TEST_F(SignedData, StreamedAndWholeMessagesAreThePeersByteForByte) {
+    constexpr char kSignedDataHeader[] = "06092a864886f70d010702";
+    for (const size_t size : {26, 200, 70'000}) {  // One, two and three length octets.
+        std::string text;
+        for (size_t i = 0; i < size; ++i) {
+            text.push_back(static_cast<char>('a' + i % 26));
+        }
+        const ByteArray content{std::string_view(text)};
+        writeFile("content", content.view());
+        const ByteArray peer =
+            opensslOn(content,
+                      "cms -sign -binary -outform DER -signer alice.pem -inkey alice.key "
+                      "-nodetach -noattr");
+        for (const bool inContentInfo : {true, false}) {
+            CMSSignedData messages[2];
+            for (CMSSignedData& each : messages) {
+                each.setMakeContentInfoType(inContentInfo);
+                each.setContent("content", nullptr, true);
+                each.setSignerCertNKey("alice.der", "alice.p8", kKeyPassword, kSameCertAdded);
+            }
+            ByteArray der = outputOf(messages[0], &CMSSignedData::sign);
+            ByteArray head;
+            ByteArray tail;
+            messages[1].signAround(&head, &tail);
+            EXPECT_EQ(head + content + tail, der) << size;
+            if (!inContentInfo) {
+                der = element(0x30, hexArray(kSignedDataHeader) + element(0xA0, der));
+            }
+            EXPECT_EQ(der, peer) << size << inContentInfo;
+        }
+    }
+}
+
 TEST_F(SignedData, PeerVerifiesEveryDigestAndSize) {
     addSigner(alice);
     const std::pair<AlgorithmType, unsigned> cases[] = {{kAlgSha1WithRsa, 1},

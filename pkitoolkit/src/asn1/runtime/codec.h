@@ -36,6 +36,22 @@ inline int64_t loadInteger(const Type& type, const void* value) {
 
 platform::SecretBytes encode(const Type& type, const void* value, Flags flags);
 
+/// An empty OCTET STRING, SEQUENCE OF or ANY inside a value, by its address, that stands for `size`
+/// bytes of contents: of the string, of the list's encoded elements, or of the whole encoding that
+/// an ANY holds.
+struct Hole {
+    const void* value = nullptr;
+    uint64_t size = 0;
+};
+
+/// The DER before and after the hole's bytes, so that a content of any size is written as it is
+/// read. Without a hole, all is in `head`.
+struct Cut {
+    platform::SecretBytes head;
+    platform::SecretBytes tail;
+};
+Cut encodeAround(const Type& type, const void* value, const Hole& hole, Flags flags);
+
 /// Fills an empty value from the element at the start of the input.
 void decode(const Type& type, platform::ByteView input, Flags flags, void* value);
 

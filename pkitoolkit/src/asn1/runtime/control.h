@@ -22,6 +22,8 @@ inline constexpr Flags kRelaxed = 0x400;
 inline constexpr Flags kNoConstraints = 0x800;
 /// Decode the open values whose type their object set gives.
 inline constexpr Flags kAutomatic = 0x2000;
+/// Of a SEQUENCE, encode and decode the fields alone, without its tag and length.
+inline constexpr Flags kFieldsOnly = 0x4000;
 
 }  // namespace asn1
 

@@ -148,6 +148,17 @@ public:
         }
     }
 
+    /// Of a SEQUENCE whose fields are the whole input.
+    void decodeFields(const Type& type, void* value) {
+        if (type.kind != Kind::Sequence) {
+            fail(kWrongPdu, "Only a SEQUENCE has fields", type);
+        }
+        decodeSequence(type, value);
+        if ((flags_ & kNoConstraints) == 0) {
+            checkConstraints(type, value);
+        }
+    }
+
 private:
     Decoder enter(const Type& type, const Element& element) const {
         require(element.constructed, type);
@@ -322,7 +333,11 @@ private:
 }  // namespace
 
 void decode(const Type& type, ByteView input, Flags flags, void* value) {
-    Decoder(input, flags, 0).decodeNext(type, value);
+    Decoder decoder(input, flags, 0);
+    if ((flags & kFieldsOnly) != 0) {
+        return decoder.decodeFields(type, value);
+    }
+    decoder.decodeNext(type, value);
 }
 
 }  // namespace asn1

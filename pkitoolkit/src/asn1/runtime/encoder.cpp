@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <bit>
+#include <optional>
 #include <vector>
 
 #include "pkitoolkit/src/asn1/runtime/codec.h"
@@ -39,18 +40,46 @@ ByteView requireSet(const Type& type, ByteView bytes) {
     return bytes;
 }
 
-/// Writes DER (X.690, clauses 10 and 11).
+/// Writes DER (X.690, clauses 10 and 11), leaving out the contents of the hole if there is one.
 class Encoder {
 public:
-    explicit Encoder(Flags flags) : checked_((flags & kNoConstraints) == 0) {}
+    Encoder(Flags flags, const Hole& hole)
+        : checked_((flags & kNoConstraints) == 0),
+          fieldsOnly_((flags & kFieldsOnly) != 0),
+          hole_(hole) {}
 
-    SecretBytes run(const Type& type, const void* value) && {
-        write(type, value);
-        return std::move(out_);
+    Cut run(const Type& type, const void* value) && {
+        if (fieldsOnly_) {
+            writeFieldsOnly(type, value);
+        } else {
+            write(type, value);
+        }
+        if (hole_.value != nullptr && !holeAt_) {
+            fail(kMissingValue, "The hole is not part of the value", type);
+        }
+        if (!holeAt_) {
+            return {std::move(out_), {}};
+        }
+        const ByteView whole(out_);
+        return {platform::toSecret(whole.first(*holeAt_)),
+                platform::toSecret(whole.subspan(*holeAt_))};
     }
 
 private:
+    void writeFieldsOnly(const Type& type, const void* value) {
+        if (type.kind != Kind::Sequence) {
+            fail(kWrongPdu, "Only a SEQUENCE has fields", type);
+        }
+        if (checked_) {
+            checkConstraints(type, value);
+        }
+        writeFields(type, value);
+    }
+
     void write(const Type& type, const void* value) {
+        if (value == hole_.value && type.kind == Kind::Any) {
+            return markHole(type, bytesOf(value).empty());
+        }
         if (checked_) {
             checkConstraints(type, value);
         }
@@ -99,7 +128,8 @@ private:
 
     /// One byte was left for the length; a longer one moves the contents.
     void fillInLength(size_t start) {
-        size_t length = out_.size() - start;
+        const bool holds = holdsHole(start);
+        uint64_t length = out_.size() - start + (holds ? hole_.size : 0);
         if (length < kLongForm) {
             out_[start - 1] = static_cast<uint8_t>(length);
             return;
@@ -110,6 +140,19 @@ private:
         for (size_t i = count; i > 0; --i, length >>= 8) {
             out_[start + i - 1] = static_cast<uint8_t>(length);
         }
+        if (holds) {
+            *holeAt_ += count;
+        }
+    }
+
+    /// Whether what was written from `start` on has the hole in it.
+    bool holdsHole(size_t start) const { return holeAt_ && *holeAt_ >= start; }
+
+    void markHole(const Type& type, bool empty) {
+        if (holeAt_ || !empty) {
+            fail(kMalformedValue, "The hole is not empty", type);
+        }
+        holeAt_ = out_.size();
     }
 
     void writeContents(const Type& type, const void* value) {
@@ -140,11 +183,16 @@ private:
             case Kind::Set:  // The generator makes sure that its fields are in the order of tags.
                 return writeFields(type, value);
             case Kind::SequenceOf:
-                return writeElements(type, value);
+                return value == hole_.value
+                           ? markHole(type, static_cast<const OssList*>(value)->empty())
+                           : writeElements(type, value);
             case Kind::SetOf:
                 return writeSortedElements(type, value);
             case Kind::Explicit:
                 return write(*type.inner, value);
+            case Kind::ByteString:
+                return value == hole_.value ? markHole(type, bytesOf(value).empty())
+                                            : append(bytesOf(value));
             default:
                 return append(bytesOf(value));
         }
@@ -184,7 +232,8 @@ private:
             }
             const size_t start = out_.size();
             write(*field.type, member);
-            if (platform::asText(ByteView(out_).subspan(start)) == field.defaultEncoding) {
+            if (!holdsHole(start) &&
+                platform::asText(ByteView(out_).subspan(start)) == field.defaultEncoding) {
                 out_.resize(start);
             }
         }
@@ -203,6 +252,9 @@ private:
         if (static_cast<const OssList*>(value)->size() < 2) {
             return;
         }
+        if (holdsHole(start)) {
+            fail(kMalformedValue, "A hole cannot be sorted", type);
+        }
         const SecretBytes unsorted = platform::toSecret(ByteView(out_).subspan(start));
         std::vector<std::string_view> elements;
         for (Reader reader(unsorted, true); !reader.atEnd();) {
@@ -218,13 +270,20 @@ private:
     void append(ByteView bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
 
     bool checked_;
+    bool fieldsOnly_;
+    Hole hole_;
+    std::optional<size_t> holeAt_;
     SecretBytes out_;
 };
 
 }  // namespace
 
 SecretBytes encode(const Type& type, const void* value, Flags flags) {
-    return Encoder(flags).run(type, value);
+    return std::move(Encoder(flags, {}).run(type, value).head);
+}
+
+Cut encodeAround(const Type& type, const void* value, const Hole& hole, Flags flags) {
+    return Encoder(flags, hole).run(type, value);
 }
 
 }  // namespace asn1

@@ -88,6 +88,23 @@ int PDU::encode(OssControl& control, EncodedData& output) const {
     });
 }
 
+int PDU::encodeAround(OssControl& control, const void* hole, uint64_t holeSize, EncodedData& head,
+                      EncodedData& tail) const {
+    return runCodec(control, [&] {
+        const asn1::Type& type = typeOf(get_index());
+        if (get_untyped_data() == nullptr) {
+            throw Failure{asn1::kNoValue, "There is no value to encode"};
+        }
+        auto cut = asn1::encodeAround(type, get_untyped_data(), {hole, holeSize},
+                                      control.getEncodingFlags());
+        trace(control, control.getEncodingFlags(), "Encoded ", get_index(),
+              cut.head.size() + holeSize + cut.tail.size());
+        head.write(std::move(cut.head));
+        tail.write(std::move(cut.tail));
+        return 0;
+    });
+}
+
 int PDU::decode(OssControl& control, EncodedData& input) {
     hold(nullptr);
     return runCodec(control, [&] {

@@ -37,6 +37,10 @@ private:
 class PKI_API PDU : public ASN1Handle {
 public:
     int encode(OssControl& control, EncodedData& output) const;
+    /// As encode, for a value whose empty OCTET STRING or ANY at `hole` stands for `holeSize`
+    /// bytes that the caller writes between `head` and `tail` (asn1::encodeAround).
+    int encodeAround(OssControl& control, const void* hole, uint64_t holeSize, EncodedData& head,
+                     EncodedData& tail) const;
 
     /// Decodes the value at the start of the input. After a failure there is no value.
     virtual int decode(OssControl& control, EncodedData& input);

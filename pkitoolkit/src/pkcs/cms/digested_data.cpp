@@ -41,9 +41,9 @@ void CMSDD_impl::digest(const Content& content, bool inContentInfo, ByteArray* o
             content.digest(digestAlgorithm).view());
     });
     carried = includeContent ? std::optional(content) : std::nullopt;
-    *out = completeMessage(kImplLog, encodeDer<DigestedData_PDU>(kImplLog, record),
-                           encapsulatedContentPlace(), carried,
-                           inContentInfo ? &oid::id_digestedData : nullptr);
+    *out = completeMessage<DigestedData_PDU>(kImplLog, record,
+                                             record.get_encapContentInfo().get_eContent(), carried,
+                                             inContentInfo ? &oid::id_digestedData : nullptr);
 }
 
 bool CMSDD_impl::digestCheck(platform::ByteView detached) {

@@ -138,16 +138,15 @@ void CMSEV_impl::settleVersion() {
                                                                           : byIdentifier);
 }
 
-size_t CMSEV_impl::encryptedContentInfoField() const {
-    return record_.originatorInfo_is_present() ? 3 : 2;
+const OssString* CMSEV_impl::encryptedContent() const {
+    return record_.get_encryptedContentInfo().get_encryptedContent();
 }
 
 ByteArray CMSEV_impl::encode(bool inContentInfo) {
     settleVersion();
     return asDecodingFailure(kLog, [&] {
-        return completeMessage(kLog, encodeDer<EnvelopedData_PDU>(kLog, record_),
-                               {encryptedContentInfoField(), 2}, carried_,
-                               inContentInfo ? &oid::id_envelopedData : nullptr);
+        return completeMessage<EnvelopedData_PDU>(kLog, record_, encryptedContent(), carried_,
+                                                  inContentInfo ? &oid::id_envelopedData : nullptr);
     });
 }
 
@@ -172,9 +171,8 @@ Surrounding CMSEV_impl::encodeAround(bool inContentInfo, uint64_t contentSize) {
     const uint64_t ciphertextSize = (contentSize / block + 1) * block;
     settleVersion();
     return asDecodingFailure(kLog, [&] {
-        return messageAround(kLog, encodeDer<EnvelopedData_PDU>(kLog, record_),
-                             {encryptedContentInfoField(), 2}, ciphertextSize,
-                             inContentInfo ? &oid::id_envelopedData : nullptr);
+        return messageAround<EnvelopedData_PDU>(kLog, record_, encryptedContent(), ciphertextSize,
+                                                inContentInfo ? &oid::id_envelopedData : nullptr);
     });
 }
 

@@ -34,7 +34,7 @@ public:
     // As `encrypt`, for a ciphertext that the caller makes and writes between the parts that
     // `encodeAround` gives for its plaintext's size.
     void encryptLater(const OssEncOID& type);
-    pkitoolkit::cms::Surrounding encodeAround(bool inContentInfo, uint64_t contentSize);
+    pkitoolkit::Surrounding encodeAround(bool inContentInfo, uint64_t contentSize);
 
     void decode(platform::ByteView message);
     void setDetachedCiphertext(const ByteArray& bytes) { detached_ = Content(bytes); }
@@ -58,7 +58,8 @@ public:
 private:
     void provideKey();
     void settleVersion();
-    size_t encryptedContentInfoField() const;
+    // Null where the record carries no ciphertext.
+    const OssString* encryptedContent() const;
     QMPKI::OriginatorInfo& originatorInfo();
     void runCipher(CIPHER_MODE direction, platform::ByteView input, ByteArray& out) const;
 

@@ -1,20 +1,16 @@
 #include "pkitoolkit/src/pkcs/cms/framing.h"
 
-#include <array>
-
 #include "pkitoolkit/src/asn1/runtime/codec.h"
 #include "pkitoolkit/src/asn1/runtime/contents.h"
 #include "pkitoolkit/src/asn1/runtime/reader.h"
 #include "pkitoolkit/src/pkcs/cms/codes.h"
 #include "pkitoolkit/src/util/der.h"
 #include "pkitoolkit/src/util/guards.h"
-#include "pkitoolkit/src/util/util.h"
 #include "platform/code_page.h"
 
 namespace pkitoolkit::cms {
 namespace {
 
-using platform::Bytes;
 using platform::ByteView;
 using QMPKI::NotYetImplementationException;
 using QMPKI::SignedDataException;
@@ -24,41 +20,6 @@ constexpr uint8_t kSequence = 0x30;
 constexpr uint8_t kObjectIdentifier = 0x06;
 constexpr uint8_t kExplicitZero = 0xA0;
 constexpr char kAuthenticatedData[] = "1.2.840.113549.1.9.16.1.2";
-
-struct Surroundings {
-    Bytes head;
-    Bytes tail;
-};
-
-void append(Bytes& to, ByteView bytes) {
-    to.insert(to.end(), bytes.begin(), bytes.end());
-}
-
-Bytes headerOf(uint8_t identifier, size_t length) {
-    std::array<uint8_t, 2 + sizeof length> header{identifier};
-    const int lengthSize = Util::LongToASN1Length(length, &header[1]);
-    return {header.begin(), header.begin() + 1 + lengthSize};
-}
-
-Surroundings surroundings(ByteView elements, std::span<const size_t> place, size_t contentsSize) {
-    if (place.empty()) {
-        return {};
-    }
-    asn1::Reader reader(elements, false);
-    for (size_t skipped = 0; skipped < place.front(); ++skipped) {
-        reader.read();
-    }
-    const asn1::Element element = reader.read();
-    const auto offset = static_cast<size_t>(element.whole.data() - elements.data());
-    const Surroundings inner = surroundings(element.contents, place.subspan(1), contentsSize);
-
-    Surroundings outer{platform::toBytes(elements.first(offset)), inner.tail};
-    append(outer.head,
-           headerOf(element.whole[0], inner.head.size() + contentsSize + inner.tail.size()));
-    append(outer.head, inner.head);
-    append(outer.tail, elements.subspan(offset + element.whole.size()));
-    return outer;
-}
 
 struct ContentInfoView {
     OssEncOID type;
@@ -114,42 +75,29 @@ const char* messageName(const OssEncOID& type) {
 
 }  // namespace
 
-ByteArray withContentsAt(ByteView elements, const Place& place, ByteView contents) {
-    const auto [head, tail] = surroundings(elements, place, contents.size());
+Surrounding inContentInfo(const Logger& log, Surrounding record, uint64_t contentSize,
+                          const OssEncOID* contentInfoType) {
+    if (contentInfoType == nullptr) {
+        return record;
+    }
+    const QMPKI::ContentInfo info(*contentInfoType, OssString());
+    const uint64_t recordSize = record.head.length() + contentSize + record.tail.length();
+    Surrounding outer =
+        encodeDerAround<QMPKI::ContentInfo_PDU>(log, info, &info.get_content(), recordSize);
+    outer.head += record.head;
+    record.tail += outer.tail;
+    return {std::move(outer.head), std::move(record.tail)};
+}
+
+ByteArray joined(const Surrounding& parts, ByteView content) {
     platform::SecretBytes whole;
-    whole.reserve(head.size() + contents.size() + tail.size() + 1);
-    for (const ByteView part : {ByteView(head), contents, ByteView(tail)}) {
+    whole.reserve(parts.head.length() + content.size() + parts.tail.length() + 1);
+    for (const ByteView part : {parts.head.view(), content, parts.tail.view()}) {
         whole.insert(whole.end(), part.begin(), part.end());
     }
     ByteArray result;
     result.adopt(std::move(whole));
     return result;
-}
-
-ByteArray completeMessage(const Logger& log, const ByteArray& record, Place place,
-                          const std::optional<Content>& content, const OssEncOID* contentInfoType) {
-    ByteArray message = record;
-    place.insert(place.begin(), 0);
-    if (contentInfoType != nullptr) {
-        message = encodeDer<QMPKI::ContentInfo_PDU>(log, {*contentInfoType, record.view()});
-        place.insert(place.begin(), {0, 1});
-    }
-    return content ? withContentsAt(message, place, content->bytes()) : message;
-}
-
-Surrounding messageAround(const Logger& log, const ByteArray& record, Place place,
-                          uint64_t contentSize, const OssEncOID* contentInfoType) {
-    ByteArray message = record;
-    place.insert(place.begin(), 0);
-    if (contentInfoType != nullptr) {
-        message = encodeDer<QMPKI::ContentInfo_PDU>(log, {*contentInfoType, record.view()});
-        place.insert(place.begin(), {0, 1});
-    }
-    auto [head, tail] = surroundings(message, place, static_cast<size_t>(contentSize));
-    Surrounding parts;
-    parts.head.assign(ByteView(head));
-    parts.tail.assign(ByteView(tail));
-    return parts;
 }
 
 ByteView withoutContentInfo(const Logger& log, ByteView message, const OssEncOID& type, Site site) {
@@ -165,10 +113,6 @@ ByteView withoutContentInfo(const Logger& log, ByteView message, const OssEncOID
         withPlainFailure(log, refuseType, site);
     }
     return info.content;
-}
-
-Place encapsulatedContentPlace() {
-    return {2, 1, 0};
 }
 
 QMPKI::EncapsulatedContentInfo encapsulation(const OssEncOID& type, bool withContent) {

@@ -18,7 +18,7 @@ class CMSSD_impl : public LogUtil {
 public:
     using Attributes = asn1::List<QMPKI::Attribute>;
     using Content = pkitoolkit::cms::Content;
-    using Surrounding = pkitoolkit::cms::Surrounding;
+    using Surrounding = pkitoolkit::Surrounding;
 
     // RFC 5652 lets an attribute have no values, which the size bound of X.501 would refuse.
     static constexpr pkitoolkit::Coding kCoding = pkitoolkit::Coding::Lenient;

@@ -1,7 +1,6 @@
 #include "pkitoolkit/src/pkcs/cms/signed_reg.h"
 
 #include "pkitoolkit/src/asn1/modules/messages.h"
-#include "pkitoolkit/src/asn1/runtime/reader.h"
 #include "pkitoolkit/src/pkcs/cms/codes.h"
 #include "pkitoolkit/src/pkcs/cms/framing.h"
 #include "pkitoolkit/src/pkcs/cms/signed_data_impl.h"
@@ -32,8 +31,6 @@ struct SignedReg::State {
 namespace {
 
 constinit const Logger kLog{"SignedReg"};
-
-constexpr size_t kContentFileField = 3;
 
 void require(bool condition, CodeAt code, const std::string& message) {
     if (!condition) {
@@ -108,18 +105,17 @@ void requireValidSignature(CMSSD_impl& message, const Content& content, int sign
             kSignatureInvalid, "서명데이타 검증에 실패하였습니다."_ko);
 }
 
-ByteArray withSequenceHeader(const ByteArray& fields) {
-    static constexpr uint8_t kEmptySequence[] = {0x30, 0x00};
-    return withContentsAt(kEmptySequence, {0}, fields);
-}
-
 }  // namespace
 
 ByteArray SignedReg::State::storedForm() const {
-    const ByteArray der =
-        asDecodingFailure(kLog, [&] { return encodeDer<SignedRegistration_PDU>(kLog, record); });
-    return withContentsAt(asn1::Reader(der, false).read().contents, {kContentFileField},
-                          content.bytes());
+    const platform::ByteView bytes = content.bytes();
+    return joined(asDecodingFailure(kLog,
+                                    [&] {
+                                        return encodeDerAround<SignedRegistration_PDU>(
+                                            kLog, record, &record.get_contentFile(), bytes.size(),
+                                            Coding::Fields);
+                                    }),
+                  bytes);
 }
 
 void SignedReg::State::continueFrom(CMSSD_impl& message) const {
@@ -189,7 +185,7 @@ void SignedReg::decode(const ByteArray& stored) {
         kLog.fail<InvalidParameterException>(kInvalidArgument, "입력된 데이타가 없습니다."_ko);
     }
     auto decoded = std::make_unique<State>();
-    decoded->record = decodeDer<SignedRegistration_PDU>(kLog, withSequenceHeader(stored));
+    decoded->record = decodeDer<SignedRegistration_PDU>(kLog, stored, Coding::Fields);
     decoded->content = Content::takenFrom(decoded->record.get_contentFile());
     decoded->signatures = encodeDer<ContentInfo_PDU>(kLog, decoded->record.get_signedData());
     CMSSD_impl signedData;

@@ -199,17 +199,18 @@ void CMSSD_impl::sign() {
 
 ByteArray CMSSD_impl::encode(bool inContentInfo) const {
     return asDecodingFailure(kLog, [&] {
-        return completeMessage(kLog, encodeDer<SignedData_PDU>(kLog, record_, kCoding),
-                               encapsulatedContentPlace(), carried_,
-                               inContentInfo ? &oid::id_signedData : nullptr);
+        return completeMessage<SignedData_PDU>(
+            kLog, record_, record_.get_encapContentInfo().get_eContent(), carried_,
+            inContentInfo ? &oid::id_signedData : nullptr, kCoding);
     });
 }
 
 CMSSD_impl::Surrounding CMSSD_impl::encodeAround(bool inContentInfo) const {
     return asDecodingFailure(kLog, [&] {
-        return messageAround(kLog, encodeDer<SignedData_PDU>(kLog, record_, kCoding),
-                             encapsulatedContentPlace(), carried_ ? carried_->size() : 0,
-                             inContentInfo ? &oid::id_signedData : nullptr);
+        return messageAround<SignedData_PDU>(
+            kLog, record_, record_.get_encapContentInfo().get_eContent(),
+            carried_ ? carried_->size() : 0, inContentInfo ? &oid::id_signedData : nullptr,
+            kCoding);
     });
 }
 
