@@ -61,6 +61,10 @@ std::string managerDefinitions(const std::string& file, const char* table) {
 // libKeysteadCore.so holds the manager's code. libKeystead.so, its flat front, holds the manager's
 // object, and is not checked.
 TEST(OneManager, NoComponentControlOrProgramCarriesTheManagersCode) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an instrumented build keeps local copies of the manager's inline functions "
+                    "in each library that calls them; the optimised build inlines them";
+#endif
     const auto lib = test::buildDir() / "lib";
     const auto bin = test::buildDir() / "bin";
     EXPECT_NE(test::shell("nm -C -D --defined-only " + test::quote(lib / "libKeysteadCore.so") +
