@@ -31,10 +31,16 @@ bool encryptsAndDecrypts(const PrivateKey& privateKey, const PublicKey& publicKe
 void RSAKeyPairGenerator::generateKeyPair() {
     _KeyRSAPub publicRecord{};
     Wiped<_kstKeyRSAPrvCRT> privateRecord;
-    requireModuleSuccess<QMPKI::InitializationException>(
-        kLog, kNotInitialized,
-        CALL_MODULE(kLog, PubkKeyGenRSACRT, &publicRecord, privateRecord.get(),
-                    CRYPT_RSA_CRT | CRYPT_RSA_RANDOM_PRIMES, static_cast<uint16_t>(keySize_)));
+    // The module refuses a pair whose primes do not suit the exponent 65537, about one pair in
+    // 33,000; new primes then suit it, and the user's issuance does not fail by chance.
+    constexpr int kTries = 4;
+    ReturnCode status = CRYPT_ERR_PRIME_GENERATION;
+    for (int tried = 0; tried < kTries && status == CRYPT_ERR_PRIME_GENERATION; ++tried) {
+        status =
+            CALL_MODULE(kLog, PubkKeyGenRSACRT, &publicRecord, privateRecord.get(),
+                        CRYPT_RSA_CRT | CRYPT_RSA_RANDOM_PRIMES, static_cast<uint16_t>(keySize_));
+    }
+    requireModuleSuccess<QMPKI::InitializationException>(kLog, kNotInitialized, status);
     publicKey_.setRawRSAPublicKey(&publicRecord);
     privateKey_.fromRaw(privateRecord.get());
 }
