@@ -48,6 +48,10 @@ TEST(OneManager, BothToolkitsAskTheDialogsThatTheHostPutInForce) {
     EXPECT_EQ(dialogs.certificateChoices, 2);
 }
 
+// An instrumented build keeps local copies of the manager's inline functions in each library that
+// calls them, so the check is for the optimised build, which inlines them.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+
 /// The first names, vtables, typeinfo, guards and statics of the manager's namespace that `file`
 /// defines.
 std::string managerDefinitions(const std::string& file, const char* table) {
@@ -61,10 +65,6 @@ std::string managerDefinitions(const std::string& file, const char* table) {
 // libKeysteadCore.so holds the manager's code. libKeystead.so, its flat front, holds the manager's
 // object, and is not checked.
 TEST(OneManager, NoComponentControlOrProgramCarriesTheManagersCode) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "an instrumented build keeps local copies of the manager's inline functions "
-                    "in each library that calls them; the optimised build inlines them";
-#endif
     const auto lib = test::buildDir() / "lib";
     const auto bin = test::buildDir() / "bin";
     EXPECT_NE(test::shell("nm -C -D --defined-only " + test::quote(lib / "libKeysteadCore.so") +
@@ -81,5 +81,6 @@ TEST(OneManager, NoComponentControlOrProgramCarriesTheManagersCode) {
         EXPECT_EQ(managerDefinitions(file, "-D"), "") << file;
     }
 }
+#endif
 
 }  // namespace
