@@ -17,7 +17,7 @@
 #include "platform/registry.h"
 #include "platform/shared_library.h"
 #include "tests/agent/scripted_toolkit.h"
-#include "tests/agent/toolkit_commands.h"
+#include "tests/agent/toolkit_fixture.h"
 #include "tests/support/locations.h"
 #include "tests/support/temp_home.h"
 
@@ -25,7 +25,6 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-const std::string kLibrary = test::buildDir() / "tests/libScriptedToolkit.so";
 const std::filesystem::path kAnswers = test::sourceDir() / "tests/agent/toolkit_answers.txt";
 
 /// Every parameter and option that some command reads, each with a value of its own kind.
@@ -77,17 +76,9 @@ std::string methodOf(const std::string& call) {
 
 class ToolkitAnswers : public testing::Test {
 protected:
-    ToolkitAnswers() {
-        platform::Registry::forUser().setText(std::string(R"(Software\Classes\CLSID\)") +
-                                                  platform::class_id::kToolkit +
-                                                  R"(\InprocServer32)",
-                                              "", kLibrary);
-    }
+    ToolkitAnswers() { test::registerScriptedToolkit(); }
 
-    static test::ToolkitScript& script() {
-        static const platform::SharedLibrary library(kLibrary);
-        return *library.find<test::ToolkitScript*()>("ScriptedToolkit")();
-    }
+    static test::ToolkitScript& script() { return test::scriptedToolkit(); }
 
     /// A component whose calls all succeed, each with a product that names it.
     static void succeed() {

@@ -13,7 +13,7 @@
 #include "platform/registry.h"
 #include "platform/shared_library.h"
 #include "tests/agent/scripted_toolkit.h"
-#include "tests/agent/toolkit_commands.h"
+#include "tests/agent/toolkit_fixture.h"
 #include "tests/support/locations.h"
 #include "tests/support/temp_home.h"
 
@@ -24,23 +24,15 @@ using testing::Contains;
 using testing::ElementsAre;
 using testing::Not;
 
-const std::string kLibrary = test::buildDir() / "tests/libScriptedToolkit.so";
-
 class ToolkitModule : public testing::Test {
 protected:
     ToolkitModule() {
-        platform::Registry::forUser().setText(std::string(R"(Software\Classes\CLSID\)") +
-                                                  platform::class_id::kToolkit +
-                                                  R"(\InprocServer32)",
-                                              "", kLibrary);
+        test::registerScriptedToolkit();
         script().reset();
         module_ = std::make_unique<jxmodule::QMToolkitModule>();
     }
 
-    static test::ToolkitScript& script() {
-        static const platform::SharedLibrary library(kLibrary);
-        return *library.find<test::ToolkitScript*()>("ScriptedToolkit")();
-    }
+    static test::ToolkitScript& script() { return test::scriptedToolkit(); }
 
     /// The command's answer inside the response, run on this thread.
     Json::Value run(const std::string& cmd, const std::string& data = "{}") {

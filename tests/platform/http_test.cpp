@@ -17,9 +17,7 @@ using platform::http::Failure;
 class Http : public testing::Test {
 protected:
     Http() {
-        test::openssl(
-            "req -x509 -newkey ed25519 -nodes -keyout server.key -out server.pem -subj /CN=test "
-            "-addext subjectAltName=IP:127.0.0.1");
+        test::makeLocalServerCertificate();
         std::istringstream(server_.readLine()) >> plain_ >> secure_;
     }
 

@@ -45,6 +45,12 @@ std::string openssl(const std::string& arguments) {
     return shell(opensslCommand(arguments));
 }
 
+void makeLocalServerCertificate() {
+    openssl(
+        "req -x509 -newkey ed25519 -nodes -keyout server.key -out server.pem -subj /CN=test "
+        "-addext subjectAltName=IP:127.0.0.1");
+}
+
 std::string quote(const std::string& text) {
     std::string word = "'";
     for (const char c : text) {

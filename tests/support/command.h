@@ -20,6 +20,10 @@ std::string shell(const std::string& commandLine);
 CommandResult tryOpenssl(const std::string& arguments);
 std::string openssl(const std::string& arguments);
 
+/// A self-signed certificate for 127.0.0.1 and its key, made as server.pem and server.key in the
+/// working folder, for a local TLS server of a test.
+void makeLocalServerCertificate();
+
 /// One shell word.
 std::string quote(const std::string& text);
 

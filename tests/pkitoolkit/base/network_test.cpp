@@ -24,9 +24,7 @@ using Type = HttpContentType;
 class Http : public testing::Test {
 protected:
     Http() {
-        test::openssl(
-            "req -x509 -newkey ed25519 -nodes -keyout server.key -out server.pem -subj /CN=test "
-            "-addext subjectAltName=IP:127.0.0.1");
+        test::makeLocalServerCertificate();
         server_.emplace("tests.pkitoolkit.base.echo_server", test::home());
         std::istringstream(server_->readLine()) >> port_ >> securePort_;
     }
