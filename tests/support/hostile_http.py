@@ -106,7 +106,7 @@ def trickle(connection, body, _):
 
 @behaviour
 def silent(connection, body, _):
-    connection.settimeout(60)
+    connection.settimeout(600)
     connection.recv(1)
 
 

@@ -117,6 +117,24 @@ TEST_F(Http, EnvironmentsProxyOverridesTheCallers) {
     EXPECT_THAT(echo(client_, "http://ca.test/", Type::kNone), HasSubstr("Proxy-Authorization"));
 }
 
+// With no time-out set, a server that accepts the request and then says nothing must not hold the
+// caller for ever; the ten minutes of the hostile server's silence are "for ever" here.
+TEST(HttpSilence, ASilentServerEndsAnExchangeThatHasNoTimeOut) {
+    test::makeLocalServerCertificate();
+    test::PracticeProcess server("tests.support.hostile_http", test::home());
+    std::string plain;
+    std::istringstream(server.readLine()) >> plain;
+    const auto start = std::chrono::steady_clock::now();
+    HttpPki client;
+    ByteArray answer;
+    EXPECT_FALSE(client.download(("http://127.0.0.1:" + plain + "/silent").c_str(), &answer));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    int code = 0;
+    EXPECT_THAT(client.getErrorInfo(nullptr, &code), StartsWith("HTTP Return Code(28)"));
+    EXPECT_GE(waited, std::chrono::seconds(55));
+    EXPECT_LT(waited, std::chrono::seconds(240));
+}
+
 TEST(Ldap, ReadsValuesFromADirectory) {
     test::PracticeAuthority authority;
     const auto certificate = authority.issue().certificate;
