@@ -1,13 +1,18 @@
-// A table with one row for each value that an enumeration names, such as the texts of status
-// codes. The compiler checks the rows, so that a look-up by a named value cannot miss: a value of
-// the enumeration between First and Last without its row, or one with two rows, does not compile.
+// Tables of rows looked up by a code, such as the texts of status codes.
 //
-//     struct Text {
-//         Status code;
-//         const char* utf8;
-//     };
-//     constexpr auto kTexts = platform::codeTable<Text>({{kDone, "done"}, {kFailed, "failed"}});
+// `codeTable` is for an enumeration whose every value has a row. The compiler checks the rows, so
+// that a look-up by a named value cannot miss: a value of the enumeration between First and Last
+// without its row, or one with two rows, does not compile.
+//
+//     constexpr auto kTexts =
+//         platform::codeTable<platform::CodeText<Status>>({{kDone, "done"}, {kFailed, "failed"}});
 //     kTexts[status].utf8
+//
+// `partialCodeTable` is for codes of which only some have a row, or numbers from outside, such as
+// a service's result codes: the compiler checks only that no code has two rows.
+//
+//     constexpr auto kTexts = platform::partialCodeTable<platform::CodeText<long>>({{5, "busy"}});
+//     kTexts.textOf(code, "unknown")
 #pragma once
 
 #include <array>
@@ -35,6 +40,17 @@ constexpr bool isNamed() {
     return value.empty() || value.find_first_not_of("-0123456789") != std::string_view::npos;
 }
 
+// The number that stands for a code: an enumeration's underlying type, or the code's own type.
+template <class Code>
+struct NumberOf {
+    using type = Code;
+};
+template <class Code>
+    requires std::is_enum_v<Code>
+struct NumberOf<Code> {
+    using type = std::underlying_type_t<Code>;
+};
+
 template <class Row, size_t Size>
 constexpr size_t rowsOf(const std::array<Row, Size>& rows, decltype(Row::code) code) {
     size_t count = 0;
@@ -44,8 +60,19 @@ constexpr size_t rowsOf(const std::array<Row, Size>& rows, decltype(Row::code) c
     return count;
 }
 
+template <class Row, size_t Size>
+constexpr bool hasNoCodeTwice(const std::array<Row, Size>& rows) {
+    for (const Row& row : rows) {
+        if (rowsOf(rows, row.code) != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Called only where a table is wrong, so that the compiler names the fault.
 inline void everyNamedCodeNeedsExactlyOneRow() {}
+inline void noCodeMayHaveTwoRows() {}
 
 }  // namespace code_table
 
@@ -72,29 +99,29 @@ constexpr bool hasOneRowForEachCode(const std::array<Row, Size>& rows) {
     return named(std::make_integer_sequence<int, Last - First + 1>());
 }
 
-template <class Row, size_t Size, int First = 0, int Last = 255>
-class CodeTable {
+// The usual row: a code and its text, in UTF-8 where it leaves ASCII, so that the caller converts
+// it to the code page that it answers in.
+template <class Code>
+struct CodeText {
+    Code code;
+    const char* utf8;
+};
+
+// Rows of which no two have the same code, looked up by a code or a number from outside.
+template <class Row, size_t Size>
+class CodeRows {
 public:
     using Code = decltype(Row::code);
+    using Number = typename code_table::NumberOf<Code>::type;
 
-    consteval explicit CodeTable(const std::array<Row, Size>& rows) : rows_(rows) {
-        if (!hasOneRowForEachCode<First, Last>(rows)) {
-            code_table::everyNamedCodeNeedsExactlyOneRow();
+    consteval explicit CodeRows(const std::array<Row, Size>& rows) : rows_(rows) {
+        if (!code_table::hasNoCodeTwice(rows)) {
+            code_table::noCodeMayHaveTwoRows();
         }
-    }
-
-    constexpr const Row& operator[](Code code) const {
-        for (const Row& row : rows_) {
-            if (row.code == code) {
-                return row;
-            }
-        }
-        // Only a number cast to the enumeration without being one of its values comes here.
-        return rows_.front();
     }
 
     // For a number from outside, which may have no row.
-    constexpr const Row* find(std::underlying_type_t<Code> number) const {
+    constexpr const Row* find(Number number) const {
         for (const Row& row : rows_) {
             if (row.code == static_cast<Code>(number)) {
                 return &row;
@@ -102,17 +129,53 @@ public:
         }
         return nullptr;
     }
+    constexpr const Row* find(Code code) const
+        requires std::is_enum_v<Code>
+    {
+        return find(static_cast<Number>(code));
+    }
+
+    // The text of the row of a code or number, or `otherwise` where it has none.
+    template <class Key>
+    constexpr const char* textOf(Key key, const char* otherwise = "") const {
+        const Row* row = find(key);
+        return row != nullptr ? row->utf8 : otherwise;
+    }
 
     constexpr auto begin() const { return rows_.begin(); }
     constexpr auto end() const { return rows_.end(); }
 
-private:
+protected:
     std::array<Row, Size> rows_;
+};
+
+// Rows with one for each value that an enumeration names from First to Last.
+template <class Row, size_t Size, int First = 0, int Last = 255>
+class CodeTable : public CodeRows<Row, Size> {
+public:
+    using Code = decltype(Row::code);
+
+    consteval explicit CodeTable(const std::array<Row, Size>& rows) : CodeRows<Row, Size>(rows) {
+        if (!hasOneRowForEachCode<First, Last>(rows)) {
+            code_table::everyNamedCodeNeedsExactlyOneRow();
+        }
+    }
+
+    constexpr const Row& operator[](Code code) const {
+        const Row* row = this->find(code);
+        // Only a number cast to the enumeration without being one of its values has no row.
+        return row != nullptr ? *row : this->rows_.front();
+    }
 };
 
 template <class Row, int First = 0, int Last = 255, size_t Size>
 consteval CodeTable<Row, Size, First, Last> codeTable(const Row (&rows)[Size]) {
     return CodeTable<Row, Size, First, Last>(std::to_array(rows));
+}
+
+template <class Row, size_t Size>
+consteval CodeRows<Row, Size> partialCodeTable(const Row (&rows)[Size]) {
+    return CodeRows<Row, Size>(std::to_array(rows));
 }
 
 }  // namespace platform

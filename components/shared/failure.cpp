@@ -6,12 +6,7 @@
 namespace components {
 namespace {
 
-struct Text {
-    SharedStatus code;
-    const char* utf8;
-};
-
-constexpr auto kTexts = platform::codeTable<Text>({
+constexpr auto kTexts = platform::codeTable<platform::CodeText<SharedStatus>>({
     {kInternalError, "작업을 처리하지 못했습니다."},
     {kCancelled, "사용자가 취소하였습니다."},
     {kNoSuchCertificate, "해당하는 인증서를 찾을 수 없습니다."},

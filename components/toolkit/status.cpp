@@ -6,12 +6,7 @@
 namespace components::toolkit {
 namespace {
 
-struct StatusText {
-    Status code;
-    const char* utf8;
-};
-
-constexpr auto kTexts = platform::codeTable<StatusText>({
+constexpr auto kTexts = platform::codeTable<platform::CodeText<Status>>({
     {kUnsupportedAlgorithm, "지원하지 않는 알고리즘입니다."},
     {kWrongKey, "대칭키 또는 IV의 형식이나 길이가 올바르지 않습니다."},
     {kNoSymmetricKey, "설정된 대칭키가 없습니다."},

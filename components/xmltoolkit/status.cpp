@@ -6,12 +6,7 @@
 namespace components::xmltoolkit {
 namespace {
 
-struct StatusText {
-    Status code;
-    const char* utf8;
-};
-
-constexpr auto kTexts = platform::codeTable<StatusText>({
+constexpr auto kTexts = platform::codeTable<platform::CodeText<Status>>({
     {kUnknownSignType, "지원하지 않는 서명 타입입니다."},
     {kUnknownMedium, "지원하지 않는 저장매체입니다."},
     {kNothingSigned, "서명된 세금계산서가 없습니다."},

@@ -49,4 +49,27 @@ TEST(CodeTable, EachCodeFindsItsRowAndAForeignNumberNone) {
     EXPECT_EQ(kTexts[static_cast<Status>(7)].text, "refused");
 }
 
+// A partial table may leave codes out, of an enumeration or of a plain number, but no code may
+// have two rows.
+static_assert(platform::code_table::hasNoCodeTwice(
+    std::to_array<platform::CodeText<long>>({{5, "busy"}, {-5, "gone"}})));
+static_assert(!platform::code_table::hasNoCodeTwice(
+    std::to_array<platform::CodeText<long>>({{5, "busy"}, {6, "idle"}, {5, "gone"}})));
+
+constexpr auto kSomeTexts =
+    platform::partialCodeTable<platform::CodeText<Medium>>({{Medium::Token, "token"}});
+constexpr auto kNumberTexts =
+    platform::partialCodeTable<platform::CodeText<unsigned>>({{0x80100001, "internal"}, {7, "x"}});
+
+TEST(PartialCodeTable, ACodeWithoutARowHasTheTextGivenForIt) {
+    EXPECT_STREQ(kSomeTexts.textOf(Medium::Token), "token");
+    EXPECT_STREQ(kSomeTexts.textOf(Medium::Disk), "");
+    EXPECT_STREQ(kSomeTexts.textOf(Medium::Disk, "unknown"), "unknown");
+    EXPECT_EQ(kSomeTexts.find(Medium::Disk), nullptr);
+    EXPECT_STREQ(kNumberTexts.textOf(0x80100001U, "unknown"), "internal");
+    EXPECT_STREQ(kNumberTexts.textOf(8U, "unknown"), "unknown");
+    ASSERT_NE(kNumberTexts.find(7), nullptr);
+    EXPECT_STREQ(kNumberTexts.find(7)->utf8, "x");
+}
+
 }  // namespace
