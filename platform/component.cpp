@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/code_page.h"
+#include "platform/code_table.h"
 #include "platform/format.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -24,7 +25,7 @@ constexpr std::pair<const char*, const char*> kOwnClasses[] = {
     {class_id::kXmlToolkit, "QMXMLToolkit.dll"},
 };
 
-constexpr std::pair<HResult, const char*> kMessages[] = {
+constexpr auto kMessages = partialCodeTable<CodeText<HResult>>({
     {kNotImplemented, "Not implemented"},
     {kNoInterface, "No such interface supported"},
     {kUnspecifiedFailure, "Unspecified error"},
@@ -33,7 +34,7 @@ constexpr std::pair<HResult, const char*> kMessages[] = {
     {kLibraryNotLoaded, "The class's library cannot be loaded"},
     {kOutOfMemory, "Out of memory"},
     {kInvalidArgument, "Invalid argument"},
-};
+});
 
 // The name of a variable that is not set stays as it is.
 std::string expandVariables(std::string text) {
@@ -68,10 +69,8 @@ GetClassObject* entryPointOf(const Path& file) {
 }  // namespace
 
 std::string ComError::message() const {
-    for (const auto& [status, text] : kMessages) {
-        if (status == status_) {
-            return text;
-        }
+    if (const auto* row = kMessages.find(status_)) {
+        return row->utf8;
     }
     return printfFormat("Unknown error 0x%08X", static_cast<std::uint32_t>(status_));
 }

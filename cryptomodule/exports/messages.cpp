@@ -1,9 +1,8 @@
-#include <algorithm>
 #include <cstdio>
-#include <iterator>
 
 #include "cryptomodule/api/module.h"
 #include "cryptomodule/exports/guard.h"
+#include "platform/code_table.h"
 
 using namespace cryptomodule;
 
@@ -16,7 +15,7 @@ struct Message {
 };
 
 // Callers match these texts, misspellings and blanks included.
-constexpr Message kMessages[] = {
+constexpr auto kMessages = platform::partialCodeTable<Message>({
     {CRYPT_OK, "Success ", "Success :"},
     {CRYPT_FIRST_LARGER, "The first operand is larger than the second one ",
      "The first operand is larger than the second one :"},
@@ -65,15 +64,14 @@ constexpr Message kMessages[] = {
     {CRYPT_ERR_OPERATE_MODE, "Can't call this API in KCMVP Approved Mode Error",
      "KCMVP Operate Mode Error :"},
     {CRYPT_ERR_MALLOC, "Malloc is fail Error", "Malloc Error :"},
-};
+});
 
 constexpr Message kUnspecified = {CRYPT_ERR_UNKNOWN, "Unspecified Error ",
                                   "KCMVP Unspecified Error :"};
 
 const Message& messageOf(uint32_t code) {
-    const Message* message =
-        std::ranges::find(kMessages, static_cast<ReturnCode>(code), &Message::code);
-    return message != std::end(kMessages) ? *message : kUnspecified;
+    const Message* message = kMessages.find(static_cast<ReturnCode>(code));
+    return message != nullptr ? *message : kUnspecified;
 }
 
 }  // namespace

@@ -1,16 +1,12 @@
 #include "keystead/cltk/result_codes.h"
 
 #include "platform/code_page.h"
+#include "platform/code_table.h"
 
 namespace keystead::cltk {
 namespace {
 
-struct CodeText {
-    int code;
-    const char* utf8;
-};
-
-constexpr CodeText kTexts[] = {
+constexpr auto kTexts = platform::partialCodeTable<platform::CodeText<CLTK_ERRCODE>>({
     {kErrOutOfMemory, "메모리를 할당하는데 실패하였습니다."},
     {kErrBufferTooSmall, "%s에 할당된 메모리가 부족합니다. (필요한 메모리 크기 : %d)"},
     {kErrNoConfigFile, "환경 파일 위치를 지정해 주세요."},
@@ -198,13 +194,12 @@ constexpr CodeText kTexts[] = {
      "시점확인 토큰이 요청자가 요청하는 정책으로 발급되지 않았습니다."},
     {kErrBadTimeStampToken, "잘못된 시점확인 토큰입니다."},
     {kErrNoTsaCertificate, "시점확인 서버의 인증서가 없습니다."},
-};
+});
 
 }  // namespace
 
 std::string standardText(int code) {
-    const auto* row = std::ranges::find(kTexts, code, &CodeText::code);
-    return row == std::end(kTexts) ? std::string() : platform::fromUtf8(row->utf8);
+    return platform::fromUtf8(kTexts.textOf(code));
 }
 
 }  // namespace keystead::cltk

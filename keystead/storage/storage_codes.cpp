@@ -1,20 +1,13 @@
 #include "keystead/storage/storage_codes.h"
 
-#include <algorithm>
-#include <string_view>
-
 #include "keystead/cltk/result_codes.h"
 #include "platform/code_page.h"
+#include "platform/code_table.h"
 
 namespace keystead::storage {
 namespace {
 
-struct Text {
-    StorageCode code;
-    std::string_view utf8;
-};
-
-constexpr Text kTexts[] = {
+constexpr auto kTexts = platform::partialCodeTable<platform::CodeText<StorageCode>>({
     {kInitFailed, "보안모듈 초기화실패"},
     {kVerificationFailed, "인증서 검증 실패"},
     {kCertNotLoaded, "인증서 로딩실패"},
@@ -63,13 +56,12 @@ constexpr Text kTexts[] = {
     {kNoToken, "보안토큰이 컴퓨터에 연결되어 있지 않습니다. 보안토큰을 연결해 주십시오."},
     {kNoSlotList, "보안토큰의 슬롯 리스트를 가져올 수 없습니다."},
     {kTokenLoginFailed, "PKCS11저장매체 로그인에 실패하였습니다."},
-};
+});
 
 }  // namespace
 
 std::string textOf(int code) {
-    const auto* found = std::ranges::find(kTexts, code, &Text::code);
-    return found == std::end(kTexts) ? std::string() : platform::fromUtf8(found->utf8);
+    return platform::fromUtf8(kTexts.textOf(code));
 }
 
 int statusCodeOf(int verificationResult) {

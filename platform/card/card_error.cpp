@@ -2,21 +2,15 @@
 
 #include <winscard.h>
 
-#include <span>
-
 #include "platform/code_page.h"
+#include "platform/code_table.h"
 #include "platform/format.h"
 
 namespace platform::card {
 namespace {
 
 // The texts are UTF-8 here and converted when one is picked.
-struct Text {
-    LONG code;
-    const char* text;
-};
-
-constexpr Text kServiceTexts[] = {
+constexpr auto kServiceTexts = partialCodeTable<CodeText<LONG>>({
     {SCARD_F_INTERNAL_ERROR, "An internal consistency check failed."},
     {SCARD_E_CANCELLED, "The action was canceled by an SCardCancel request."},
     {SCARD_E_INVALID_HANDLE, "The supplied handle was invalid."},
@@ -66,29 +60,33 @@ constexpr Text kServiceTexts[] = {
     {SCARD_W_REMOVED_CARD,
      "The smart card has been removed, so that further communication is not possible."},
     {SCARD_W_EOF, "The end of the smart card file has been reached."},
-};
+});
 
 // Status words of ISO/IEC 7816-4, by their second byte.
-constexpr Text kWarnings[] = {
+constexpr auto kWarnings = partialCodeTable<CodeText<int>>({
     {0x00, "주어진 정보 없음"},
     {0x81, "전송데이터 일부분의 변조"},
     {0x82, "Le 바이트만큼 Data를 읽기 전에 파일/RECORD 끝에 도달함"},
     {0x83, "Invalid 파일 선택"},
     {0x84, "ISO에 따라 포맷되지 않은 FCI"},
-};
-constexpr Text kUnsupportedFunctions[] = {
+});
+constexpr auto kUnsupportedFunctions = partialCodeTable<CodeText<int>>({
     {0x00, "CLA Error"},
     {0x81, "Logical 채널 지원 않음"},
     {0x82, "Secure Messaging 지원 않음"},
-};
-constexpr Text kForbiddenCommands[] = {
-    {0x00, "주어진 정보 없음"},         {0x81, "명령어가 파일 형태 및 구조를 지원할 수 없음"},
-    {0x82, "접근권한이 없음"},          {0x83, "인증방법 봉쇄"},
-    {0x84, "Invalid Reference 데이터"}, {0x85, "사용조건을 만족하지 못함"},
-    {0x86, "명령어를 사용할 수 없음"},  {0x87, "예상된 SM 데이터 오브젝트의 분실"},
+});
+constexpr auto kForbiddenCommands = partialCodeTable<CodeText<int>>({
+    {0x00, "주어진 정보 없음"},
+    {0x81, "명령어가 파일 형태 및 구조를 지원할 수 없음"},
+    {0x82, "접근권한이 없음"},
+    {0x83, "인증방법 봉쇄"},
+    {0x84, "Invalid Reference 데이터"},
+    {0x85, "사용조건을 만족하지 못함"},
+    {0x86, "명령어를 사용할 수 없음"},
+    {0x87, "예상된 SM 데이터 오브젝트의 분실"},
     {0x88, "SM 데이터 오브젝트 오류"},
-};
-constexpr Text kWrongParameters[] = {
+});
+constexpr auto kWrongParameters = partialCodeTable<CodeText<int>>({
     {0x00, "주어진 정보 없음"},
     {0x80, "데이터 필드내의 오류 파라미터"},
     {0x81, "지원하지 않는 기능"},
@@ -99,16 +97,7 @@ constexpr Text kWrongParameters[] = {
     {0x86, "P1 P2 파라미터 오류"},
     {0x87, "P1 P2와 일치되지 않는 Lc"},
     {0x88, "발견되지 않는 Reference 데이터"},
-};
-
-const char* lookUp(std::span<const Text> texts, LONG code, const char* otherwise = "") {
-    for (const Text& entry : texts) {
-        if (entry.code == code) {
-            return entry.text;
-        }
-    }
-    return otherwise;
-}
+});
 
 std::string verificationText(int sw2) {
     if (sw2 >= 0xC0) {
@@ -120,17 +109,17 @@ std::string verificationText(int sw2) {
 std::string statusText(int sw1, int sw2) {
     switch (sw1) {
         case 0x62:
-            return lookUp(kWarnings, sw2);
+            return kWarnings.textOf(sw2);
         case 0x63:
             return verificationText(sw2);
         case 0x67:
             return "길이 오류";
         case 0x68:
-            return printfFormat("CLA 기능 지원하지 않음(%s)", lookUp(kUnsupportedFunctions, sw2));
+            return printfFormat("CLA 기능 지원하지 않음(%s)", kUnsupportedFunctions.textOf(sw2));
         case 0x69:
-            return printfFormat("허가되지 않은 명령어(%s)", lookUp(kForbiddenCommands, sw2));
+            return printfFormat("허가되지 않은 명령어(%s)", kForbiddenCommands.textOf(sw2));
         case 0x6A:
-            return printfFormat("P1 P2 파라미터 오류(%s)", lookUp(kWrongParameters, sw2));
+            return printfFormat("P1 P2 파라미터 오류(%s)", kWrongParameters.textOf(sw2));
         case 0x6B:
             return "P1 P2 파라미터 오류";
         case 0x6C:
@@ -154,7 +143,7 @@ CardError CardError::fromStep(const char* step, uint32_t code, const std::string
 
 CardError CardError::fromService(const char* function, uint32_t code) {
     return fromStep(function, code,
-                    fromUtf8(lookUp(kServiceTexts, code, "알수없는 WSCARD 오류입니다.")));
+                    fromUtf8(kServiceTexts.textOf(code, "알수없는 WSCARD 오류입니다.")));
 }
 
 CardError CardError::fromStatusWord(uint16_t status) {

@@ -5,6 +5,7 @@
 
 #include "keystead/support/dialogs.h"
 #include "platform/code_page.h"
+#include "platform/code_table.h"
 #include "platform/format.h"
 #include "platform/http.h"
 
@@ -23,7 +24,7 @@ constexpr int kUnauthorized = 401;
 constexpr int kProxyAuthenticationRequired = 407;
 
 std::string errorText(const Outcome& outcome) {
-    constexpr std::pair<Failure, const char*> kTexts[] = {
+    constexpr auto kTexts = platform::partialCodeTable<platform::CodeText<Failure>>({
         {Failure::TimedOut, "[12002]The request has timed out."},
         {Failure::BadUrl, "[12005]The URL is invalid."},
         {Failure::Unresolved, "[12007]The server name could not be resolved."},
@@ -31,11 +32,9 @@ std::string errorText(const Outcome& outcome) {
         {Failure::Cut, "[12030]The connection with the server has been terminated."},
         {Failure::SendFailed, "[12031]The connection with the server has been reset."},
         {Failure::ReceiveFailed, "[12031]The connection with the server has been reset."},
-    };
-    for (const auto& [failure, text] : kTexts) {
-        if (outcome.failure == failure) {
-            return text;
-        }
+    });
+    if (const auto* row = kTexts.find(outcome.failure)) {
+        return row->utf8;
     }
     return platform::printfFormat("[%d]%s", outcome.code, outcome.text);
 }

@@ -8,6 +8,7 @@
 #include "keystead/cltk/net/directory_access.h"
 #include "keystead/cltk/net/http_post.h"
 #include "keystead/kit/ocsp.h"
+#include "platform/code_table.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -46,19 +47,14 @@ platform::Bytes post(const CLTK_API_CTX& ctx, const DirectoryUrl& url, ByteView 
 }
 
 std::string refusalText(int status) {
-    constexpr std::pair<int, const char*> kTexts[] = {
+    constexpr auto kTexts = platform::partialCodeTable<platform::CodeText<int>>({
         {1, "잘못된 요청 메시지 형식(malformedRequest)"},
         {2, "OCSP 서버 내부 에러(internalError)"},
         {3, "다음에 다시 요청 요망(tryLater)"},
         {5, "요청메시지에 서명 요망(sigRequired)"},
         {6, "인가된 사용자가 아님(unauthorized)"},
-    };
-    for (const auto& [known, text] : kTexts) {
-        if (status == known) {
-            return platform::fromUtf8(text);
-        }
-    }
-    return "알수없음(Unknown status)"_ko;
+    });
+    return platform::fromUtf8(kTexts.textOf(status, "알수없음(Unknown status)"));
 }
 
 void requireGood(const ocsp::SingleResponse& answer) {

@@ -16,6 +16,7 @@
 #include "platform/card/layout.h"
 #include "platform/card/pcsc.h"
 #include "platform/code_page.h"
+#include "platform/code_table.h"
 #include "platform/format.h"
 
 namespace {
@@ -49,12 +50,7 @@ const char* const kKmWriteSelects[] = {"00a4000002f400", "00a4000002e400"};
 const char* const kKmReadSelects[] = {"00a4000002f400", "00a4040007d4106509900040",
                                       "00a4000002e400"};
 
-struct Text {
-    uint32_t code;
-    const char* text;
-};
-
-constexpr Text kResultTexts[] = {
+constexpr auto kResultTexts = platform::partialCodeTable<platform::CodeText<uint32_t>>({
     {0x57, "inputData Error"},
     {0x80100001, "An internal consistency check failed."},
     {0x80100002, "The action was cancelled by an SCardCancel request."},
@@ -95,15 +91,10 @@ constexpr Text kResultTexts[] = {
      "Power has been removed from the card so that further communication is not possible."},
     {0x80100068, "The card has been reset so any shared state information is invalid."},
     {0x80100069, "The card has been removed so that further communication is not possible."},
-};
+});
 
 const char* resultText(uint32_t code) {
-    for (const Text& entry : kResultTexts) {
-        if (entry.code == code) {
-            return entry.text;
-        }
-    }
-    return "Unknown Error";
+    return kResultTexts.textOf(code, "Unknown Error");
 }
 
 // Commands carry the PIN and key records, and answers the key records, so neither may leave a
