@@ -5,6 +5,7 @@
 #include "keystead/cltk/net/directory_access.h"
 #include "keystead/cltk/trace.h"
 #include "keystead/kit/locations.h"
+#include "platform/code_table.h"
 
 using namespace keystead;
 using namespace keystead::cltk;
@@ -12,7 +13,7 @@ using namespace keystead::cltk;
 namespace {
 
 const char* attributeOf(int type) {
-    constexpr std::pair<int, const char*> kAttributes[] = {
+    constexpr auto kAttributes = platform::partialCodeTable<platform::CodeText<int>>({
         {CLTK_DSAP_CA_CERT, kCaCertificateAttribute},
         {CLTK_DSAP_SIGN_CERT, kUserCertificateAttribute},
         {CLTK_DSAP_KM_CERT, kUserCertificateAttribute},
@@ -20,11 +21,9 @@ const char* attributeOf(int type) {
         {CLTK_DSAP_CRL, kCrlAttribute},
         {CLTK_DSAP_DELTA_CRL, kDeltaCrlAttribute},
         {CLTK_DSAP_CTL, kTrustListAttribute},
-    };
-    for (const auto& [known, attribute] : kAttributes) {
-        if (type == known) {
-            return attribute;
-        }
+    });
+    if (const auto* row = kAttributes.find(type)) {
+        return row->utf8;
     }
     throw ApiError(kErrUnsupportedKind);
 }
