@@ -1,6 +1,7 @@
 #include "pkitoolkit/src/service/cmp/cmp_client.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -151,6 +152,59 @@ ByteArray keyBits(const RSAPublicKey* key) {
         key->getSubjectPublicKey(&bits);
     }
     return bits;
+}
+
+bool certifiesSign(CMP_GEN_CERT_FLAG flag) {
+    return flag == CMP_GEN_SIGN || flag == CMP_GEN_BOTH;
+}
+
+bool certifiesKm(CMP_GEN_CERT_FLAG flag) {
+    return flag == CMP_GEN_KM || flag == CMP_GEN_BOTH;
+}
+
+// Refuses an answer that is an error message or not of one of the expected types.
+void requireAnswer(CMPPKIMessage& reply, std::initializer_list<PKIXCMP_MESSAGETYPE> types,
+                   const std::string& otherwise, Site site = Site::current()) {
+    if (reply.getMessageType() == PKIXCMP_ERROR) {
+        failWithStatus(kCmpErrorAnswer, reply.getPKIStatusInfo(0), site);
+    }
+    if (std::ranges::find(types, reply.getMessageType()) == types.end()) {
+        kLog.fail<CMPException>({kCmpWrongMessageType, site}, "%s", otherwise.c_str());
+    }
+}
+
+// One request of a flow and its answer, each kept in its file; `read` takes the answer in.
+template <class Read>
+void exchange(CMP& cmp, CMPSender& sender, const ByteArray& request, const char* requestFile,
+              int code, const char* answerFile, Read&& read, Site site = Site::current()) {
+    save(requestFile, request);
+    ByteArray answer;
+    flowStep(
+        code, [&] { cmp.sendPKIMessage(&sender, &request, &answer); }, site);
+    save(answerFile, answer);
+    flowStep(
+        kCmpAnswerNotParsed,
+        [&] {
+            CMPPKIMessage reply;
+            reply.decode(answer);
+            read(reply);
+        },
+        site);
+}
+
+// Protects a message with a signature by the key of `signer`, whose certificate names the
+// algorithms.
+void protectBySignature(CMP& cmp, CMPPKIMessage& message, const X509Certificate& signer,
+                        RSAPrivateKey* key, RSAPublicKey* publicKey, const ByteArray& ckaId) {
+    ByteArray signature;
+    cmp.makeSignature(cmp.secureToken, message.makeEncodedProtectedPart().get(),
+                      signer.getSignatureAlgorithmOID(), signer.getHashAlgorithmOID(), key,
+                      publicKey, ckaId, &signature);
+    message.makeProtection("", &signature);
+}
+
+const ByteArray* unlessEmpty(const ByteArray& bytes) {
+    return bytes.isEmpty() ? nullptr : &bytes;
 }
 
 }  // namespace
@@ -345,12 +399,7 @@ bool CMP::parseGenp(CMPPKIMessage* genp, const QString& authCode) {
         kCmpAnswerNotParsed, "genp 메시지 분석에 실패하였습니다."_ko,
         [&] {
             CMPPKIMessage& message = requireGiven(kLog, genp);
-            if (message.getMessageType() == PKIXCMP_ERROR) {
-                failWithStatus(kCmpErrorAnswer, message.getPKIStatusInfo(0));
-            }
-            if (message.getMessageType() != PKIXCMP_GENP) {
-                kLog.fail<CMPException>(kCmpWrongMessageType, "genp 메시지가 아닙니다."_ko);
-            }
+            requireAnswer(message, {PKIXCMP_GENP}, "genp 메시지가 아닙니다."_ko);
             // Kept only once it proved itself: it checks the ip or kup that follows.
             caCert_.reset();
             std::unique_ptr<X509Certificate> carried = message.getCaCert();
@@ -445,7 +494,7 @@ void CMP::generateKeyPair(const QString& password, const ByteArray* random) {
     }
     const QString tokenPassword = toQString(platform::Settings::forUser().text(
         "PkiToolkit", "TokenKeyPassword", kTokenKeyPasswordDefault));
-    if (genCert_ == CMP_GEN_SIGN || genCert_ == CMP_GEN_BOTH) {
+    if (certifiesSign(genCert_)) {
         sameCode([&] {
             CryptokiUtil& token = requireGiven(kLog, token_);
             CryptokiUtil::Handle publicHandle = 0;
@@ -458,7 +507,7 @@ void CMP::generateKeyPair(const QString& password, const ByteArray* random) {
             sign_.publicKey->decode(publicKeyInfo);
         });
     }
-    if (genCert_ == CMP_GEN_KM || genCert_ == CMP_GEN_BOTH) {
+    if (certifiesKm(genCert_)) {
         generateKeyPairWithGenCert(CMP_GEN_KM, tokenPassword, random);
     }
 }
@@ -466,7 +515,7 @@ void CMP::generateKeyPair(const QString& password, const ByteArray* random) {
 // The new objects go onto the token; then, after an update, the old ones go.
 void CMP::storeOnToken(const ByteArray& random, bool replacing) {
     CryptokiUtil& token = requireGiven(kLog, token_);
-    if ((genCert_ == CMP_GEN_SIGN || genCert_ == CMP_GEN_BOTH) && sign_.publicKey) {
+    if (certifiesSign(genCert_) && sign_.publicKey) {
         token.putCertificateByLabel(CryptokiUtil::KT_SIGN, encodingOf(*sign_.certificate), false,
                                     nullptr, nullptr, nullptr, nullptr);
         token.putRandomValue(random, signId_);
@@ -474,7 +523,7 @@ void CMP::storeOnToken(const ByteArray& random, bool replacing) {
             token.deleteCertAndKey(oldSignId_);
         }
     }
-    if ((genCert_ == CMP_GEN_KM || genCert_ == CMP_GEN_BOTH) && km_.publicKey) {
+    if (certifiesKm(genCert_) && km_.publicKey) {
         ByteArray keyInfo;
         km_.key->encode(&keyInfo);
         token.putCertNPriKey(encodingOf(*km_.certificate), keyInfo, nullptr, &kmId_);
@@ -542,12 +591,12 @@ void CMP::proofsOfPossession(ByteArray& signSignature, ByteArray& kmSignature,
     const OssEncOID hash(sha256 ? kSha256 : kSha1);
     popoAlg->set_algorithm(algorithm);
     CMPPKIMessage builder;
-    if ((genCert_ == CMP_GEN_SIGN || genCert_ == CMP_GEN_BOTH) && sign_.publicKey != nullptr) {
+    if (certifiesSign(genCert_) && sign_.publicKey != nullptr) {
         const auto input = builder.makeEncodedPOPOSingingKeyInput(sign_.publicKey.get());
         makeSignature(secureToken, input.get(), algorithm, hash, sign_.key.get(),
                       sign_.publicKey.get(), signId_, &signSignature);
     }
-    if ((genCert_ == CMP_GEN_KM || genCert_ == CMP_GEN_BOTH) && km_.publicKey != nullptr) {
+    if (certifiesKm(genCert_) && km_.publicKey != nullptr) {
         const auto input = builder.makeEncodedPOPOSingingKeyInput(km_.publicKey.get());
         makeSignature(false, input.get(), algorithm, hash, km_.key.get(), km_.publicKey.get(),
                       ByteArray(), &kmSignature);
@@ -686,29 +735,16 @@ void CMP::issueCert(const QString& caUrl, int port, const X509Certificate* caOpe
         sender->setCMPServer(caUrl, port);
         caOperCert_ = std::make_unique<X509Certificate>(*caOperCert);
 
-        const ByteArray genm = encoded(*makeIssueGenm(referenceNumber, authCode));
-        save("issue_genm.ber", genm);
-        ByteArray answer;
-        flowStep(kCmpGenmExchangeFailed, [&] { sendPKIMessage(sender.get(), &genm, &answer); });
-        save("issue_genp.ber", answer);
-        flowStep(kCmpAnswerNotParsed, [&] {
-            CMPPKIMessage genp;
-            genp.decode(answer);
-            parseGenp(&genp, authCode);
-        });
+        exchange(*this, *sender, encoded(*makeIssueGenm(referenceNumber, authCode)),
+                 "issue_genm.ber", kCmpGenmExchangeFailed, "issue_genp.ber",
+                 [&](CMPPKIMessage& genp) { parseGenp(&genp, authCode); });
 
         const ByteArray random = randomValue();
         generateKeyPair(password, &random);
-        const ByteArray ir =
-            encoded(*makeIr(caOperCert_.get(), referenceNumber, authCode, ssn, &random));
-        save("issue_ir.ber", ir);
-        flowStep(kCmpIrExchangeFailed, [&] { sendPKIMessage(sender.get(), &ir, &answer); });
-        save("issue_ip.ber", answer);
-        flowStep(kCmpAnswerNotParsed, [&] {
-            CMPPKIMessage ip;
-            ip.decode(answer);
-            parseIp(&ip, authCode);
-        });
+        exchange(*this, *sender,
+                 encoded(*makeIr(caOperCert_.get(), referenceNumber, authCode, ssn, &random)),
+                 "issue_ir.ber", kCmpIrExchangeFailed, "issue_ip.ber",
+                 [&](CMPPKIMessage& ip) { parseIp(&ip, authCode); });
 
         confirm(*sender, *makeIssueCertConf(referenceNumber, authCode), "issue_certconf.ber");
         if (secureToken) {
@@ -752,18 +788,17 @@ std::unique_ptr<CMPPKIMessage> CMP::makeIr(const X509Certificate* caOperCert,
         if (random == nullptr) {
             missing("인증서 발급시 랜덤값이 필요합니다."_ko);
         }
-        if (((genCert_ == CMP_GEN_SIGN || genCert_ == CMP_GEN_BOTH) && !sign_.publicKey) ||
-            ((genCert_ == CMP_GEN_KM || genCert_ == CMP_GEN_BOTH) && !km_.publicKey)) {
+        if ((certifiesSign(genCert_) && !sign_.publicKey) ||
+            (certifiesKm(genCert_) && !km_.publicKey)) {
             missing("IR 메시지 생성 전에 키가 먼저 생성되어야 합니다."_ko);
         }
         ByteArray signSignature;
         ByteArray kmSignature;
         QMPKI::AlgorithmIdentifier popoAlg;
         proofsOfPossession(signSignature, kmSignature, &popoAlg);
-        auto ir =
-            makeIr(PKIXCMP_PVNO_1999, "", "", caOperCert, toNarrow(simplified(referenceNumber)),
-                   ssn, signSignature.isEmpty() ? nullptr : &signSignature,
-                   kmSignature.isEmpty() ? nullptr : &kmSignature, random, CMP_PROTECTION_PBM);
+        auto ir = makeIr(PKIXCMP_PVNO_1999, "", "", caOperCert,
+                         toNarrow(simplified(referenceNumber)), ssn, unlessEmpty(signSignature),
+                         unlessEmpty(kmSignature), random, CMP_PROTECTION_PBM);
         ir->makeProtection(simplified(authCode), nullptr);
         return ir;
     });
@@ -820,12 +855,7 @@ bool CMP::parseIp(CMPPKIMessage* ip, const QString& /*unused*/) {
         kCmpIpNotParsed, "ip 메시지 분석에 실패하였습니다."_ko,
         [&] {
             CMPPKIMessage& reply = requireGiven(kLog, ip);
-            if (reply.getMessageType() == PKIXCMP_ERROR) {
-                failWithStatus(kCmpErrorAnswer, reply.getPKIStatusInfo(0));
-            }
-            if (reply.getMessageType() != PKIXCMP_IP) {
-                kLog.fail<CMPException>(kCmpWrongMessageType, "ip 메시지가 아닙니다."_ko);
-            }
+            requireAnswer(reply, {PKIXCMP_IP}, "ip 메시지가 아닙니다."_ko);
             takeCertificates(reply, "ip");
             return true;
         },
@@ -877,31 +907,18 @@ void CMP::updateCert(const QString& caUrl, int port, const X509Certificate* caOp
         RSAPublicKey* publicKey = secureToken ? nullptr : reference.publicKey.get();
         X509Certificate* oldCert = reference.certificate.get();
 
-        const ByteArray genm = encoded(*makeUpdateGenm(oldCert, key, publicKey));
-        save("update_genm.ber", genm);
-        ByteArray answer;
-        flowStep(kCmpGenmExchangeFailed, [&] { sendPKIMessage(sender.get(), &genm, &answer); });
-        save("update_genp.ber", answer);
-        flowStep(kCmpAnswerNotParsed, [&] {
-            CMPPKIMessage genp;
-            genp.decode(answer);
-            parseGenp(&genp, "");
-        });
+        exchange(*this, *sender, encoded(*makeUpdateGenm(oldCert, key, publicKey)),
+                 "update_genm.ber", kCmpGenmExchangeFailed, "update_genp.ber",
+                 [&](CMPPKIMessage& genp) { parseGenp(&genp, ""); });
 
         const ByteArray random = randomValue();
         generateKeyPair(password, &random);
         // Reading the kup puts the certified keys in place of these.
         const ByteArray signAsked = keyBits(sign_.publicKey.get());
         const ByteArray kmAsked = keyBits(km_.publicKey.get());
-        const ByteArray kur = encoded(*makeKur(oldCert, key, publicKey, &random));
-        save("update_kur.ber", kur);
-        flowStep(kCmpKurExchangeFailed, [&] { sendPKIMessage(sender.get(), &kur, &answer); });
-        save("update_kup.ber", answer);
-        flowStep(kCmpAnswerNotParsed, [&] {
-            CMPPKIMessage kup;
-            kup.decode(answer);
-            parseKup(&kup);
-        });
+        exchange(*this, *sender, encoded(*makeKur(oldCert, key, publicKey, &random)),
+                 "update_kur.ber", kCmpKurExchangeFailed, "update_kup.ber",
+                 [&](CMPPKIMessage& kup) { parseKup(&kup); });
 
         confirm(
             *sender,
@@ -933,11 +950,7 @@ std::unique_ptr<CMPPKIMessage> CMP::makeUpdateGenm(const X509Certificate* oldCer
             }
             auto genm = makeGenm(PKIXCMP_PVNO_1999, subjectOf(*oldCert), "", oldCert,
                                  serialOctetsOf(*oldCert), CMP_PROTECTION_SIGNATURE);
-            ByteArray signature;
-            makeSignature(secureToken, genm->makeEncodedProtectedPart().get(),
-                          oldCert->getSignatureAlgorithmOID(), oldCert->getHashAlgorithmOID(), key,
-                          publicKey, oldSignId_, &signature);
-            genm->makeProtection("", &signature);
+            protectBySignature(*this, *genm, *oldCert, key, publicKey, oldSignId_);
             return genm;
         },
         true);
@@ -952,8 +965,8 @@ std::unique_ptr<CMPPKIMessage> CMP::makeKur(const X509Certificate* oldCert, RSAP
         if (random == nullptr) {
             missing("인증서 갱신시 랜덤값이 필요합니다."_ko);
         }
-        if (((genCert_ == CMP_GEN_SIGN || genCert_ == CMP_GEN_BOTH) && !sign_.publicKey) ||
-            ((genCert_ == CMP_GEN_KM || genCert_ == CMP_GEN_BOTH) && !km_.publicKey)) {
+        if ((certifiesSign(genCert_) && !sign_.publicKey) ||
+            (certifiesKm(genCert_) && !km_.publicKey)) {
             missing("KUR 메시지 생성 전에 키가 먼저 생성되어야 합니다."_ko);
         }
         ByteArray signSignature;
@@ -961,13 +974,8 @@ std::unique_ptr<CMPPKIMessage> CMP::makeKur(const X509Certificate* oldCert, RSAP
         QMPKI::AlgorithmIdentifier popoAlg;
         proofsOfPossession(signSignature, kmSignature, &popoAlg);
         auto kur = makeKur(PKIXCMP_PVNO_1999, subjectOf(*oldCert), "", serialOctetsOf(*oldCert),
-                           signSignature.isEmpty() ? nullptr : &signSignature,
-                           kmSignature.isEmpty() ? nullptr : &kmSignature, random);
-        ByteArray signature;
-        makeSignature(secureToken, kur->makeEncodedProtectedPart().get(),
-                      oldCert->getSignatureAlgorithmOID(), oldCert->getHashAlgorithmOID(), key,
-                      publicKey, oldSignId_, &signature);
-        kur->makeProtection("", &signature);
+                           unlessEmpty(signSignature), unlessEmpty(kmSignature), random);
+        protectBySignature(*this, *kur, *oldCert, key, publicKey, oldSignId_);
         return kur;
     });
 }
@@ -1032,12 +1040,7 @@ bool CMP::parseKup(CMPPKIMessage* kup) {
         kCmpKupNotParsed, "kup 메시지 분석에 실패하였습니다."_ko,
         [&] {
             CMPPKIMessage& reply = requireGiven(kLog, kup);
-            if (reply.getMessageType() == PKIXCMP_ERROR) {
-                failWithStatus(kCmpErrorAnswer, reply.getPKIStatusInfo(0));
-            }
-            if (reply.getMessageType() != PKIXCMP_KUP && reply.getMessageType() != PKIXCMP_IP) {
-                kLog.fail<CMPException>(kCmpWrongMessageType, "kup 메시지가 아닙니다."_ko);
-            }
+            requireAnswer(reply, {PKIXCMP_KUP, PKIXCMP_IP}, "kup 메시지가 아닙니다."_ko);
             takeCertificates(reply, "kup");
             return true;
         },
@@ -1053,11 +1056,7 @@ std::unique_ptr<CMPPKIMessage> CMP::makeUpdateCertConf(const X509Certificate* ne
         }
         auto conf = makeCertConf(PKIXCMP_PVNO_1999, subjectOf(*newCert), "",
                                  serialOctetsOf(*newCert), newCert, CMP_PROTECTION_SIGNATURE);
-        ByteArray signature;
-        makeSignature(secureToken, conf->makeEncodedProtectedPart().get(),
-                      newCert->getSignatureAlgorithmOID(), newCert->getHashAlgorithmOID(), key,
-                      publicKey, signId_, &signature);
-        conf->makeProtection("", &signature);
+        protectBySignature(*this, *conf, *newCert, key, publicKey, signId_);
         return conf;
     });
 }
@@ -1074,17 +1073,11 @@ void CMP::revokeCert(const QString& caUrl, int port, PKIXCMP_REVOCATION_REASON r
         }
         const std::unique_ptr<CMPSender> sender(CMPSenderFactory::createCMPSender(protocol_));
         sender->setCMPServer(caUrl, port);
-        const ByteArray rr = encoded(*makeRr(sign_.certificate.get(), km_.certificate.get(),
-                                             sign_.key.get(), sign_.publicKey.get(), reason));
-        save("revoke_rr.ber", rr);
-        ByteArray answer;
-        flowStep(kCmpRrExchangeFailed, [&] { sendPKIMessage(sender.get(), &rr, &answer); });
-        save("revoke_rp.ber", answer);
-        flowStep(kCmpAnswerNotParsed, [&] {
-            CMPPKIMessage rp;
-            rp.decode(answer);
-            parseRp(&rp);
-        });
+        exchange(*this, *sender,
+                 encoded(*makeRr(sign_.certificate.get(), km_.certificate.get(), sign_.key.get(),
+                                 sign_.publicKey.get(), reason)),
+                 "revoke_rr.ber", kCmpRrExchangeFailed, "revoke_rp.ber",
+                 [&](CMPPKIMessage& rp) { parseRp(&rp); });
     } catch (const CMPException& failure) {
         kLog.fail<CMPException>(failure.getErrorCode(), "인증서 폐지에 실패하였습니다.\n\n%s"_ko,
                                 failure.what());
@@ -1107,11 +1100,7 @@ std::unique_ptr<CMPPKIMessage> CMP::makeRr(const X509Certificate* signCert,
             missing("인증서 폐지시 기존 인증서가 필요합니다."_ko);
         }
         auto rr = makeRr(PKIXCMP_PVNO_1999, subjectOf(*reference), "", signCert, kmCert, reason);
-        ByteArray signature;
-        makeSignature(secureToken, rr->makeEncodedProtectedPart().get(),
-                      reference->getSignatureAlgorithmOID(), reference->getHashAlgorithmOID(), key,
-                      publicKey, signId_, &signature);
-        rr->makeProtection("", &signature);
+        protectBySignature(*this, *rr, *reference, key, publicKey, signId_);
         return rr;
     });
 }
@@ -1140,12 +1129,7 @@ bool CMP::parseRp(CMPPKIMessage* rp) {
         kCmpRpNotParsed, "rp 메시지 분석에 실패하였습니다."_ko,
         [&] {
             CMPPKIMessage& reply = requireGiven(kLog, rp);
-            if (reply.getMessageType() == PKIXCMP_ERROR) {
-                failWithStatus(kCmpErrorAnswer, reply.getPKIStatusInfo(0));
-            }
-            if (reply.getMessageType() != PKIXCMP_RP) {
-                kLog.fail<CMPException>(kCmpWrongMessageType, "rp 메시지가 아닙니다."_ko);
-            }
+            requireAnswer(reply, {PKIXCMP_RP}, "rp 메시지가 아닙니다."_ko);
             if (!reply.getRecipientNonce().isEmpty()) {
                 serverNonce_ = reply.getRecipientNonce();
             }
