@@ -1,6 +1,7 @@
 // The rounds of AES on AES-NI.
 #if defined(__x86_64__)
 
+#include "cryptomodule/cipher/modes.h"
 #include "cryptomodule/cipher/vector_cipher_x86.h"
 
 namespace cryptomodule {
@@ -12,28 +13,35 @@ struct AesRounds {
 
     template <size_t N>
     [[CRYPT_AES_TARGET]] static void encrypt(const RoundKeys& schedule, __m128i (&state)[N]) {
-#pragma GCC unroll 16
-        for (size_t round = 0; round <= Count; ++round) {
-            const __m128i key = load128(&schedule.keys[round]);
-#pragma GCC unroll 8
-            for (__m128i& block : state) {
-                block = round == 0      ? block ^ key
-                        : round < Count ? _mm_aesenc_si128(block, key)
-                                        : _mm_aesenclast_si128(block, key);
-            }
-        }
+        rounds<Direction::Encrypt>(schedule, state);
     }
 
     template <size_t N>
     [[CRYPT_AES_TARGET]] static void decrypt(const RoundKeys& schedule, __m128i (&state)[N]) {
+        rounds<Direction::Decrypt>(schedule, state);
+    }
+
+private:
+    template <Direction Way>
+    [[CRYPT_AES_TARGET, gnu::always_inline]] static __m128i round(__m128i block, __m128i key,
+                                                                  bool last) {
+        if constexpr (Way == Direction::Encrypt) {
+            return last ? _mm_aesenclast_si128(block, key) : _mm_aesenc_si128(block, key);
+        } else {
+            return last ? _mm_aesdeclast_si128(block, key) : _mm_aesdec_si128(block, key);
+        }
+    }
+
+    // With the inverted schedule, decryption takes the same steps as encryption.
+    template <Direction Way, size_t N>
+    [[CRYPT_AES_TARGET, gnu::always_inline]] static void rounds(const RoundKeys& schedule,
+                                                                __m128i (&state)[N]) {
 #pragma GCC unroll 16
-        for (size_t round = 0; round <= Count; ++round) {
-            const __m128i key = load128(&schedule.keys[round]);
+        for (size_t index = 0; index <= Count; ++index) {
+            const __m128i key = load128(&schedule.keys[index]);
 #pragma GCC unroll 8
             for (__m128i& block : state) {
-                block = round == 0      ? block ^ key
-                        : round < Count ? _mm_aesdec_si128(block, key)
-                                        : _mm_aesdeclast_si128(block, key);
+                block = index == 0 ? block ^ key : round<Way>(block, key, index == Count);
             }
         }
     }
