@@ -252,6 +252,18 @@ TEST_F(CmpClient, RefusesWhatItCannotDoBeforeSendingAnything) {
         client.issueCert(tcpUrl(), pki.tcpPort(), &encryption, text(enrolment.reference),
                          text(enrolment.code), "", "");
     }));
+    // An issuance and each of its messages need the reference number and the code.
+    EXPECT_TRUE(failsWith<QMPKI::CMPException>(1008, "인증서 발급시 참조번호가 필요합니다.", [&] {
+        client.issueCert(tcpUrl(), pki.tcpPort(), &encryption, "", text(enrolment.code), "",
+                         test::kPassword);
+    }));
+    EXPECT_TRUE(failsWith<QMPKI::CMPException>(1008, "인증서 발급시 인가코드가 필요합니다.", [&] {
+        client.issueCert(tcpUrl(), pki.tcpPort(), &encryption, text(enrolment.reference), "", "",
+                         test::kPassword);
+    }));
+    EXPECT_TRUE(failsWith<QMPKI::CMPException>(1008, "인증서 발급시 인가코드가 필요합니다.", [&] {
+        (void)client.makeIssueGenm(text(enrolment.reference), "");
+    }));
     EXPECT_TRUE(failsWith<QMPKI::PKIException>(4523, "freetext를 분석해야 합니다.", [&] {
         CMP fresh;
         fresh.generateKeyPairWithGenCert(fresh.getGenCert(), test::kPassword, nullptr);

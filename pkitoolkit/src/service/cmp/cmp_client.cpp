@@ -89,6 +89,17 @@ constexpr char kTokenKeyPasswordDefault[] = "plovtrek";
     kLog.fail<CMPException>({kNullArgument, site}, "%s", text.c_str());
 }
 
+// The reference number and authorisation code of an issuance.
+void requireIssueCodes(const QString& referenceNumber, const QString& authCode,
+                       Site site = Site::current()) {
+    if (referenceNumber.isEmpty()) {
+        missing("인증서 발급시 참조번호가 필요합니다."_ko, site);
+    }
+    if (authCode.isEmpty()) {
+        missing("인증서 발급시 인가코드가 필요합니다."_ko, site);
+    }
+}
+
 QString simplified(QString text) {
     WindowsUtil::simplicate(&text);
     return text;
@@ -722,12 +733,7 @@ void CMP::issueCert(const QString& caUrl, int port, const X509Certificate* caOpe
         if (caOperCert == nullptr) {
             missing("인증서 발급시 CA 운영용 인증서가 필요합니다."_ko);
         }
-        if (referenceNumber.isEmpty()) {
-            missing("인증서 발급시 참조번호가 필요합니다."_ko);
-        }
-        if (authCode.isEmpty()) {
-            missing("인증서 발급시 인가코드가 필요합니다."_ko);
-        }
+        requireIssueCodes(referenceNumber, authCode);
         if (password.isEmpty() && !secureToken) {
             missing("인증서 발급시 개인키를 암호화할 패스워드가 필요합니다."_ko);
         }
@@ -758,12 +764,7 @@ std::unique_ptr<CMPPKIMessage> CMP::makeIssueGenm(const QString& referenceNumber
     return own(
         kCmpGenmNotMade, "인증서 발급 gemn 메시지 생성에 실패하였습니다."_ko,
         [&] {
-            if (referenceNumber.isEmpty()) {
-                missing("인증서 발급시 참조번호가 필요합니다."_ko);
-            }
-            if (authCode.isEmpty()) {
-                missing("인증서 발급시 인가코드가 필요합니다."_ko);
-            }
+            requireIssueCodes(referenceNumber, authCode);
             auto genm = makeGenm(PKIXCMP_PVNO_1999, "", "", nullptr,
                                  toNarrow(simplified(referenceNumber)), CMP_PROTECTION_PBM);
             genm->makeProtection(simplified(authCode), nullptr);
@@ -779,12 +780,7 @@ std::unique_ptr<CMPPKIMessage> CMP::makeIr(const X509Certificate* caOperCert,
         if (caOperCert == nullptr) {
             missing("인증서 발급시 CA 운영용 인증서가 필요합니다."_ko);
         }
-        if (referenceNumber.isEmpty()) {
-            missing("인증서 발급시 참조번호가 필요합니다."_ko);
-        }
-        if (authCode.isEmpty()) {
-            missing("인증서 발급시 인가코드가 필요합니다."_ko);
-        }
+        requireIssueCodes(referenceNumber, authCode);
         if (random == nullptr) {
             missing("인증서 발급시 랜덤값이 필요합니다."_ko);
         }
@@ -865,12 +861,7 @@ bool CMP::parseIp(CMPPKIMessage* ip, const QString& /*unused*/) {
 std::unique_ptr<CMPPKIMessage> CMP::makeIssueCertConf(const QString& referenceNumber,
                                                       const QString& authCode) {
     return own(kCmpConfNotMade, "certConf 메시지 생성에 실패하였습니다."_ko, [&] {
-        if (referenceNumber.isEmpty()) {
-            missing("인증서 발급시 참조번호가 필요합니다."_ko);
-        }
-        if (authCode.isEmpty()) {
-            missing("인증서 발급시 인가코드가 필요합니다."_ko);
-        }
+        requireIssueCodes(referenceNumber, authCode);
         auto conf = makeCertConf(PKIXCMP_PVNO_1999, "", "", toNarrow(simplified(referenceNumber)),
                                  nullptr, CMP_PROTECTION_PBM);
         conf->makeProtection(simplified(authCode), nullptr);
