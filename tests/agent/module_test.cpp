@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <future>
 #include <mutex>
+#include <vector>
 
 #include "agent/core/idle_time_checker.h"
 #include "agent/core/module_store.h"
@@ -212,17 +214,20 @@ TEST(Module, WaitingForTheNextCommandAtOnceCostsNoProcessor) {
         return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
     };
     ProbeModule module;
-    std::chrono::nanoseconds waiting{};
+    std::vector<std::chrono::nanoseconds> waiting;
     for (int i = 0; i < kCommands; ++i) {
         std::promise<void> answered;
         module.exec(request("count"), [&](handler::Response) { answered.set_value(); });
         answered.get_future().wait();
         const auto start = cpuTime();
         std::this_thread::sleep_for(1ms);
-        waiting += cpuTime() - start;
+        waiting.push_back(cpuTime() - start);
     }
-    // The pause itself costs some microseconds; a thread that spins through it, hundreds.
-    EXPECT_LT(waiting, kCommands * 100us);
+    // The pause itself costs some microseconds; a thread that spins through it, hundreds, in
+    // every pause. The median leaves out the pauses in which a busy machine let the last
+    // command's own end run late.
+    std::ranges::nth_element(waiting, waiting.begin() + kCommands / 2);
+    EXPECT_LT(waiting[kCommands / 2], 100us);
 }
 
 // What a command's component keeps for later is kept for the command's site, whichever thread
