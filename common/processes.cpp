@@ -82,7 +82,7 @@ Id GetParentId(Id id) {
     return fields.size() > 1 ? String::ToInt(fields[1]) : 0;
 }
 
-std::vector<std::string> GetModulePaths(Id id) {
+std::vector<std::string> GetMappedFiles(Id id) {
     std::vector<std::string> paths;
     std::set<std::string> seen;
     for (const std::string& line : String::SplitByString(readProcText(id, "maps"), "\n")) {
@@ -194,7 +194,7 @@ std::vector<Running> EndAll(const std::vector<Running>& processes,
 void CProcessInfoList::Refresh() {
     pids_.clear();
     for (const Util::Process::Id id : Util::Process::List()) {
-        auto paths = Util::Process::GetModulePaths(id);
+        auto paths = Util::Process::GetMappedFiles(id);
         paths.push_back(Util::Process::GetImagePath(id));
         if (std::ranges::any_of(paths, [&](const std::string& path) { return matches(path); })) {
             pids_.push_back(id);

@@ -28,7 +28,7 @@ std::string GetNameById(Id id);
 Id GetParentId(Id id);
 
 /// The files mapped into the process: its program and its libraries, each once.
-std::vector<std::string> GetModulePaths(Id id);
+std::vector<std::string> GetMappedFiles(Id id);
 
 /// The real user id: whom the process was started by, also when it runs a set-user-id program.
 std::optional<uid_t> GetOwner(Id id);

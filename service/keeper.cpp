@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "common/trace_log.h"
-#include "service/start_pipe.h"
+#include "service/start_socket.h"
 
 namespace {
 

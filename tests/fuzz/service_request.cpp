@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "service/start_pipe.h"
+#include "service/start_socket.h"
 
 namespace {
 

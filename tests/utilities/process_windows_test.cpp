@@ -1,6 +1,6 @@
 // A process's window title as both maintenance utilities list it, on Xvfb with and without a
 // window manager, which puts each program's window into a frame of its own.
-#include "utilities/windows/process_windows.h"
+#include "utilities/x_windows/process_windows.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -15,7 +15,7 @@
 
 #include "common/processes.h"
 #include "platform/gui_thread.h"
-#include "utilities/windows/process_windows.h"
+#include "utilities/x_windows/process_windows.h"
 
 namespace certutil {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "common/processes.h"
 #include "utilities/unload/agent_processes.h"
-#include "utilities/windows/process_windows.h"
+#include "utilities/x_windows/process_windows.h"
 
 namespace unload {
 namespace {

@@ -97,6 +97,7 @@ void CAList::_Finalize() {
 
 X509Certificate* CAList::getIssuerCert(const char* dn) {
     const CAInfo* entry = find(lists().subordinates, dn);
+    // Marks the end of each look-up, in the words by which readers of the log know that line.
     kLog.debug("goto clean");
     return certificateOf(entry != nullptr ? entry : find(lists().roots, dn));
 }

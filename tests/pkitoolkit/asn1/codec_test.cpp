@@ -58,6 +58,23 @@ TEST(Encoder, WritesTheOneFormThatDerAllows) {
               hex("3119 3008 06022a03 3102 0500 300d 06032a8148 3106 04017f 040180"));
 }
 
+// X.690 8.1.3: one octet below 128, else 0x80 with the count of the fewest octets that follow.
+TEST(Encoder, WritesEachLengthInItsShortestForm) {
+    const struct {
+        size_t size;
+        const char* header;
+    } cases[] = {
+        {0, "0400"},       {127, "047f"},        {128, "048180"},        {255, "0481ff"},
+        {256, "04820100"}, {65'535, "0482ffff"}, {65'536, "0483010000"},
+    };
+    for (const auto& each : cases) {
+        const Bytes content(each.size, 'a');
+        Bytes expected = hex(each.header);
+        expected.insert(expected.end(), content.begin(), content.end());
+        EXPECT_EQ(encode<IVData_PDU>(OssString(content)), expected) << each.size;
+    }
+}
+
 // These types have no public peer; the bytes are worked out by hand.
 TEST(Encoder, TagsTheNationalAndLinkedTokenTypes) {
     const AlgorithmIdentifier algorithm("1.2.3");

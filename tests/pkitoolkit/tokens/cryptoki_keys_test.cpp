@@ -279,4 +279,36 @@ TEST_F(SoftKeys, ImportsKeysThroughATemporaryKey) {
                    util.putEcdsaPriKey("ec2", test::fileArray("ec.p8"), &yes));
 }
 
+// Tokens hold an EC point as a DER OCTET STRING, whose length takes one octet below 128 and two
+// from 128 on; the headers are worked out by hand, the points are openssl's.
+TEST_F(SoftKeys, StoresAnEcPointAsADerOctetString) {
+    const struct {
+        const char* curve;
+        size_t pointSize;
+        const char* header;
+    } cases[] = {
+        {"secp384r1", 97, "0461"},
+        {"secp521r1", 133, "048185"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.curve);
+        test::openssl(std::string("genpkey -algorithm EC -pkeyopt ec_paramgen_curve:") +
+                      each.curve + " -out point.pem");
+        test::openssl("pkey -in point.pem -pubout -outform DER -out point.spki");
+        const ByteArray publicKeyInfo = test::fileArray("point.spki");
+        const std::string point =
+            hexOf(publicKeyInfo).substr(publicKeyInfo.length() * 2 - each.pointSize * 2);
+        const CryptokiUtil::Handle key = util.putEcdsaPubKey(each.curve, publicKeyInfo, nullptr);
+
+        CK_ATTRIBUTE item{CKA_EC_POINT, nullptr, 0};
+        ASSERT_EQ(util.getObjectAttributes(key, &item, 1), CKR_OK);
+        std::vector<CK_BYTE> stored(item.ulValueLen);
+        item.pValue = stored.data();
+        ASSERT_EQ(util.getObjectAttributes(key, &item, 1), CKR_OK);
+        EXPECT_EQ(platform::toHex(platform::ByteView(stored.data(), stored.size()),
+                                  platform::LetterCase::Upper),
+                  each.header + point);
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pkitoolkit/src/asn1/modules/pkcs1.h"
+#include "pkitoolkit/src/asn1/modules/primitives.h"
 #include "pkitoolkit/src/asn1/modules/sec1.h"
 #include "pkitoolkit/src/crypto/ecdsa_keys.h"
 #include "pkitoolkit/src/crypto/key_file.h"
@@ -93,22 +94,9 @@ ByteArray publicKeyInfoOf(const X509Certificate& certificate) {
         kLog, certificate.getRawCertificate()->get_tbsCertificate().get_subjectPublicKeyInfo());
 }
 
-// A DER OCTET STRING around `content`.
+// A DER OCTET STRING around `content`; IVData is the model's bare OCTET STRING.
 ByteArray octetString(const ByteArray& content) {
-    std::vector<unsigned char> der{0x04};
-    const size_t length = content.size();
-    if (length < 0x80) {
-        der.push_back(static_cast<unsigned char>(length));
-    } else {
-        std::vector<unsigned char> digits;
-        for (size_t rest = length; rest != 0; rest >>= 8) {
-            digits.insert(digits.begin(), static_cast<unsigned char>(rest & 0xFF));
-        }
-        der.push_back(static_cast<unsigned char>(0x80 | digits.size()));
-        der.insert(der.end(), digits.begin(), digits.end());
-    }
-    der.insert(der.end(), content.begin(), content.end());
-    return ByteArray(platform::ByteView(der.data(), der.size()));
+    return pkitoolkit::encodeDer<QMPKI::IVData_PDU>(kLog, OssString(content.view()));
 }
 
 // The PKCS #8 key, decrypted when a password is given.

@@ -1,4 +1,4 @@
-#include "service/start_pipe.h"
+#include "service/start_socket.h"
 
 #include <fcntl.h>
 #include <poll.h>

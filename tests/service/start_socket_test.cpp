@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "service/start_pipe.h"
+#include "service/start_socket.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ std::string ask(const std::string& request) {
 
 // A desktop's umask lets the group write; the folder that the service makes is closed to others
 // all the same, and it serves from it.
-TEST(StartPipe, ServesUnderAUmaskThatLetsTheGroupWrite) {
+TEST(StartSocket, ServesUnderAUmaskThatLetsTheGroupWrite) {
     for (const mode_t mask : {022, 002, 0}) {
         const mode_t previous = umask(mask);
         {

@@ -1,4 +1,4 @@
-#include "utilities/windows/process_windows.h"
+#include "utilities/x_windows/process_windows.h"
 
 #include <xcb/xcb.h>
 
