@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
 
 #include "keystead/cltk/cert.h"
 #include "keystead/cltk/media/media.h"
