@@ -3,6 +3,7 @@
 #include "keystead/cltk/api_call.h"
 #include "keystead/cltk/checks.h"
 #include "keystead/cltk/net/directory_access.h"
+#include "keystead/cltk/operation_names.h"
 #include "keystead/cltk/trace.h"
 #include "keystead/kit/locations.h"
 #include "platform/code_table.h"
@@ -62,12 +63,13 @@ ByteString cltk::getDirectoryData(CLTK_API_CTX& ctx, int type, std::string_view 
     }
     writeTrace(ctx, "debug - CLTK_DSAP_GetDataByURL 1");
     const DirectoryUrl url = parseDirURL(location);
-    return url.protocol == DirectoryUrl::Http ? getDataByHttp(ctx, url)
-                                              : getLdapObject(ctx, kGetDataByUrl, url, type);
+    return url.protocol == DirectoryUrl::Http
+               ? getDataByHttp(ctx, url)
+               : getLdapObject(ctx, operation::kDsapGetDataByURL, url, type);
 }
 
 int CLTK_DSAP_GetDataByURL(CLTK_API_CTX* ctx, int nType, const char* pszURL, CLTK_BINSTR* pData) {
-    return apiCall(ctx, kGetDataByUrl, [&] {
+    return apiCall(ctx, operation::kDsapGetDataByURL, [&] {
         const auto text = requireText(pszURL, "획득할 데이터의 게시 위치를 지정해 주세요."_ko);
         requireOutput(pData, "pData");
         setOutput(pData, getDirectoryData(*ctx, nType, text).view(), "data");

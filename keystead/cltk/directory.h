@@ -19,9 +19,6 @@ int CLTK_DSAP_GetDataByURL(CLTK_API_CTX* ctx, int nType, const char* pszURL, CLT
 
 namespace keystead::cltk {
 
-// The operation whose name the failures of getDirectoryData carry.
-inline constexpr const char* kGetDataByUrl = "CLTK_DSAP_GetDataByURL";
-
 // CLTK_DSAP_GetDataByURL for callers inside the manager, with the same checks, codes and texts. It
 // throws ApiError, and like the flat function leaves a misfit's error in the context.
 ByteString getDirectoryData(CLTK_API_CTX& ctx, int type, std::string_view location);

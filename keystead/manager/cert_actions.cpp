@@ -91,7 +91,7 @@ ByteString CCertIssueManagement::signOnToken(ByteView data) {
 
 ByteString CCertIssueManagement::signInSoftware(ByteView data) {
     ByteString signedData;
-    if (const int code = context_.run("CLTK_CMS_SignData", [&](CLTK_API_CTX& toolkit) {
+    if (const int code = context_.run(cltk::operation::kCmsSignData, [&](CLTK_API_CTX& toolkit) {
             signedData = cltk::signMessage(toolkit, cltk::kWithContentInfo, cert_.signCert.view(),
                                            cert_.signKey.view(), data);
         })) {

@@ -370,7 +370,7 @@ CertChoice::Failure CertChoice::OpenTokenSession(bool needsRandom) {
     }
     if (needsRandom) {
         ByteString random;
-        code = context.run("CLTK_PKCS11_ReadRandomForVID", [&](CLTK_API_CTX& toolkit) {
+        code = context.run(cltk::operation::kPkcs11ReadRandomForVID, [&](CLTK_API_CTX& toolkit) {
             random = cltk::readTokenRandom(toolkit, chosen_.signKey.view());
         });
         if (code != 0) {

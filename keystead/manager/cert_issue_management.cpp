@@ -178,7 +178,7 @@ ErrorInfo CCertIssueManagement::toolkitCause(int code) const {
 }
 
 void CCertIssueManagement::setProtocol(int protocol) const {
-    context_.run("CLTK_CMP_SetProtocol",
+    context_.run(cltk::operation::kCmpSetProtocol,
                  [&](CLTK_API_CTX& toolkit) { cltk::setCmpProtocol(toolkit, protocol); });
 }
 

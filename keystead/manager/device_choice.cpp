@@ -89,7 +89,7 @@ CCertIssueManagement::CardContent CCertIssueManagement::readCardCertificate(Entr
         return {cltk::kErrWrongCardPin, cltk::standardText(cltk::kErrWrongCardPin), {}};
     }
     ByteString certificate;
-    const int code = context_.run("CLTK_MEDIA_CARD_ReadCert", [&](CLTK_API_CTX& toolkit) {
+    const int code = context_.run(cltk::operation::kMediaCardReadCert, [&](CLTK_API_CTX& toolkit) {
         certificate = cltk::readCardCert(toolkit, cltk::kSigningPair, cert_.pin.c_str());
     });
     if (code == cltk::kOk) {

@@ -131,7 +131,7 @@ void CCertIssueManagement::issueOnToken() {
         {"인증서 발급요청을 하고 있습니다"_ko, "( 인증서 발급에 1분 정도 소요될 수 있습니다. )"_ko},
         {"인증서 발급요청을 하고 있습니다.(HTTP)"_ko, "** 발급 시간이 1분 정도 소요됩니다.**"_ko},
         [&](const char* host, int port) {
-            return context_.run("CLTK_PKCS11_CMP_CertRequest", [&](CLTK_API_CTX& toolkit) {
+            return context_.run(cltk::operation::kPkcs11CmpCertRequest, [&](CLTK_API_CTX& toolkit) {
                 keyIds = cltk::requestCertificatesOnToken(toolkit, authority(host, port),
                                                           codes_.referenceNumber.c_str(),
                                                           codes_.authorizationCode.c_str());
@@ -148,11 +148,12 @@ bool CCertIssueManagement::issueInSoftware() {
     sendToAuthority(
         {"인증서 발급요청을 하고 있습니다"_ko, duration},
         {"인증서 발급요청을 하고 있습니다.(HTTP)"_ko, duration}, [&](const char* host, int port) {
-            const int code = context_.run("CLTK_CMP_CertRequest2", [&](CLTK_API_CTX& toolkit) {
-                reply = cltk::requestCertificates(toolkit, authority(host, port),
-                                                  codes_.referenceNumber.c_str(),
-                                                  codes_.authorizationCode.c_str());
-            });
+            const int code =
+                context_.run(cltk::operation::kCmpCertRequest2, [&](CLTK_API_CTX& toolkit) {
+                    reply = cltk::requestCertificates(toolkit, authority(host, port),
+                                                      codes_.referenceNumber.c_str(),
+                                                      codes_.authorizationCode.c_str());
+                });
             WriteClientLog("\n  - 15208 CMP end" + context_.errorText());
             return code;
         });

@@ -68,10 +68,11 @@ ByteString CCertIssueManagement::MakePFX() {
     const LoggedStep logged("MakePFX");
     const CStorageWrapper::PairSets sets = chosenPairSets();
     ByteString pfx;
-    if (const int code = context_.run("CLTK_PFX_ExportMultiPair", [&](CLTK_API_CTX& toolkit) {
-            pfx = cltk::exportPfx(toolkit, 0, cert_.password.c_str(), sets.certificates.view(),
-                                  sets.keys.view());
-        })) {
+    if (const int code =
+            context_.run(cltk::operation::kPfxExportMultiPair, [&](CLTK_API_CTX& toolkit) {
+                pfx = cltk::exportPfx(toolkit, 0, cert_.password.c_str(), sets.certificates.view(),
+                                      sets.keys.view());
+            })) {
         errors_.SetErrorInfo("MakePFX", kMgmtPfxNotBuilt, toolkitCause(code));
         throw Stop{code};
     }
@@ -82,9 +83,10 @@ int CCertIssueManagement::SaveCertToWindows(ByteString& message) {
     return run("SaveCertToWindows", kMgmtStoreCopyFailed, message, [&] {
         CertSelect(SelectMode::Password, presetCaMaskOr(kOwnCa));
         const ByteString pfx = MakePFX();
-        if (const int code = context_.run("CLTK_MEDIA_WINS_WriteCertAndPriKey", [&](CLTK_API_CTX&) {
-                cltk::writeStoreCertAndKey(0, cert_.password.c_str(), pfx.view());
-            })) {
+        if (const int code =
+                context_.run(cltk::operation::kMediaWinsWriteCertAndPriKey, [&](CLTK_API_CTX&) {
+                    cltk::writeStoreCertAndKey(0, cert_.password.c_str(), pfx.view());
+                })) {
             fail(toolkitCause(code), code);
         }
         logSuccess();

@@ -115,14 +115,14 @@ void CCertIssueManagement::CertUpdatePKCS11() {
     sendToAuthority(
         {"인증서 갱신 요청을 하고 있습니다."_ko, duration},
         {"인증서 갱신 요청을 하고 있습니다.(HTTP)"_ko, duration}, [&](const char* host, int port) {
-            return context_.run("CLTK_PKCS11_CMP_CertUpdate", [&](CLTK_API_CTX& toolkit) {
+            return context_.run(cltk::operation::kPkcs11CmpCertUpdate, [&](CLTK_API_CTX& toolkit) {
                 keyIds = cltk::updateCertificatesOnToken(toolkit, authority(host, port),
                                                          kWithNewKeys, keyIds);
             });
         });
 
     ByteString renewed;
-    if (const int code = context_.run("CLTK_PKCS11_ReadCert", [&](CLTK_API_CTX& toolkit) {
+    if (const int code = context_.run(cltk::operation::kPkcs11ReadCert, [&](CLTK_API_CTX& toolkit) {
             renewed = cltk::readTokenCert(toolkit, keyIds.signKeyId.view());
         })) {
         fail(toolkitCause(code));
@@ -138,7 +138,7 @@ void CCertIssueManagement::CertUpatewithoutPKCS11(CmpRecords& records) {
         {"인증서 갱신 요청을 하고 있습니다."_ko,
          "( 인증서 갱신에 1분 정도 소요될 수 있습니다. )"_ko},
         {"인증서 갱신 요청을 하고 있습니다.(HTTP)"_ko}, [&](const char* host, int port) {
-            return context_.run("CLTK_CMP_CertUpdate2", [&](CLTK_API_CTX& toolkit) {
+            return context_.run(cltk::operation::kCmpCertUpdate2, [&](CLTK_API_CTX& toolkit) {
                 records =
                     cltk::updateCertificates(toolkit, authority(host, port), kWithNewKeys, records);
             });

@@ -26,7 +26,7 @@ std::vector<kit::Certificate> certificatesOfPfx(const std::string& path,
     const ToolkitContext context(".");
     cltk::PfxPairs pairs;
     std::vector<kit::Certificate> certificates;
-    if (file && context.run("CLTK_PFX_ImportMultiPair", [&](CLTK_API_CTX&) {
+    if (file && context.run(cltk::operation::kPfxImportMultiPair, [&](CLTK_API_CTX&) {
             pairs = cltk::importPfx(password.c_str(), ByteView(*file));
         }) == cltk::kOk) {
         for (const ByteString& encoding : kit::readObjectSet(pairs.certificates.view())) {

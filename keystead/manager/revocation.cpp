@@ -58,7 +58,7 @@ void CCertIssueManagement::requestRevocation(int reason, const std::string& prog
         TokenSession token(context_, cert_.mediumName);
         logInForRevocation(token, reason == CLTK_REASON_CERTIFICATE_HOLD);
         send([&](const char* host, int port) {
-            return context_.run("CLTK_PKCS11_CMP_CertRevoke", [&](CLTK_API_CTX& toolkit) {
+            return context_.run(cltk::operation::kPkcs11CmpCertRevoke, [&](CLTK_API_CTX& toolkit) {
                 cltk::revokeCertificatesOnToken(toolkit, {host, port, {}}, reason,
                                                 {cert_.signKey, cert_.kmKey});
             });
@@ -70,7 +70,7 @@ void CCertIssueManagement::requestRevocation(int reason, const std::string& prog
     CmpRecords records;
     LoadCertsNKeysFromDisk(records);
     send([&](const char* host, int port) {
-        return context_.run("CLTK_CMP_CertRevoke2", [&](CLTK_API_CTX& toolkit) {
+        return context_.run(cltk::operation::kCmpCertRevoke2, [&](CLTK_API_CTX& toolkit) {
             cltk::revokeCertificates(toolkit, {host, port, {}}, reason, records);
         });
     });

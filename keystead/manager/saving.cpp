@@ -161,7 +161,7 @@ int CCertIssueManagement::writeCaPubs(const std::string& folder, const CmpRecord
     if (reply.caPubs.empty()) {
         return cltk::kOk;
     }
-    return context_.run("CLTK_MEDIA_DISK_WriteFile", [&](CLTK_API_CTX&) {
+    return context_.run(cltk::operation::kMediaDiskWriteFile, [&](CLTK_API_CTX&) {
         cltk::writeDiskFile((folder + "\\CaPubs").c_str(), reply.caPubs.view());
     });
 }

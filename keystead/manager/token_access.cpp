@@ -123,12 +123,12 @@ int TokenSession::findToken(ByteView keyId) {
 }
 
 int TokenSession::close() const {
-    return context_.run("CLTK_PKCS11_CloseSession", cltk::closeTokenSession);
+    return context_.run(cltk::operation::kPkcs11CloseSession, cltk::closeTokenSession);
 }
 
 bool TokenSession::holdsKey(const TokenSlot& slot, ByteView keyId) const {
     return context_.openSession(slot, {}, driver_) == cltk::kOk &&
-           context_.run("CLTK_PKCS11_ReadCert", [&](CLTK_API_CTX& toolkit) {
+           context_.run(cltk::operation::kPkcs11ReadCert, [&](CLTK_API_CTX& toolkit) {
                cltk::readTokenCert(toolkit, keyId);
            }) == cltk::kOk;
 }

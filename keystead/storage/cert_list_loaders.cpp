@@ -230,7 +230,7 @@ CCertList::TokenCount CCertList::CountTokenCerts(const std::string& driverPath) 
         }
         int certificates = 0;
         if (context.openSession(slot, {}, driverPath) != cltk::kOk ||
-            context.run("CLTK_PKCS11_GetCertCnt", [&](CLTK_API_CTX& toolkit) {
+            context.run(cltk::operation::kPkcs11GetCertCnt, [&](CLTK_API_CTX& toolkit) {
                 certificates = cltk::tokenCertCount(toolkit);
             }) != cltk::kOk) {
             break;

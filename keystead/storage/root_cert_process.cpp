@@ -113,7 +113,7 @@ std::vector<CRootCertProcess::Section> CRootCertProcess::rootSections() const {
 }
 
 int CRootCertProcess::download(const Section& section, ByteString& certificate, std::string& text) {
-    return explained(context_.run(cltk::kGetDataByUrl,
+    return explained(context_.run(cltk::operation::kDsapGetDataByURL,
                                   [&](CLTK_API_CTX& context) {
                                       certificate = cltk::getDirectoryData(
                                           context, CLTK_DSAP_CA_CERT, section.url.c_str());
@@ -166,12 +166,12 @@ int CRootCertProcess::writeCertificate(const std::string& folder, ByteView certi
         return result;
     }
     path = inFolder(folder, name);
-    return context_.run("CLTK_MEDIA_DISK_WriteCert",
+    return context_.run(cltk::operation::kMediaDiskWriteCert,
                         [&](CLTK_API_CTX&) { cltk::writeDiskCert(path.c_str(), certificate); });
 }
 
 int CRootCertProcess::writeToStore(ByteView certificate) const {
-    return context_.run("CLTK_MEDIA_WINS_WriteCert",
+    return context_.run(cltk::operation::kMediaWinsWriteCert,
                         [&](CLTK_API_CTX&) { cltk::writeStoreCert(certificate); });
 }
 

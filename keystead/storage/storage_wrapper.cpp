@@ -185,7 +185,7 @@ int CStorageWrapper::ChangePWD(const std::string& keyPath, const ByteString& old
             return SetDetailError(kKeyNotWritten);  // The key would be stored in the clear.
         }
         return failingAs(onCard ? writeCardKey(kind, pin, newPassword, key)
-                                : context_.run("CLTK_MEDIA_DISK_WritePriKey",
+                                : context_.run(cltk::operation::kMediaDiskWritePriKey,
                                                [&](CLTK_API_CTX&) {
                                                    cltk::writeDiskKey(cltk::kSeed, keyPath.c_str(),
                                                                       newPassword.c_str(), key);

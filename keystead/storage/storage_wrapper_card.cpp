@@ -29,21 +29,21 @@ int CStorageWrapper::withCard(const std::function<int()>& work) {
 }
 
 int CStorageWrapper::readCardCertificate(int kind, const ByteString& pin, ByteString& certificate) {
-    return context_.run("CLTK_MEDIA_CARD_ReadCert", [&](CLTK_API_CTX& context) {
+    return context_.run(cltk::operation::kMediaCardReadCert, [&](CLTK_API_CTX& context) {
         certificate = cltk::readCardCert(context, kind, pin.c_str());
     });
 }
 
 int CStorageWrapper::readCardKey(int kind, const ByteString& pin, const ByteString& password,
                                  ByteString& key) {
-    return context_.run("CLTK_MEDIA_CARD_ReadPriKey", [&](CLTK_API_CTX& context) {
+    return context_.run(cltk::operation::kMediaCardReadPriKey, [&](CLTK_API_CTX& context) {
         key = cltk::readCardKey(context, kind, pin.c_str(), password.c_str());
     });
 }
 
 int CStorageWrapper::writeCardKey(int kind, const ByteString& pin, const ByteString& password,
                                   ByteView key) {
-    return context_.run("CLTK_MEDIA_CARD_WritePriKey", [&](CLTK_API_CTX& context) {
+    return context_.run(cltk::operation::kMediaCardWritePriKey, [&](CLTK_API_CTX& context) {
         cltk::writeCardKey(context, kind, cltk::kSeed, pin.c_str(), password.c_str(), key);
     });
 }
@@ -67,7 +67,7 @@ int CStorageWrapper::ReadCardCertNKeys(const ByteString& password, const ByteStr
 
 int CStorageWrapper::writeCardPair(int kind, const Pair& pair, const ByteString& pin,
                                    const ByteString& password, bool certificateOnly) {
-    const int result = failingAs(context_.run("CLTK_MEDIA_CARD_WriteCert",
+    const int result = failingAs(context_.run(cltk::operation::kMediaCardWriteCert,
                                               [&](CLTK_API_CTX& context) {
                                                   cltk::writeCardCert(context, kind, pin.c_str(),
                                                                       pair.certificate.view());
@@ -105,7 +105,7 @@ int CStorageWrapper::deleteCardCertificate(int kind, const ByteString& pin) {
     if (const int result = readCardCertificate(kind, pin, certificate)) {
         return result == cltk::kErrWrongCardPin ? result : kSuccess;
     }
-    return failingAs(context_.run("CLTK_MEDIA_CARD_DeleteCert",
+    return failingAs(context_.run(cltk::operation::kMediaCardDeleteCert,
                                   [&](CLTK_API_CTX& context) {
                                       cltk::deleteCardCert(context, kind, pin.c_str());
                                   }),
@@ -113,7 +113,7 @@ int CStorageWrapper::deleteCardCertificate(int kind, const ByteString& pin) {
 }
 
 int CStorageWrapper::deleteCardKey(int kind, const ByteString& pin, const ByteString& password) {
-    return failingAs(context_.run("CLTK_MEDIA_CARD_DeletePriKey",
+    return failingAs(context_.run(cltk::operation::kMediaCardDeletePriKey,
                                   [&](CLTK_API_CTX& context) {
                                       cltk::deleteCardKey(context, kind, pin.c_str(),
                                                           password.c_str());

@@ -38,7 +38,7 @@ bool belongsToPair(std::string_view name) {
 }  // namespace
 
 int CStorageWrapper::readKey(const std::string& path, const ByteString& password, ByteString& key) {
-    return context_.run("CLTK_MEDIA_DISK_ReadPriKey", [&](CLTK_API_CTX&) {
+    return context_.run(cltk::operation::kMediaDiskReadPriKey, [&](CLTK_API_CTX&) {
         key = cltk::readDiskKey(path.c_str(), password.c_str());
     });
 }
@@ -105,7 +105,7 @@ int CStorageWrapper::LoadCertsNKeysFromFolder(const std::string& folder, const B
 
 int CStorageWrapper::writeCertificate(const std::string& path, ByteView certificate) {
     return noting(
-        context_.run("CLTK_MEDIA_DISK_WriteCert",
+        context_.run(cltk::operation::kMediaDiskWriteCert,
                      [&](CLTK_API_CTX&) { cltk::writeDiskCert(path.c_str(), certificate); }),
         kCertNotWritten);
 }

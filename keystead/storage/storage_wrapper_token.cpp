@@ -64,19 +64,19 @@ int CStorageWrapper::openSlot(const TokenSlot& slot, const ByteString& pin,
 
 int CStorageWrapper::findSubject(std::string_view subjectDn, bool& found) {
     int count = 0;
-    if (const int result = context_.run("CLTK_PKCS11_GetCertCnt", [&](CLTK_API_CTX& context) {
-            count = cltk::tokenCertCount(context);
-        })) {
+    if (const int result =
+            context_.run(cltk::operation::kPkcs11GetCertCnt,
+                         [&](CLTK_API_CTX& context) { count = cltk::tokenCertCount(context); })) {
         SetError(countFailureCodeOf(result), result);
         return kCertNotRead;
     }
     for (int index = 0; index < count && !found; ++index) {
         cltk::TokenCertEntry entry;
-        int result = context_.run("CLTK_PKCS11_GetCertInfo", [&](CLTK_API_CTX& context) {
+        int result = context_.run(cltk::operation::kPkcs11GetCertInfo, [&](CLTK_API_CTX& context) {
             entry = cltk::tokenCertEntry(context, index);
         });
         if (result == cltk::kOk) {
-            result = context_.run("CLTK_PKCS11_ReadCert", [&](CLTK_API_CTX& context) {
+            result = context_.run(cltk::operation::kPkcs11ReadCert, [&](CLTK_API_CTX& context) {
                 cltk::readTokenCert(context, entry.keyId.view());
             });
         }
@@ -104,8 +104,8 @@ int CStorageWrapper::openTokenFor(std::string_view operation, const ByteString& 
 }
 
 int CStorageWrapper::writeTokenPair(const Pair& pair) {
-    switch (const int result =
-                context_.run("CLTK_PKCS11_WriteCertAndPriKey", [&](CLTK_API_CTX& context) {
+    switch (const int result = context_.run(
+                cltk::operation::kPkcs11WriteCertAndPriKey, [&](CLTK_API_CTX& context) {
                     cltk::writeTokenPair(context, pair.certificate.view(), pair.key.view());
                 })) {
         case cltk::kOk:
@@ -140,7 +140,7 @@ int CStorageWrapper::WriteTokenCert(const ByteString& pin, const std::string& dr
 int CStorageWrapper::deleteTokenPairs(ByteView signingKeyId, ByteView kmKeyId) {
     const auto remove = [&](ByteView keyId) {
         const int result =
-            context_.run("CLTK_PKCS11_DeleteCertAndPriKey",
+            context_.run(cltk::operation::kPkcs11DeleteCertAndPriKey,
                          [&](CLTK_API_CTX& context) { cltk::deleteTokenPair(context, keyId); });
         if (result != cltk::kOk) {
             SetError(result == cltk::kErrUserLogin ? kWrongTokenPin : kCertNotDeleted, result);
@@ -155,7 +155,7 @@ int CStorageWrapper::deleteTokenPairs(ByteView signingKeyId, ByteView kmKeyId) {
     } else if (const int result = remove(kmKeyId)) {
         return result == cltk::kErrUserLogin ? kPasswordRefused : result;
     }
-    return context_.run("CLTK_PKCS11_CloseSession", cltk::closeTokenSession);
+    return context_.run(cltk::operation::kPkcs11CloseSession, cltk::closeTokenSession);
 }
 
 int CStorageWrapper::DeleteTokenCert(const ByteString& pin, const std::string& driverPath,

@@ -67,7 +67,7 @@ int CStorageWrapper::copyFile(const std::string& source, const std::string& targ
     if (const int result = readKey(source, {}, content)) {
         return noting(result, kKeyNotRead);
     }
-    return noting(context_.run("CLTK_MEDIA_DISK_WritePriKey",
+    return noting(context_.run(cltk::operation::kMediaDiskWritePriKey,
                                [&](CLTK_API_CTX&) {
                                    cltk::writeDiskKey(cltk::kSeed, target.c_str(), "",
                                                       content.view());
@@ -120,13 +120,13 @@ int CStorageWrapper::CopyDiskCertByName(const std::string& name, const std::stri
 
 int CStorageWrapper::ImportPFX(const std::string& path, const ByteString& password) {
     ByteString file;
-    if (const int result = context_.run("CLTK_MEDIA_DISK_ReadFile", [&](CLTK_API_CTX&) {
+    if (const int result = context_.run(cltk::operation::kMediaDiskReadFile, [&](CLTK_API_CTX&) {
             file = cltk::readDiskFile(path.c_str());
         })) {
         return noting(result, kPfxNotRead);
     }
     cltk::PfxPairs pairs;
-    if (const int result = context_.run("CLTK_PFX_ImportMultiPair", [&](CLTK_API_CTX&) {
+    if (const int result = context_.run(cltk::operation::kPfxImportMultiPair, [&](CLTK_API_CTX&) {
             pairs = cltk::importPfx(password.c_str(), file.view());
         })) {
         return noting(result,
@@ -154,13 +154,13 @@ int CStorageWrapper::writePfx(const std::string& path, const ByteString& passwor
                               const std::vector<ByteString>& certificates,
                               const std::vector<ByteString>& keys) {
     ByteString file;
-    int result = context_.run("CLTK_PFX_ExportMultiPair", [&](CLTK_API_CTX& context) {
+    int result = context_.run(cltk::operation::kPfxExportMultiPair, [&](CLTK_API_CTX& context) {
         file =
             cltk::exportPfx(context, 0, password.c_str(), kit::makeObjectSet(certificates).view(),
                             kit::makeObjectSet(keys).view());
     });
     if (result == cltk::kOk) {
-        result = context_.run("CLTK_MEDIA_DISK_WriteFile", [&](CLTK_API_CTX&) {
+        result = context_.run(cltk::operation::kMediaDiskWriteFile, [&](CLTK_API_CTX&) {
             cltk::writeDiskFile(path.c_str(), file.view());
         });
     }

@@ -27,12 +27,12 @@ ErrorInfo ToolkitContext::errorRecord(int code, std::string_view text, int detai
 }
 
 int ToolkitContext::loadMedia(const std::string& path) const {
-    return run("CLTK_MEDIA_Load",
+    return run(cltk::operation::kMediaLoad,
                [&](CLTK_API_CTX& context) { cltk::loadMedia(context, path.c_str()); });
 }
 
 int ToolkitContext::unloadLibrary() const {
-    return run("CLTK_MEDIA_Unload", cltk::unloadMedia);
+    return run(cltk::operation::kMediaUnload, cltk::unloadMedia);
 }
 
 int ToolkitContext::loadLibrary(const std::string& path) const {
@@ -45,7 +45,7 @@ int ToolkitContext::loadLibrary(const std::string& path) const {
 
 int ToolkitContext::listSlots(std::vector<TokenSlot>& slots) const {
     std::vector<uint32_t> ids;
-    if (const int result = run("CLTK_PKCS11_GetSlotList",
+    if (const int result = run(cltk::operation::kPkcs11GetSlotList,
                                [&](CLTK_API_CTX& context) { ids = cltk::tokenSlots(context); })) {
         return result;
     }
@@ -53,7 +53,7 @@ int ToolkitContext::listSlots(std::vector<TokenSlot>& slots) const {
     for (const uint32_t id : ids) {
         TokenSlot& slot = slots.emplace_back();
         slot.id = id;
-        slot.failure = run("CLTK_PKCS11_GetTokenInfo", [&](CLTK_API_CTX& context) {
+        slot.failure = run(cltk::operation::kPkcs11GetTokenInfo, [&](CLTK_API_CTX& context) {
             slot.info = cltk::tokenInfo(context, id);
         });
         slot.failureText = errorText();
@@ -68,7 +68,7 @@ int ToolkitContext::listSlots(std::vector<TokenSlot>& slots) const {
 
 int ToolkitContext::openSession(const TokenSlot& slot, const ByteString& pin,
                                 const std::string& driverPath) const {
-    return run("CLTK_PKCS11_OpenSessionWithSlotID", [&](CLTK_API_CTX& context) {
+    return run(cltk::operation::kPkcs11OpenSessionWithSlotID, [&](CLTK_API_CTX& context) {
         cltk::openTokenSlot(context, slot.id, pin.c_str(), GetHSMDriverType(driverPath));
     });
 }
@@ -95,7 +95,7 @@ int ToolkitContext::readValidity(std::string& notBefore, std::string& notAfter) 
 }
 
 int ToolkitContext::readCertificate(const std::string& path, ByteString& certificate) const {
-    return run("CLTK_MEDIA_DISK_ReadCert",
+    return run(cltk::operation::kMediaDiskReadCert,
                [&](CLTK_API_CTX&) { certificate = cltk::readDiskCert(path.c_str()); });
 }
 

@@ -8,6 +8,7 @@
 
 #include "keystead/cltk/api_call.h"
 #include "keystead/cltk/context.h"
+#include "keystead/cltk/operation_names.h"
 #include "keystead/cltk/pkcs11/token_info.h"
 #include "keystead/support/error_info.h"
 

@@ -190,7 +190,7 @@ int CToolkitSession::DecryptPriKey(const ByteString& password, ByteView encrypte
 
 int CToolkitSession::GetWinStoreCertCount(const std::string& issuerCn) {
     int count = 0;
-    lastResult_ = context_.run("CLTK_MEDIA_WINS_GetCertCnt", [&](CLTK_API_CTX& context) {
+    lastResult_ = context_.run(cltk::operation::kMediaWinsGetCertCnt, [&](CLTK_API_CTX& context) {
         count = cltk::listStoreCerts(context, issuerCn.c_str());
     });
     return count;

@@ -16,7 +16,7 @@ int CToolkitSession::ReadDiskCert(const std::string& path, ByteString& certifica
 
 int CToolkitSession::ReadDiskPriKey(const std::string& path, const ByteString& password,
                                     ByteString& key) {
-    const int result = context_.run("CLTK_MEDIA_DISK_ReadPriKey", [&](CLTK_API_CTX&) {
+    const int result = context_.run(cltk::operation::kMediaDiskReadPriKey, [&](CLTK_API_CTX&) {
         key = cltk::readDiskKey(path.c_str(), password.c_str());
     });
     return check(result, result == cltk::kErrKeyRead ? kKeyNotRead : kWrongPassword,
@@ -39,7 +39,7 @@ int CToolkitSession::ReadCardCert(const std::string& libraryPath, int kind, cons
     if (const int result = loadCardLibrary(libraryPath)) {
         return result;
     }
-    const int read = context_.run("CLTK_MEDIA_CARD_ReadCert", [&](CLTK_API_CTX& context) {
+    const int read = context_.run(cltk::operation::kMediaCardReadCert, [&](CLTK_API_CTX& context) {
         certificate = cltk::readCardCert(context, kind, pin.c_str());
     });
     int result = kSuccess;
@@ -59,9 +59,10 @@ int CToolkitSession::ReadCardPriKey(const std::string& libraryPath, int kind, co
     if (const int result = loadCardLibrary(libraryPath)) {
         return result;
     }
-    const int read = context_.run("CLTK_MEDIA_CARD_ReadPriKey", [&](CLTK_API_CTX& context) {
-        key = cltk::readCardKey(context, kind, pin.c_str(), password.c_str());
-    });
+    const int read =
+        context_.run(cltk::operation::kMediaCardReadPriKey, [&](CLTK_API_CTX& context) {
+            key = cltk::readCardKey(context, kind, pin.c_str(), password.c_str());
+        });
     if (read == cltk::kOk) {
         return unloadLibrary();
     }
@@ -81,7 +82,8 @@ int CToolkitSession::ReadTokenCerts(const std::string& driverPath, const ByteStr
     }
     int result = readSlots(driverPath, pin, caMask, records);
     if (result != kSessionNotOpened && result != kNoSlotList) {
-        if (const int closed = context_.run("CLTK_PKCS11_CloseSession", cltk::closeTokenSession)) {
+        if (const int closed =
+                context_.run(cltk::operation::kPkcs11CloseSession, cltk::closeTokenSession)) {
             result = fail(kSessionNotClosed, closed);
         }
     }
@@ -128,9 +130,9 @@ int CToolkitSession::openSlot(const TokenSlot& slot, const std::string& driverPa
         fail(result == cltk::kErrWrongTokenPin ? kWrongTokenPin : kSessionNotOpened, result);
         return kSessionNotOpened;
     }
-    if (const int result = context_.run("CLTK_PKCS11_GetCertCnt", [&](CLTK_API_CTX& context) {
-            count = cltk::tokenCertCount(context);
-        })) {
+    if (const int result =
+            context_.run(cltk::operation::kPkcs11GetCertCnt,
+                         [&](CLTK_API_CTX& context) { count = cltk::tokenCertCount(context); })) {
         fail(countFailureCodeOf(result), result);
         return kCertNotRead;
     }
@@ -140,14 +142,14 @@ int CToolkitSession::openSlot(const TokenSlot& slot, const std::string& driverPa
 int CToolkitSession::readTokenCert(int index, TokenCertInfo& record) {
     constexpr int kSerialSize = 40;
     ByteString subject;
-    int result = context_.run("CLTK_PKCS11_GetCertInfo", [&](CLTK_API_CTX& context) {
+    int result = context_.run(cltk::operation::kPkcs11GetCertInfo, [&](CLTK_API_CTX& context) {
         cltk::TokenCertEntry entry = cltk::tokenCertEntry(context, index);
         record.kind = entry.kind;
         subject = std::move(entry.subjectDn);
         record.keyId = std::move(entry.keyId);
     });
     if (result == cltk::kOk) {
-        result = context_.run("CLTK_PKCS11_ReadCert", [&](CLTK_API_CTX& context) {
+        result = context_.run(cltk::operation::kPkcs11ReadCert, [&](CLTK_API_CTX& context) {
             record.certificate = cltk::readTokenCert(context, record.keyId.view());
         });
     }
@@ -164,7 +166,7 @@ int CToolkitSession::readTokenCert(int index, TokenCertInfo& record) {
             fail(kCertNotRead, 0);
         }
     };
-    optional(context_.run("CLTK_PKCS11_ReadRandomForVID", [&](CLTK_API_CTX& context) {
+    optional(context_.run(cltk::operation::kPkcs11ReadRandomForVID, [&](CLTK_API_CTX& context) {
         record.random = cltk::readTokenRandom(context, record.keyId.view());
     }));
     optional(context_.readText(CLTK_CERT_GetSerialNum, kSerialSize, record.serialNumber));

@@ -105,12 +105,13 @@ bool VerifyTokenDriver(const Driver& driver, const CPKCS11DriverList& drivers, i
     const std::string files = filesOf(driver, drivers);
     ByteString signature;
     const auto isSignedBy = [&](const ByteString& root) {
-        return !root.empty() && context.run("CLTK_PKCS11_VerifySignatureValue", [&](CLTK_API_CTX&) {
-            cltk::verifyDriverSignature(files.c_str(), root.view(), signature.view());
-        }) == cltk::kOk;
+        return !root.empty() &&
+               context.run(cltk::operation::kPkcs11VerifySignatureValue, [&](CLTK_API_CTX&) {
+                   cltk::verifyDriverSignature(files.c_str(), root.view(), signature.view());
+               }) == cltk::kOk;
     };
     const std::string& signatureFile = driver.GetValue(Driver::kSignatureToken);
-    if (context.run("CLTK_MEDIA_DISK_ReadFile",
+    if (context.run(cltk::operation::kMediaDiskReadFile,
                     [&](CLTK_API_CTX&) {
                         signature = cltk::readDiskFile(signatureFile.c_str());
                     }) == cltk::kOk &&

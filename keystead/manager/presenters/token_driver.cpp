@@ -1,6 +1,5 @@
 #include "keystead/manager/presenters/token_driver.h"
 
-
 #include "keystead/cltk/pkcs11.h"
 #include "keystead/cltk/result_codes.h"
 #include "keystead/manager/presenters/driver_signature.h"
@@ -59,24 +58,24 @@ Probe probeAlone(const std::string& library) {
     if (const int result = context.loadLibrary(library)) {
         return result == cltk::kErrNoContext ? Probe::NoSession : loadFailure(result);
     }
-    if (context.run("CLTK_PKCS11_OpenSession", [](CLTK_API_CTX& toolkit) {
+    if (context.run(cltk::operation::kPkcs11OpenSession, [](CLTK_API_CTX& toolkit) {
             cltk::openFirstTokenSlot(toolkit, {});
         }) != cltk::kOk) {
         return Probe::NoSession;
     }
     std::vector<uint32_t> slots;
-    if (const int result = context.run("CLTK_PKCS11_GetSlotList", [&](CLTK_API_CTX& toolkit) {
-            slots = cltk::tokenSlots(toolkit);
-        })) {
+    if (const int result =
+            context.run(cltk::operation::kPkcs11GetSlotList,
+                        [&](CLTK_API_CTX& toolkit) { slots = cltk::tokenSlots(toolkit); })) {
         return result == cltk::kErrNoCard ? Probe::NotConnected : Probe::NoSession;
     }
     for (const uint32_t slot : slots) {
-        if (context.run("CLTK_PKCS11_GetTokenInfo", [&](CLTK_API_CTX& toolkit) {
+        if (context.run(cltk::operation::kPkcs11GetTokenInfo, [&](CLTK_API_CTX& toolkit) {
                 cltk::tokenInfo(toolkit, slot);
             }) != cltk::kOk) {
             return Probe::BrokenDriver;
         }
-        if (context.run("CLTK_PKCS11_OpenSessionWithSlotID", [&](CLTK_API_CTX& toolkit) {
+        if (context.run(cltk::operation::kPkcs11OpenSessionWithSlotID, [&](CLTK_API_CTX& toolkit) {
                 cltk::openTokenSlot(toolkit, slot, {}, GetHSMDriverType(library));
             })) {
             break;
