@@ -9,24 +9,49 @@ using namespace keystead::cltk;
 
 namespace {
 
-CaAddress requireCa(const char* host, int port) {
-    requireText(host, "CA의 IP를 지정해 주세요."_ko);
+CaAddress requireCa(std::string_view host, int port) {
+    if (host.empty()) {
+        throw ApiError(kErrBadArgument, "CA의 IP를 지정해 주세요."_ko);
+    }
     if (port == 0) {
         throw ApiError(kErrBadArgument, "CA의 Port를 지정해 주세요."_ko);
     }
-    return {host, port};
+    return {std::string(host), port};
+}
+
+CaAddress requireCa(const char* host, int port) {
+    return requireCa(std::string_view(host ? host : ""), port);
+}
+
+std::string_view requireGiven(std::string_view text, const std::string& request) {
+    if (text.empty()) {
+        throw ApiError(kErrBadArgument, request);
+    }
+    return text;
+}
+
+ByteView requireData(ByteView data, const std::string& request) {
+    if (data.empty()) {
+        throw ApiError(kErrBadArgument, request);
+    }
+    return data;
+}
+
+Enrolment requireEnrolment(std::string_view referenceNumber, std::string_view authorisationCode) {
+    return {requireGiven(referenceNumber, "참조번호를 지정해 주세요."_ko),
+            requireGiven(authorisationCode, "인가코드를 지정해 주세요."_ko)};
 }
 
 Enrolment requireEnrolment(const char* referenceNumber, const char* authorisationCode) {
-    return {requireText(referenceNumber, "참조번호를 지정해 주세요."_ko),
-            requireText(authorisationCode, "인가코드를 지정해 주세요."_ko)};
+    return requireEnrolment(std::string_view(referenceNumber ? referenceNumber : ""),
+                            std::string_view(authorisationCode ? authorisationCode : ""));
 }
 
-CmpItems itemsOfSets(const CLTK_BINSTR* pTypes, ByteView certificateSet, ByteView keySet) {
+CmpItems itemsOfSets(ByteView typeSet, ByteView certificateSet, ByteView keySet) {
     const auto read = [](ByteView set) {
         return plainStep(kErrBadObjectSet, [&] { return kit::readObjectSet(set); });
     };
-    const auto types = read(requireInput(pTypes, "인증서 종류를 지정해 주세요."_ko));
+    const auto types = read(requireData(typeSet, "인증서 종류를 지정해 주세요."_ko));
     const auto certificates = read(certificateSet);
     const auto keys = read(keySet);
     if (certificates.size() < types.size()) {
@@ -40,18 +65,26 @@ CmpItems itemsOfSets(const CLTK_BINSTR* pTypes, ByteView certificateSet, ByteVie
     return items;
 }
 
-void outputSets(const CmpItems& items, CLTK_BINSTR* pTypes, CLTK_BINSTR* pCerts,
-                CLTK_BINSTR* pPriKeys) {
+CmpSets setsOf(const Issued& issued) {
     const auto setOf = [&](auto member) {
         std::vector<ByteString> objects;
-        for (const CmpItem& item : items) {
+        for (const CmpItem& item : issued.items) {
             objects.emplace_back(item.*member);
         }
         return kit::makeObjectSet(objects);
     };
-    setOutput(pTypes, setOf(&CmpItem::type), "pTypes");
-    setOutput(pCerts, setOf(&CmpItem::certificate), "pCerts");
-    setOutput(pPriKeys, setOf(&CmpItem::key), "pPriKeys");
+    return {setOf(&CmpItem::type), setOf(&CmpItem::certificate), setOf(&CmpItem::key),
+            issued.caPubs};
+}
+
+void outputSets(const CmpSets& sets, CLTK_BINSTR* pTypes, CLTK_BINSTR* pCerts,
+                CLTK_BINSTR* pPriKeys, CLTK_BINSTR* pCaPubs) {
+    setOutput(pTypes, sets.types.view(), "pTypes");
+    setOutput(pCerts, sets.certificates.view(), "pCerts");
+    setOutput(pPriKeys, sets.keys.view(), "pPriKeys");
+    if (!sets.caPubs.empty()) {
+        setOutput(pCaPubs, sets.caPubs.view(), "pCaPubs");
+    }
 }
 
 void outputCaPubs(const Issued& issued, CLTK_BINSTR* pCaPubs) {
@@ -75,13 +108,42 @@ Issued updateInMemory(CLTK_API_CTX& ctx, const CaAddress& ca, int nNewKey,
 
 }  // namespace
 
+void cltk::setCmpProtocol(CLTK_API_CTX& ctx, int protocol) {
+    if (protocol != CLTK_CMP_TCP && protocol != CLTK_CMP_HTTP) {
+        throw ApiError(kErrBadArgument, "사용할 프로토콜 종류이 값이 잘못되었습니다."_ko);
+    }
+    ctx.nCmpProtocol = protocol;
+}
+
+CmpSets cltk::requestCertificates(CLTK_API_CTX& ctx, const CmpAuthority& authority,
+                                  std::string_view referenceNumber,
+                                  std::string_view authorisationCode) {
+    const CaAddress ca = requireCa(authority.host, authority.port);
+    const Enrolment enrolment = requireEnrolment(referenceNumber, authorisationCode);
+    return setsOf(requestInMemory(ctx, ca, enrolment, authority.identity));
+}
+
+CmpSets cltk::updateCertificates(CLTK_API_CTX& ctx, const CmpAuthority& authority, int newKey,
+                                 const CmpSets& held) {
+    const CaAddress ca = requireCa(authority.host, authority.port);
+    const ByteView certificates =
+        requireData(held.certificates, "갱신할 인증서를 지정해 주세요."_ko);
+    const ByteView keys = requireData(held.keys, "갱신할 개인키를 지정해 주세요."_ko);
+    return setsOf(updateInMemory(ctx, ca, newKey, authority.identity,
+                                 itemsOfSets(held.types, certificates, keys)));
+}
+
+void cltk::revokeCertificates(CLTK_API_CTX& ctx, const CmpAuthority& authority, int reason,
+                              const CmpSets& held) {
+    const CaAddress ca = requireCa(authority.host, authority.port);
+    const ByteView certificates = requireData(held.certificates, "인증서를 지정해 주세요."_ko);
+    const ByteView keys = requireData(held.keys, "개인키를 지정해 주세요."_ko);
+    HeldKeysInMemory heldKeys;
+    certRevoke(ctx, ca, reason, itemsOfSets(held.types, certificates, keys), heldKeys);
+}
+
 int CLTK_CMP_SetProtocol(CLTK_API_CTX* ctx, int nProtocol) {
-    return apiCall(ctx, __func__, [&] {
-        if (nProtocol != CLTK_CMP_TCP && nProtocol != CLTK_CMP_HTTP) {
-            throw ApiError(kErrBadArgument, "사용할 프로토콜 종류이 값이 잘못되었습니다."_ko);
-        }
-        ctx->nCmpProtocol = nProtocol;
-    });
+    return apiCall(ctx, __func__, [&] { setCmpProtocol(*ctx, nProtocol); });
 }
 
 int CLTK_CMP_CertRequest(CLTK_API_CTX* ctx, const char* pszIP, int nPort, const char* pszRefNum,
@@ -114,10 +176,10 @@ int CLTK_CMP_CertRequest2(CLTK_API_CTX* ctx, const char* pszIP, int nPort, const
         requireOutput(pCerts, "pCerts");
         requireOutput(pPriKeys, "pPriKeys");
         requireOutput(pCaPubs, "pCaPubs");
-        const Issued issued =
-            requestInMemory(*ctx, ca, enrolment, identityInput(pszIDN, pszCaKmCertURL));
-        outputSets(issued.items, pTypes, pCerts, pPriKeys);
-        outputCaPubs(issued, pCaPubs);
+        const CmpSets sets =
+            requestCertificates(*ctx, {ca.host, nPort, identityInput(pszIDN, pszCaKmCertURL)},
+                                enrolment.referenceNumber, enrolment.authorisationCode);
+        outputSets(sets, pTypes, pCerts, pPriKeys, pCaPubs);
     });
 }
 
@@ -144,11 +206,10 @@ int CLTK_CMP_CertUpdate2(CLTK_API_CTX* ctx, const char* pszIP, int nPort, int nN
         const ByteView certificates = requireInput(pCerts, "갱신할 인증서를 지정해 주세요."_ko);
         const ByteView keys = requireInput(pPriKeys, "갱신할 개인키를 지정해 주세요."_ko);
         requireOutput(pCaPubs, "pCaPubs");
-        const Issued issued =
-            updateInMemory(*ctx, ca, nNewKey, identityInput(pszIDN, pszCaKmCertURL),
-                           itemsOfSets(pTypes, certificates, keys));
-        outputSets(issued.items, pTypes, pCerts, pPriKeys);
-        outputCaPubs(issued, pCaPubs);
+        const CmpSets sets = updateCertificates(
+            *ctx, {ca.host, nPort, identityInput(pszIDN, pszCaKmCertURL)}, nNewKey,
+            {ByteString(viewOf(pTypes)), ByteString(certificates), ByteString(keys), {}});
+        outputSets(sets, pTypes, pCerts, pPriKeys, pCaPubs);
     });
 }
 
@@ -170,8 +231,9 @@ int CLTK_CMP_CertRevoke2(CLTK_API_CTX* ctx, const char* pszIP, int nPort, int nR
         const CaAddress ca = requireCa(pszIP, nPort);
         const ByteView certificates = requireCertificate(pCerts);
         const ByteView keys = requirePrivateKey(pPriKeys);
-        HeldKeysInMemory heldKeys;
-        certRevoke(*ctx, ca, nReason, itemsOfSets(pTypes, certificates, keys), heldKeys);
+        revokeCertificates(
+            *ctx, {ca.host, nPort, {}}, nReason,
+            {ByteString(viewOf(pTypes)), ByteString(certificates), ByteString(keys), {}});
     });
 }
 

@@ -3,6 +3,7 @@
 // ("sign", "km" or another), certificates and keys.
 #pragma once
 
+#include "keystead/cltk/cmp/exchanges.h"
 #include "keystead/cltk/context.h"
 
 enum : int { CLTK_CMP_TCP = 1, CLTK_CMP_HTTP = 2 };
@@ -54,3 +55,32 @@ int CLTK_CMP_CertRecovery(CLTK_API_CTX* ctx, const char* pszIP, int nPort, const
                           const char* pszAuthCode, const CLTK_BINSTR* pSignCert,
                           const CLTK_BINSTR* pSignPriKey, CLTK_BINSTR* pKMCert,
                           CLTK_BINSTR* pKMPriKey);
+
+namespace keystead::cltk {
+
+// The three object sets of the functions ending in 2, and the CA list.
+struct CmpSets {
+    ByteString types;
+    ByteString certificates;
+    ByteString keys;
+    ByteString caPubs;  // Empty when the CA sent none.
+};
+
+// Where a request goes, and the identity data that it carries. Views of the caller's texts.
+struct CmpAuthority {
+    std::string_view host;
+    int port = 0;
+    IdentityInput identity;
+};
+
+// The functions above for callers inside the manager, with the same checks, codes and texts. They
+// throw ApiError.
+void setCmpProtocol(CLTK_API_CTX& ctx, int protocol);
+CmpSets requestCertificates(CLTK_API_CTX& ctx, const CmpAuthority& authority,
+                            std::string_view referenceNumber, std::string_view authorisationCode);
+CmpSets updateCertificates(CLTK_API_CTX& ctx, const CmpAuthority& authority, int newKey,
+                           const CmpSets& held);
+void revokeCertificates(CLTK_API_CTX& ctx, const CmpAuthority& authority, int reason,
+                        const CmpSets& held);
+
+}  // namespace keystead::cltk

@@ -49,3 +49,12 @@ int CLTK_CMS_SignAndEncData(CLTK_API_CTX* ctx, int nOptions, const CLTK_BINSTR* 
 int CLTK_CMS_VerifyAndDecData(CLTK_API_CTX* ctx, int nOptions, const CLTK_BINSTR* pCert,
                               const CLTK_BINSTR* pPriKey, const CLTK_BINSTR* pSignedAndEnvlopedData,
                               CLTK_BINSTR* pData, CLTK_BINSTR* pSignerCert);
+
+namespace keystead::cltk {
+
+// CLTK_CMS_SignData for callers inside the manager, with the same checks, codes and texts. It
+// throws ApiError.
+ByteString signMessage(CLTK_API_CTX& ctx, int options, ByteView certificate, ByteView privateKey,
+                       ByteView data);
+
+}  // namespace keystead::cltk

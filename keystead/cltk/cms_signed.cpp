@@ -106,13 +106,21 @@ VerifiedMessage verifySignedMessage(ByteView encoding, ByteView givenContent) {
 using namespace keystead;
 using namespace keystead::cltk;
 
+ByteString cltk::signMessage(CLTK_API_CTX& ctx, int options, ByteView certificate,
+                             ByteView privateKey, ByteView data) {
+    return makeSignedMessage(ctx, options, requireSigner(Input(certificate), Input(privateKey)),
+                             data);
+}
+
 int CLTK_CMS_SignData(CLTK_API_CTX* ctx, int nOptions, const CLTK_BINSTR* pCert,
                       const CLTK_BINSTR* pPriKey, const CLTK_BINSTR* pData, int /*nHashAlg*/,
                       CLTK_BINSTR* pSignedData) {
     return apiCall(ctx, __func__, [&] {
         const SignerKeys signer = requireSigner(pCert, pPriKey);
         requireOutput(pSignedData, "pSignedData");
-        setOutput(pSignedData, makeSignedMessage(*ctx, nOptions, signer, viewOf(pData)),
+        setOutput(pSignedData,
+                  signMessage(*ctx, nOptions, signer.certificate, signer.privateKey, viewOf(pData))
+                      .view(),
                   "pSignedData");
     });
 }

@@ -3,6 +3,7 @@
 #include "keystead/cltk/api_call.h"
 #include "keystead/cltk/checks.h"
 #include "keystead/cltk/net/directory_access.h"
+#include "keystead/cltk/operation_names.h"
 #include "keystead/cltk/trace.h"
 #include "keystead/kit/locations.h"
 #include "platform/code_table.h"
@@ -56,17 +57,22 @@ ByteString getLdapObject(CLTK_API_CTX& ctx, const char* operation, const Directo
 
 }  // namespace
 
+ByteString cltk::getDirectoryData(CLTK_API_CTX& ctx, int type, std::string_view location) {
+    if (location.empty()) {
+        throw ApiError(kErrBadArgument, "획득할 데이터의 게시 위치를 지정해 주세요."_ko);
+    }
+    writeTrace(ctx, "debug - CLTK_DSAP_GetDataByURL 1");
+    const DirectoryUrl url = parseDirURL(location);
+    return url.protocol == DirectoryUrl::Http
+               ? getDataByHttp(ctx, url)
+               : getLdapObject(ctx, operation::kDsapGetDataByURL, url, type);
+}
+
 int CLTK_DSAP_GetDataByURL(CLTK_API_CTX* ctx, int nType, const char* pszURL, CLTK_BINSTR* pData) {
-    const char* const operation = __func__;
-    return apiCall(ctx, operation, [&] {
+    return apiCall(ctx, operation::kDsapGetDataByURL, [&] {
         const auto text = requireText(pszURL, "획득할 데이터의 게시 위치를 지정해 주세요."_ko);
         requireOutput(pData, "pData");
-        writeTrace(*ctx, "debug - CLTK_DSAP_GetDataByURL 1");
-        const DirectoryUrl url = parseDirURL(text);
-        setOutput(pData,
-                  url.protocol == DirectoryUrl::Http ? getDataByHttp(*ctx, url)
-                                                     : getLdapObject(*ctx, operation, url, nType),
-                  "data");
+        setOutput(pData, getDirectoryData(*ctx, nType, text).view(), "data");
     });
 }
 

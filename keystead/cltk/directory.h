@@ -17,5 +17,13 @@ enum : int {
 // The type, not the URL, names the LDAP attribute; for HTTP it plays no part.
 int CLTK_DSAP_GetDataByURL(CLTK_API_CTX* ctx, int nType, const char* pszURL, CLTK_BINSTR* pData);
 
+namespace keystead::cltk {
+
+// CLTK_DSAP_GetDataByURL for callers inside the manager, with the same checks, codes and texts. It
+// throws ApiError, and like the flat function leaves a misfit's error in the context.
+ByteString getDirectoryData(CLTK_API_CTX& ctx, int type, std::string_view location);
+
+}  // namespace keystead::cltk
+
 // From the certificate's distribution points: its CRL, or for a CA's certificate its ARL.
 int CLTK_DSAP_GetCRLByCert(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCert, CLTK_BINSTR* pCRL);

@@ -44,7 +44,53 @@ kit::PfxContents readPfx(ByteView file, std::string_view password) {
     }
 }
 
+ByteView requireData(ByteView data, const std::string& request) {
+    if (data.empty()) {
+        throw ApiError(kErrBadArgument, request);
+    }
+    return data;
+}
+
+std::string_view requireGivenPassword(std::string_view password) {
+    if (password.empty()) {
+        throw ApiError(kErrBadArgument, "비밀번호를 지정해 주세요"_ko);
+    }
+    return password;
+}
+
 }  // namespace
+
+ByteString cltk::exportPfx(CLTK_API_CTX& ctx, int options, std::string_view password,
+                           ByteView certificates, ByteView keys) {
+    requireGivenPassword(password);
+    requireData(certificates, "인증서를 지정해 주세요."_ko);
+    requireData(keys, "개인키를 지정해 주세요."_ko);
+    kit::PfxContents contents = pairsOfSets(certificates, keys);
+    if (!contents.pairs.empty()) {
+        contents.caCertificates = caCertificatesFor(
+            ctx, options, contents.pairs.back().certificate.encoding(), kErrPfxNotBuilt);
+    }
+    return buildPfx(contents, password);
+}
+
+PfxPairs cltk::importPfx(std::string_view password, ByteView file) {
+    requireGivenPassword(password);
+    requireData(file, "개인 정보 파일(PFX)를 지정해 주세요."_ko);
+    const kit::PfxContents contents = readPfx(file, password);
+    std::vector<ByteString> certificates;
+    std::vector<ByteString> keys;
+    for (const kit::PfxPair& pair : contents.pairs) {
+        certificates.push_back(pair.certificate.encoding());
+        keys.push_back(pair.key.encoding());
+    }
+    PfxPairs pairs;
+    if (!contents.caCertificates.empty()) {
+        pairs.caPubs = kit::makeCaList(contents.caCertificates);
+    }
+    pairs.certificates = kit::makeObjectSet(certificates);
+    pairs.keys = kit::makeObjectSet(keys);
+    return pairs;
+}
 
 int CLTK_PFX_ExportMultiPair(CLTK_API_CTX* ctx, int nOptions, const char* pszPasswd,
                              const CLTK_BINSTR* pCerts, const CLTK_BINSTR* pPriKeys,
@@ -54,12 +100,7 @@ int CLTK_PFX_ExportMultiPair(CLTK_API_CTX* ctx, int nOptions, const char* pszPas
         const ByteView certificates = requireCertificate(pCerts);
         const ByteView keys = requirePrivateKey(pPriKeys);
         requireOutput(pPFX, "pPFX");
-        kit::PfxContents contents = pairsOfSets(certificates, keys);
-        if (!contents.pairs.empty()) {
-            contents.caCertificates = caCertificatesFor(
-                *ctx, nOptions, contents.pairs.back().certificate.encoding(), kErrPfxNotBuilt);
-        }
-        setOutput(pPFX, buildPfx(contents, password), "pPFX");
+        setOutput(pPFX, exportPfx(*ctx, nOptions, password, certificates, keys).view(), "pPFX");
     });
 }
 
@@ -88,17 +129,11 @@ int CLTK_PFX_ImportMultiPair(CLTK_API_CTX* ctx, const char* pszPasswd, const CLT
         requireOutput(pCerts, "pCerts");
         requireOutput(pPriKeys, "pPriKeys");
         requireOutput(pCaPubs, "pCaPubs");
-        const kit::PfxContents contents = readPfx(file, password);
-        std::vector<ByteString> certificates;
-        std::vector<ByteString> keys;
-        for (const kit::PfxPair& pair : contents.pairs) {
-            certificates.push_back(pair.certificate.encoding());
-            keys.push_back(pair.key.encoding());
+        const PfxPairs pairs = importPfx(password, file);
+        if (!pairs.caPubs.empty()) {
+            setOutput(pCaPubs, pairs.caPubs.view(), "pCaPubs");
         }
-        if (!contents.caCertificates.empty()) {
-            setOutput(pCaPubs, kit::makeCaList(contents.caCertificates), "pCaPubs");
-        }
-        setOutput(pCerts, kit::makeObjectSet(certificates), "pCert");
-        setOutput(pPriKeys, kit::makeObjectSet(keys), "pPriKey");
+        setOutput(pCerts, pairs.certificates.view(), "pCert");
+        setOutput(pPriKeys, pairs.keys.view(), "pPriKey");
     });
 }

@@ -16,3 +16,19 @@ int CLTK_PFX_ExportMultiPair2(CLTK_API_CTX* ctx, const char* pszPasswd, const CL
 // `pCaPubs` stays as it is when the file has no CA certificates.
 int CLTK_PFX_ImportMultiPair(CLTK_API_CTX* ctx, const char* pszPasswd, const CLTK_BINSTR* pPFX,
                              CLTK_BINSTR* pCerts, CLTK_BINSTR* pPriKeys, CLTK_BINSTR* pCaPubs);
+
+namespace keystead::cltk {
+
+struct PfxPairs {
+    ByteString certificates;  // Object sets, in step.
+    ByteString keys;
+    ByteString caPubs;  // Empty when the file has no CA certificates.
+};
+
+// The functions above for callers inside the manager, with the same checks, codes and texts. They
+// throw ApiError.
+ByteString exportPfx(CLTK_API_CTX& ctx, int options, std::string_view password,
+                     ByteView certificates, ByteView keys);
+PfxPairs importPfx(std::string_view password, ByteView file);
+
+}  // namespace keystead::cltk

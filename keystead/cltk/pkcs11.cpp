@@ -17,6 +17,56 @@ CCryptoki& renewToken(CLTK_API_CTX& ctx) {
 
 }  // namespace
 
+std::vector<uint32_t> cltk::tokenSlots(CLTK_API_CTX& ctx) {
+    return renewToken(ctx).GetSlotList();
+}
+
+TokenInfo cltk::tokenInfo(const CLTK_API_CTX& ctx, uint32_t slot) {
+    return getTokenInfo(ctx.pCryptoki, slot);
+}
+
+void cltk::openFirstTokenSlot(CLTK_API_CTX& ctx, std::string_view pin) {
+    openFirstSlot(renewToken(ctx), pin);
+}
+
+void cltk::openTokenSlot(const CLTK_API_CTX& ctx, uint32_t slot, std::string_view pin,
+                         int driverKind) {
+    openSession(ctx.pCryptoki, slot, pin, driverKind);
+}
+
+void cltk::closeTokenSession(CLTK_API_CTX& ctx) {
+    closeSession(ctx.pCryptoki);
+}
+
+int cltk::tokenCertCount(const CLTK_API_CTX& ctx) {
+    return inSession(ctx.pCryptoki).GetCertCnt();
+}
+
+TokenCertEntry cltk::tokenCertEntry(const CLTK_API_CTX& ctx, int index) {
+    return certEntry(ctx.pCryptoki, index);
+}
+
+ByteString cltk::readTokenCert(const CLTK_API_CTX& ctx, ByteView keyId) {
+    return readCert(ctx.pCryptoki, keyId);
+}
+
+ByteString cltk::readTokenRandom(const CLTK_API_CTX& ctx, ByteView keyId) {
+    return readRandom(ctx.pCryptoki, keyId);
+}
+
+void cltk::writeTokenPair(const CLTK_API_CTX& ctx, ByteView certificate, ByteView key) {
+    writePair(ctx.pCryptoki, certificate, key);
+}
+
+void cltk::deleteTokenPair(const CLTK_API_CTX& ctx, ByteView keyId) {
+    deletePair(ctx.pCryptoki, keyId);
+}
+
+void cltk::verifyDriverSignature(std::string_view paths, ByteView signerCertificate,
+                                 ByteView signedList) {
+    verifyDriverFiles(paths, signerCertificate, signedList);
+}
+
 int CLTK_PKCS11_InitToken(CLTK_API_CTX* ctx, const char* pszSoPIN, const char* pszUserPIN) {
     return apiCall(ctx, __func__, [&] {
         initToken(std::make_shared<CCryptoki>(ctx->hMediaLib), pszSoPIN, pszUserPIN);

@@ -3,6 +3,9 @@
 // identity-check random.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "keystead/cltk/context.h"
 #include "keystead/cltk/pkcs11/token_info.h"
 
@@ -69,3 +72,29 @@ int CLTK_PKCS11_VerifyAndDecData(CLTK_API_CTX* ctx, const CLTK_BINSTR* pKeyID,
 int CLTK_PKCS11_VerifySignatureValue(CLTK_API_CTX* ctx, const char* pszLibPaths,
                                      const CLTK_BINSTR* pSignerCert,
                                      const CLTK_BINSTR* pSignatureToken);
+
+namespace keystead::cltk {
+
+// What CLTK_PKCS11_GetCertInfo tells of a certificate.
+struct TokenCertEntry {
+    int kind = 0;
+    ByteString subjectDn;
+    ByteString keyId;
+};
+
+// The functions above for callers inside the manager, with the same checks, codes and texts. They
+// throw ApiError.
+std::vector<uint32_t> tokenSlots(CLTK_API_CTX& ctx);
+TokenInfo tokenInfo(const CLTK_API_CTX& ctx, uint32_t slot);
+void openFirstTokenSlot(CLTK_API_CTX& ctx, std::string_view pin);
+void openTokenSlot(const CLTK_API_CTX& ctx, uint32_t slot, std::string_view pin, int driverKind);
+void closeTokenSession(CLTK_API_CTX& ctx);
+int tokenCertCount(const CLTK_API_CTX& ctx);
+TokenCertEntry tokenCertEntry(const CLTK_API_CTX& ctx, int index);
+ByteString readTokenCert(const CLTK_API_CTX& ctx, ByteView keyId);
+ByteString readTokenRandom(const CLTK_API_CTX& ctx, ByteView keyId);
+void writeTokenPair(const CLTK_API_CTX& ctx, ByteView certificate, ByteView key);
+void deleteTokenPair(const CLTK_API_CTX& ctx, ByteView keyId);
+void verifyDriverSignature(std::string_view paths, ByteView signerCertificate, ByteView signedList);
+
+}  // namespace keystead::cltk

@@ -12,12 +12,18 @@ using namespace keystead::cltk::pkcs11;
 
 namespace {
 
-CaAddress requireAddress(const char* host, int port) {
-    requireText(host, "Select IP(pszIP) of CA.");
+CaAddress requireAddress(std::string_view host, int port) {
+    if (host.empty()) {
+        throw ApiError(kErrBadArgument, "Select IP(pszIP) of CA.");
+    }
     if (port == 0) {
         throw ApiError(kErrBadArgument, "Select Port(nPort) of CA.");
     }
-    return {host, port};
+    return {std::string(host), port};
+}
+
+CaAddress requireAddress(const char* host, int port) {
+    return requireAddress(std::string_view(host ? host : ""), port);
 }
 
 // Before the exchange, because afterwards a key that cannot be handed over would be lost.
@@ -30,23 +36,35 @@ void requireOutputs(std::initializer_list<std::pair<const CLTK_BINSTR*, const ch
     }
 }
 
-CmpItems itemsOfKeyIds(const CLTK_BINSTR* signKeyId, const CLTK_BINSTR* kmKeyId) {
+CmpItems itemsOfKeyIds(ByteView signKeyId, ByteView kmKeyId) {
     CmpItems items;
     for (const auto& [type, keyId] : {std::pair(kSignType, signKeyId), {kKmType, kmKeyId}}) {
-        if (!viewOf(keyId).empty()) {
-            items.push_back({std::string(type), ByteString(viewOf(keyId)), {}});
+        if (!keyId.empty()) {
+            items.push_back({std::string(type), ByteString(keyId), {}});
         }
     }
     return items;
 }
 
-void outputKeyIds(const CmpItems& items, CLTK_BINSTR* signKeyId, CLTK_BINSTR* kmKeyId) {
+CmpItems itemsOfKeyIds(const CLTK_BINSTR* signKeyId, const CLTK_BINSTR* kmKeyId) {
+    return itemsOfKeyIds(viewOf(signKeyId), viewOf(kmKeyId));
+}
+
+TokenKeyIds keyIdsOf(const CmpItems& items) {
     const auto keyIdOf = [&](std::string_view type) {
         const CmpItem* item = findItem(items, type);
-        return item ? item->certificate.view() : ByteView();
+        return item ? item->certificate : ByteString();
     };
-    setOutput(signKeyId, keyIdOf(kSignType), "pSignKeyID");
-    setOutput(kmKeyId, keyIdOf(kKmType), "pKMKeyID");
+    return {keyIdOf(kSignType), keyIdOf(kKmType)};
+}
+
+void outputKeyIds(const TokenKeyIds& keyIds, CLTK_BINSTR* signKeyId, CLTK_BINSTR* kmKeyId) {
+    setOutput(signKeyId, keyIds.signKeyId.view(), "pSignKeyID");
+    setOutput(kmKeyId, keyIds.kmKeyId.view(), "pKMKeyID");
+}
+
+void outputKeyIds(const CmpItems& items, CLTK_BINSTR* signKeyId, CLTK_BINSTR* kmKeyId) {
+    outputKeyIds(keyIdsOf(items), signKeyId, kmKeyId);
 }
 
 // The pairs that an update puts on the token: fresh ones, or the held ones as `Kept` takes them.
@@ -58,7 +76,52 @@ std::unique_ptr<NewKeys> successors(CCryptoki& token, int nNewKey, const CmpItem
     return std::make_unique<Kept>(token, held);
 }
 
+void requireStandardTypes(const CmpItems& items) {
+    for (const CmpItem& item : items) {
+        ensure(item.type == kSignType || item.type == kKmType, kErrSpecialCertificateIssued);
+    }
+}
+
+Issued requestToToken(CLTK_API_CTX& ctx, const CmpAuthority& authority,
+                      std::string_view referenceNumber, std::string_view authorisationCode) {
+    const CaAddress ca = requireAddress(authority.host, authority.port);
+    NewKeysOnToken keys(loggedIn(ctx.pCryptoki));
+    return certRequest(ctx, ca, {referenceNumber, authorisationCode}, authority.identity, keys);
+}
+
+Issued updateOnToken(CLTK_API_CTX& ctx, const CmpAuthority& authority, int newKey,
+                     const TokenKeyIds& held) {
+    const CaAddress ca = requireAddress(authority.host, authority.port);
+    CCryptoki& token = loggedIn(ctx.pCryptoki);
+    const CmpItems items = itemsOfKeyIds(held.signKeyId, held.kmKeyId);
+    HeldKeysOnToken heldKeys(token);
+    const auto keys = successors<KeysKeptOnToken>(token, newKey, items);
+    return certUpdate(ctx, ca, authority.identity, items, heldKeys, *keys);
+}
+
 }  // namespace
+
+TokenKeyIds cltk::requestCertificatesOnToken(CLTK_API_CTX& ctx, const CmpAuthority& authority,
+                                             std::string_view referenceNumber,
+                                             std::string_view authorisationCode) {
+    const Issued issued = requestToToken(ctx, authority, referenceNumber, authorisationCode);
+    requireStandardTypes(issued.items);
+    return keyIdsOf(issued.items);
+}
+
+TokenKeyIds cltk::updateCertificatesOnToken(CLTK_API_CTX& ctx, const CmpAuthority& authority,
+                                            int newKey, const TokenKeyIds& held) {
+    return keyIdsOf(updateOnToken(ctx, authority, newKey, held).items);
+}
+
+void cltk::revokeCertificatesOnToken(CLTK_API_CTX& ctx, const CmpAuthority& authority, int reason,
+                                     const TokenKeyIds& held) {
+    WriteClientLog("CLTK_PKCS11_CMP_CertRevoke Start");
+    const CaAddress ca = requireAddress(authority.host, authority.port);
+    HeldKeysOnToken heldKeys(loggedIn(ctx.pCryptoki));
+    certRevoke(ctx, ca, reason, itemsOfKeyIds(held.signKeyId, held.kmKeyId), heldKeys);
+    WriteClientLog("CLTK_PKCS11_CMP_CertRevoke End");
+}
 
 int CLTK_PKCS11_CMP_CertRequest(CLTK_API_CTX* ctx, const char* pszIP, int nPort,
                                 const char* pszRefNum, const char* pszAuthCode, const char* pszIDN,
@@ -66,15 +129,14 @@ int CLTK_PKCS11_CMP_CertRequest(CLTK_API_CTX* ctx, const char* pszIP, int nPort,
                                 CLTK_BINSTR* pKMKeyID) {
     return apiCall(ctx, __func__, [&] {
         const CaAddress ca = requireAddress(pszIP, nPort);
-        NewKeysOnToken keys(loggedIn(ctx->pCryptoki));
+        loggedIn(ctx->pCryptoki);
         requireOutputs({{pSignKeyID, "pSignKeyID"}, {pKMKeyID, "pKMKeyID"}});
-        const Enrolment enrolment{pszRefNum ? pszRefNum : "", pszAuthCode ? pszAuthCode : ""};
         const Issued issued =
-            certRequest(*ctx, ca, enrolment, identityInput(pszIDN, pszCaKmCertURL), keys);
+            requestToToken(*ctx, {ca.host, nPort, identityInput(pszIDN, pszCaKmCertURL)},
+                           pszRefNum ? pszRefNum : "", pszAuthCode ? pszAuthCode : "");
+        // The key IDs go out even when a certificate of another type makes the call fail.
         outputKeyIds(issued.items, pSignKeyID, pKMKeyID);
-        for (const CmpItem& item : issued.items) {
-            ensure(item.type == kSignType || item.type == kKmType, kErrSpecialCertificateIssued);
-        }
+        requireStandardTypes(issued.items);
     });
 }
 
@@ -83,14 +145,13 @@ int CLTK_PKCS11_CMP_CertUpdate(CLTK_API_CTX* ctx, const char* pszIP, int nPort, 
                                CLTK_BINSTR* pSignKeyID, CLTK_BINSTR* pKMKeyID) {
     return apiCall(ctx, __func__, [&] {
         const CaAddress ca = requireAddress(pszIP, nPort);
-        CCryptoki& token = loggedIn(ctx->pCryptoki);
+        loggedIn(ctx->pCryptoki);
         requireOutputs({{pSignKeyID, "pSignKeyID"}, {pKMKeyID, "pKMKeyID"}});
-        const CmpItems items = itemsOfKeyIds(pSignKeyID, pKMKeyID);
-        HeldKeysOnToken held(token);
-        const auto keys = successors<KeysKeptOnToken>(token, nNewKey, items);
-        const Issued issued =
-            certUpdate(*ctx, ca, identityInput(pszIDN, pszCaKmCertURL), items, held, *keys);
-        outputKeyIds(issued.items, pSignKeyID, pKMKeyID);
+        const TokenKeyIds held{ByteString(viewOf(pSignKeyID)), ByteString(viewOf(pKMKeyID))};
+        outputKeyIds(
+            updateCertificatesOnToken(*ctx, {ca.host, nPort, identityInput(pszIDN, pszCaKmCertURL)},
+                                      nNewKey, held),
+            pSignKeyID, pKMKeyID);
     });
 }
 
@@ -130,10 +191,7 @@ int CLTK_PKCS11_CMP_CertUpdate2(CLTK_API_CTX* ctx, const char* pszIP, int nPort,
 int CLTK_PKCS11_CMP_CertRevoke(CLTK_API_CTX* ctx, const char* pszIP, int nPort, int nReason,
                                const CLTK_BINSTR* pSignKeyID, const CLTK_BINSTR* pKMKeyID) {
     return apiCall(ctx, __func__, [&] {
-        WriteClientLog("CLTK_PKCS11_CMP_CertRevoke Start");
-        const CaAddress ca = requireAddress(pszIP, nPort);
-        HeldKeysOnToken held(loggedIn(ctx->pCryptoki));
-        certRevoke(*ctx, ca, nReason, itemsOfKeyIds(pSignKeyID, pKMKeyID), held);
-        WriteClientLog("CLTK_PKCS11_CMP_CertRevoke End");
+        revokeCertificatesOnToken(*ctx, {pszIP ? pszIP : "", nPort, {}}, nReason,
+                                  {ByteString(viewOf(pSignKeyID)), ByteString(viewOf(pKMKeyID))});
     });
 }

@@ -28,3 +28,22 @@ int CLTK_PKCS11_CMP_CertUpdate2(CLTK_API_CTX* ctx, const char* pszIP, int nPort,
 
 int CLTK_PKCS11_CMP_CertRevoke(CLTK_API_CTX* ctx, const char* pszIP, int nPort, int nReason,
                                const CLTK_BINSTR* pSignKeyID, const CLTK_BINSTR* pKMKeyID);
+
+namespace keystead::cltk {
+
+struct TokenKeyIds {
+    ByteString signKeyId;
+    ByteString kmKeyId;
+};
+
+// The functions above for callers inside the manager, with the same checks, codes and texts. They
+// throw ApiError; a request that brings a certificate of another type gives no key IDs.
+TokenKeyIds requestCertificatesOnToken(CLTK_API_CTX& ctx, const CmpAuthority& authority,
+                                       std::string_view referenceNumber,
+                                       std::string_view authorisationCode);
+TokenKeyIds updateCertificatesOnToken(CLTK_API_CTX& ctx, const CmpAuthority& authority, int newKey,
+                                      const TokenKeyIds& held);
+void revokeCertificatesOnToken(CLTK_API_CTX& ctx, const CmpAuthority& authority, int reason,
+                               const TokenKeyIds& held);
+
+}  // namespace keystead::cltk

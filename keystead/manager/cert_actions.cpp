@@ -90,13 +90,14 @@ ByteString CCertIssueManagement::signOnToken(ByteView data) {
 }
 
 ByteString CCertIssueManagement::signInSoftware(ByteView data) {
-    cltk::Output signedData;
-    if (const int code =
-            CLTK_CMS_SignData(context_, cltk::kWithContentInfo, cltk::Input(cert_.signCert),
-                              cltk::Input(cert_.signKey), cltk::Input(data), 0, &signedData)) {
+    ByteString signedData;
+    if (const int code = context_.run(cltk::operation::kCmsSignData, [&](CLTK_API_CTX& toolkit) {
+            signedData = cltk::signMessage(toolkit, cltk::kWithContentInfo, cert_.signCert.view(),
+                                           cert_.signKey.view(), data);
+        })) {
         fail(toolkitCause(code));
     }
-    return signedData.bytes();
+    return signedData;
 }
 
 }  // namespace keystead

@@ -369,12 +369,14 @@ CertChoice::Failure CertChoice::OpenTokenSession(bool needsRandom) {
         return failure(code, "보안토큰 슬롯을 여는데 실패하였습니다 Errcode( %d )"_ko);
     }
     if (needsRandom) {
-        cltk::Output random;
-        code = CLTK_PKCS11_ReadRandomForVID(context, cltk::Input(chosen_.signKey), &random);
+        ByteString random;
+        code = context.run(cltk::operation::kPkcs11ReadRandomForVID, [&](CLTK_API_CTX& toolkit) {
+            random = cltk::readTokenRandom(toolkit, chosen_.signKey.view());
+        });
         if (code != 0) {
             return failure(code, "선택한 인증서의 정보를 읽을수 없습니다 Errcode( %d )"_ko);
         }
-        chosen_.vidRandom = random.bytes();
+        chosen_.vidRandom = std::move(random);
     }
     return {};
 }

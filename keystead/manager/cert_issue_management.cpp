@@ -1,6 +1,7 @@
 #include "keystead/manager/cert_issue_management.h"
 
 #include "keystead/cltk/cmp.h"
+#include "keystead/cltk/cmp/records.h"
 #include "keystead/cltk/config_file.h"
 #include "keystead/manager/success_log.h"
 #include "keystead/storage/root_cert_process.h"
@@ -176,15 +177,25 @@ ErrorInfo CCertIssueManagement::toolkitCause(int code) const {
     return parsedCauseOf(code, text.empty() ? resultText(code) : text);
 }
 
+void CCertIssueManagement::setProtocol(int protocol) const {
+    context_.run(cltk::operation::kCmpSetProtocol,
+                 [&](CLTK_API_CTX& toolkit) { cltk::setCmpProtocol(toolkit, protocol); });
+}
+
+cltk::CmpAuthority CCertIssueManagement::authority(const char* host, int port) const {
+    return {host ? host : "", port,
+            cltk::identityInput(kIdentificationNumber, setup_.caEncryptionCertificate.c_str())};
+}
+
 void CCertIssueManagement::sendToAuthority(const ProgressTexts& overTcp,
                                            const ProgressTexts& overHttp,
                                            const std::function<int(const char*, int)>& request) {
     const auto progress = dialogs().showProgress(overTcp.first, overTcp.second);
-    CLTK_CMP_SetProtocol(context_, CLTK_CMP_TCP);
+    setProtocol(CLTK_CMP_TCP);
     int result = request(setup_.tcp.host.c_str(), setup_.tcp.port);
     if (result == cltk::kErrCaConnect || result == cltk::kErrCaTimeOut) {
         progress->SetMessages(overHttp.first, overHttp.second);
-        CLTK_CMP_SetProtocol(context_, CLTK_CMP_HTTP);
+        setProtocol(CLTK_CMP_HTTP);
         result = request(setup_.http.host.c_str(), setup_.http.port);
     }
     if (result != cltk::kOk) {

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 
+#include "keystead/cltk/cmp.h"
 #include "keystead/manager/cert_choice.h"
 #include "keystead/manager/error_report.h"
 #include "keystead/manager/operation.h"
@@ -94,12 +95,7 @@ public:
 
 private:
     // The pairs that go to the authority, and those that it sends back.
-    struct CmpRecords {
-        cltk::Output types;
-        cltk::Output certificates;
-        cltk::Output keys;
-        cltk::Output caPubs;
-    };
+    using CmpRecords = cltk::CmpSets;
 
     // The pairs may lie on the medium although the result is a failure.
     struct Saved {
@@ -150,6 +146,9 @@ private:
     // Over TCP, and once more over HTTP when the authority could not be reached. Stops on failure.
     void sendToAuthority(const ProgressTexts& overTcp, const ProgressTexts& overHttp,
                          const std::function<int(const char* host, int port)>& request);
+    void setProtocol(int protocol) const;
+    // The authority at that address, with the identity data that every request carries.
+    cltk::CmpAuthority authority(const char* host, int port) const;
     void logSuccess(std::string_view extra = {}) const;
     static const std::string& locationOf(const ChosenCert& cert);
 

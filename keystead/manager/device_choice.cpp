@@ -85,19 +85,20 @@ CCertIssueManagement::CardContent CCertIssueManagement::readCardCertificate(Entr
     }
     PasswordAttempt attempt(cardPinKey(), entry);
     if (!attempt.admitted()) {
-        CLTK_MEDIA_Unload(context_);
+        context_.unloadLibrary();
         return {cltk::kErrWrongCardPin, cltk::standardText(cltk::kErrWrongCardPin), {}};
     }
-    cltk::Output certificate;
-    const int code =
-        CLTK_MEDIA_CARD_ReadCert(context_, cltk::kSigningPair, cert_.pin.c_str(), &certificate);
+    ByteString certificate;
+    const int code = context_.run(cltk::operation::kMediaCardReadCert, [&](CLTK_API_CTX& toolkit) {
+        certificate = cltk::readCardCert(toolkit, cltk::kSigningPair, cert_.pin.c_str());
+    });
     if (code == cltk::kOk) {
         attempt.succeeded();
     } else if (code != cltk::kErrWrongCardPin) {
         attempt.notTried();
     }
-    CardContent content{code, context_.errorText(), certificate.bytes()};
-    CLTK_MEDIA_Unload(context_);
+    CardContent content{code, context_.errorText(), std::move(certificate)};
+    context_.unloadLibrary();
     return content;
 }
 

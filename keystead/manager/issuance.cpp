@@ -126,18 +126,18 @@ void CCertIssueManagement::openPresetToken() {
 
 void CCertIssueManagement::issueOnToken() {
     const LentSession lent(context_, *tokenService_);
-    cltk::Output signKeyId;
-    cltk::Output kmKeyId;
+    cltk::TokenKeyIds keyIds;
     sendToAuthority(
         {"인증서 발급요청을 하고 있습니다"_ko, "( 인증서 발급에 1분 정도 소요될 수 있습니다. )"_ko},
         {"인증서 발급요청을 하고 있습니다.(HTTP)"_ko, "** 발급 시간이 1분 정도 소요됩니다.**"_ko},
         [&](const char* host, int port) {
-            return CLTK_PKCS11_CMP_CertRequest(
-                context_, host, port, codes_.referenceNumber.c_str(),
-                codes_.authorizationCode.c_str(), kIdentificationNumber,
-                setup_.caEncryptionCertificate.c_str(), &signKeyId, &kmKeyId);
+            return context_.run(cltk::operation::kPkcs11CmpCertRequest, [&](CLTK_API_CTX& toolkit) {
+                keyIds = cltk::requestCertificatesOnToken(toolkit, authority(host, port),
+                                                          codes_.referenceNumber.c_str(),
+                                                          codes_.authorizationCode.c_str());
+            });
         });
-    if (tokenService_->ReadCert(signKeyId.view(), &cert_.signCert) != cltk::kOk) {
+    if (tokenService_->ReadCert(keyIds.signKeyId.view(), &cert_.signCert) != cltk::kOk) {
         fail(errorOf(*tokenService_));
     }
 }
@@ -149,10 +149,11 @@ bool CCertIssueManagement::issueInSoftware() {
         {"인증서 발급요청을 하고 있습니다"_ko, duration},
         {"인증서 발급요청을 하고 있습니다.(HTTP)"_ko, duration}, [&](const char* host, int port) {
             const int code =
-                CLTK_CMP_CertRequest2(context_, host, port, codes_.referenceNumber.c_str(),
-                                      codes_.authorizationCode.c_str(), kIdentificationNumber,
-                                      setup_.caEncryptionCertificate.c_str(), &reply.types,
-                                      &reply.certificates, &reply.keys, &reply.caPubs);
+                context_.run(cltk::operation::kCmpCertRequest2, [&](CLTK_API_CTX& toolkit) {
+                    reply = cltk::requestCertificates(toolkit, authority(host, port),
+                                                      codes_.referenceNumber.c_str(),
+                                                      codes_.authorizationCode.c_str());
+                });
             WriteClientLog("\n  - 15208 CMP end" + context_.errorText());
             return code;
         });
@@ -175,7 +176,7 @@ bool CCertIssueManagement::storeIssued(const CmpRecords& reply) {
     const Saved saved = SaveCertNKey(reply);
     if (saved.result == kMgmtOk) {
         if (superseded && cert_.medium == target) {
-            superseded->removeAllBut(fileNamesOf(reply.types.view(), reply.caPubs.length > 0));
+            superseded->removeAllBut(fileNamesOf(reply.types.view(), !reply.caPubs.empty()));
         }
         return true;
     }

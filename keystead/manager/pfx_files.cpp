@@ -67,22 +67,26 @@ int CCertIssueManagement::CertImport(ByteString& message) {
 ByteString CCertIssueManagement::MakePFX() {
     const LoggedStep logged("MakePFX");
     const CStorageWrapper::PairSets sets = chosenPairSets();
-    cltk::Output pfx;
-    if (const int code = CLTK_PFX_ExportMultiPair(context_, 0, cert_.password.c_str(),
-                                                  cltk::Input(sets.certificates),
-                                                  cltk::Input(sets.keys), &pfx)) {
+    ByteString pfx;
+    if (const int code =
+            context_.run(cltk::operation::kPfxExportMultiPair, [&](CLTK_API_CTX& toolkit) {
+                pfx = cltk::exportPfx(toolkit, 0, cert_.password.c_str(), sets.certificates.view(),
+                                      sets.keys.view());
+            })) {
         errors_.SetErrorInfo("MakePFX", kMgmtPfxNotBuilt, toolkitCause(code));
         throw Stop{code};
     }
-    return pfx.bytes();
+    return pfx;
 }
 
 int CCertIssueManagement::SaveCertToWindows(ByteString& message) {
     return run("SaveCertToWindows", kMgmtStoreCopyFailed, message, [&] {
         CertSelect(SelectMode::Password, presetCaMaskOr(kOwnCa));
         const ByteString pfx = MakePFX();
-        if (const int code = CLTK_MEDIA_WINS_WriteCertAndPriKey(context_, 0, cert_.password.c_str(),
-                                                                cltk::Input(pfx))) {
+        if (const int code =
+                context_.run(cltk::operation::kMediaWinsWriteCertAndPriKey, [&](CLTK_API_CTX&) {
+                    cltk::writeStoreCertAndKey(0, cert_.password.c_str(), pfx.view());
+                })) {
             fail(toolkitCause(code), code);
         }
         logSuccess();

@@ -75,9 +75,9 @@ int CCertIssueManagement::LoadCertsNKeysFromDisk(CmpRecords& records) {
         errors_.SetErrorInfo("LoadCertsNKeysFromDisk", storage::kCertNotRead,
                              storage_->GetErrorInfo());
     }
-    cltk::setOutput(&records.types, sets.prefixes, "types");
-    cltk::setOutput(&records.certificates, sets.certificates, "certificates");
-    cltk::setOutput(&records.keys, sets.keys, "keys");
+    records.types = sets.prefixes;
+    records.certificates = sets.certificates;
+    records.keys = sets.keys;
     return result;
 }
 
@@ -110,24 +110,24 @@ void CCertIssueManagement::CertUpdatePKCS11() {
                toolkitCause(code), kMgmtRenewalFailed);
     }
 
-    cltk::Output signKeyId;
-    cltk::Output kmKeyId;
-    cltk::setOutput(&signKeyId, cert_.signKey, "signKeyId");
-    cltk::setOutput(&kmKeyId, cert_.kmKey, "kmKeyId");
+    cltk::TokenKeyIds keyIds{cert_.signKey, cert_.kmKey};
     const std::string& duration = "( 보안토큰 인증서 갱신은  1분 이상 소요될 수 있습니다. )"_ko;
-    sendToAuthority({"인증서 갱신 요청을 하고 있습니다."_ko, duration},
-                    {"인증서 갱신 요청을 하고 있습니다.(HTTP)"_ko, duration},
-                    [&](const char* host, int port) {
-                        return CLTK_PKCS11_CMP_CertUpdate(
-                            context_, host, port, kWithNewKeys, kIdentificationNumber,
-                            setup_.caEncryptionCertificate.c_str(), &signKeyId, &kmKeyId);
-                    });
+    sendToAuthority(
+        {"인증서 갱신 요청을 하고 있습니다."_ko, duration},
+        {"인증서 갱신 요청을 하고 있습니다.(HTTP)"_ko, duration}, [&](const char* host, int port) {
+            return context_.run(cltk::operation::kPkcs11CmpCertUpdate, [&](CLTK_API_CTX& toolkit) {
+                keyIds = cltk::updateCertificatesOnToken(toolkit, authority(host, port),
+                                                         kWithNewKeys, keyIds);
+            });
+        });
 
-    cltk::Output renewed;
-    if (const int code = CLTK_PKCS11_ReadCert(context_, &signKeyId, &renewed)) {
+    ByteString renewed;
+    if (const int code = context_.run(cltk::operation::kPkcs11ReadCert, [&](CLTK_API_CTX& toolkit) {
+            renewed = cltk::readTokenCert(toolkit, keyIds.signKeyId.view());
+        })) {
         fail(toolkitCause(code));
     }
-    cert_.signCert = renewed.bytes();
+    cert_.signCert = std::move(renewed);
     FuncProcessSuccessLog(step_, cert_.subjectDn, kMediaToken, kMediaToken);
     closeSession(token);
 }
@@ -138,9 +138,10 @@ void CCertIssueManagement::CertUpatewithoutPKCS11(CmpRecords& records) {
         {"인증서 갱신 요청을 하고 있습니다."_ko,
          "( 인증서 갱신에 1분 정도 소요될 수 있습니다. )"_ko},
         {"인증서 갱신 요청을 하고 있습니다.(HTTP)"_ko}, [&](const char* host, int port) {
-            return CLTK_CMP_CertUpdate2(context_, host, port, kWithNewKeys, kIdentificationNumber,
-                                        setup_.caEncryptionCertificate.c_str(), &records.types,
-                                        &records.certificates, &records.keys, &records.caPubs);
+            return context_.run(cltk::operation::kCmpCertUpdate2, [&](CLTK_API_CTX& toolkit) {
+                records =
+                    cltk::updateCertificates(toolkit, authority(host, port), kWithNewKeys, records);
+            });
         });
     takeReply(records);
     logSuccess();

@@ -24,13 +24,12 @@ std::vector<kit::Certificate> certificatesOfPfx(const std::string& path,
                                                 const ByteString& password) {
     const auto file = platform::readSecretFile(platform::nativePath(path));
     const ToolkitContext context(".");
-    cltk::Output set;
-    cltk::Output keys;
-    cltk::Output caCertificates;
+    cltk::PfxPairs pairs;
     std::vector<kit::Certificate> certificates;
-    if (file && CLTK_PFX_ImportMultiPair(context, password.c_str(), cltk::Input(*file), &set, &keys,
-                                         &caCertificates) == cltk::kOk) {
-        for (const ByteString& encoding : kit::readObjectSet(set.view())) {
+    if (file && context.run(cltk::operation::kPfxImportMultiPair, [&](CLTK_API_CTX&) {
+            pairs = cltk::importPfx(password.c_str(), ByteView(*file));
+        }) == cltk::kOk) {
+        for (const ByteString& encoding : kit::readObjectSet(pairs.certificates.view())) {
             if (auto certificate = decodeCertificate(encoding)) {
                 certificates.push_back(std::move(*certificate));
             }

@@ -58,8 +58,10 @@ void CCertIssueManagement::requestRevocation(int reason, const std::string& prog
         TokenSession token(context_, cert_.mediumName);
         logInForRevocation(token, reason == CLTK_REASON_CERTIFICATE_HOLD);
         send([&](const char* host, int port) {
-            return CLTK_PKCS11_CMP_CertRevoke(context_, host, port, reason,
-                                              cltk::Input(cert_.signKey), cltk::Input(cert_.kmKey));
+            return context_.run(cltk::operation::kPkcs11CmpCertRevoke, [&](CLTK_API_CTX& toolkit) {
+                cltk::revokeCertificatesOnToken(toolkit, {host, port, {}}, reason,
+                                                {cert_.signKey, cert_.kmKey});
+            });
         });
         closeSession(token);
         return;
@@ -68,8 +70,9 @@ void CCertIssueManagement::requestRevocation(int reason, const std::string& prog
     CmpRecords records;
     LoadCertsNKeysFromDisk(records);
     send([&](const char* host, int port) {
-        return CLTK_CMP_CertRevoke2(context_, host, port, reason, &records.types,
-                                    &records.certificates, &records.keys);
+        return context_.run(cltk::operation::kCmpCertRevoke2, [&](CLTK_API_CTX& toolkit) {
+            cltk::revokeCertificates(toolkit, {host, port, {}}, reason, records);
+        });
     });
 }
 

@@ -45,7 +45,7 @@ std::string hardDiskFailureText() {
 }  // namespace
 
 void CCertIssueManagement::takeReply(const CmpRecords& reply) {
-    const auto objectsOf = [](const cltk::Output& set) {
+    const auto objectsOf = [](const ByteString& set) {
         return set.view().empty() ? std::vector<ByteString>() : kit::readObjectSet(set.view());
     };
     const auto certificates = objectsOf(reply.certificates);
@@ -153,16 +153,17 @@ CCertIssueManagement::Saved CCertIssueManagement::SaveDISK(const CmpRecords& rep
 
 int CCertIssueManagement::writePairs(const std::string& folder, const CmpRecords& reply) {
     const auto count = static_cast<int>(kit::readObjectSet(reply.types.view()).size());
-    return storage_->WriteDiskCertPairs(
-        folder, cert_.password, count,
-        {reply.types.bytes(), reply.certificates.bytes(), reply.keys.bytes()});
+    return storage_->WriteDiskCertPairs(folder, cert_.password, count,
+                                        {reply.types, reply.certificates, reply.keys});
 }
 
 int CCertIssueManagement::writeCaPubs(const std::string& folder, const CmpRecords& reply) {
-    if (reply.caPubs.view().empty()) {
+    if (reply.caPubs.empty()) {
         return cltk::kOk;
     }
-    return CLTK_MEDIA_DISK_WriteFile(context_, (folder + "\\CaPubs").c_str(), &reply.caPubs);
+    return context_.run(cltk::operation::kMediaDiskWriteFile, [&](CLTK_API_CTX&) {
+        cltk::writeDiskFile((folder + "\\CaPubs").c_str(), reply.caPubs.view());
+    });
 }
 
 int CCertIssueManagement::SaveCARD(bool certificatesOnly) {

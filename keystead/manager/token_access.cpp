@@ -97,7 +97,7 @@ int PKCS11DeletePreCert(CPKCS11Util& service, const ByteString& signKeyId,
 }
 
 TokenSession::~TokenSession() {
-    CLTK_MEDIA_Unload(context_);
+    context_.unloadLibrary();
 }
 
 int TokenSession::GetTokenSlotCount() const {
@@ -123,13 +123,14 @@ int TokenSession::findToken(ByteView keyId) {
 }
 
 int TokenSession::close() const {
-    return CLTK_PKCS11_CloseSession(context_);
+    return context_.run(cltk::operation::kPkcs11CloseSession, cltk::closeTokenSession);
 }
 
 bool TokenSession::holdsKey(const TokenSlot& slot, ByteView keyId) const {
-    cltk::Output certificate;
     return context_.openSession(slot, {}, driver_) == cltk::kOk &&
-           CLTK_PKCS11_ReadCert(context_, cltk::Input(keyId), &certificate) == cltk::kOk;
+           context_.run(cltk::operation::kPkcs11ReadCert, [&](CLTK_API_CTX& toolkit) {
+               cltk::readTokenCert(toolkit, keyId);
+           }) == cltk::kOk;
 }
 
 }  // namespace keystead

@@ -230,7 +230,9 @@ CCertList::TokenCount CCertList::CountTokenCerts(const std::string& driverPath) 
         }
         int certificates = 0;
         if (context.openSession(slot, {}, driverPath) != cltk::kOk ||
-            CLTK_PKCS11_GetCertCnt(context, &certificates) != cltk::kOk) {
+            context.run(cltk::operation::kPkcs11GetCertCnt, [&](CLTK_API_CTX& toolkit) {
+                certificates = cltk::tokenCertCount(toolkit);
+            }) != cltk::kOk) {
             break;
         }
         count.certificates += certificates;

@@ -9,6 +9,7 @@
 #include "keystead/cltk/crypt.h"
 #include "keystead/cltk/directory.h"
 #include "keystead/cltk/lookups.h"
+#include "keystead/cltk/media/media.h"
 #include "keystead/cltk/media/store.h"
 #include "keystead/cltk/util.h"
 #include "keystead/storage/display_names.h"
@@ -112,9 +113,12 @@ std::vector<CRootCertProcess::Section> CRootCertProcess::rootSections() const {
 }
 
 int CRootCertProcess::download(const Section& section, ByteString& certificate, std::string& text) {
-    return explained(
-        CLTK_DSAP_GetDataByURL(context_, CLTK_DSAP_CA_CERT, section.url.c_str(), Into(certificate)),
-        "CLTK_DSAP_GetDataByURL()Error. (ErrorCode = %d)", text);
+    return explained(context_.run(cltk::operation::kDsapGetDataByURL,
+                                  [&](CLTK_API_CTX& context) {
+                                      certificate = cltk::getDirectoryData(
+                                          context, CLTK_DSAP_CA_CERT, section.url.c_str());
+                                  }),
+                     "CLTK_DSAP_GetDataByURL()Error. (ErrorCode = %d)", text);
 }
 
 int CRootCertProcess::readField(ByteView certificate, ToolkitContext::TextGetter* getter, int size,
@@ -162,12 +166,18 @@ int CRootCertProcess::writeCertificate(const std::string& folder, ByteView certi
         return result;
     }
     path = inFolder(folder, name);
-    return CLTK_MEDIA_DISK_WriteCert(context_, path.c_str(), Input(certificate));
+    return context_.run(cltk::operation::kMediaDiskWriteCert,
+                        [&](CLTK_API_CTX&) { cltk::writeDiskCert(path.c_str(), certificate); });
+}
+
+int CRootCertProcess::writeToStore(ByteView certificate) const {
+    return context_.run(cltk::operation::kMediaWinsWriteCert,
+                        [&](CLTK_API_CTX&) { cltk::writeStoreCert(certificate); });
 }
 
 int CRootCertProcess::installRoot(ByteView root) {
     const int result = InstallRootFile(root, false);
-    return result != kOk ? result : CLTK_MEDIA_WINS_WriteCert(context_, Input(root));
+    return result != kOk ? result : writeToStore(root);
 }
 
 int CRootCertProcess::InstallRootFile(ByteView root, bool confirm) {
@@ -326,7 +336,7 @@ void CRootCertProcess::installCaCert(const Section& section, std::string_view ca
     writeCertificate(inProgramFiles(caFolder), certificate, path);
     WriteClientLogPair("szProgDir", inProgramFiles(caFolder));
     WriteClientLogPair("bsTemp", path);
-    CLTK_MEDIA_WINS_WriteCert(context_, Input(certificate));
+    writeToStore(certificate);
 }
 
 int CRootCertProcess::InstallMyCaCert(std::string_view caFolder, std::string& text) {

@@ -92,6 +92,7 @@ private:
     int writeCertificate(const std::string& folder, ByteView certificate, std::string& path);
     void installCaCert(const Section& section, std::string_view caFolder, std::string& text);
     int installRoot(ByteView root);
+    int writeToStore(ByteView certificate) const;
     int ConfirmAndInstallRoots(const std::vector<ByteString>& shown,
                                const std::vector<ByteString>& installed, std::string& text);
     int installIfVouchedFor(const ByteString& root, const ByteString& trusted, bool isNewer,

@@ -144,7 +144,7 @@ bool CStorageWrapper::LoadTokenLib(const std::string& driverPath) {
 }
 
 bool CStorageWrapper::UnloadMediaLib() {
-    return CLTK_MEDIA_Unload(context_) == cltk::kOk;
+    return context_.unloadLibrary() == cltk::kOk;
 }
 
 int CStorageWrapper::keyFailure(int result) {
@@ -184,11 +184,12 @@ int CStorageWrapper::ChangePWD(const std::string& keyPath, const ByteString& old
         if (newPassword.empty()) {
             return SetDetailError(kKeyNotWritten);  // The key would be stored in the clear.
         }
-        return failingAs(onCard
-                             ? CLTK_MEDIA_CARD_WritePriKey(context_, kind, cltk::kSeed, pin.c_str(),
-                                                           newPassword.c_str(), Input(key))
-                             : CLTK_MEDIA_DISK_WritePriKey(context_, cltk::kSeed, keyPath.c_str(),
-                                                           newPassword.c_str(), Input(key)),
+        return failingAs(onCard ? writeCardKey(kind, pin, newPassword, key)
+                                : context_.run(cltk::operation::kMediaDiskWritePriKey,
+                                               [&](CLTK_API_CTX&) {
+                                                   cltk::writeDiskKey(cltk::kSeed, keyPath.c_str(),
+                                                                      newPassword.c_str(), key);
+                                               }),
                          kKeyNotWritten);
     };
     return onCard ? withCard(change) : change();

@@ -162,6 +162,7 @@ private:
     int withCard(const std::function<int()>& work);
     int readCardCertificate(int kind, const ByteString& pin, ByteString& certificate);
     int readCardKey(int kind, const ByteString& pin, const ByteString& password, ByteString& key);
+    int writeCardKey(int kind, const ByteString& pin, const ByteString& password, ByteView key);
     int writeCardPair(int kind, const Pair& pair, const ByteString& pin, const ByteString& password,
                       bool certificateOnly);
     int saveCardPair(const Pair& pair, const ByteString& password);

@@ -11,8 +11,6 @@ namespace keystead {
 namespace {
 
 using namespace storage;
-using cltk::Input;
-using cltk::Into;
 using cltk::kKeyManagementPair;
 using cltk::kSigningPair;
 
@@ -31,12 +29,23 @@ int CStorageWrapper::withCard(const std::function<int()>& work) {
 }
 
 int CStorageWrapper::readCardCertificate(int kind, const ByteString& pin, ByteString& certificate) {
-    return CLTK_MEDIA_CARD_ReadCert(context_, kind, pin.c_str(), Into(certificate));
+    return context_.run(cltk::operation::kMediaCardReadCert, [&](CLTK_API_CTX& context) {
+        certificate = cltk::readCardCert(context, kind, pin.c_str());
+    });
 }
 
 int CStorageWrapper::readCardKey(int kind, const ByteString& pin, const ByteString& password,
                                  ByteString& key) {
-    return CLTK_MEDIA_CARD_ReadPriKey(context_, kind, pin.c_str(), password.c_str(), Into(key));
+    return context_.run(cltk::operation::kMediaCardReadPriKey, [&](CLTK_API_CTX& context) {
+        key = cltk::readCardKey(context, kind, pin.c_str(), password.c_str());
+    });
+}
+
+int CStorageWrapper::writeCardKey(int kind, const ByteString& pin, const ByteString& password,
+                                  ByteView key) {
+    return context_.run(cltk::operation::kMediaCardWritePriKey, [&](CLTK_API_CTX& context) {
+        cltk::writeCardKey(context, kind, cltk::kSeed, pin.c_str(), password.c_str(), key);
+    });
 }
 
 int CStorageWrapper::ReadCardCertNKeys(const ByteString& password, const ByteString& pin) {
@@ -58,15 +67,16 @@ int CStorageWrapper::ReadCardCertNKeys(const ByteString& password, const ByteStr
 
 int CStorageWrapper::writeCardPair(int kind, const Pair& pair, const ByteString& pin,
                                    const ByteString& password, bool certificateOnly) {
-    const int result =
-        failingAs(CLTK_MEDIA_CARD_WriteCert(context_, kind, pin.c_str(), Input(pair.certificate)),
-                  kCertNotWritten);
+    const int result = failingAs(context_.run(cltk::operation::kMediaCardWriteCert,
+                                              [&](CLTK_API_CTX& context) {
+                                                  cltk::writeCardCert(context, kind, pin.c_str(),
+                                                                      pair.certificate.view());
+                                              }),
+                                 kCertNotWritten);
     if (result != kSuccess || certificateOnly) {
         return result;
     }
-    return failingAs(CLTK_MEDIA_CARD_WritePriKey(context_, kind, cltk::kSeed, pin.c_str(),
-                                                 password.c_str(), Input(pair.key)),
-                     kKeyNotWritten);
+    return failingAs(writeCardKey(kind, pin, password, pair.key), kKeyNotWritten);
 }
 
 int CStorageWrapper::WriteCardCertNKey(const ByteString& password, const ByteString& pin,
@@ -95,11 +105,19 @@ int CStorageWrapper::deleteCardCertificate(int kind, const ByteString& pin) {
     if (const int result = readCardCertificate(kind, pin, certificate)) {
         return result == cltk::kErrWrongCardPin ? result : kSuccess;
     }
-    return failingAs(CLTK_MEDIA_CARD_DeleteCert(context_, kind, pin.c_str()), kCertNotDeleted);
+    return failingAs(context_.run(cltk::operation::kMediaCardDeleteCert,
+                                  [&](CLTK_API_CTX& context) {
+                                      cltk::deleteCardCert(context, kind, pin.c_str());
+                                  }),
+                     kCertNotDeleted);
 }
 
 int CStorageWrapper::deleteCardKey(int kind, const ByteString& pin, const ByteString& password) {
-    return failingAs(CLTK_MEDIA_CARD_DeletePriKey(context_, kind, pin.c_str(), password.c_str()),
+    return failingAs(context_.run(cltk::operation::kMediaCardDeletePriKey,
+                                  [&](CLTK_API_CTX& context) {
+                                      cltk::deleteCardKey(context, kind, pin.c_str(),
+                                                          password.c_str());
+                                  }),
                      kKeyNotDeleted);
 }
 

@@ -38,7 +38,9 @@ bool belongsToPair(std::string_view name) {
 }  // namespace
 
 int CStorageWrapper::readKey(const std::string& path, const ByteString& password, ByteString& key) {
-    return CLTK_MEDIA_DISK_ReadPriKey(context_, path.c_str(), password.c_str(), Into(key));
+    return context_.run(cltk::operation::kMediaDiskReadPriKey, [&](CLTK_API_CTX&) {
+        key = cltk::readDiskKey(path.c_str(), password.c_str());
+    });
 }
 
 int CStorageWrapper::unlockKey(const std::string& path, const ByteString& password,
@@ -102,8 +104,10 @@ int CStorageWrapper::LoadCertsNKeysFromFolder(const std::string& folder, const B
 }
 
 int CStorageWrapper::writeCertificate(const std::string& path, ByteView certificate) {
-    return noting(CLTK_MEDIA_DISK_WriteCert(context_, path.c_str(), Input(certificate)),
-                  kCertNotWritten);
+    return noting(
+        context_.run(cltk::operation::kMediaDiskWriteCert,
+                     [&](CLTK_API_CTX&) { cltk::writeDiskCert(path.c_str(), certificate); }),
+        kCertNotWritten);
 }
 
 cltk::PairWriteResult CStorageWrapper::writePair(const cltk::PairPaths& paths, ByteView certificate,

@@ -10,8 +10,6 @@ namespace keystead {
 namespace {
 
 using namespace storage;
-using cltk::Input;
-using cltk::Into;
 
 constexpr std::string_view kCopyOperation = "CCertIssueManagement::CertCopy()";
 constexpr std::string_view kDeleteOperation = "CCertIssueManagement::CertDelete()";
@@ -66,23 +64,26 @@ int CStorageWrapper::openSlot(const TokenSlot& slot, const ByteString& pin,
 
 int CStorageWrapper::findSubject(std::string_view subjectDn, bool& found) {
     int count = 0;
-    if (const int result = CLTK_PKCS11_GetCertCnt(context_, &count)) {
+    if (const int result =
+            context_.run(cltk::operation::kPkcs11GetCertCnt,
+                         [&](CLTK_API_CTX& context) { count = cltk::tokenCertCount(context); })) {
         SetError(countFailureCodeOf(result), result);
         return kCertNotRead;
     }
     for (int index = 0; index < count && !found; ++index) {
-        int kind = 0;
-        ByteString subject;
-        ByteString keyId;
-        ByteString certificate;
-        int result = CLTK_PKCS11_GetCertInfo(context_, index, &kind, Into(subject), Into(keyId));
+        cltk::TokenCertEntry entry;
+        int result = context_.run(cltk::operation::kPkcs11GetCertInfo, [&](CLTK_API_CTX& context) {
+            entry = cltk::tokenCertEntry(context, index);
+        });
         if (result == cltk::kOk) {
-            result = CLTK_PKCS11_ReadCert(context_, Input(keyId), Into(certificate));
+            result = context_.run(cltk::operation::kPkcs11ReadCert, [&](CLTK_API_CTX& context) {
+                cltk::readTokenCert(context, entry.keyId.view());
+            });
         }
         if (result != cltk::kOk) {
             return SetError(kCertNotRead, result);
         }
-        found = platform::equalsIgnoringCase(subject.text(), subjectDn);
+        found = platform::equalsIgnoringCase(entry.subjectDn.text(), subjectDn);
     }
     return kSuccess;
 }
@@ -103,8 +104,10 @@ int CStorageWrapper::openTokenFor(std::string_view operation, const ByteString& 
 }
 
 int CStorageWrapper::writeTokenPair(const Pair& pair) {
-    switch (const int result = CLTK_PKCS11_WriteCertAndPriKey(context_, Input(pair.certificate),
-                                                              Input(pair.key))) {
+    switch (const int result = context_.run(
+                cltk::operation::kPkcs11WriteCertAndPriKey, [&](CLTK_API_CTX& context) {
+                    cltk::writeTokenPair(context, pair.certificate.view(), pair.key.view());
+                })) {
         case cltk::kOk:
             return kSuccess;
         case cltk::kErrKeyGenerationFailed:
@@ -136,7 +139,9 @@ int CStorageWrapper::WriteTokenCert(const ByteString& pin, const std::string& dr
 
 int CStorageWrapper::deleteTokenPairs(ByteView signingKeyId, ByteView kmKeyId) {
     const auto remove = [&](ByteView keyId) {
-        const int result = CLTK_PKCS11_DeleteCertAndPriKey(context_, Input(keyId));
+        const int result =
+            context_.run(cltk::operation::kPkcs11DeleteCertAndPriKey,
+                         [&](CLTK_API_CTX& context) { cltk::deleteTokenPair(context, keyId); });
         if (result != cltk::kOk) {
             SetError(result == cltk::kErrUserLogin ? kWrongTokenPin : kCertNotDeleted, result);
         }
@@ -150,7 +155,7 @@ int CStorageWrapper::deleteTokenPairs(ByteView signingKeyId, ByteView kmKeyId) {
     } else if (const int result = remove(kmKeyId)) {
         return result == cltk::kErrUserLogin ? kPasswordRefused : result;
     }
-    return CLTK_PKCS11_CloseSession(context_);
+    return context_.run(cltk::operation::kPkcs11CloseSession, cltk::closeTokenSession);
 }
 
 int CStorageWrapper::DeleteTokenCert(const ByteString& pin, const std::string& driverPath,
@@ -166,7 +171,7 @@ int CStorageWrapper::DeleteTokenCert(const ByteString& pin, const std::string& d
     if (result == kSuccess) {
         result = deleteTokenPairs(signingKeyId, kmKeyId);
     }
-    if (const int unloaded = CLTK_MEDIA_Unload(context_)) {
+    if (const int unloaded = context_.unloadLibrary()) {
         SetError(kLibraryNotUnloaded, unloaded);
     }
     return result;

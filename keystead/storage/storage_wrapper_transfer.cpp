@@ -17,8 +17,6 @@ namespace keystead {
 namespace {
 
 using namespace storage;
-using cltk::Input;
-using cltk::Into;
 
 // For each key file that has a certificate among the names, that certificate's name.
 std::map<std::string, std::string> certificatesByKey(const std::vector<std::string>& names) {
@@ -69,9 +67,12 @@ int CStorageWrapper::copyFile(const std::string& source, const std::string& targ
     if (const int result = readKey(source, {}, content)) {
         return noting(result, kKeyNotRead);
     }
-    return noting(
-        CLTK_MEDIA_DISK_WritePriKey(context_, cltk::kSeed, target.c_str(), "", Input(content)),
-        kKeyNotWritten);
+    return noting(context_.run(cltk::operation::kMediaDiskWritePriKey,
+                               [&](CLTK_API_CTX&) {
+                                   cltk::writeDiskKey(cltk::kSeed, target.c_str(), "",
+                                                      content.view());
+                               }),
+                  kKeyNotWritten);
 }
 
 int CStorageWrapper::CopyDiskCert(const std::string& sourceFolder,
@@ -119,19 +120,20 @@ int CStorageWrapper::CopyDiskCertByName(const std::string& name, const std::stri
 
 int CStorageWrapper::ImportPFX(const std::string& path, const ByteString& password) {
     ByteString file;
-    if (const int result = CLTK_MEDIA_DISK_ReadFile(context_, path.c_str(), Into(file))) {
+    if (const int result = context_.run(cltk::operation::kMediaDiskReadFile, [&](CLTK_API_CTX&) {
+            file = cltk::readDiskFile(path.c_str());
+        })) {
         return noting(result, kPfxNotRead);
     }
-    cltk::Output certificateSet;
-    cltk::Output keySet;
-    cltk::Output caList;
-    if (const int result = CLTK_PFX_ImportMultiPair(context_, password.c_str(), Input(file),
-                                                    &certificateSet, &keySet, &caList)) {
+    cltk::PfxPairs pairs;
+    if (const int result = context_.run(cltk::operation::kPfxImportMultiPair, [&](CLTK_API_CTX&) {
+            pairs = cltk::importPfx(password.c_str(), file.view());
+        })) {
         return noting(result,
                       result == cltk::kErrWrongPfxPassword ? kWrongPfxPassword : kPfxNotRead);
     }
-    const auto certificates = kit::readObjectSet(certificateSet.view());
-    const auto keys = kit::readObjectSet(keySet.view());
+    const auto certificates = kit::readObjectSet(pairs.certificates.view());
+    const auto keys = kit::readObjectSet(pairs.keys.view());
     if (keys.empty()) {
         return noting(cltk::kErrBadPfx, kPfxNotRead);
     }
@@ -152,11 +154,15 @@ int CStorageWrapper::writePfx(const std::string& path, const ByteString& passwor
                               const std::vector<ByteString>& certificates,
                               const std::vector<ByteString>& keys) {
     ByteString file;
-    int result = CLTK_PFX_ExportMultiPair(context_, 0, password.c_str(),
-                                          Input(kit::makeObjectSet(certificates)),
-                                          Input(kit::makeObjectSet(keys)), Into(file));
+    int result = context_.run(cltk::operation::kPfxExportMultiPair, [&](CLTK_API_CTX& context) {
+        file =
+            cltk::exportPfx(context, 0, password.c_str(), kit::makeObjectSet(certificates).view(),
+                            kit::makeObjectSet(keys).view());
+    });
     if (result == cltk::kOk) {
-        result = CLTK_MEDIA_DISK_WriteFile(context_, path.c_str(), Input(file));
+        result = context_.run(cltk::operation::kMediaDiskWriteFile, [&](CLTK_API_CTX&) {
+            cltk::writeDiskFile(path.c_str(), file.view());
+        });
     }
     return failingAs(result, kPfxNotWritten);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
 
 #include "keystead/cltk/cert.h"
 #include "keystead/cltk/media/media.h"
@@ -27,25 +26,36 @@ ErrorInfo ToolkitContext::errorRecord(int code, std::string_view text, int detai
     return record;
 }
 
+int ToolkitContext::loadMedia(const std::string& path) const {
+    return run(cltk::operation::kMediaLoad,
+               [&](CLTK_API_CTX& context) { cltk::loadMedia(context, path.c_str()); });
+}
+
+int ToolkitContext::unloadLibrary() const {
+    return run(cltk::operation::kMediaUnload, cltk::unloadMedia);
+}
+
 int ToolkitContext::loadLibrary(const std::string& path) const {
-    if (CLTK_MEDIA_Load(context_, path.c_str(), 0) == cltk::kOk) {
+    if (loadMedia(path) == cltk::kOk) {
         return cltk::kOk;
     }
-    CLTK_MEDIA_Unload(context_);
-    return CLTK_MEDIA_Load(context_, path.c_str(), 0);
+    unloadLibrary();
+    return loadMedia(path);
 }
 
 int ToolkitContext::listSlots(std::vector<TokenSlot>& slots) const {
-    std::array<uint32_t, kMaxTokenSlots> ids{};
-    int count = 0;
-    if (const int result = CLTK_PKCS11_GetSlotList(context_, ids.data(), &count)) {
+    std::vector<uint32_t> ids;
+    if (const int result = run(cltk::operation::kPkcs11GetSlotList,
+                               [&](CLTK_API_CTX& context) { ids = cltk::tokenSlots(context); })) {
         return result;
     }
     slots.clear();
-    for (const uint32_t id : std::span(ids).first(static_cast<size_t>(count))) {
+    for (const uint32_t id : ids) {
         TokenSlot& slot = slots.emplace_back();
         slot.id = id;
-        slot.failure = CLTK_PKCS11_GetTokenInfo(context_, id, &slot.info);
+        slot.failure = run(cltk::operation::kPkcs11GetTokenInfo, [&](CLTK_API_CTX& context) {
+            slot.info = cltk::tokenInfo(context, id);
+        });
         slot.failureText = errorText();
     }
     if (std::ranges::any_of(slots, [](const TokenSlot& slot) { return slot.info.initialised; })) {
@@ -58,8 +68,9 @@ int ToolkitContext::listSlots(std::vector<TokenSlot>& slots) const {
 
 int ToolkitContext::openSession(const TokenSlot& slot, const ByteString& pin,
                                 const std::string& driverPath) const {
-    return CLTK_PKCS11_OpenSessionWithSlotID(context_, slot.id, pin.c_str(),
-                                             GetHSMDriverType(driverPath));
+    return run(cltk::operation::kPkcs11OpenSessionWithSlotID, [&](CLTK_API_CTX& context) {
+        cltk::openTokenSlot(context, slot.id, pin.c_str(), GetHSMDriverType(driverPath));
+    });
 }
 
 int ToolkitContext::readText(TextGetter* getter, int bufferSize, std::string& text) const {
@@ -84,7 +95,8 @@ int ToolkitContext::readValidity(std::string& notBefore, std::string& notAfter) 
 }
 
 int ToolkitContext::readCertificate(const std::string& path, ByteString& certificate) const {
-    return CLTK_MEDIA_DISK_ReadCert(context_, path.c_str(), cltk::Into(certificate));
+    return run(cltk::operation::kMediaDiskReadCert,
+               [&](CLTK_API_CTX&) { certificate = cltk::readDiskCert(path.c_str()); });
 }
 
 }  // namespace keystead

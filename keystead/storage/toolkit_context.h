@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "keystead/cltk/api_call.h"
 #include "keystead/cltk/context.h"
+#include "keystead/cltk/operation_names.h"
 #include "keystead/cltk/pkcs11/token_info.h"
 #include "keystead/support/error_info.h"
 
@@ -39,8 +41,19 @@ public:
     // A whole record, whose detail message is that text.
     ErrorInfo errorRecord(int code, std::string_view text, int detail, int bufferSize = 1024) const;
 
+    // Runs a step of the toolkit's C++ on the context, which keeps its failure as the flat function
+    // `operation` would keep it, and returns the step's code: the one place where the storage layer
+    // and the manager's flows turn an ApiError into a code.
+    template <class Step>
+    int run(const char* operation, Step&& step) const {
+        return cltk::apiCall(context_, operation, [&] { step(*context_); });
+    }
+
     // Loads a card library or a token driver, in place of one that is still loaded.
     int loadLibrary(const std::string& path) const;
+    // Loads that library only when none is loaded.
+    int loadMedia(const std::string& path) const;
+    int unloadLibrary() const;
 
     // The loaded driver's slots. Blank tokens are left out as long as there is another.
     int listSlots(std::vector<TokenSlot>& slots) const;

@@ -190,7 +190,9 @@ int CToolkitSession::DecryptPriKey(const ByteString& password, ByteView encrypte
 
 int CToolkitSession::GetWinStoreCertCount(const std::string& issuerCn) {
     int count = 0;
-    lastResult_ = CLTK_MEDIA_WINS_GetCertCnt(context_, issuerCn.c_str(), &count);
+    lastResult_ = context_.run(cltk::operation::kMediaWinsGetCertCnt, [&](CLTK_API_CTX& context) {
+        count = cltk::listStoreCerts(context, issuerCn.c_str());
+    });
     return count;
 }
 

@@ -9,7 +9,6 @@ namespace keystead {
 
 using namespace storage;
 using cltk::Input;
-using cltk::Into;
 
 int CToolkitSession::ReadDiskCert(const std::string& path, ByteString& certificate) {
     return check(context_.readCertificate(path, certificate), kCertNotRead, Detail::ToolkitCode);
@@ -17,29 +16,32 @@ int CToolkitSession::ReadDiskCert(const std::string& path, ByteString& certifica
 
 int CToolkitSession::ReadDiskPriKey(const std::string& path, const ByteString& password,
                                     ByteString& key) {
-    const int result =
-        CLTK_MEDIA_DISK_ReadPriKey(context_, path.c_str(), password.c_str(), Into(key));
+    const int result = context_.run(cltk::operation::kMediaDiskReadPriKey, [&](CLTK_API_CTX&) {
+        key = cltk::readDiskKey(path.c_str(), password.c_str());
+    });
     return check(result, result == cltk::kErrKeyRead ? kKeyNotRead : kWrongPassword,
                  Detail::ToolkitCode);
 }
 
 int CToolkitSession::loadCardLibrary(const std::string& path) {
-    const int result = CLTK_MEDIA_Load(context_, path.c_str(), 0);
+    const int result = context_.loadMedia(path);
     return check(result == cltk::kErrLibraryAlreadyLoaded ? cltk::kOk : result,
                  kCardLibraryNotLoaded, Detail::ToolkitCode);
 }
 
 int CToolkitSession::unloadLibrary() {
-    return CLTK_MEDIA_Unload(context_) == cltk::kOk ? kSuccess : fail(kLibraryNotUnloaded, 1);
+    return context_.unloadLibrary() == cltk::kOk ? kSuccess : fail(kLibraryNotUnloaded, 1);
 }
 
 int CToolkitSession::ReadCardCert(const std::string& libraryPath, int kind, const ByteString& pin,
                                   ByteString& certificate) {
-    CLTK_MEDIA_Unload(context_);
+    context_.unloadLibrary();
     if (const int result = loadCardLibrary(libraryPath)) {
         return result;
     }
-    const int read = CLTK_MEDIA_CARD_ReadCert(context_, kind, pin.c_str(), Into(certificate));
+    const int read = context_.run(cltk::operation::kMediaCardReadCert, [&](CLTK_API_CTX& context) {
+        certificate = cltk::readCardCert(context, kind, pin.c_str());
+    });
     int result = kSuccess;
     if (read == cltk::kErrEmptyContent) {
         fail(kNoCertOnCard, read);
@@ -58,7 +60,9 @@ int CToolkitSession::ReadCardPriKey(const std::string& libraryPath, int kind, co
         return result;
     }
     const int read =
-        CLTK_MEDIA_CARD_ReadPriKey(context_, kind, pin.c_str(), password.c_str(), Into(key));
+        context_.run(cltk::operation::kMediaCardReadPriKey, [&](CLTK_API_CTX& context) {
+            key = cltk::readCardKey(context, kind, pin.c_str(), password.c_str());
+        });
     if (read == cltk::kOk) {
         return unloadLibrary();
     }
@@ -78,7 +82,8 @@ int CToolkitSession::ReadTokenCerts(const std::string& driverPath, const ByteStr
     }
     int result = readSlots(driverPath, pin, caMask, records);
     if (result != kSessionNotOpened && result != kNoSlotList) {
-        if (const int closed = CLTK_PKCS11_CloseSession(context_)) {
+        if (const int closed =
+                context_.run(cltk::operation::kPkcs11CloseSession, cltk::closeTokenSession)) {
             result = fail(kSessionNotClosed, closed);
         }
     }
@@ -125,7 +130,9 @@ int CToolkitSession::openSlot(const TokenSlot& slot, const std::string& driverPa
         fail(result == cltk::kErrWrongTokenPin ? kWrongTokenPin : kSessionNotOpened, result);
         return kSessionNotOpened;
     }
-    if (const int result = CLTK_PKCS11_GetCertCnt(context_, &count)) {
+    if (const int result =
+            context_.run(cltk::operation::kPkcs11GetCertCnt,
+                         [&](CLTK_API_CTX& context) { count = cltk::tokenCertCount(context); })) {
         fail(countFailureCodeOf(result), result);
         return kCertNotRead;
     }
@@ -135,10 +142,16 @@ int CToolkitSession::openSlot(const TokenSlot& slot, const std::string& driverPa
 int CToolkitSession::readTokenCert(int index, TokenCertInfo& record) {
     constexpr int kSerialSize = 40;
     ByteString subject;
-    int result =
-        CLTK_PKCS11_GetCertInfo(context_, index, &record.kind, Into(subject), Into(record.keyId));
+    int result = context_.run(cltk::operation::kPkcs11GetCertInfo, [&](CLTK_API_CTX& context) {
+        cltk::TokenCertEntry entry = cltk::tokenCertEntry(context, index);
+        record.kind = entry.kind;
+        subject = std::move(entry.subjectDn);
+        record.keyId = std::move(entry.keyId);
+    });
     if (result == cltk::kOk) {
-        result = CLTK_PKCS11_ReadCert(context_, Input(record.keyId), Into(record.certificate));
+        result = context_.run(cltk::operation::kPkcs11ReadCert, [&](CLTK_API_CTX& context) {
+            record.certificate = cltk::readTokenCert(context, record.keyId.view());
+        });
     }
     if (result == cltk::kOk) {
         result = CLTK_CERT_Load(context_, Input(record.certificate));
@@ -153,7 +166,9 @@ int CToolkitSession::readTokenCert(int index, TokenCertInfo& record) {
             fail(kCertNotRead, 0);
         }
     };
-    optional(CLTK_PKCS11_ReadRandomForVID(context_, Input(record.keyId), Into(record.random)));
+    optional(context_.run(cltk::operation::kPkcs11ReadRandomForVID, [&](CLTK_API_CTX& context) {
+        record.random = cltk::readTokenRandom(context, record.keyId.view());
+    }));
     optional(context_.readText(CLTK_CERT_GetSerialNum, kSerialSize, record.serialNumber));
     optional(context_.readValidity(record.notBefore, record.notAfter));
     return kSuccess;

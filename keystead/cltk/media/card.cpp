@@ -75,6 +75,21 @@ const char* requirePin(const char* pin) {
     return pin;
 }
 
+// The card library takes the PIN as a C text.
+ByteString requirePin(std::string_view pin) {
+    if (pin.empty()) {
+        throw ApiError(kErrBadArgument, "핀 번호를 지정해 주세요."_ko);
+    }
+    return ByteString(pin);
+}
+
+ByteView requireData(ByteView data, const std::string& request) {
+    if (data.empty()) {
+        throw ApiError(kErrBadArgument, request);
+    }
+    return data;
+}
+
 bool isEmptySlot(const ByteString& content) {
     return content.empty() || content[0] == 0;
 }
@@ -115,7 +130,7 @@ void writeStoredKey(const CardLibrary& card, int item, ByteView content) {
 }
 
 // The programs that use cards without an identification record know SEED only in its older form.
-ByteString protectForPlainCard(const kit::PrivateKey& key, const char* password,
+ByteString protectForPlainCard(const kit::PrivateKey& key, std::string_view password,
                                kit::Cipher cipher) {
     constexpr int64_t kIterations = 1024;
     if (cipher != kit::Cipher::Seed) {
@@ -127,7 +142,7 @@ ByteString protectForPlainCard(const kit::PrivateKey& key, const char* password,
 }
 
 void writeProtectedKey(const CardLibrary& card, const Place& place, int cipherNumber,
-                       const char* password, ByteView encoding) {
+                       std::string_view password, ByteView encoding) {
     const int item = place.key();
     const bool keepsRandomInKey = hasIdentification(card, place);
     const kit::Cipher cipher = keyCipherByNumber(cipherNumber);
@@ -171,37 +186,105 @@ int CLTK_MEDIA_CARD_CheckCardIDInfo(CLTK_API_CTX* ctx, int nKind, const char* ps
     });
 }
 
+ByteString cltk::readCardCert(const CLTK_API_CTX& ctx, int kind, std::string_view pin) {
+    const ByteString text = requirePin(pin);
+    const CardLibrary card(ctx, text.c_str(), CardLibrary::kRead);
+    const auto reply = card.read(Place(kind).certificate(), kPairItemSize);
+    reply.check(kErrCertificateRead, "인증서를 읽는데 실패하였습니다."_ko);
+    if (isEmptySlot(reply.data)) {
+        throw ApiError(kErrEmptyContent, "해당 인증서 내용이 비어있습니다."_ko);
+    }
+    return reply.data;
+}
+
+void cltk::writeCardCert(const CLTK_API_CTX& ctx, int kind, std::string_view pin,
+                         ByteView certificate) {
+    const ByteString text = requirePin(pin);
+    requireData(certificate, "인증서를 지정해 주세요."_ko);
+    const CardLibrary card(ctx, text.c_str(), CardLibrary::kWrite);
+    card.write(Place(kind).certificate(), certificate)
+        .check(kErrCertificateWrite, "인증서를 저장하는데 실패하였습니다."_ko);
+}
+
+void cltk::deleteCardCert(const CLTK_API_CTX& ctx, int kind, std::string_view pin) {
+    const ByteString text = requirePin(pin);
+    const CardLibrary card(ctx, text.c_str(), CardLibrary::kDelete);
+    card.remove(Place(kind).certificate())
+        .check(kErrCertificateDelete, "인증서를 지우는데 실패하였습니다."_ko);
+}
+
+ByteString cltk::readCardKey(const CLTK_API_CTX& ctx, int kind, std::string_view pin,
+                             std::string_view password) {
+    const ByteString text = requirePin(pin);
+    const CardLibrary card(ctx, text.c_str(), CardLibrary::kRead);
+    const Place place(kind);
+    const int item = place.key();
+    const bool keepsRandomInKey = hasIdentification(card, place);
+    ByteString stored = readStoredKey(card, item);
+    const auto random = !keepsRandomInKey && place.isSigning() && !password.empty()
+                            ? readSeparateRandom(card, place)
+                            : std::nullopt;
+    if (isEmptySlot(stored)) {
+        throw ApiError(kErrEmptyContent, "해당 개인키 내용이 비어있습니다."_ko);
+    }
+    if (password.empty()) {
+        return stored;
+    }
+    const kit::PrivateKey opened = openKey(stored, password).key;
+    const kit::PrivateKey key = plainStep(kErrBadPrivateKey, [&] {
+        return random ? kit::withIdentityRandom(opened, *random) : opened;
+    });
+    return ByteString(key.encoding());
+}
+
+void cltk::writeCardKey(const CLTK_API_CTX& ctx, int kind, int cipher, std::string_view pin,
+                        std::string_view password, ByteView key) {
+    const ByteString text = requirePin(pin);
+    requireData(key, "개인키를 지정해 주세요."_ko);
+    const CardLibrary card(ctx, text.c_str(), CardLibrary::kWrite);
+    if (!password.empty()) {
+        writeProtectedKey(card, Place(kind), cipher, password, key);
+    } else {
+        writeStoredKey(card, Place(kind).key(), key);
+    }
+}
+
+void cltk::deleteCardKey(const CLTK_API_CTX& ctx, int kind, std::string_view pin,
+                         std::string_view password) {
+    const ByteString text = requirePin(pin);
+    const CardLibrary card(ctx, text.c_str(), CardLibrary::kDelete);
+    const Place place(kind);
+    const int item = place.key();
+    if (!password.empty() && ByteString(password) != uncheckedDeletionPassword()) {
+        const ByteString stored = readStoredKey(card, item);
+        if (isEmptySlot(stored)) {
+            return;
+        }
+        openKey(stored, password);
+    }
+    card.remove(item).check(kErrKeyDelete, "개인키를 지우는데 실패하였습니다."_ko);
+    if (place.isSigning()) {
+        // A random left behind would pass for that of the next key. Not every card has one.
+        static_cast<void>(card.remove(place.random()));
+    }
+}
+
 int CLTK_MEDIA_CARD_ReadCert(CLTK_API_CTX* ctx, int nKind, const char* pszPIN, CLTK_BINSTR* pCert) {
     return apiCall(ctx, __func__, [&] {
         const char* pin = requirePin(pszPIN);
         requireOutput(pCert, "pCert");
-        const CardLibrary card(*ctx, pin, CardLibrary::kRead);
-        const auto reply = card.read(Place(nKind).certificate(), kPairItemSize);
-        reply.check(kErrCertificateRead, "인증서를 읽는데 실패하였습니다."_ko);
-        if (isEmptySlot(reply.data)) {
-            throw ApiError(kErrEmptyContent, "해당 인증서 내용이 비어있습니다."_ko);
-        }
-        setOutput(pCert, reply.data, "pCert");
+        setOutput(pCert, readCardCert(*ctx, nKind, pin).view(), "pCert");
     });
 }
 
 int CLTK_MEDIA_CARD_WriteCert(CLTK_API_CTX* ctx, int nKind, const char* pszPIN,
                               const CLTK_BINSTR* pCert) {
-    return apiCall(ctx, __func__, [&] {
-        const char* pin = requirePin(pszPIN);
-        const ByteView certificate = requireCertificate(pCert);
-        const CardLibrary card(*ctx, pin, CardLibrary::kWrite);
-        card.write(Place(nKind).certificate(), certificate)
-            .check(kErrCertificateWrite, "인증서를 저장하는데 실패하였습니다."_ko);
-    });
+    return apiCall(ctx, __func__,
+                   [&] { writeCardCert(*ctx, nKind, requirePin(pszPIN), viewOf(pCert)); });
 }
 
 int CLTK_MEDIA_CARD_DeleteCert(CLTK_API_CTX* ctx, int nKind, const char* pszPIN) {
-    return apiCall(ctx, __func__, [&] {
-        const CardLibrary card(*ctx, requirePin(pszPIN), CardLibrary::kDelete);
-        card.remove(Place(nKind).certificate())
-            .check(kErrCertificateDelete, "인증서를 지우는데 실패하였습니다."_ko);
-    });
+    return apiCall(ctx, __func__, [&] { deleteCardCert(*ctx, nKind, requirePin(pszPIN)); });
 }
 
 int CLTK_MEDIA_CARD_ReadPriKey(CLTK_API_CTX* ctx, int nKind, const char* pszPIN,
@@ -209,60 +292,22 @@ int CLTK_MEDIA_CARD_ReadPriKey(CLTK_API_CTX* ctx, int nKind, const char* pszPIN,
     return apiCall(ctx, __func__, [&] {
         const char* pin = requirePin(pszPIN);
         requireOutput(pPriKey, "pPriKey");
-        const CardLibrary card(*ctx, pin, CardLibrary::kRead);
-        const Place place(nKind);
-        const int item = place.key();
-        const bool keepsRandomInKey = hasIdentification(card, place);
-        const ByteString stored = readStoredKey(card, item);
-        const auto random = !keepsRandomInKey && place.isSigning() && isGiven(pszPasswd)
-                                ? readSeparateRandom(card, place)
-                                : std::nullopt;
-        if (isEmptySlot(stored)) {
-            throw ApiError(kErrEmptyContent, "해당 개인키 내용이 비어있습니다."_ko);
-        }
-        if (!isGiven(pszPasswd)) {
-            setOutput(pPriKey, stored, "pPriKey");
-            return;
-        }
-        const kit::PrivateKey opened = openKey(stored, pszPasswd).key;
-        const kit::PrivateKey key = plainStep(kErrBadPrivateKey, [&] {
-            return random ? kit::withIdentityRandom(opened, *random) : opened;
-        });
-        setOutput(pPriKey, key.encoding(), "pPriKey");
+        setOutput(pPriKey, readCardKey(*ctx, nKind, pin, pszPasswd ? pszPasswd : "").view(),
+                  "pPriKey");
     });
 }
 
 int CLTK_MEDIA_CARD_WritePriKey(CLTK_API_CTX* ctx, int nKind, int nSymAlg, const char* pszPIN,
                                 const char* pszPasswd, const CLTK_BINSTR* pPriKey) {
     return apiCall(ctx, __func__, [&] {
-        const char* pin = requirePin(pszPIN);
-        const ByteView key = requirePrivateKey(pPriKey);
-        const CardLibrary card(*ctx, pin, CardLibrary::kWrite);
-        if (isGiven(pszPasswd)) {
-            writeProtectedKey(card, Place(nKind), nSymAlg, pszPasswd, key);
-        } else {
-            writeStoredKey(card, Place(nKind).key(), key);
-        }
+        writeCardKey(*ctx, nKind, nSymAlg, requirePin(pszPIN), pszPasswd ? pszPasswd : "",
+                     viewOf(pPriKey));
     });
 }
 
 int CLTK_MEDIA_CARD_DeletePriKey(CLTK_API_CTX* ctx, int nKind, const char* pszPIN,
                                  const char* pszPasswd) {
     return apiCall(ctx, __func__, [&] {
-        const CardLibrary card(*ctx, requirePin(pszPIN), CardLibrary::kDelete);
-        const Place place(nKind);
-        const int item = place.key();
-        if (isGiven(pszPasswd) && ByteString(pszPasswd) != uncheckedDeletionPassword()) {
-            const ByteString stored = readStoredKey(card, item);
-            if (isEmptySlot(stored)) {
-                return;
-            }
-            openKey(stored, pszPasswd);
-        }
-        card.remove(item).check(kErrKeyDelete, "개인키를 지우는데 실패하였습니다."_ko);
-        if (place.isSigning()) {
-            // A random left behind would pass for that of the next key. Not every card has one.
-            static_cast<void>(card.remove(place.random()));
-        }
+        deleteCardKey(*ctx, nKind, requirePin(pszPIN), pszPasswd ? pszPasswd : "");
     });
 }

@@ -15,6 +15,18 @@ inline constexpr const char* kCardLibraryName = "NpkiCard.dll";
 // The password with which CLTK_MEDIA_CARD_DeletePriKey deletes a key without opening it.
 ByteString uncheckedDeletionPassword();
 
+// The CLTK_MEDIA_CARD_ functions below for callers inside the manager, with the same checks, codes
+// and texts. They throw ApiError.
+ByteString readCardCert(const CLTK_API_CTX& ctx, int kind, std::string_view pin);
+void writeCardCert(const CLTK_API_CTX& ctx, int kind, std::string_view pin, ByteView certificate);
+void deleteCardCert(const CLTK_API_CTX& ctx, int kind, std::string_view pin);
+ByteString readCardKey(const CLTK_API_CTX& ctx, int kind, std::string_view pin,
+                       std::string_view password);
+void writeCardKey(const CLTK_API_CTX& ctx, int kind, int cipher, std::string_view pin,
+                  std::string_view password, ByteView key);
+void deleteCardKey(const CLTK_API_CTX& ctx, int kind, std::string_view pin,
+                   std::string_view password);
+
 }  // namespace keystead::cltk
 
 // A card with this record keeps the identity-check random inside the key; others keep it apart.

@@ -23,6 +23,20 @@ std::string_view requirePath(const char* path) {
     return requireText(path, "파일경로를 지정해 주세요."_ko);
 }
 
+std::string_view requirePath(std::string_view path) {
+    if (path.empty()) {
+        throw ApiError(kErrBadArgument, "파일경로를 지정해 주세요."_ko);
+    }
+    return path;
+}
+
+ByteView requireData(ByteView data, const std::string& request) {
+    if (data.empty()) {
+        throw ApiError(kErrBadArgument, request);
+    }
+    return data;
+}
+
 ApiError failureAt(int code, const std::string& text, std::string_view path) {
     return {code, platform::printfFormat("%s (location : %s)", text, path)};
 }
@@ -56,13 +70,13 @@ bool removeFile(std::string_view path) {
     return unlink(nativePath(path).c_str()) == 0;
 }
 
-ByteView requireCertificateToWrite(const CLTK_BINSTR* record) {
-    return requireInput(record, "저장할 인증서를 지정해 주세요."_ko);
+ByteView requireCertificateToWrite(ByteView certificate) {
+    return requireData(certificate, "저장할 인증서를 지정해 주세요."_ko);
 }
 
-ByteString keyFileContent(int cipherNumber, const char* password, const CLTK_BINSTR* record) {
-    const ByteView key = requireInput(record, "저장할 개인키를 지정해 주세요."_ko);
-    if (!isGiven(password)) {
+ByteString keyFileContent(int cipherNumber, std::string_view password, ByteView content) {
+    const ByteView key = requireData(content, "저장할 개인키를 지정해 주세요."_ko);
+    if (password.empty()) {
         return ByteString(key);
     }
     const kit::Cipher cipher = keyCipherByNumber(cipherNumber);
@@ -71,47 +85,78 @@ ByteString keyFileContent(int cipherNumber, const char* password, const CLTK_BIN
 
 }  // namespace
 
+ByteString cltk::readDiskFile(std::string_view path) {
+    requirePath(path);
+    auto content = platform::readSecretFile(nativePath(path));
+    if (!content) {
+        throw ApiError::filled(kErrFileRead, path);
+    }
+    ensure(!content->empty(), kErrEmptyContent);
+    return ByteString(ByteView(*content));
+}
+
+void cltk::writeDiskFile(std::string_view path, ByteView data) {
+    requirePath(path);
+    if (!replaceFile(path, requireData(data, "저장할 데이터를 지정해 주세요."_ko))) {
+        throw ApiError::filled(kErrFileWrite, path);
+    }
+}
+
+ByteString cltk::readDiskCert(std::string_view path) {
+    requirePath(path);
+    const auto content = readPairFile(path);
+    if (!content) {
+        throw failureAt(kErrCertificateRead, "인증서를 읽는데 실패하였습니다."_ko, path);
+    }
+    return ByteString(ByteView(*content));
+}
+
+void cltk::writeDiskCert(std::string_view path, ByteView certificate) {
+    requirePath(path);
+    if (!replaceFile(path, requireCertificateToWrite(certificate))) {
+        throw certificateNotWritten(path);
+    }
+}
+
+ByteString cltk::readDiskKey(std::string_view path, std::string_view password) {
+    requirePath(path);
+    const auto content = readKeyFile(path);
+    if (!password.empty()) {
+        return ByteString(openKey(content, password).key.encoding());
+    }
+    return ByteString(ByteView(content));
+}
+
+void cltk::writeDiskKey(int cipher, std::string_view path, std::string_view password,
+                        ByteView key) {
+    requirePath(path);
+    if (!replaceFile(path, keyFileContent(cipher, password, key))) {
+        throw keyNotWritten(path);
+    }
+}
+
 int CLTK_MEDIA_DISK_ReadFile(CLTK_API_CTX* ctx, const char* pszPath, CLTK_BINSTR* pData) {
     return apiCall(ctx, __func__, [&] {
         const auto path = requirePath(pszPath);
         requireOutput(pData, "pData");
-        const auto content = platform::readSecretFile(nativePath(path));
-        if (!content) {
-            throw ApiError::filled(kErrFileRead, path);
-        }
-        ensure(!content->empty(), kErrEmptyContent);
-        setOutput(pData, *content, "priKey");
+        setOutput(pData, readDiskFile(path).view(), "priKey");
     });
 }
 
 int CLTK_MEDIA_DISK_WriteFile(CLTK_API_CTX* ctx, const char* pszPath, const CLTK_BINSTR* pData) {
-    return apiCall(ctx, __func__, [&] {
-        const auto path = requirePath(pszPath);
-        if (!replaceFile(path, requireInput(pData, "저장할 데이터를 지정해 주세요."_ko))) {
-            throw ApiError::filled(kErrFileWrite, path);
-        }
-    });
+    return apiCall(ctx, __func__, [&] { writeDiskFile(requirePath(pszPath), viewOf(pData)); });
 }
 
 int CLTK_MEDIA_DISK_ReadCert(CLTK_API_CTX* ctx, const char* pszPath, CLTK_BINSTR* pCert) {
     return apiCall(ctx, __func__, [&] {
         const auto path = requirePath(pszPath);
         requireOutput(pCert, "pCert");
-        const auto content = readPairFile(path);
-        if (!content) {
-            throw failureAt(kErrCertificateRead, "인증서를 읽는데 실패하였습니다."_ko, path);
-        }
-        setOutput(pCert, *content, "pCert");
+        setOutput(pCert, readDiskCert(path).view(), "pCert");
     });
 }
 
 int CLTK_MEDIA_DISK_WriteCert(CLTK_API_CTX* ctx, const char* pszPath, const CLTK_BINSTR* pCert) {
-    return apiCall(ctx, kWriteCert, [&] {
-        const auto path = requirePath(pszPath);
-        if (!replaceFile(path, requireCertificateToWrite(pCert))) {
-            throw certificateNotWritten(path);
-        }
-    });
+    return apiCall(ctx, kWriteCert, [&] { writeDiskCert(requirePath(pszPath), viewOf(pCert)); });
 }
 
 int CLTK_MEDIA_DISK_DeleteCert(CLTK_API_CTX* ctx, const char* pszPath) {
@@ -127,22 +172,14 @@ int CLTK_MEDIA_DISK_ReadPriKey(CLTK_API_CTX* ctx, const char* pszPath, const cha
     return apiCall(ctx, __func__, [&] {
         const auto path = requirePath(pszPath);
         requireOutput(pPriKey, "pPriKey");
-        const auto content = readKeyFile(path);
-        if (isGiven(pszPasswd)) {
-            setOutput(pPriKey, openKey(content, pszPasswd).key.encoding(), "pPriKey");
-        } else {
-            setOutput(pPriKey, content, "pPriKey");
-        }
+        setOutput(pPriKey, readDiskKey(path, pszPasswd ? pszPasswd : "").view(), "pPriKey");
     });
 }
 
 int CLTK_MEDIA_DISK_WritePriKey(CLTK_API_CTX* ctx, int nSymAlg, const char* pszPath,
                                 const char* pszPasswd, const CLTK_BINSTR* pPriKey) {
     return apiCall(ctx, kWritePriKey, [&] {
-        const auto path = requirePath(pszPath);
-        if (!replaceFile(path, keyFileContent(nSymAlg, pszPasswd, pPriKey))) {
-            throw keyNotWritten(path);
-        }
+        writeDiskKey(nSymAlg, requirePath(pszPath), pszPasswd ? pszPasswd : "", viewOf(pPriKey));
     });
 }
 
@@ -160,12 +197,13 @@ int CLTK_MEDIA_DISK_DeletePriKey(CLTK_API_CTX* ctx, const char* pszPasswd, const
 PairWriteResult cltk::writeDiskPair(CLTK_API_CTX* ctx, int nSymAlg, const PairPaths& paths,
                                     const char* password, ByteView certificate, ByteView key) {
     if (const int code =
-            apiCall(ctx, kWriteCert, [&] { requireCertificateToWrite(Input(certificate)); })) {
+            apiCall(ctx, kWriteCert, [&] { requireCertificateToWrite(certificate); })) {
         return {code, false};
     }
     ByteString keyFile;
-    if (const int code = apiCall(
-            ctx, kWritePriKey, [&] { keyFile = keyFileContent(nSymAlg, password, Input(key)); })) {
+    if (const int code = apiCall(ctx, kWritePriKey, [&] {
+            keyFile = keyFileContent(nSymAlg, password ? password : "", key);
+        })) {
         return {code, true};
     }
     size_t failed = 0;

@@ -27,6 +27,17 @@ int CLTK_MEDIA_DISK_DeletePriKey(CLTK_API_CTX* ctx, const char* pszPasswd, const
 
 namespace keystead::cltk {
 
+// The functions above for callers inside the manager, with the same checks, codes and texts. They
+// throw ApiError.
+void loadMedia(CLTK_API_CTX& ctx, std::string_view libraryPath, uint8_t option = 0);
+void unloadMedia(CLTK_API_CTX& ctx);
+ByteString readDiskFile(std::string_view path);
+void writeDiskFile(std::string_view path, ByteView data);
+ByteString readDiskCert(std::string_view path);
+void writeDiskCert(std::string_view path, ByteView certificate);
+ByteString readDiskKey(std::string_view path, std::string_view password);
+void writeDiskKey(int cipher, std::string_view path, std::string_view password, ByteView key);
+
 struct PairPaths {
     std::string certificate;
     std::string key;

@@ -51,14 +51,14 @@ void clearListing(CLTK_API_CTX& ctx) {
     ctx.nWinsCertCount = 0;
 }
 
-void list(CLTK_API_CTX& ctx, const kit::Certificate& certificate, const char* issuerCn) {
+void list(CLTK_API_CTX& ctx, const kit::Certificate& certificate, std::string_view issuerCn) {
     std::string issuer;
     std::string subject;
     const bool readable = kit::succeeds([&] {
         issuer = certificate.issuerText();
         subject = certificate.subjectText();
     });
-    if (!readable || (isGiven(issuerCn) && !hasCommonName(issuer, issuerCn))) {
+    if (!readable || (!issuerCn.empty() && !hasCommonName(issuer, issuerCn))) {
         return;
     }
     ctx.pWinsCertHashes.push_back(thumbprintOf(certificate));
@@ -98,39 +98,55 @@ std::vector<kit::Certificate> issuersOf(const CWinCert& start) {
 
 }  // namespace
 
+void cltk::writeStoreCertAndKey(uint8_t options, std::string_view password, ByteView pfx) {
+    if (password.empty()) {
+        throw ApiError(kErrBadArgument, "비밀번호를 지정해 주세요"_ko);
+    }
+    if (pfx.empty()) {
+        throw ApiError(kErrBadArgument, "개인 정보 파일(PFX)를 지정해 주세요."_ko);
+    }
+    const int result = CWinCertStore::ImportPFX(pfx, options, password);
+    ensure(result != CWinCertStore::kInvalidPassword, kErrWrongPfxPassword);
+    if (result != 0) {
+        throw ApiError(kErrCertificateWrite,
+                       printfFormat("인증서와 개인키를 저장하는데 실패하였습니다.[%d]"_ko, result));
+    }
+}
+
+void cltk::writeStoreCert(ByteView certificate) {
+    if (certificate.empty()) {
+        throw ApiError(kErrBadArgument, "인증서를 지정해 주세요."_ko);
+    }
+    const int result = CWinCertStore::AddEncodedCert(certificate);
+    if (result != 0 && result != CWinCertStore::kExists) {
+        throw ApiError(kErrCertificateWrite,
+                       printfFormat("인증서를 저장하는데 실패하였습니다.[%d]"_ko, result));
+    }
+}
+
+int cltk::listStoreCerts(CLTK_API_CTX& ctx, std::string_view issuerCn) {
+    clearListing(ctx);
+    for (const kit::Certificate& certificate : personalStore().certificates()) {
+        list(ctx, certificate, issuerCn);
+    }
+    return ctx.nWinsCertCount;
+}
+
 int CLTK_MEDIA_WINS_WriteCertAndPriKey(CLTK_API_CTX* ctx, uint8_t nOptions, const char* pszPasswd,
                                        const CLTK_BINSTR* pPFX) {
     return apiCall(ctx, __func__, [&] {
-        const auto password = requirePassword(pszPasswd);
-        const ByteView file = requireInput(pPFX, "개인 정보 파일(PFX)를 지정해 주세요."_ko);
-        const int result = CWinCertStore::ImportPFX(file, nOptions, password);
-        ensure(result != CWinCertStore::kInvalidPassword, kErrWrongPfxPassword);
-        if (result != 0) {
-            throw ApiError(
-                kErrCertificateWrite,
-                printfFormat("인증서와 개인키를 저장하는데 실패하였습니다.[%d]"_ko, result));
-        }
+        writeStoreCertAndKey(nOptions, requirePassword(pszPasswd), viewOf(pPFX));
     });
 }
 
 int CLTK_MEDIA_WINS_WriteCert(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCert) {
-    return apiCall(ctx, __func__, [&] {
-        const int result = CWinCertStore::AddEncodedCert(requireCertificate(pCert));
-        if (result != 0 && result != CWinCertStore::kExists) {
-            throw ApiError(kErrCertificateWrite,
-                           printfFormat("인증서를 저장하는데 실패하였습니다.[%d]"_ko, result));
-        }
-    });
+    return apiCall(ctx, __func__, [&] { writeStoreCert(viewOf(pCert)); });
 }
 
 int CLTK_MEDIA_WINS_GetCertCnt(CLTK_API_CTX* ctx, const char* pszIssuerCN, int* pCnt) {
     return apiCall(ctx, __func__, [&] {
         requireOutput(pCnt, "pCnt");
-        clearListing(*ctx);
-        for (const kit::Certificate& certificate : personalStore().certificates()) {
-            list(*ctx, certificate, pszIssuerCN);
-        }
-        *pCnt = ctx->nWinsCertCount;
+        *pCnt = listStoreCerts(*ctx, pszIssuerCN ? pszIssuerCN : "");
     });
 }
 

@@ -19,3 +19,14 @@ int CLTK_MEDIA_WINS_ReadCert(CLTK_API_CTX* ctx, int nIndex, CLTK_BINSTR* pCert);
 int CLTK_MEDIA_WINS_ReadPriKey(CLTK_API_CTX* ctx, int nIndex, CLTK_BINSTR* pPriKey);
 // Unlike other CA lists, this one begins with the nearest issuer.
 int CLTK_MEDIA_WINS_ReadCaPubs(CLTK_API_CTX* ctx, int nIndex, CLTK_BINSTR* pCaPubs);
+
+namespace keystead::cltk {
+
+// The functions above for callers inside the manager, with the same checks, codes and texts. They
+// throw ApiError.
+void writeStoreCertAndKey(uint8_t options, std::string_view password, ByteView pfx);
+void writeStoreCert(ByteView certificate);
+// The size of the listing that it makes.
+int listStoreCerts(CLTK_API_CTX& ctx, std::string_view issuerCn);
+
+}  // namespace keystead::cltk

@@ -77,12 +77,20 @@ void verifyFile(const std::string& path, std::vector<ListedFile>& files) {
 
 void verifyDriverFiles(const char* paths, const CLTK_BINSTR* signerCertificate,
                        const CLTK_BINSTR* signedList) {
-    requireText(paths, "Input module path (pszLibPaths).");
-    const auto signer = requireInput(signerCertificate, "Input signer certificate (pSignerCert).");
-    const auto list = requireInput(signedList, "Input signature token (pSignatureToken).");
+    verifyDriverFiles(std::string_view(paths ? paths : ""), viewOf(signerCertificate),
+                      viewOf(signedList));
+}
+
+void verifyDriverFiles(std::string_view paths, ByteView signerCertificate, ByteView signedList) {
+    if (paths.empty()) {
+        throw ApiError(kErrBadArgument, "Input module path (pszLibPaths).");
+    }
+    const auto signer =
+        requireInput(Input(signerCertificate), "Input signer certificate (pSignerCert).");
+    const auto list = requireInput(Input(signedList), "Input signature token (pSignatureToken).");
     auto files = kitStep(kErrBadDriverVerificationData,
                          [&] { return readSignedList(list, kit::Certificate(signer)); });
-    std::istringstream elements(paths);
+    std::istringstream elements{std::string(paths)};
     for (std::string path; std::getline(elements, path, ',');) {
         verifyFile(path, files);
     }

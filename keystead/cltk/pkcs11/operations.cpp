@@ -21,7 +21,7 @@ void requirePins(const char* soPin, const char* userPin) {
     requireText(userPin, "Input user's PIN(pszUserPIN).");
 }
 
-void open(CCryptoki& token, uint32_t slot, const char* pin, int driverKind) {
+void open(CCryptoki& token, uint32_t slot, std::string_view pin, int driverKind) {
     if (driverKind != 0) {
         token.SetDriverType(driverKind);
     }
@@ -74,15 +74,27 @@ void getSlotList(CCryptoki& token, uint32_t* slots, int* count) {
 
 void getTokenInfo(const Token& token, uint32_t slot, TokenInfo* info) {
     requirePointer(info, "pTokenInfo");
-    *info = listed(token).GetTokenInfo(slot);
+    *info = getTokenInfo(token, slot);
 }
 
-void openSession(const Token& token, uint32_t slot, const char* pin, int driverKind) {
+TokenInfo getTokenInfo(const Token& token, uint32_t slot) {
+    return listed(token).GetTokenInfo(slot);
+}
+
+void openSession(const Token& token, uint32_t slot, std::string_view pin, int driverKind) {
     open(listed(token), slot, pin, driverKind);
 }
 
-void openFirstSlot(CCryptoki& token, const char* pin, int driverKind) {
+void openSession(const Token& token, uint32_t slot, const char* pin, int driverKind) {
+    openSession(token, slot, std::string_view(pin ? pin : ""), driverKind);
+}
+
+void openFirstSlot(CCryptoki& token, std::string_view pin, int driverKind) {
     open(token, token.GetSlotList().front(), pin, driverKind);
+}
+
+void openFirstSlot(CCryptoki& token, const char* pin, int driverKind) {
+    openFirstSlot(token, std::string_view(pin ? pin : ""), driverKind);
 }
 
 void requireDriverKind(int driverKind) {
@@ -91,10 +103,14 @@ void requireDriverKind(int driverKind) {
     }
 }
 
-void loginIfGiven(CCryptoki& token, const char* pin) {
-    if (pin && *pin != '\0') {
+void loginIfGiven(CCryptoki& token, std::string_view pin) {
+    if (!pin.empty()) {
         token.Login(pin);
     }
+}
+
+void loginIfGiven(CCryptoki& token, const char* pin) {
+    loginIfGiven(token, std::string_view(pin ? pin : ""));
 }
 
 void login(const Token& token, const char* pin) {
@@ -126,29 +142,48 @@ void getCertCount(const Token& token, int* count) {
     *count = inSession(token).GetCertCnt();
 }
 
+TokenCertEntry certEntry(const Token& token, int index) {
+    const auto info = inSession(token).GetCertInfo(index);
+    return {info.kind == CCryptoki::Kind::Km ? kTokenKmKind : kTokenSignKind,
+            ByteString(platform::asBytes(info.subject)), info.keyId};
+}
+
 void getCertInfo(const Token& token, int index, int* kind, CLTK_BINSTR* dn, CLTK_BINSTR* keyId) {
     requirePointer(kind, "pKind");
-    const auto info = inSession(token).GetCertInfo(index);
-    *kind = info.kind == CCryptoki::Kind::Km ? kTokenKmKind : kTokenSignKind;
-    setOutput(dn, platform::asBytes(info.subject), "pCertDN");
-    setOutput(keyId, info.keyId, "pKeyID");
+    const TokenCertEntry entry = certEntry(token, index);
+    *kind = entry.kind;
+    setOutput(dn, entry.subjectDn.view(), "pCertDN");
+    setOutput(keyId, entry.keyId.view(), "pKeyID");
+}
+
+ByteString readCert(const Token& token, ByteView keyId) {
+    const ByteView id = requireInput(Input(keyId), "Input Certificate ID (pKeyID).");
+    return inSession(token).ReadCert(id);
 }
 
 void readCert(const Token& token, const CLTK_BINSTR* keyId, CLTK_BINSTR* certificate) {
     const ByteView id = requireInput(keyId, "Input Certificate ID (pKeyID).");
     requirePointer(certificate, "pCert");
-    setOutput(certificate, inSession(token).ReadCert(id), "pCert");
+    setOutput(certificate, readCert(token, id).view(), "pCert");
+}
+
+ByteString readRandom(const Token& token, ByteView keyId) {
+    return loggedIn(token).ReadRandomForVID(requireKeyId(Input(keyId)));
 }
 
 void readRandom(const Token& token, const CLTK_BINSTR* keyId, CLTK_BINSTR* random) {
     const ByteView id = requireKeyId(keyId);
     requirePointer(random, "pRandom");
-    setOutput(random, loggedIn(token).ReadRandomForVID(id), "pRandom");
+    setOutput(random, readRandom(token, id).view(), "pRandom");
 }
 
 void writePair(const Token& token, const CLTK_BINSTR* certificate, const CLTK_BINSTR* key) {
-    const ByteView encoding = requireInput(certificate, "Input certificate (pCert).");
-    const ByteView keyInfo = requireInput(key, "Input private key (pPriKey).");
+    writePair(token, viewOf(certificate), viewOf(key));
+}
+
+void writePair(const Token& token, ByteView certificate, ByteView key) {
+    const ByteView encoding = requireInput(Input(certificate), "Input certificate (pCert).");
+    const ByteView keyInfo = requireInput(Input(key), "Input private key (pPriKey).");
     CCryptoki& session = loggedIn(token);
     kitStep(kErrKeyPairMismatch,
             [&] { kit::PrivateKey(keyInfo).checkPair(kit::Certificate(encoding).publicKey()); });
@@ -156,7 +191,11 @@ void writePair(const Token& token, const CLTK_BINSTR* certificate, const CLTK_BI
 }
 
 void deletePair(const Token& token, const CLTK_BINSTR* keyId) {
-    const ByteView id = requireKeyId(keyId);
+    deletePair(token, viewOf(keyId));
+}
+
+void deletePair(const Token& token, ByteView keyId) {
+    const ByteView id = requireKeyId(Input(keyId));
     loggedIn(token).DeleteCertAndKey(id);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "keystead/cltk/binstr.h"
+#include "keystead/cltk/pkcs11.h"
 #include "keystead/cltk/pkcs11/cryptoki.h"
 #include "keystead/kit/cms_parts.h"
 
@@ -22,12 +23,16 @@ void initToken(const Token& token, uint32_t slot, const char* soPin, const char*
                const char* label);
 void getSlotList(CCryptoki& token, uint32_t* slots, int* count);
 void getTokenInfo(const Token& token, uint32_t slot, TokenInfo* info);
+TokenInfo getTokenInfo(const Token& token, uint32_t slot);
 
 // A driver kind of 0 leaves the wrapper's; without a PIN nobody is logged in.
 void openSession(const Token& token, uint32_t slot, const char* pin, int driverKind);
+void openSession(const Token& token, uint32_t slot, std::string_view pin, int driverKind);
 void openFirstSlot(CCryptoki& token, const char* pin, int driverKind = 0);
+void openFirstSlot(CCryptoki& token, std::string_view pin, int driverKind = 0);
 void requireDriverKind(int driverKind);
 void loginIfGiven(CCryptoki& token, const char* pin);
+void loginIfGiven(CCryptoki& token, std::string_view pin);
 void login(const Token& token, const char* pin);
 void logOut(const Token& token);
 // On success the wrapper is gone.
@@ -36,10 +41,15 @@ void changePin(const Token& token, const char* oldPin, const char* newPin);
 
 void getCertCount(const Token& token, int* count);
 void getCertInfo(const Token& token, int index, int* kind, CLTK_BINSTR* dn, CLTK_BINSTR* keyId);
+TokenCertEntry certEntry(const Token& token, int index);
 void readCert(const Token& token, const CLTK_BINSTR* keyId, CLTK_BINSTR* certificate);
+ByteString readCert(const Token& token, ByteView keyId);
 void readRandom(const Token& token, const CLTK_BINSTR* keyId, CLTK_BINSTR* random);
+ByteString readRandom(const Token& token, ByteView keyId);
 void writePair(const Token& token, const CLTK_BINSTR* certificate, const CLTK_BINSTR* key);
+void writePair(const Token& token, ByteView certificate, ByteView key);
 void deletePair(const Token& token, const CLTK_BINSTR* keyId);
+void deletePair(const Token& token, ByteView keyId);
 void generatePair(const Token& token, int algorithm, int kind, CLTK_BINSTR* keyId);
 
 void sign(const Token& token, const CLTK_BINSTR* keyId, const CLTK_BINSTR* data,
@@ -64,6 +74,7 @@ void verifyAndDecrypt(CLTK_API_CTX& ctx, const CLTK_BINSTR* keyId, const CLTK_BI
 // Checks the files in the comma-separated `paths` against the signed list of their digests.
 void verifyDriverFiles(const char* paths, const CLTK_BINSTR* signerCertificate,
                        const CLTK_BINSTR* signedList);
+void verifyDriverFiles(std::string_view paths, ByteView signerCertificate, ByteView signedList);
 
 // The argument checks of these operations.
 ByteView requireKeyId(const CLTK_BINSTR* keyId);

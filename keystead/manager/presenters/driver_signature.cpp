@@ -54,13 +54,13 @@ void fetchRoots(int hashAlgorithm) {
 std::optional<NationalRoots> readRoots(const ToolkitContext& context, const CStrArray& files) {
     NationalRoots roots;
     for (const std::string& file : files) {
-        cltk::Output root;
+        ByteString root;
         std::string subject;
-        if (CLTK_MEDIA_DISK_ReadCert(context, file.c_str(), &root) != cltk::kOk) {
+        if (context.readCertificate(file, root) != cltk::kOk) {
             warn("저장매체에서 최상위기관 인증서를 읽는데 실패하였습니다."_ko, context);
             return std::nullopt;
         }
-        if (CLTK_CERT_Load(context, &root) != cltk::kOk) {
+        if (CLTK_CERT_Load(context, cltk::Input(root)) != cltk::kOk) {
             warn("최상위기관 인증서를 정보를 읽는데 실패하였습니다."_ko, context);
             return std::nullopt;
         }
@@ -69,9 +69,9 @@ std::optional<NationalRoots> readRoots(const ToolkitContext& context, const CStr
             return std::nullopt;
         }
         if (equalsIgnoringCase(subject, kRoot1)) {
-            roots.root1 = root.bytes();
+            roots.root1 = root;
         } else if (equalsIgnoringCase(subject, kRoot4)) {
-            roots.root4 = root.bytes();
+            roots.root4 = root;
         }
     }
     return roots;
@@ -103,14 +103,18 @@ bool VerifyTokenDriver(const Driver& driver, const CPKCS11DriverList& drivers, i
     }
 
     const std::string files = filesOf(driver, drivers);
-    cltk::Output signature;
+    ByteString signature;
     const auto isSignedBy = [&](const ByteString& root) {
         return !root.empty() &&
-               CLTK_PKCS11_VerifySignatureValue(context, files.c_str(), cltk::Input(root),
-                                                &signature) == cltk::kOk;
+               context.run(cltk::operation::kPkcs11VerifySignatureValue, [&](CLTK_API_CTX&) {
+                   cltk::verifyDriverSignature(files.c_str(), root.view(), signature.view());
+               }) == cltk::kOk;
     };
     const std::string& signatureFile = driver.GetValue(Driver::kSignatureToken);
-    if (CLTK_MEDIA_DISK_ReadFile(context, signatureFile.c_str(), &signature) == cltk::kOk &&
+    if (context.run(cltk::operation::kMediaDiskReadFile,
+                    [&](CLTK_API_CTX&) {
+                        signature = cltk::readDiskFile(signatureFile.c_str());
+                    }) == cltk::kOk &&
         (isSignedBy(roots->root4) || isSignedBy(roots->root1))) {
         return true;
     }

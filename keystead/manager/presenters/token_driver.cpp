@@ -1,8 +1,5 @@
 #include "keystead/manager/presenters/token_driver.h"
 
-#include <array>
-#include <span>
-
 #include "keystead/cltk/pkcs11.h"
 #include "keystead/cltk/result_codes.h"
 #include "keystead/manager/presenters/driver_signature.h"
@@ -61,19 +58,26 @@ Probe probeAlone(const std::string& library) {
     if (const int result = context.loadLibrary(library)) {
         return result == cltk::kErrNoContext ? Probe::NoSession : loadFailure(result);
     }
-    if (CLTK_PKCS11_OpenSession(context, nullptr) != cltk::kOk) {
+    if (context.run(cltk::operation::kPkcs11OpenSession, [](CLTK_API_CTX& toolkit) {
+            cltk::openFirstTokenSlot(toolkit, {});
+        }) != cltk::kOk) {
         return Probe::NoSession;
     }
-    std::array<uint32_t, kMaxTokenSlots> slots{};
-    int count = kMaxTokenSlots;
-    if (const int result = CLTK_PKCS11_GetSlotList(context, slots.data(), &count)) {
+    std::vector<uint32_t> slots;
+    if (const int result =
+            context.run(cltk::operation::kPkcs11GetSlotList,
+                        [&](CLTK_API_CTX& toolkit) { slots = cltk::tokenSlots(toolkit); })) {
         return result == cltk::kErrNoCard ? Probe::NotConnected : Probe::NoSession;
     }
-    for (const uint32_t slot : std::span(slots).first(static_cast<size_t>(count))) {
-        if (TokenInfo info; CLTK_PKCS11_GetTokenInfo(context, slot, &info) != cltk::kOk) {
+    for (const uint32_t slot : slots) {
+        if (context.run(cltk::operation::kPkcs11GetTokenInfo, [&](CLTK_API_CTX& toolkit) {
+                cltk::tokenInfo(toolkit, slot);
+            }) != cltk::kOk) {
             return Probe::BrokenDriver;
         }
-        if (CLTK_PKCS11_OpenSessionWithSlotID(context, slot, nullptr, GetHSMDriverType(library))) {
+        if (context.run(cltk::operation::kPkcs11OpenSessionWithSlotID, [&](CLTK_API_CTX& toolkit) {
+                cltk::openTokenSlot(toolkit, slot, {}, GetHSMDriverType(library));
+            })) {
             break;
         }
     }
