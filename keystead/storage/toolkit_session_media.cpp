@@ -141,7 +141,7 @@ int CToolkitSession::readTokenCert(int index, TokenCertInfo& record) {
         result = CLTK_PKCS11_ReadCert(context_, Input(record.keyId), Into(record.certificate));
     }
     if (result == cltk::kOk) {
-        result = CLTK_CERT_Load(context_, Input(record.certificate));
+        result = context_.loadCertificate(record.certificate);
     }
     if (result != cltk::kOk) {
         return fail(kCertNotRead, result);
@@ -154,7 +154,7 @@ int CToolkitSession::readTokenCert(int index, TokenCertInfo& record) {
         }
     };
     optional(CLTK_PKCS11_ReadRandomForVID(context_, Input(record.keyId), Into(record.random)));
-    optional(context_.readText(CLTK_CERT_GetSerialNum, kSerialSize, record.serialNumber));
+    optional(context_.readText(cert_fields::kSerialNumber, kSerialSize, record.serialNumber));
     optional(context_.readValidity(record.notBefore, record.notAfter));
     return kSuccess;
 }
