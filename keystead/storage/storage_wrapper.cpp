@@ -15,7 +15,6 @@ namespace keystead {
 
 using namespace storage;
 using cltk::Input;
-using cltk::Into;
 
 CStorageWrapper::CStorageWrapper(std::string programFolder)
     : programFolder_(std::move(programFolder)), context_(programFolder_) {

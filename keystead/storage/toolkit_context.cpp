@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <span>
-#include <utility>
 
 #include "keystead/cltk/cert.h"
 #include "keystead/cltk/crypt.h"
@@ -25,6 +24,13 @@ int ToolkitContext::init(const std::string& homeFolder) {
         return error.code();
     } catch (const std::bad_alloc&) {
         return cltk::kErrOutOfMemory;
+    }
+}
+
+void requireRoom(std::string_view text, size_t size, const char* buffer, size_t spare) {
+    const size_t needed = text.size() + 1 + spare;
+    if (size < needed) {
+        throw cltk::ApiError::filled(cltk::kErrBufferTooSmall, buffer, static_cast<int>(needed));
     }
 }
 
@@ -127,11 +133,8 @@ int ToolkitContext::verify(ByteView certificate, int type) const {
 int ToolkitContext::readText(const CertField& field, int bufferSize, std::string& text) const {
     return run(field.operation, [&](const CLTK_API_CTX& ctx) {
         std::string value = field.read(ctx);
-        const size_t needed = value.size() + 1 + (field.roomForSeparator && !value.empty() ? 2 : 0);
-        if (std::cmp_less(bufferSize, needed)) {
-            throw cltk::ApiError::filled(cltk::kErrBufferTooSmall, field.buffer,
-                                         static_cast<int>(needed));
-        }
+        requireRoom(value, static_cast<size_t>(std::max(bufferSize, 0)), field.buffer,
+                    field.roomForSeparator && !value.empty() ? 2 : 0);
         text = std::move(value);
     });
 }

@@ -62,6 +62,10 @@ inline constexpr CertField kSubjectKeyId{"CLTK_CERT_GetSubKeyID", "pszSKI",
                                          cltk::loadedSubjectKeyId};
 }  // namespace cert_fields
 
+// Fails as the flat functions do when a buffer of `size` bytes has no room for the text, its
+// terminator and `spare`; `buffer` names the buffer in the text.
+void requireRoom(std::string_view text, size_t size, const char* buffer, size_t spare = 0);
+
 class ToolkitContext {
 public:
     explicit ToolkitContext(const std::string& homeFolder) { init(homeFolder); }

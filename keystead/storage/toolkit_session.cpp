@@ -1,10 +1,8 @@
 #include "keystead/storage/toolkit_session.h"
 
-#include <array>
 #include <system_error>
 
 #include "keystead/cltk/cert.h"
-#include "keystead/cltk/crypt.h"
 #include "keystead/cltk/media/store.h"
 #include "keystead/cltk/prikey.h"
 #include "keystead/cltk/util.h"
@@ -110,10 +108,7 @@ int CToolkitSession::GetPubKey(std::string& algorithm, std::string& key) {
     return guarded("CLTK_CERT_GetPubKey", kNoPublicKey, Detail::Plain,
                    [&](const CLTK_API_CTX& ctx) {
                        cltk::PublicKeyTexts read = cltk::loadedPublicKey(ctx);
-                       if (read.hex.size() + 1 > kLongTextSize) {
-                           throw cltk::ApiError::filled(cltk::kErrBufferTooSmall, "pszPubKey",
-                                                        static_cast<int>(read.hex.size() + 1));
-                       }
+                       requireRoom(read.hex, kLongTextSize, "pszPubKey");
                        algorithm = read.algorithm.substr(0, kAlgorithmLength);
                        key = std::move(read.hex);
                    });
@@ -152,10 +147,7 @@ int CToolkitSession::ViewCert(ByteView certificate, std::string& text) {
     constexpr size_t kDisplaySize = 64 << 10;
     return guarded("CLTK_UNI_ViewCert", kMalformedCert, Detail::ToolkitCode, [&](CLTK_API_CTX&) {
         std::string display = cltk::certificateText(certificate);
-        if (display.size() + 1 > kDisplaySize) {
-            throw cltk::ApiError::filled(cltk::kErrBufferTooSmall, "pszDisplay",
-                                         static_cast<int>(display.size() + 1));
-        }
+        requireRoom(display, kDisplaySize, "pszDisplay");
         text = std::move(display);
     });
 }

@@ -129,5 +129,33 @@ TEST_F(FlatAndDirect, FailuresKeepTheFlatCodeAndText) {
     EXPECT_EQ(to, second);
 }
 
+TEST_F(FlatAndDirect, TheSessionsPublicKeyKeepsTheFlatBuffers) {
+    for (const int bits : {1024, 4096}) {
+        const Holder holder = makeHolder("rsa", "-newkey rsa:" + std::to_string(bits));
+        ASSERT_EQ(CLTK_CERT_Load(ctx, Input(holder.certificate)), 0);
+        char algorithm[50] = {};
+        std::vector<char> hex(1024);
+        const int flatResult = CLTK_CERT_GetPubKey(ctx, algorithm, 1024, hex.data());
+
+        CToolkitSession session;
+        ASSERT_EQ(session.LoadCert(holder.certificate), 0);
+        std::string readAlgorithm;
+        std::string readHex;
+        const int result = session.GetPubKey(readAlgorithm, readHex);
+        if (bits == 1024) {
+            ASSERT_EQ(flatResult, 0);
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(readAlgorithm, algorithm);
+            EXPECT_EQ(readHex, hex.data());
+        } else {
+            // Its hexadecimal text does not fit the buffer of 1024 bytes.
+            EXPECT_EQ(flatResult, cltk::kErrBufferTooSmall);
+            EXPECT_EQ(result, keystead::storage::kNoPublicKey);
+            EXPECT_EQ(toUtf8(session.GetErrorInfo().detailMessage.str()), errorText());
+            EXPECT_TRUE(readHex.empty());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace test::storage
