@@ -123,6 +123,20 @@ ByteView requireCertificate(const CLTK_BINSTR* record);
 ByteView requirePrivateKey(const CLTK_BINSTR* record);
 std::string_view requirePassword(const char* text);
 
+// The same for the C++ functions, which take bytes and texts in place of records and pointers.
+inline ByteView requireInput(ByteView bytes, const std::string& request) {
+    if (bytes.empty()) {
+        throw ApiError(kErrBadArgument, request);
+    }
+    return bytes;
+}
+inline std::string_view requireText(std::string_view text, const std::string& request) {
+    if (text.empty()) {
+        throw ApiError(kErrBadArgument, request);
+    }
+    return text;
+}
+
 void setOutput(CLTK_BINSTR* record, ByteView bytes, const char* name);
 // Fails, leaving the buffer alone, unless it has room for the text, its terminator and `spare`.
 void copyText(std::string_view text, char* buffer, int size, const char* name, size_t spare = 0);

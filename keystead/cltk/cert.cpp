@@ -23,10 +23,8 @@ constexpr size_t kTimeField = 20;
 template <class Body>
 int withLoaded(CLTK_API_CTX* ctx, const char* operation, Body body) {
     return apiCall(ctx, operation, [&] {
-        if (!ctx->pLoadedCert) {
-            throw ApiError(kErrNoCertificateLoaded);
-        }
-        kitStep(kErrBadCertificate, [&] { body(*ctx->pLoadedCert); });
+        const Certificate& certificate = loadedCertificate(*ctx);
+        kitStep(kErrBadCertificate, [&] { body(certificate); });
     });
 }
 
@@ -41,6 +39,16 @@ int getText(CLTK_API_CTX* ctx, const char* operation, Buffer buffer, Read read) 
     return withLoaded(ctx, operation, [&](const Certificate& certificate) {
         requireOutput(buffer.text, buffer.name);
         copyText(std::invoke(read, certificate), buffer.text, buffer.size, buffer.name);
+    });
+}
+
+// What a flat getter copies out of the loaded certificate, checked in the order of the others.
+template <class Get>
+int copyOut(CLTK_API_CTX* ctx, const char* operation, Buffer buffer, Get get) {
+    return apiCall(ctx, operation, [&] {
+        loadedCertificate(*ctx);
+        requireOutput(buffer.text, buffer.name);
+        copyText(get(*ctx), buffer.text, buffer.size, buffer.name);
     });
 }
 
@@ -123,24 +131,132 @@ std::string policyIds(ByteView value) {
     return kit::joined(ids, ", ");
 }
 
-}  // namespace
+template <class Read>
+auto readLoaded(const CLTK_API_CTX& ctx, Read read) {
+    const Certificate& certificate = loadedCertificate(ctx);
+    return kitStep(kErrBadCertificate, [&] { return std::invoke(read, certificate); });
+}
 
-int CLTK_CERT_Load(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCert) {
-    return apiCall(ctx, __func__, [&] {
-        const ByteView encoding = requireCertificate(pCert);
-        ctx->pLoadedCert.reset();
-        kitStep(kErrBadCertificate, [&] { ctx->pLoadedCert.emplace(encoding); });
+template <class Render>
+std::string readExtension(const CLTK_API_CTX& ctx, Field field, Render render) {
+    return readLoaded(ctx, [&](const Certificate& certificate) {
+        return render(requireExtension(certificate, field));
     });
 }
 
+}  // namespace
+
+namespace keystead::cltk {
+
+void loadCertificate(CLTK_API_CTX& ctx, ByteView encoding) {
+    requireInput(encoding, "인증서를 지정해 주세요."_ko);
+    ctx.pLoadedCert.reset();
+    kitStep(kErrBadCertificate, [&] { ctx.pLoadedCert.emplace(encoding); });
+}
+
+void unloadCertificate(CLTK_API_CTX& ctx) {
+    ctx.pLoadedCert.reset();
+}
+
+const Certificate& loadedCertificate(const CLTK_API_CTX& ctx) {
+    if (!ctx.pLoadedCert) {
+        throw ApiError(kErrNoCertificateLoaded);
+    }
+    return *ctx.pLoadedCert;
+}
+
+int loadedVersion(const CLTK_API_CTX& ctx) {
+    return readLoaded(ctx, &Certificate::version);
+}
+
+std::string loadedSerialNumber(const CLTK_API_CTX& ctx) {
+    return readLoaded(
+        ctx, [](const Certificate& certificate) { return toHex(certificate.serialNumber()); });
+}
+
+std::string loadedSignatureAlgorithm(const CLTK_API_CTX& ctx) {
+    return readLoaded(ctx, signatureAlgorithmName);
+}
+
+std::string loadedIssuerName(const CLTK_API_CTX& ctx) {
+    return readLoaded(ctx, &Certificate::issuerText);
+}
+
+std::string loadedSubjectName(const CLTK_API_CTX& ctx) {
+    return readLoaded(ctx, &Certificate::subjectText);
+}
+
+ValidityTexts loadedValidity(const CLTK_API_CTX& ctx) {
+    return readLoaded(ctx, [](const Certificate& certificate) {
+        const std::string pattern = "%Y-%m-%d %H:%M:%S";
+        std::string notAfter = kit::localTimeText(certificate.notAfter(), pattern);
+        return ValidityTexts{kit::localTimeText(certificate.notBefore(), pattern),
+                             std::move(notAfter)};
+    });
+}
+
+PublicKeyTexts loadedPublicKey(const CLTK_API_CTX& ctx) {
+    return readLoaded(ctx, [](const Certificate& certificate) {
+        const kit::PublicKey key = certificate.publicKey();
+        return PublicKeyTexts{keyAlgorithmName(key), toHex(key.bits())};
+    });
+}
+
+std::string loadedKeyUsage(const CLTK_API_CTX& ctx) {
+    return readExtension(ctx, Field::KeyUsage, keyUsageNames);
+}
+
+std::string loadedExtendedKeyUsage(const CLTK_API_CTX& ctx) {
+    return readExtension(ctx, Field::ExtendedKeyUsage, kit::extendedKeyUsageText);
+}
+
+std::string loadedPolicies(const CLTK_API_CTX& ctx, char separator) {
+    return readExtension(ctx, Field::CertificatePolicies,
+                         [&](ByteView value) { return kit::policiesText(value, separator); });
+}
+
+std::string loadedPolicyIds(const CLTK_API_CTX& ctx) {
+    return readExtension(ctx, Field::CertificatePolicies, policyIds);
+}
+
+std::string loadedSubjectAltName(const CLTK_API_CTX& ctx) {
+    return readExtension(ctx, Field::SubjectAltName, kit::alternativeNamesText);
+}
+
+std::string loadedAuthorityKeyId(const CLTK_API_CTX& ctx) {
+    return readExtension(ctx, Field::AuthorityKeyId, kit::authorityKeyIdText);
+}
+
+std::string loadedSubjectKeyId(const CLTK_API_CTX& ctx) {
+    return readExtension(ctx, Field::SubjectKeyId, kit::subjectKeyIdText);
+}
+
+std::string loadedCrlDistributionPoints(const CLTK_API_CTX& ctx) {
+    return readExtension(ctx, Field::CrlDistributionPoints, kit::distributionPointsText);
+}
+
+std::string certificateText(ByteView encoding) {
+    requireInput(encoding, "인증서를 지정해 주세요."_ko);
+    ensure(kit::der::hasTag(encoding, kit::der::kSequence), kErrUnknownCertificateType);
+    return kitStep(kErrBadCertificate,
+                   [&] { return renderCertificateText(Certificate(encoding)); });
+}
+
+}  // namespace keystead::cltk
+
+int CLTK_CERT_Load(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCert) {
+    return apiCall(ctx, __func__, [&] { loadCertificate(*ctx, viewOf(pCert)); });
+}
+
 int CLTK_CERT_Unload(CLTK_API_CTX* ctx) {
-    return apiCall(ctx, __func__, [&] { ctx->pLoadedCert.reset(); });
+    return apiCall(ctx, __func__, [&] { unloadCertificate(*ctx); });
 }
 
 int CLTK_CERT_GetVersion(CLTK_API_CTX* ctx, int* pVersion) {
-    return withLoaded(ctx, __func__, [&](const Certificate& certificate) {
+    return apiCall(ctx, __func__, [&] {
+        loadedCertificate(*ctx);
         requireOutput(pVersion, "pVersion");
-        *pVersion = certificate.version();
+        *pVersion = loadedVersion(*ctx);
     });
 }
 
@@ -152,23 +268,19 @@ int CLTK_CERT_GetSerialNum_Bin(CLTK_API_CTX* ctx, CLTK_BINSTR* pSerialNum) {
 }
 
 int CLTK_CERT_GetSerialNum(CLTK_API_CTX* ctx, int nSize, char* pszSerialNum) {
-    return getText(
-        ctx, __func__, {pszSerialNum, nSize, "pszSerialNum"},
-        [](const Certificate& certificate) { return toHex(certificate.serialNumber()); });
+    return copyOut(ctx, __func__, {pszSerialNum, nSize, "pszSerialNum"}, loadedSerialNumber);
 }
 
 int CLTK_CERT_GetSignatureAlgorithm(CLTK_API_CTX* ctx, int nSize, char* pszSignAlg) {
-    return getText(ctx, __func__, {pszSignAlg, nSize, "pszSignAlg"}, signatureAlgorithmName);
+    return copyOut(ctx, __func__, {pszSignAlg, nSize, "pszSignAlg"}, loadedSignatureAlgorithm);
 }
 
 int CLTK_CERT_GetIssuerName(CLTK_API_CTX* ctx, int nSize, char* pszIssuerName) {
-    return getText(ctx, __func__, {pszIssuerName, nSize, "pszIssuerName"},
-                   &Certificate::issuerText);
+    return copyOut(ctx, __func__, {pszIssuerName, nSize, "pszIssuerName"}, loadedIssuerName);
 }
 
 int CLTK_CERT_GetSubjectName(CLTK_API_CTX* ctx, int nSize, char* pszSubjectName) {
-    return getText(ctx, __func__, {pszSubjectName, nSize, "pszSubjectName"},
-                   &Certificate::subjectText);
+    return copyOut(ctx, __func__, {pszSubjectName, nSize, "pszSubjectName"}, loadedSubjectName);
 }
 
 int CLTK_CERT_GetSubjectName_DERFormat(CLTK_API_CTX* ctx, CLTK_BINSTR* pSubjectName) {
@@ -189,23 +301,24 @@ int CLTK_CERT_GetValidity_Time(CLTK_API_CTX* ctx, int* pNotBefore, int* pNotAfte
 }
 
 int CLTK_CERT_GetValidity(CLTK_API_CTX* ctx, char pszNotBefore[20], char pszNotAfter[20]) {
-    return withLoaded(ctx, __func__, [&](const Certificate& certificate) {
+    return apiCall(ctx, __func__, [&] {
+        loadedCertificate(*ctx);
         requireOutput(pszNotBefore, "pszNotBefore");
         requireOutput(pszNotAfter, "pszNotAfter");
-        const std::string pattern = "%Y-%m-%d %H:%M:%S";
-        const std::string notAfter = kit::localTimeText(certificate.notAfter(), pattern);
-        fillField(kit::localTimeText(certificate.notBefore(), pattern), pszNotBefore, kTimeField);
-        fillField(notAfter, pszNotAfter, kTimeField);
+        const ValidityTexts validity = loadedValidity(*ctx);
+        fillField(validity.notBefore, pszNotBefore, kTimeField);
+        fillField(validity.notAfter, pszNotAfter, kTimeField);
     });
 }
 
 int CLTK_CERT_GetPubKey(CLTK_API_CTX* ctx, char pszAlg[50], int nSize, char* pszPubKey) {
-    return withLoaded(ctx, __func__, [&](const Certificate& certificate) {
+    return apiCall(ctx, __func__, [&] {
+        loadedCertificate(*ctx);
         requireOutput(pszAlg, "pszAlg");
         requireOutput(pszPubKey, "pszPubKey");
-        const kit::PublicKey key = certificate.publicKey();
-        copyText(toHex(key.bits()), pszPubKey, nSize, "pszPubKey");
-        fillField(keyAlgorithmName(key), pszAlg, kAlgorithmField);
+        const PublicKeyTexts key = loadedPublicKey(*ctx);
+        copyText(key.hex, pszPubKey, nSize, "pszPubKey");
+        fillField(key.algorithm, pszAlg, kAlgorithmField);
     });
 }
 
@@ -236,17 +349,18 @@ int CLTK_CERT_GetSignature(CLTK_API_CTX* ctx, int nSize, char* pszSignature) {
 }
 
 int CLTK_CERT_GetKeyUsage(CLTK_API_CTX* ctx, int nSize, char* pszKeyUsage) {
-    return withLoaded(ctx, __func__, [&](const Certificate& certificate) {
+    return apiCall(ctx, __func__, [&] {
+        loadedCertificate(*ctx);
         requireOutput(pszKeyUsage, "pszKeyUsage");
-        const std::string names = keyUsageNames(requireExtension(certificate, Field::KeyUsage));
+        const std::string names = loadedKeyUsage(*ctx);
         // The size that is asked for counts a ", " behind the last name too.
         copyText(names, pszKeyUsage, nSize, "pszKeyUsage", names.empty() ? 0 : 2);
     });
 }
 
 int CLTK_CERT_GetExtKeyUsage(CLTK_API_CTX* ctx, int nSize, char* pszExtKeyUsage) {
-    return getExtension(ctx, __func__, {pszExtKeyUsage, nSize, "pszExtKeyUsage"},
-                        Field::ExtendedKeyUsage, kit::extendedKeyUsageText);
+    return copyOut(ctx, __func__, {pszExtKeyUsage, nSize, "pszExtKeyUsage"},
+                   loadedExtendedKeyUsage);
 }
 
 int CLTK_CERT_GetBasicConstraints(CLTK_API_CTX* ctx, int nSize, char* pszBasicConstraints) {
@@ -260,19 +374,18 @@ int CLTK_CERT_GetPolicyConstraints(CLTK_API_CTX* ctx, int nSize, char* pszPolicy
 }
 
 int CLTK_CERT_GetCertPolicy(CLTK_API_CTX* ctx, int nSize, char* pszCertPolicy) {
-    const auto render = [&](ByteView value) {
-        const bool chosen = nSize >= 2 && pszCertPolicy[0] != '\0' && pszCertPolicy[1] == '\0';
-        return kit::policiesText(value, chosen ? pszCertPolicy[0] : '.');
-    };
-    return getExtension(ctx, __func__, {pszCertPolicy, nSize, "pszCertPolicy"},
-                        Field::CertificatePolicies, render);
+    return copyOut(
+        ctx, __func__, {pszCertPolicy, nSize, "pszCertPolicy"}, [&](const CLTK_API_CTX& context) {
+            const bool chosen = nSize >= 2 && pszCertPolicy[0] != '\0' && pszCertPolicy[1] == '\0';
+            return loadedPolicies(context, chosen ? pszCertPolicy[0] : '.');
+        });
 }
 
 int CLTK_CERT_GetCertPolicy_PolicyID(CLTK_API_CTX* ctx, int nSize, char* pszPolicyID) {
-    return withLoaded(ctx, __func__, [&](const Certificate& certificate) {
+    return apiCall(ctx, __func__, [&] {
+        loadedCertificate(*ctx);
         requireOutput(pszPolicyID, "pszCertPolicyID");
-        copyText(policyIds(requireExtension(certificate, Field::CertificatePolicies)), pszPolicyID,
-                 nSize, "pszPolicyID");
+        copyText(loadedPolicyIds(*ctx), pszPolicyID, nSize, "pszPolicyID");
     });
 }
 
@@ -282,23 +395,19 @@ int CLTK_CERT_GetIssuerAltName(CLTK_API_CTX* ctx, int nSize, char* pszIssAltName
 }
 
 int CLTK_CERT_GetSubjectAltName(CLTK_API_CTX* ctx, int nSize, char* pszSubAltName) {
-    return getExtension(ctx, __func__, {pszSubAltName, nSize, "pszSubAltName"},
-                        Field::SubjectAltName, kit::alternativeNamesText);
+    return copyOut(ctx, __func__, {pszSubAltName, nSize, "pszSubAltName"}, loadedSubjectAltName);
 }
 
 int CLTK_CERT_GetAuthKeyID(CLTK_API_CTX* ctx, int nSize, char* pszAKI) {
-    return getExtension(ctx, __func__, {pszAKI, nSize, "pszAKI"}, Field::AuthorityKeyId,
-                        kit::authorityKeyIdText);
+    return copyOut(ctx, __func__, {pszAKI, nSize, "pszAKI"}, loadedAuthorityKeyId);
 }
 
 int CLTK_CERT_GetSubKeyID(CLTK_API_CTX* ctx, int nSize, char* pszSKI) {
-    return getExtension(ctx, __func__, {pszSKI, nSize, "pszSKI"}, Field::SubjectKeyId,
-                        kit::subjectKeyIdText);
+    return copyOut(ctx, __func__, {pszSKI, nSize, "pszSKI"}, loadedSubjectKeyId);
 }
 
 int CLTK_CERT_GetCRLDP(CLTK_API_CTX* ctx, int nSize, char* pszCRLDP) {
-    return getExtension(ctx, __func__, {pszCRLDP, nSize, "pszCRLDP"}, Field::CrlDistributionPoints,
-                        kit::distributionPointsText);
+    return copyOut(ctx, __func__, {pszCRLDP, nSize, "pszCRLDP"}, loadedCrlDistributionPoints);
 }
 
 int CLTK_CERT_GetCRLDP_URL(CLTK_API_CTX* ctx, int nSize, char* pszCRLDPUrl) {
@@ -316,9 +425,6 @@ int CLTK_UNI_ViewCert(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCert, int nSize, ch
     return apiCall(ctx, __func__, [&] {
         const ByteView encoding = requireCertificate(pCert);
         requireOutput(pszDisplay, "pszDisplay");
-        ensure(kit::der::hasTag(encoding, kit::der::kSequence), kErrUnknownCertificateType);
-        const std::string text = kitStep(
-            kErrBadCertificate, [&] { return renderCertificateText(Certificate(encoding)); });
-        copyText(text, pszDisplay, nSize, "pszDisplay");
+        copyText(certificateText(encoding), pszDisplay, nSize, "pszDisplay");
     });
 }

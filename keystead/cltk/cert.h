@@ -3,6 +3,8 @@
 // A getter gives kErrNoSuchExtension for an extension that the certificate lacks.
 #pragma once
 
+#include <string>
+
 #include "keystead/cltk/context.h"
 
 // A failed load leaves no certificate loaded.
@@ -44,3 +46,45 @@ int CLTK_CERT_GetAIA(CLTK_API_CTX* ctx, int nSize, char* pszAIA);
 
 // Leaves the loaded certificate alone.
 int CLTK_UNI_ViewCert(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCert, int nSize, char* pszDisplay);
+
+// The same in C++: each throws ApiError, with the code and text of the function above. The getters
+// read the loaded certificate and fail with kErrNoCertificateLoaded when there is none.
+namespace keystead::cltk {
+
+void loadCertificate(CLTK_API_CTX& ctx, ByteView encoding);
+void unloadCertificate(CLTK_API_CTX& ctx);
+const kit::Certificate& loadedCertificate(const CLTK_API_CTX& ctx);
+
+int loadedVersion(const CLTK_API_CTX& ctx);
+std::string loadedSerialNumber(const CLTK_API_CTX& ctx);
+std::string loadedSignatureAlgorithm(const CLTK_API_CTX& ctx);
+std::string loadedIssuerName(const CLTK_API_CTX& ctx);
+std::string loadedSubjectName(const CLTK_API_CTX& ctx);
+
+// Local time as "2030-12-31 23:59:59".
+struct ValidityTexts {
+    std::string notBefore;
+    std::string notAfter;
+};
+ValidityTexts loadedValidity(const CLTK_API_CTX& ctx);
+
+struct PublicKeyTexts {
+    std::string algorithm;
+    std::string hex;
+};
+PublicKeyTexts loadedPublicKey(const CLTK_API_CTX& ctx);
+
+std::string loadedKeyUsage(const CLTK_API_CTX& ctx);
+std::string loadedExtendedKeyUsage(const CLTK_API_CTX& ctx);
+// `separator` stands between the arcs of the identifiers.
+std::string loadedPolicies(const CLTK_API_CTX& ctx, char separator);
+std::string loadedPolicyIds(const CLTK_API_CTX& ctx);
+std::string loadedSubjectAltName(const CLTK_API_CTX& ctx);
+std::string loadedAuthorityKeyId(const CLTK_API_CTX& ctx);
+std::string loadedSubjectKeyId(const CLTK_API_CTX& ctx);
+std::string loadedCrlDistributionPoints(const CLTK_API_CTX& ctx);
+
+// The display text of a certificate that need not be loaded.
+std::string certificateText(ByteView encoding);
+
+}  // namespace keystead::cltk

@@ -4,6 +4,22 @@
 
 using namespace keystead::cltk;
 
+std::unique_ptr<CLTK_API_CTX> keystead::cltk::makeContext(std::string_view homeFolder) {
+    if (homeFolder.empty()) {
+        throw ApiError(kErrNoHomeFolder, "");
+    }
+    if (homeFolder.ends_with('\\') || homeFolder.ends_with('/')) {
+        homeFolder.remove_suffix(1);
+    }
+    auto context = std::make_unique<CLTK_API_CTX>();
+    context->pszHomeDir = homeFolder;
+    return context;
+}
+
+void keystead::cltk::setConfigFile(CLTK_API_CTX& ctx, std::string_view path) {
+    ctx.pszConfFilePath = requireText(path, standardText(kErrNoConfigFile));
+}
+
 int CLTK_API_Init(CLTK_API_CTX** ppCtx, const char* pszHomeDir) {
     if (!ppCtx) {
         return kErrBadArgument;
@@ -11,18 +27,11 @@ int CLTK_API_Init(CLTK_API_CTX** ppCtx, const char* pszHomeDir) {
     if (*ppCtx) {
         return kErrContextExists;
     }
-    std::string_view folder = pszHomeDir ? pszHomeDir : "";
-    if (folder.empty()) {
-        return kErrNoHomeFolder;
-    }
-    if (folder.ends_with('\\') || folder.ends_with('/')) {
-        folder.remove_suffix(1);
-    }
     try {
-        auto context = std::make_unique<CLTK_API_CTX>();
-        context->pszHomeDir = folder;
-        *ppCtx = context.release();
+        *ppCtx = makeContext(pszHomeDir ? pszHomeDir : "").release();
         return kOk;
+    } catch (const ApiError& error) {
+        return error.code();
     } catch (const std::bad_alloc&) {
         return kErrOutOfMemory;
     }
@@ -56,6 +65,7 @@ int CLTK_API_GetErrorMsg(CLTK_API_CTX* ctx, int nSize, char* pszErrMsg) {
 
 int CLTK_API_SetConfFile(CLTK_API_CTX* ctx, const char* pszConfFilePath) {
     return apiCall(ctx, __func__, [&] {
-        ctx->pszConfFilePath = requireText(pszConfFilePath, standardText(kErrNoConfigFile));
+        requireText(pszConfFilePath, standardText(kErrNoConfigFile));
+        setConfigFile(*ctx, pszConfFilePath);
     });
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "keystead/cltk/binstr.h"
@@ -77,3 +78,14 @@ int CLTK_API_Final(CLTK_API_CTX** ppCtx);
 // A text that does not fit is cut. The stored error stays.
 int CLTK_API_GetErrorMsg(CLTK_API_CTX* ctx, int nSize, char* pszErrMsg);
 int CLTK_API_SetConfFile(CLTK_API_CTX* ctx, const char* pszConfFilePath);
+
+// The same in C++, throwing ApiError.
+namespace keystead::cltk {
+// A separator at the folder's end is dropped; an empty one is kErrNoHomeFolder.
+std::unique_ptr<CLTK_API_CTX> makeContext(std::string_view homeFolder);
+void setConfigFile(CLTK_API_CTX& ctx, std::string_view path);
+// The text that the last failure left, if it had one.
+inline const std::optional<std::string>& errorMessage(const CLTK_API_CTX& ctx) {
+    return ctx.pszErrMsg;
+}
+}  // namespace keystead::cltk

@@ -45,6 +45,10 @@ int CLTK_CRYPT_AsymDecrypt(CLTK_API_CTX* ctx, int nKeyKind, const CLTK_BINSTR* p
 
 int CLTK_CRYPT_Hash(CLTK_API_CTX* ctx, int nHashAlg, const CLTK_BINSTR* pData,
                     CLTK_BINSTR* pDigest);
+namespace keystead::cltk {
+// CLTK_CRYPT_Hash in C++: throws ApiError.
+ByteString digestOf(int hashNumber, ByteView data);
+}  // namespace keystead::cltk
 int CLTK_CRYPT_GenMAC(CLTK_API_CTX* ctx, int nMacAlg, const CLTK_BINSTR* pKey,
                       const CLTK_BINSTR* pData, CLTK_BINSTR* pMAC);
 int CLTK_CRYPT_GenMAC_Passwd(CLTK_API_CTX* ctx, int nMacAlg, const char* pszPasswd,

@@ -194,13 +194,15 @@ int CLTK_CRYPT_GenRandom(CLTK_API_CTX* ctx, int nLength, CLTK_BINSTR* pRandom) {
     });
 }
 
+ByteString keystead::cltk::digestOf(int hashNumber, ByteView data) {
+    return kitStep(kErrDigestFailed, [&] { return kit::digest(digestByNumber(hashNumber), data); });
+}
+
 int CLTK_CRYPT_Hash(CLTK_API_CTX* ctx, int nHashAlg, const CLTK_BINSTR* pData,
                     CLTK_BINSTR* pDigest) {
     return apiCall(ctx, __func__, [&] {
         requireOutput(pDigest, "pDigest");
-        const ByteString digest = kitStep(
-            kErrDigestFailed, [&] { return kit::digest(digestByNumber(nHashAlg), viewOf(pData)); });
-        setOutput(pDigest, digest, "digest");
+        setOutput(pDigest, digestOf(nHashAlg, viewOf(pData)), "digest");
     });
 }
 

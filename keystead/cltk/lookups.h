@@ -12,3 +12,10 @@ int CLTK_UTIL_GetRootCert(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCert, CLTK_BINS
 // 1 when the trust list of the trusted root names the other root, else 0.
 int CLTK_UTIL_IsTrustCert(CLTK_API_CTX* ctx, const CLTK_BINSTR* pTrustedRoot,
                           const CLTK_BINSTR* pRootCert, char* pIsTrust);
+
+// The last two in C++, throwing ApiError.
+namespace keystead::cltk {
+// An empty certificate asks for the root of the last validation, as above.
+ByteString rootCertificateOf(CLTK_API_CTX& ctx, ByteView certificate);
+bool isTrustedBy(CLTK_API_CTX& ctx, ByteView trustedRoot, ByteView root);
+}  // namespace keystead::cltk

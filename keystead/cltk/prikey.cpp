@@ -7,14 +7,35 @@
 using namespace keystead;
 using namespace keystead::cltk;
 
+namespace {
+
+const std::string kKeyToEncrypt = "암호화할 개인키를 지정해 주세요."_ko;
+const std::string kKeyToDecrypt = "복호화할 개인키를 지정해 주세요."_ko;
+const std::string kNoPassword = "비밀번호를 지정해 주세요"_ko;
+
+}  // namespace
+
+ByteString keystead::cltk::encryptPrivateKey(int cipherNumber, std::string_view password,
+                                             ByteView key) {
+    requireText(password, kNoPassword);
+    requireInput(key, kKeyToEncrypt);
+    const kit::Cipher cipher = keyCipherByNumber(cipherNumber);
+    return protectKey(decodeKey(key), password, cipher);
+}
+
+ByteString keystead::cltk::decryptPrivateKey(std::string_view password, ByteView encrypted) {
+    requireText(password, kNoPassword);
+    requireInput(encrypted, kKeyToDecrypt);
+    return openKey(encrypted, password).key.encoding();
+}
+
 int CLTK_PRIKEY_Encrypt(CLTK_API_CTX* ctx, int nSymAlg, const char* pszPasswd,
                         const CLTK_BINSTR* pPriKey, CLTK_BINSTR* pEncPriKey) {
     return apiCall(ctx, __func__, [&] {
         const auto password = requirePassword(pszPasswd);
-        const ByteView key = requireInput(pPriKey, "암호화할 개인키를 지정해 주세요."_ko);
+        const ByteView key = requireInput(pPriKey, kKeyToEncrypt);
         requireOutput(pEncPriKey, "pEncPriKey");
-        const kit::Cipher cipher = keyCipherByNumber(nSymAlg);
-        setOutput(pEncPriKey, protectKey(decodeKey(key), password, cipher), "pEncPriKey");
+        setOutput(pEncPriKey, encryptPrivateKey(nSymAlg, password, key), "pEncPriKey");
     });
 }
 
@@ -22,9 +43,9 @@ int CLTK_PRIKEY_Decrypt(CLTK_API_CTX* ctx, const char* pszPasswd, const CLTK_BIN
                         CLTK_BINSTR* pPriKey) {
     return apiCall(ctx, __func__, [&] {
         const auto password = requirePassword(pszPasswd);
-        const ByteView file = requireInput(pEncPriKey, "복호화할 개인키를 지정해 주세요."_ko);
+        const ByteView file = requireInput(pEncPriKey, kKeyToDecrypt);
         requireOutput(pPriKey, "pPriKey");
-        setOutput(pPriKey, openKey(file, password).key.encoding(), "pPriKey");
+        setOutput(pPriKey, decryptPrivateKey(password, file), "pPriKey");
     });
 }
 

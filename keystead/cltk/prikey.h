@@ -17,3 +17,9 @@ int CLTK_PRIKEY_CheckKeyPair(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCert,
                              const CLTK_BINSTR* pPriKey);
 int CLTK_PRIKEY_GetPriKeyInfo(CLTK_API_CTX* ctx, const CLTK_BINSTR* pPriKey, char pszAlg[128],
                               char pszKeySize[20]);
+
+// The first two in C++: they throw ApiError, a wrong password as kErrWrongKeyPassword.
+namespace keystead::cltk {
+ByteString encryptPrivateKey(int cipherNumber, std::string_view password, ByteView key);
+ByteString decryptPrivateKey(std::string_view password, ByteView encrypted);
+}  // namespace keystead::cltk

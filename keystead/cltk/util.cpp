@@ -10,15 +10,64 @@ using namespace keystead::cltk;
 
 namespace {
 
+const std::string kNoObjectSet = "객체 집합을 지정해 주세요."_ko;
+
 ByteView requireObjectSet(const CLTK_BINSTR* set) {
-    return requireInput(set, "객체 집합을 지정해 주세요."_ko);
+    return requireInput(set, kNoObjectSet);
 }
 
 std::vector<ByteString> objectsOf(ByteView set) {
     return plainStep(kErrBadObjectSet, [&] { return kit::readObjectSet(set); });
 }
 
+const std::string kNoFirstDn = "DN1을 지정해 주세요."_ko;
+const std::string kNoSecondDn = "DN2을 지정해 주세요."_ko;
+const std::string kNoRandom = "랜덤값을 지정해 주세요."_ko;
+const std::string kNoIdn = "주민(사업자)등록번호(IDN)를 지정해 주세요."_ko;
+
 }  // namespace
+
+namespace keystead::cltk {
+
+ByteString objectAt(ByteView set, int index) {
+    requireInput(set, kNoObjectSet);
+    if (index < 0) {
+        throw ApiError(kErrBadArgument, "nIndex가 0보다 작습니다."_ko);
+    }
+    auto objects = objectsOf(set);
+    return std::move(objects[requireIndex(index, objects.size(), "객체 집합"_ko, "객체"_ko)]);
+}
+
+void requireSameDn(std::string_view first, std::string_view second) {
+    requireText(first, kNoFirstDn);
+    requireText(second, kNoSecondDn);
+    ensure(kit::sameDn(first, second), kErrDifferentDn);
+}
+
+ByteString identityRandomOf(ByteView privateKey) {
+    const ByteView key = requireInput(privateKey, "개인키를 지정해 주세요."_ko);
+    auto random =
+        kitStep(kErrBadPrivateKey, [&] { return kit::identityRandom(kit::PrivateKey(key)); });
+    if (!random) {
+        throw ApiError(kErrNoIdentityRandom);
+    }
+    return std::move(*random);
+}
+
+void requireIdentity(ByteView certificate, ByteView random, std::string_view idn) {
+    requireInput(certificate, "인증서를 지정해 주세요."_ko);
+    requireInput(random, kNoRandom);
+    requireText(idn, kNoIdn);
+    kitStep(kErrBadCertificate, [&] {
+        const auto vid = kit::findVid(kit::Certificate(certificate));
+        if (!vid) {
+            throw ApiError(kErrNoIdentityData);
+        }
+        ensure(vid->matches(idn, random), kErrNotTheOwner);
+    });
+}
+
+}  // namespace keystead::cltk
 
 int CLTK_UTIL_AddObject(CLTK_API_CTX* ctx, const CLTK_BINSTR* pObj, CLTK_BINSTR* pObjs) {
     return apiCall(ctx, __func__, [&] {
@@ -45,20 +94,14 @@ int CLTK_UTIL_GetObject(CLTK_API_CTX* ctx, const CLTK_BINSTR* pObjs, int nIndex,
     return apiCall(ctx, __func__, [&] {
         const ByteView set = requireObjectSet(pObjs);
         requireOutput(pObj, "pObj");
-        if (nIndex < 0) {
-            throw ApiError(kErrBadArgument, "nIndex가 0보다 작습니다."_ko);
-        }
-        const auto objects = objectsOf(set);
-        const size_t index = requireIndex(nIndex, objects.size(), "객체 집합"_ko, "객체"_ko);
-        setOutput(pObj, objects[index], "pObj");
+        setOutput(pObj, objectAt(set, nIndex), "pObj");
     });
 }
 
 int CLTK_UTIL_CompareDN(CLTK_API_CTX* ctx, const char* pszDN1, const char* pszDN2) {
     return apiCall(ctx, __func__, [&] {
-        const auto first = requireText(pszDN1, "DN1을 지정해 주세요."_ko);
-        const auto second = requireText(pszDN2, "DN2을 지정해 주세요."_ko);
-        ensure(kit::sameDn(first, second), kErrDifferentDn);
+        const auto first = requireText(pszDN1, kNoFirstDn);
+        requireSameDn(first, requireText(pszDN2, kNoSecondDn));
     });
 }
 
@@ -67,27 +110,12 @@ int CLTK_VID_GetRandomFromPriKey(CLTK_API_CTX* ctx, const CLTK_BINSTR* pPriKey,
     return apiCall(ctx, __func__, [&] {
         const ByteView key = requirePrivateKey(pPriKey);
         requireOutput(pRandom, "pRandom");
-        const auto random =
-            kitStep(kErrBadPrivateKey, [&] { return kit::identityRandom(kit::PrivateKey(key)); });
-        if (!random) {
-            throw ApiError(kErrNoIdentityRandom);
-        }
-        setOutput(pRandom, *random, "priKey");
+        setOutput(pRandom, identityRandomOf(key), "priKey");
     });
 }
 
 int CLTK_VID_Verify(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCert, const CLTK_BINSTR* pRandom,
                     const char* pszIDN) {
-    return apiCall(ctx, __func__, [&] {
-        const ByteView certificate = requireCertificate(pCert);
-        const ByteView random = requireInput(pRandom, "랜덤값을 지정해 주세요."_ko);
-        const auto idn = requireText(pszIDN, "주민(사업자)등록번호(IDN)를 지정해 주세요."_ko);
-        kitStep(kErrBadCertificate, [&] {
-            const auto vid = kit::findVid(kit::Certificate(certificate));
-            if (!vid) {
-                throw ApiError(kErrNoIdentityData);
-            }
-            ensure(vid->matches(idn, random), kErrNotTheOwner);
-        });
-    });
+    return apiCall(ctx, __func__,
+                   [&] { requireIdentity(viewOf(pCert), viewOf(pRandom), pszIDN ? pszIDN : ""); });
 }

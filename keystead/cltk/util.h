@@ -17,3 +17,13 @@ int CLTK_VID_GetRandomFromPriKey(CLTK_API_CTX* ctx, const CLTK_BINSTR* pPriKey,
 // 0 when the registration number and the random value give the certificate's VID.
 int CLTK_VID_Verify(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCert, const CLTK_BINSTR* pRandom,
                     const char* pszIDN);
+
+// The same in C++, throwing ApiError.
+namespace keystead::cltk {
+ByteString objectAt(ByteView set, int index);
+// Throws kErrDifferentDn when they differ.
+void requireSameDn(std::string_view first, std::string_view second);
+ByteString identityRandomOf(ByteView privateKey);
+// Throws kErrNotTheOwner when they do not.
+void requireIdentity(ByteView certificate, ByteView random, std::string_view idn);
+}  // namespace keystead::cltk

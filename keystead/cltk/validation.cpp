@@ -91,22 +91,63 @@ void refuseServerSetting(bool given, const std::string& text) {
     }
 }
 
+const std::string kNoCertificate = "검증할 인증서를 지정해 주세요."_ko;
+
+void requireValidationSetUp(const CLTK_API_CTX& ctx) {
+    ensure(!ctx.pszConfFilePath.empty(), kErrNoConfigFile);
+    ensure(ctx.pTrustedCerts.has_value(), kErrNoTrustedRoot);
+}
+
 }  // namespace
 
+namespace keystead::cltk {
+
+ValidationVerdict::~ValidationVerdict() = default;
+
+void addTrustedRoot(CLTK_API_CTX& ctx, ByteView root) {
+    requireInput(root, standardText(kErrNoTrustedRoot));
+    writeTrace(ctx, "- 신뢰하는 최상위 인증기관 인증서 지정하기"_ko);
+    if (!ctx.pTrustedCerts) {
+        ctx.pTrustedCerts.emplace();
+    }
+    auto roots = ctx.pTrustedCerts->empty() ? std::vector<ByteString>() : trustedRoots(ctx);
+    writeTrace(ctx, " +- DN : %s",
+               kitStep(kErrBadCertificate, [&] { return kit::Certificate(root).subjectText(); }));
+    roots.emplace_back(root);
+    ctx.pTrustedCerts = kit::makeObjectSet(roots);
+}
+
+void setValidationScope(CLTK_API_CTX& ctx, int scope, int revocationMode,
+                        std::string_view ocspUrl) {
+    ctx.nRevocationMode = revocationMode;
+    refuseServerSetting((scope & (CLTK_SCOPE_CA_ONLY | CLTK_SCOPE_END_ONLY)) != 0,
+                        "서버용 툴킷에서만 인증서 검증 범위를 지정할 수 있습니다."_ko);
+    if (scope != 0) {
+        ctx.nVerifyScope = scope;
+    }
+    refuseServerSetting(!ocspUrl.empty(),
+                        "서버용 툴킷에서만 OCSP URL을 직접 지정할 수 있습니다."_ko);
+}
+
+void verifyCertificate(CLTK_API_CTX& ctx, ByteView certificate, int type, std::string_view policies,
+                       const OcspRequester* requester) {
+    Validation validation;
+    validation.subject = requireInput(certificate, kNoCertificate);
+    requireValidationSetUp(ctx);
+    if (requester) {
+        validation.requester = *requester;
+    }
+    validation.type = type == kCrlIssuerType ? kAnyType : type;
+    validation.policies = splitPolicies(policies);
+    if (auto verdict = verify(ctx, "CLTK_CERT_Verify", validation)) {
+        throw ValidationVerdict(*verdict, validation.revokedByOcsp);
+    }
+}
+
+}  // namespace keystead::cltk
+
 int CLTK_CERT_AddTrustedCert(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCert) {
-    return apiCall(ctx, __func__, [&] {
-        const ByteView root = requireInput(pCert, standardText(kErrNoTrustedRoot));
-        writeTrace(*ctx, "- 신뢰하는 최상위 인증기관 인증서 지정하기"_ko);
-        if (!ctx->pTrustedCerts) {
-            ctx->pTrustedCerts.emplace();
-        }
-        auto roots = ctx->pTrustedCerts->empty() ? std::vector<ByteString>() : trustedRoots(*ctx);
-        writeTrace(*ctx, " +- DN : %s", kitStep(kErrBadCertificate, [&] {
-            return kit::Certificate(root).subjectText();
-        }));
-        roots.emplace_back(root);
-        ctx->pTrustedCerts = kit::makeObjectSet(roots);
-    });
+    return apiCall(ctx, __func__, [&] { addTrustedRoot(*ctx, viewOf(pCert)); });
 }
 
 int CLTK_CERT_SetCaPubs(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCaPubs) {
@@ -119,14 +160,7 @@ int CLTK_CERT_SetCaPubs(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCaPubs) {
 int CLTK_CERT_SetVerifyEnv1(CLTK_API_CTX* ctx, int nScope, int nRevocationMode, char /*cFlag*/,
                             const char* pszOcspURL) {
     return apiCall(ctx, __func__, [&] {
-        ctx->nRevocationMode = nRevocationMode;
-        refuseServerSetting((nScope & (CLTK_SCOPE_CA_ONLY | CLTK_SCOPE_END_ONLY)) != 0,
-                            "서버용 툴킷에서만 인증서 검증 범위를 지정할 수 있습니다."_ko);
-        if (nScope != 0) {
-            ctx->nVerifyScope = nScope;
-        }
-        refuseServerSetting(isGiven(pszOcspURL),
-                            "서버용 툴킷에서만 OCSP URL을 직접 지정할 수 있습니다."_ko);
+        setValidationScope(*ctx, nScope, nRevocationMode, pszOcspURL ? pszOcspURL : "");
     });
 }
 
@@ -145,21 +179,22 @@ int CLTK_CERT_Verify(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCert, int nType,
                      const char* pszPolicies, char cSignedOcsp, const CLTK_BINSTR* pReqCert,
                      const CLTK_BINSTR* pReqPriKey) {
     const char* const operation = __func__;
-    Validation validation;
-    std::optional<ApiError> verdict;
+    std::optional<ValidationVerdict> verdict;
     const int result = apiCall(ctx, operation, [&] {
-        validation.subject = requireInput(pCert, "검증할 인증서를 지정해 주세요."_ko);
-        ensure(!ctx->pszConfFilePath.empty(), kErrNoConfigFile);
-        ensure(ctx->pTrustedCerts.has_value(), kErrNoTrustedRoot);
-        validation.requester = requesterOf(cSignedOcsp, pReqCert, pReqPriKey);
-        validation.type = nType == kCrlIssuerType ? kAnyType : nType;
-        validation.policies = splitPolicies(pszPolicies ? pszPolicies : "");
-        verdict = verify(*ctx, operation, validation);
+        const ByteView certificate = requireInput(pCert, kNoCertificate);
+        requireValidationSetUp(*ctx);
+        const auto requester = requesterOf(cSignedOcsp, pReqCert, pReqPriKey);
+        try {
+            verifyCertificate(*ctx, certificate, nType, pszPolicies ? pszPolicies : "",
+                              requester ? &*requester : nullptr);
+        } catch (const ValidationVerdict& finding) {
+            verdict = finding;
+        }
     });
     if (!verdict) {
         return result;
     }
-    setApiError(*ctx, validation.revokedByOcsp ? nullptr : operation, *verdict);
+    setApiError(*ctx, verdict->responderText() ? nullptr : operation, *verdict);
     return verdict->code();
 }
 

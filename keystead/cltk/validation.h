@@ -2,6 +2,9 @@
 // and CRL. These calls block on the network, and write their steps to the trace log.
 #pragma once
 
+#include <string_view>
+
+#include "keystead/cltk/api_call.h"
 #include "keystead/cltk/context.h"
 
 // What a certificate is to be valid for. Any other number checks no key usage.
@@ -42,6 +45,37 @@ int CLTK_CERT_SetVerifyEnv2(CLTK_API_CTX* ctx, const char* pszTime, const CLTK_B
 int CLTK_CERT_Verify(CLTK_API_CTX* ctx, const CLTK_BINSTR* pCert, int nType,
                      const char* pszPolicies, char cSignedOcsp, const CLTK_BINSTR* pReqCert,
                      const CLTK_BINSTR* pReqPriKey);
+
+// AddTrustedCert, SetVerifyEnv1 and Verify in C++, throwing ApiError.
+namespace keystead::cltk {
+
+struct OcspRequester;
+
+void addTrustedRoot(CLTK_API_CTX& ctx, ByteView root);
+void setValidationScope(CLTK_API_CTX& ctx, int scope, int revocationMode, std::string_view ocspUrl);
+
+// What a validation found of a certificate that it could check: revoked, or of unknown status.
+// The context keeps its text without the operation's name when it is the responder's own.
+class ValidationVerdict : public ApiError {
+public:
+    ValidationVerdict(const ApiError& finding, bool responderText)
+        : ApiError(finding), responderText_(responderText) {}
+    ValidationVerdict(const ValidationVerdict&) = default;
+    ValidationVerdict& operator=(const ValidationVerdict&) = default;
+    ~ValidationVerdict() override;
+
+    bool responderText() const { return responderText_; }
+
+private:
+    bool responderText_;
+};
+
+// Throws a ValidationVerdict for the finding, and ApiError when the certificate could not be
+// checked. Without a requester the OCSP request goes unsigned.
+void verifyCertificate(CLTK_API_CTX& ctx, ByteView certificate, int type, std::string_view policies,
+                       const OcspRequester* requester = nullptr);
+
+}  // namespace keystead::cltk
 
 // Without a URL the certificate's own responder is asked. The responder's certificate is validated
 // only when the context has trusted roots and a configuration file.

@@ -87,7 +87,7 @@ int CCertIssueManagement::InitIssueManagement(const ManagerSetup& setup) {
     }
     const platform::Path configuration = platform::configurationFile(
         platform::nativePath(programFolder_ + std::string(cltk::kConfigFileName)));
-    CLTK_API_SetConfFile(context_, platform::pathText(configuration).c_str());
+    context_.setConfigFile(platform::pathText(configuration));
     session_ = std::make_unique<CToolkitSession>();
     session_->SetHashAlg(hashAlgorithm_);
     storage_ = std::make_unique<CStorageWrapper>(programFolder_);

@@ -96,15 +96,17 @@ int CCertIssueManagement::CheckVID(ByteString& message) {
 void CCertIssueManagement::VerifyCertNCheckVID(const char* identityNumber) {
     const LoggedStep logged("VerifyCertNCheckVID");
     if (cert_.medium != kMediaToken) {
-        cltk::Output random;
-        if (const int code =
-                CLTK_VID_GetRandomFromPriKey(context_, cltk::Input(cert_.signKey), &random)) {
+        ByteString random;
+        if (const int code = context_.run("CLTK_VID_GetRandomFromPriKey", [&](CLTK_API_CTX&) {
+                random = cltk::identityRandomOf(cert_.signKey);
+            })) {
             fail(toolkitCause(code));
         }
-        cert_.vidRandom = random.bytes();
+        cert_.vidRandom = std::move(random);
     }
-    if (const int code = CLTK_VID_Verify(context_, cltk::Input(cert_.signCert),
-                                         cltk::Input(cert_.vidRandom), identityNumber)) {
+    if (const int code = context_.run("CLTK_VID_Verify", [&](CLTK_API_CTX&) {
+            cltk::requireIdentity(cert_.signCert, cert_.vidRandom, identityNumber);
+        })) {
         fail(toolkitCause(code));
     }
 }

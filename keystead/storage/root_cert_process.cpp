@@ -71,7 +71,7 @@ CRootCertProcess::CRootCertProcess()
 
 CRootCertProcess::CRootCertProcess(std::string programFolder, int rootCount)
     : programFolder_(std::move(programFolder)), rootCount_(rootCount), context_(programFolder_) {
-    CLTK_API_SetConfFile(context_, inFolder(programFolder_, cltk::kConfigFileName).c_str());
+    context_.setConfigFile(inFolder(programFolder_, cltk::kConfigFileName));
 }
 
 void CRootCertProcess::SetErrorInfo(int code, std::string_view text, int detail) {
@@ -121,26 +121,26 @@ int CRootCertProcess::download(const Section& section, ByteString& certificate, 
                      "CLTK_DSAP_GetDataByURL()Error. (ErrorCode = %d)", text);
 }
 
-int CRootCertProcess::readField(ByteView certificate, ToolkitContext::TextGetter* getter, int size,
+int CRootCertProcess::readField(ByteView certificate, const CertField& field, int size,
                                 std::string& text) {
-    const int result = CLTK_CERT_Load(context_, Input(certificate));
-    return result != kOk ? result : context_.readText(getter, size, text);
+    const int result = context_.loadCertificate(certificate);
+    return result != kOk ? result : context_.readText(field, size, text);
 }
 
 int CRootCertProcess::readCertificate(const std::string& path, ByteString& certificate,
                                       std::string& subject) {
     const int result = context_.readCertificate(path, certificate);
     return result != kOk ? result
-                         : readField(certificate, CLTK_CERT_GetSubjectName, kDnSize, subject);
+                         : readField(certificate, cert_fields::kSubjectName, kDnSize, subject);
 }
 
 int CRootCertProcess::MakeCertFileName(ByteView certificate, std::string& name) {
     constexpr int kFieldSize = 100;
     std::string keyId;
     std::string serial;
-    int result = readField(certificate, CLTK_CERT_GetSubKeyID, kFieldSize, keyId);
+    int result = readField(certificate, cert_fields::kSubjectKeyId, kFieldSize, keyId);
     if (result == kOk) {
-        result = context_.readText(CLTK_CERT_GetSerialNum, kFieldSize, serial);
+        result = context_.readText(cert_fields::kSerialNumber, kFieldSize, serial);
     }
     if (result == kOk) {
         name = platform::printfFormat("%s_%s.der", keyId, decimalSerial(serial));
@@ -149,7 +149,7 @@ int CRootCertProcess::MakeCertFileName(ByteView certificate, std::string& name) 
 }
 
 int CRootCertProcess::hashOf(ByteView certificate, ByteString& digest) {
-    return CLTK_CRYPT_Hash(context_, hashAlgorithm_, Input(certificate), Into(digest));
+    return context_.hash(hashAlgorithm_, certificate, digest);
 }
 
 int CRootCertProcess::GetCertHash(ByteView certificate, std::string& hashText) {
@@ -289,14 +289,16 @@ int CRootCertProcess::InstallRootCert(const CStrArray& rootFiles, std::string& t
 int CRootCertProcess::installIfVouchedFor(const ByteString& root, const ByteString& trusted,
                                           bool isNewer, std::string& text) {
     WriteClientLog("=== GetRootCert Step4(CTL) ===");
-    char isListed = 0;
+    bool isListed = false;
+    const int checked = context_.run("CLTK_UTIL_IsTrustCert", [&](CLTK_API_CTX& ctx) {
+        isListed = cltk::isTrustedBy(ctx, trusted, root);
+    });
     if (const int result =
-            explained(CLTK_UTIL_IsTrustCert(context_, Input(trusted), Input(root), &isListed),
-                      "CLTK_UTIL_IsTrustCert()Error. (ErrorCode = %d)", text)) {
+            explained(checked, "CLTK_UTIL_IsTrustCert()Error. (ErrorCode = %d)", text)) {
         WriteClientLog(text);
         return result;
     }
-    if (isListed != 1) {
+    if (!isListed) {
         return kOk;
     }
     WriteClientLog("=== InstallRootCert: start ===");
@@ -317,7 +319,10 @@ int CRootCertProcess::FindCACertFile(const std::string& caDn, std::string_view c
         if (readCertificate(path, certificate, subject) != kOk) {
             break;
         }
-        if (CLTK_UTIL_CompareDN(context_, subject.c_str(), caDn.c_str()) == kOk) {
+        const int compared = context_.run("CLTK_UTIL_CompareDN", [&](CLTK_API_CTX&) {
+            cltk::requireSameDn(subject.c_str(), caDn.c_str());
+        });
+        if (compared == kOk) {
             return 0;
         }
     }

@@ -86,8 +86,7 @@ private:
     static std::vector<std::string> caFiles(std::string_view caFolder);
     int download(const Section& section, ByteString& certificate, std::string& text);
     int readCertificate(const std::string& path, ByteString& certificate, std::string& subject);
-    int readField(ByteView certificate, ToolkitContext::TextGetter* getter, int size,
-                  std::string& text);
+    int readField(ByteView certificate, const CertField& field, int size, std::string& text);
     std::optional<ByteString> findRoot(const CStrArray& rootFiles, std::string_view dn);
     int writeCertificate(const std::string& folder, ByteView certificate, std::string& path);
     void installCaCert(const Section& section, std::string_view caFolder, std::string& text);

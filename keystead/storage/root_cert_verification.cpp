@@ -11,8 +11,6 @@ namespace keystead {
 namespace {
 
 using namespace storage;
-using cltk::Input;
-using cltk::Into;
 using cltk::kOk;
 
 constexpr const char* kVerifyPlace = "CRootCertProcess::VerifyUserCert()";
@@ -42,7 +40,7 @@ void CRootCertProcess::recordFailure(int code, const char* place, int toolkitRes
 
 // What is no certificate is passed over.
 int CRootCertProcess::addTrustedRoot(ByteView root) {
-    const int result = root.empty() ? kOk : CLTK_CERT_AddTrustedCert(context_, Input(root));
+    const int result = root.empty() ? kOk : context_.addTrustedRoot(root);
     if (result == kOk || result == cltk::kErrBadCertificate) {
         return kOk;
     }
@@ -67,7 +65,7 @@ int CRootCertProcess::addInstalledRoots(const CStrArray& rootFiles) {
 
 int CRootCertProcess::addConfirmedRoot(ByteView certificate, std::string& text) {
     ByteString root;
-    int result = explained(CLTK_UTIL_GetRootCert(context_, Input(certificate), Into(root)),
+    int result = explained(context_.rootCertificate(certificate, root),
                            "CRootCertProcess::VerifyUserCert(). (ErrorCode = %d)", text);
     if (result == kOk) {
         result = InstallRootFile(root, true);
@@ -84,7 +82,7 @@ int CRootCertProcess::verificationFailure(int result, std::string& text) {
 
 int CRootCertProcess::keepAnchoringRoot(std::string& text) {
     if (const int result =
-            explained(CLTK_UTIL_GetRootCert(context_, nullptr, Into(rootCertificate_)),
+            explained(context_.rootCertificate({}, rootCertificate_),
                       "신뢰하는 인증서 정보를 얻는데 실패했습니다. (ErrorCode = %d)"_ko, text)) {
         return result;
     }
@@ -100,13 +98,11 @@ int CRootCertProcess::VerifyUserCert(ByteView certificate, int option, std::stri
                                                             : addConfirmedRoot(certificate, text)) {
         return result;
     }
-    if (const int result = CLTK_CERT_SetVerifyEnv1(context_, CLTK_SCOPE_WHOLE_PATH,
-                                                   CLTK_CHECK_ARL | CLTK_CHECK_CRL, 0, nullptr)) {
+    if (const int result =
+            context_.setValidationScope(CLTK_SCOPE_WHOLE_PATH, CLTK_CHECK_ARL | CLTK_CHECK_CRL)) {
         return verificationFailure(result, text);
     }
-    const auto verify = [&] {
-        return CLTK_CERT_Verify(context_, Input(certificate), option, "", 0, nullptr, nullptr);
-    };
+    const auto verify = [&] { return context_.verify(certificate, option); };
     int result = verify();
     if (result == cltk::kErrBadTrustedRoots || result == cltk::kErrRootNotTrusted) {
         if (const int added = addConfirmedRoot(certificate, text)) {
@@ -142,7 +138,7 @@ int CRootCertProcess::LoadRootCertificates(ByteView certificate, RootRecord& rec
         return kOk;
     }
     if (const int result =
-            explained(CLTK_UTIL_GetRootCert(context_, Input(certificate), Into(record.certificate)),
+            explained(context_.rootCertificate(certificate, record.certificate),
                       "LoadRootCertificates()_CLTK_UTIL_GetRootCert(). (ErrorCode = %d)", text)) {
         if (rootFiles.size() == 0) {
             return result;
@@ -167,7 +163,7 @@ int CRootCertProcess::ConfirmRootInstall(RootRecord& record, std::string& text) 
 int CRootCertProcess::GetRootCertHash(RootRecord& record, std::string& text) {
     std::string notBefore;
     std::string notAfter;
-    CLTK_CERT_Load(context_, Input(record.certificate));
+    context_.loadCertificate(record.certificate);
     const int result = explained(context_.readValidity(notBefore, notAfter),
                                  "CLTK_CERT_GetValidity()Error. (ErrorCode = %d)", text);
     return result != kOk ? result : hashOf(record.certificate, record.hash);
@@ -175,15 +171,16 @@ int CRootCertProcess::GetRootCertHash(RootRecord& record, std::string& text) {
 
 int CRootCertProcess::CheckRootForUserCert(ByteView certificate, ByteView root) {
     int result = kOk;
-    const auto field = [&](ByteView of, ToolkitContext::TextGetter* getter, int size) {
+    const auto field = [&](ByteView of, const CertField& read, int size) {
         std::string value;
         if (result == kOk) {
-            result = readField(of, getter, size, value);
+            result = readField(of, read, size, value);
         }
         return value;
     };
-    field(certificate, CLTK_CERT_GetAuthKeyID, kAuthorityKeyIdSize);
-    const std::string issuer = field(certificate, CLTK_CERT_GetIssuerName, kDnSize);
+    namespace fields = cert_fields;
+    field(certificate, fields::kAuthorityKeyId, kAuthorityKeyIdSize);
+    const std::string issuer = field(certificate, fields::kIssuerName, kDnSize);
     ByteString ca;
     if (std::string ignored; result == kOk) {
         result = GetCACertByDN(kCaFolder, issuer, ca, ignored);
@@ -191,10 +188,10 @@ int CRootCertProcess::CheckRootForUserCert(ByteView certificate, ByteView root) 
     if (result != kOk || ca.empty()) {
         return result;
     }
-    field(ca, CLTK_CERT_GetSubKeyID, kKeyIdSize);
-    const std::string caIssuerKey = field(ca, CLTK_CERT_GetAuthKeyID, kAuthorityKeyIdSize);
-    const std::string rootKey = field(root, CLTK_CERT_GetSubKeyID, kKeyIdSize);
-    const std::string rootName = field(root, CLTK_CERT_GetSubjectName, kDnSize);
+    field(ca, fields::kSubjectKeyId, kKeyIdSize);
+    const std::string caIssuerKey = field(ca, fields::kAuthorityKeyId, kAuthorityKeyIdSize);
+    const std::string rootKey = field(root, fields::kSubjectKeyId, kKeyIdSize);
+    const std::string rootName = field(root, fields::kSubjectName, kDnSize);
     if (result != kOk) {
         return result;
     }

@@ -15,11 +15,10 @@ namespace keystead {
 
 using namespace storage;
 using cltk::Input;
-using cltk::Into;
 
 CStorageWrapper::CStorageWrapper(std::string programFolder)
     : programFolder_(std::move(programFolder)), context_(programFolder_) {
-    CLTK_API_SetConfFile(context_, inFolder(programFolder_, cltk::kConfigFileName).c_str());
+    context_.setConfigFile(inFolder(programFolder_, cltk::kConfigFileName));
 }
 
 CStorageWrapper::~CStorageWrapper() = default;
@@ -80,29 +79,28 @@ int CStorageWrapper::GetO(std::string_view dn, std::string& value) {
 
 int CStorageWrapper::GetCertBaseInfo(ByteView certificate, CertInfo& info) {
     constexpr int kTextSize = 520;
-    const auto read = [&](ToolkitContext::TextGetter* getter, std::string& text, int code) {
-        return noting(context_.readText(getter, kTextSize, text), code);
+    const auto read = [&](const CertField& field, std::string& text, int code) {
+        return noting(context_.readText(field, kTextSize, text), code);
     };
-    int result = noting(CLTK_CERT_Load(context_, Input(certificate)), kCertNotLoaded);
+    int result = noting(context_.loadCertificate(certificate), kCertNotLoaded);
     if (result == cltk::kOk) {
-        result = read(CLTK_CERT_GetIssuerName, info.issuerDn, kNoIssuer);
+        result = read(cert_fields::kIssuerName, info.issuerDn, kNoIssuer);
     }
     if (result == cltk::kOk) {
-        result = read(CLTK_CERT_GetSubjectName, info.subjectDn, kNoSubject);
+        result = read(cert_fields::kSubjectName, info.subjectDn, kNoSubject);
     }
     if (result == cltk::kOk) {
-        result = read(CLTK_CERT_GetKeyUsage, info.keyUsage, kNoKeyUsage);
+        result = read(cert_fields::kKeyUsage, info.keyUsage, kNoKeyUsage);
     }
-    CLTK_CERT_Unload(context_);
+    context_.unloadCertificate();
     return result;
 }
 
 int CStorageWrapper::VerifyUserCert(ByteView certificate, ByteView trustedRoot,
                                     std::string& message) {
-    int result = CLTK_CERT_AddTrustedCert(context_, Input(trustedRoot));
+    int result = context_.addTrustedRoot(trustedRoot);
     if (result == cltk::kOk) {
-        result =
-            CLTK_CERT_Verify(context_, Input(certificate), CLTK_CERT_SIGN, "", 0, nullptr, nullptr);
+        result = context_.verify(certificate, CLTK_CERT_SIGN);
     }
     if (logVerificationFailure(result, "CStorageWrapper::VerifyUserCert()") != cltk::kOk) {
         const int status = statusCodeOf(result);
@@ -117,7 +115,7 @@ int CStorageWrapper::ReadRootCert(const std::string& path, ByteString& certifica
                                                   "CStorageWrapper::ReadRootCert()")) {
         return result;
     }
-    return CLTK_CRYPT_Hash(context_, hashAlgorithm_, Input(certificate), Into(digest));
+    return context_.hash(hashAlgorithm_, certificate, digest);
 }
 
 int CStorageWrapper::ReadRootCert(const CStrArray& paths) {
@@ -131,7 +129,7 @@ int CStorageWrapper::ReadRootCert(const CStrArray& paths) {
 }
 
 int CStorageWrapper::GetRootCert(ByteView certificate, ByteString& root) {
-    return logVerificationFailure(CLTK_UTIL_GetRootCert(context_, Input(certificate), Into(root)),
+    return logVerificationFailure(context_.rootCertificate(certificate, root),
                                   "CStorageWrapper::GetRootCert()");
 }
 

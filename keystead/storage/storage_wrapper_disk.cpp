@@ -155,8 +155,8 @@ int CStorageWrapper::WriteDiskCertPairs(const std::string& folder, const ByteStr
         for (const auto& [set, entry] :
              {std::pair{&sets.prefixes, &prefix}, std::pair{&sets.certificates, &pair.certificate},
               std::pair{&sets.keys, &pair.key}}) {
-            if (const int result =
-                    CLTK_UTIL_GetObject(context_, Input(*set), index, Into(*entry))) {
+            const auto take = [&](CLTK_API_CTX&) { *entry = cltk::objectAt(*set, index); };
+            if (const int result = context_.run("CLTK_UTIL_GetObject", take)) {
                 return noting(result, kCertNotWritten);
             }
         }

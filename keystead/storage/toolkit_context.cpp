@@ -4,16 +4,45 @@
 #include <array>
 
 #include "keystead/cltk/cert.h"
+#include "keystead/cltk/crypt.h"
+#include "keystead/cltk/lookups.h"
 #include "keystead/cltk/media/media.h"
 #include "keystead/cltk/pkcs11.h"
 #include "keystead/support/text_helpers.h"
 
 namespace keystead {
 
+int ToolkitContext::init(const std::string& homeFolder) {
+    if (context_) {
+        return cltk::kErrContextExists;
+    }
+    try {
+        context_ = cltk::makeContext(homeFolder).release();
+        return cltk::kOk;
+    } catch (const cltk::ApiError& error) {
+        return error.code();
+    } catch (const std::bad_alloc&) {
+        return cltk::kErrOutOfMemory;
+    }
+}
+
+void requireRoom(std::string_view text, size_t size, const char* buffer, size_t spare) {
+    const size_t needed = text.size() + 1 + spare;
+    if (size < needed) {
+        throw cltk::ApiError::filled(cltk::kErrBufferTooSmall, buffer, static_cast<int>(needed));
+    }
+}
+
 std::string ToolkitContext::errorText(int bufferSize) const {
-    std::vector<char> buffer(static_cast<size_t>(bufferSize));
-    CLTK_API_GetErrorMsg(context_, bufferSize, buffer.data());
-    return buffer.data();
+    if (!context_ || bufferSize < 1) {
+        return {};
+    }
+    const std::optional<std::string>& text = cltk::errorMessage(*context_);
+    if (!text) {
+        return {};
+    }
+    // As a C text in a buffer of that size.
+    return text->substr(0, static_cast<size_t>(bufferSize) - 1).c_str();
 }
 
 ErrorInfo ToolkitContext::errorRecord(int code, std::string_view text, int detail,
@@ -73,25 +102,62 @@ int ToolkitContext::openSession(const TokenSlot& slot, const ByteString& pin,
     });
 }
 
-int ToolkitContext::readText(TextGetter* getter, int bufferSize, std::string& text) const {
-    std::vector<char> buffer(static_cast<size_t>(bufferSize));
-    const int result = getter(context_, bufferSize, buffer.data());
-    if (result == cltk::kOk) {
-        text = buffer.data();
-    }
-    return result;
+int ToolkitContext::setConfigFile(const std::string& path) const {
+    return run("CLTK_API_SetConfFile",
+               [&](CLTK_API_CTX& ctx) { cltk::setConfigFile(ctx, path.c_str()); });
+}
+
+int ToolkitContext::loadCertificate(ByteView certificate) const {
+    return run("CLTK_CERT_Load",
+               [&](CLTK_API_CTX& ctx) { cltk::loadCertificate(ctx, certificate); });
+}
+
+int ToolkitContext::unloadCertificate() const {
+    return run("CLTK_CERT_Unload", cltk::unloadCertificate);
+}
+
+int ToolkitContext::hash(int algorithm, ByteView data, ByteString& digest) const {
+    return run("CLTK_CRYPT_Hash", [&](CLTK_API_CTX&) { digest = cltk::digestOf(algorithm, data); });
+}
+
+int ToolkitContext::rootCertificate(ByteView certificate, ByteString& root) const {
+    return run("CLTK_UTIL_GetRootCert",
+               [&](CLTK_API_CTX& ctx) { root = cltk::rootCertificateOf(ctx, certificate); });
+}
+
+int ToolkitContext::addTrustedRoot(ByteView root) const {
+    return run("CLTK_CERT_AddTrustedCert",
+               [&](CLTK_API_CTX& ctx) { cltk::addTrustedRoot(ctx, root); });
+}
+
+int ToolkitContext::setValidationScope(int scope, int revocationMode) const {
+    return run("CLTK_CERT_SetVerifyEnv1", [&](CLTK_API_CTX& ctx) {
+        cltk::setValidationScope(ctx, scope, revocationMode, "");
+    });
+}
+
+int ToolkitContext::verify(ByteView certificate, int type) const {
+    return run("CLTK_CERT_Verify",
+               [&](CLTK_API_CTX& ctx) { cltk::verifyCertificate(ctx, certificate, type, ""); });
+}
+
+int ToolkitContext::readText(const CertField& field, int bufferSize, std::string& text) const {
+    return run(field.operation, [&](const CLTK_API_CTX& ctx) {
+        std::string value = field.read(ctx);
+        requireRoom(value, static_cast<size_t>(std::max(bufferSize, 0)), field.buffer,
+                    field.roomForSeparator && !value.empty() ? 2 : 0);
+        text = std::move(value);
+    });
 }
 
 int ToolkitContext::readValidity(std::string& notBefore, std::string& notAfter) const {
-    constexpr size_t kTimeSize = 25;
-    std::array<char, kTimeSize> start{};
-    std::array<char, kTimeSize> end{};
-    const int result = CLTK_CERT_GetValidity(context_, start.data(), end.data());
-    if (result == cltk::kOk) {
-        notBefore = start.data();
-        notAfter = end.data();
-    }
-    return result;
+    // The flat getter's fields hold this much of each time.
+    constexpr size_t kTimeLength = 19;
+    return run("CLTK_CERT_GetValidity", [&](const CLTK_API_CTX& ctx) {
+        const cltk::ValidityTexts validity = cltk::loadedValidity(ctx);
+        notBefore = validity.notBefore.substr(0, kTimeLength);
+        notAfter = validity.notAfter.substr(0, kTimeLength);
+    });
 }
 
 int ToolkitContext::readCertificate(const std::string& path, ByteString& certificate) const {

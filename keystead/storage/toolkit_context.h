@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "keystead/cltk/api_call.h"
+#include "keystead/cltk/cert.h"
 #include "keystead/cltk/context.h"
 #include "keystead/cltk/operation_names.h"
 #include "keystead/cltk/pkcs11/token_info.h"
+#include "keystead/cltk/validation.h"
 #include "keystead/support/error_info.h"
 
 namespace keystead {
@@ -22,6 +24,49 @@ struct TokenSlot {
     std::string failureText;
 };
 
+// A text of the loaded certificate, with the names of its flat getter and of that getter's buffer,
+// which a failure's text names.
+struct CertField {
+    const char* operation;
+    const char* buffer;
+    std::string (*read)(const CLTK_API_CTX&);
+    // The flat getter asks for room for a ", " behind a text that is not empty.
+    bool roomForSeparator = false;
+};
+
+namespace cert_fields {
+inline constexpr CertField kSubjectName{"CLTK_CERT_GetSubjectName", "pszSubjectName",
+                                        cltk::loadedSubjectName};
+inline constexpr CertField kIssuerName{"CLTK_CERT_GetIssuerName", "pszIssuerName",
+                                       cltk::loadedIssuerName};
+inline constexpr CertField kSubjectAltName{"CLTK_CERT_GetSubjectAltName", "pszSubAltName",
+                                           cltk::loadedSubjectAltName};
+// With blanks between the arcs, the form of the display-name tables.
+inline constexpr CertField kPolicies{
+    "CLTK_CERT_GetCertPolicy", "pszCertPolicy",
+    [](const CLTK_API_CTX& ctx) { return cltk::loadedPolicies(ctx, ' '); }};
+inline constexpr CertField kPolicyIds{"CLTK_CERT_GetCertPolicy_PolicyID", "pszPolicyID",
+                                      cltk::loadedPolicyIds};
+inline constexpr CertField kSerialNumber{"CLTK_CERT_GetSerialNum", "pszSerialNum",
+                                         cltk::loadedSerialNumber};
+inline constexpr CertField kSignatureAlgorithm{"CLTK_CERT_GetSignatureAlgorithm", "pszSignAlg",
+                                               cltk::loadedSignatureAlgorithm};
+inline constexpr CertField kCrlDistributionPoints{"CLTK_CERT_GetCRLDP", "pszCRLDP",
+                                                  cltk::loadedCrlDistributionPoints};
+inline constexpr CertField kKeyUsage{"CLTK_CERT_GetKeyUsage", "pszKeyUsage", cltk::loadedKeyUsage,
+                                     true};
+inline constexpr CertField kExtendedKeyUsage{"CLTK_CERT_GetExtKeyUsage", "pszExtKeyUsage",
+                                             cltk::loadedExtendedKeyUsage};
+inline constexpr CertField kAuthorityKeyId{"CLTK_CERT_GetAuthKeyID", "pszAKI",
+                                           cltk::loadedAuthorityKeyId};
+inline constexpr CertField kSubjectKeyId{"CLTK_CERT_GetSubKeyID", "pszSKI",
+                                         cltk::loadedSubjectKeyId};
+}  // namespace cert_fields
+
+// Fails as the flat functions do when a buffer of `size` bytes has no room for the text, its
+// terminator and `spare`; `buffer` names the buffer in the text.
+void requireRoom(std::string_view text, size_t size, const char* buffer, size_t spare = 0);
+
 class ToolkitContext {
 public:
     explicit ToolkitContext(const std::string& homeFolder) { init(homeFolder); }
@@ -29,10 +74,21 @@ public:
     ToolkitContext(const ToolkitContext&) = delete;
     ToolkitContext& operator=(const ToolkitContext&) = delete;
 
-    int init(const std::string& homeFolder) { return CLTK_API_Init(&context_, homeFolder.c_str()); }
-    int release() { return CLTK_API_Final(&context_); }
+    int init(const std::string& homeFolder);
+    int release() {
+        delete context_;
+        context_ = nullptr;
+        return cltk::kOk;
+    }
 
     operator CLTK_API_CTX*() const { return context_; }
+
+    // Runs a step of the toolkit's C++ on the context as the flat function `operation` runs it:
+    // a failure comes back as its code, and its text, behind that name, stays for errorText()
+    // until the next step. On a null context the step does not run. This is the one place where
+    // the storage layer and the manager's flows turn an ApiError into a code.
+    template <class Step>
+    int run(const char* operation, Step&& step) const;
 
     // The text of the last call's failure, as a buffer of that size takes it; empty after a
     // success.
@@ -40,14 +96,6 @@ public:
 
     // A whole record, whose detail message is that text.
     ErrorInfo errorRecord(int code, std::string_view text, int detail, int bufferSize = 1024) const;
-
-    // Runs a step of the toolkit's C++ on the context, which keeps its failure as the flat function
-    // `operation` would keep it, and returns the step's code: the one place where the storage layer
-    // and the manager's flows turn an ApiError into a code.
-    template <class Step>
-    int run(const char* operation, Step&& step) const {
-        return cltk::apiCall(context_, operation, [&] { step(*context_); });
-    }
 
     // Loads a card library or a token driver, in place of one that is still loaded.
     int loadLibrary(const std::string& path) const;
@@ -60,9 +108,21 @@ public:
     int openSession(const TokenSlot& slot, const ByteString& pin,
                     const std::string& driverPath) const;
 
-    // Calls a CLTK_CERT_Get... function with a buffer of that size; a failure leaves `text` alone.
-    using TextGetter = int(CLTK_API_CTX*, int, char*);
-    int readText(TextGetter* getter, int bufferSize, std::string& text) const;
+    // The steps that several of the manager's classes take.
+    int setConfigFile(const std::string& path) const;
+    int loadCertificate(ByteView certificate) const;
+    int unloadCertificate() const;
+    int hash(int algorithm, ByteView data, ByteString& digest) const;
+    // Without a certificate: the root of the last validation.
+    int rootCertificate(ByteView certificate, ByteString& root) const;
+    int addTrustedRoot(ByteView root) const;
+    int setValidationScope(int scope, int revocationMode) const;
+    // Without policies, and with an unsigned OCSP request.
+    int verify(ByteView certificate, int type) const;
+
+    // Reads a field as its flat getter with a buffer of that size did: a text that the buffer
+    // would not hold fails there, and a failure leaves `text` alone.
+    int readText(const CertField& field, int bufferSize, std::string& text) const;
     int readValidity(std::string& notBefore, std::string& notAfter) const;
 
     int readCertificate(const std::string& path, ByteString& certificate) const;
@@ -70,5 +130,22 @@ public:
 private:
     CLTK_API_CTX* context_ = nullptr;
 };
+
+template <class Step>
+int ToolkitContext::run(const char* operation, Step&& step) const {
+    if (!context_) {
+        return cltk::kErrNoContext;
+    }
+    cltk::clearApiError(*context_);
+    try {
+        step(*context_);
+        return cltk::kOk;
+    } catch (const cltk::ValidationVerdict& verdict) {
+        cltk::setApiError(*context_, verdict.responderText() ? nullptr : operation, verdict);
+        return verdict.code();
+    } catch (const std::exception&) {
+        return cltk::storeCurrentException(*context_, operation);
+    }
+}
 
 }  // namespace keystead

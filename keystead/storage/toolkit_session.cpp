@@ -1,10 +1,8 @@
 #include "keystead/storage/toolkit_session.h"
 
-#include <array>
 #include <system_error>
 
 #include "keystead/cltk/cert.h"
-#include "keystead/cltk/crypt.h"
 #include "keystead/cltk/media/store.h"
 #include "keystead/cltk/prikey.h"
 #include "keystead/cltk/util.h"
@@ -16,20 +14,13 @@ namespace keystead {
 namespace {
 
 using namespace storage;
-using cltk::Input;
-using cltk::Into;
+namespace fields = cert_fields;
 
 constexpr int kMessageSize = 2048;
 constexpr int kNameSize = 512;
 constexpr int kLongTextSize = 1024;
 constexpr int kUsageSize = 128;
 constexpr int kShortTextSize = 64;
-
-// A blank in the buffer asks for blanks between the arcs, the form of the display-name tables.
-int getPolicyWithBlanks(CLTK_API_CTX* ctx, int size, char* buffer) {
-    buffer[0] = ' ';
-    return CLTK_CERT_GetCertPolicy(ctx, size, buffer);
-}
 
 }  // namespace
 
@@ -61,50 +52,49 @@ int CToolkitSession::SetConfFile(const std::string& path) {
             return result;
         }
     }
-    return check(CLTK_API_SetConfFile(context_, path.c_str()), kConfigFileNotSet);
+    return check(context_.setConfigFile(path), kConfigFileNotSet);
 }
 
 int CToolkitSession::LoadCert(ByteView certificate) {
-    return check(CLTK_CERT_Load(context_, Input(certificate)), kMalformedCert);
+    return check(context_.loadCertificate(certificate), kMalformedCert);
 }
 
 int CToolkitSession::FreeCert() {
-    lastResult_ = CLTK_CERT_Unload(context_);
+    lastResult_ = context_.unloadCertificate();
     return kSuccess;
 }
 
 int CToolkitSession::GetSubjectName(std::string& dn) {
-    return check(context_.readText(CLTK_CERT_GetSubjectName, kNameSize, dn), kNoSubject);
+    return check(context_.readText(fields::kSubjectName, kNameSize, dn), kNoSubject);
 }
 
 int CToolkitSession::GetIssuerName(std::string& dn) {
-    return check(context_.readText(CLTK_CERT_GetIssuerName, kNameSize, dn), kNoIssuer);
+    return check(context_.readText(fields::kIssuerName, kNameSize, dn), kNoIssuer);
 }
 
 int CToolkitSession::GetSubjectAltName(std::string& name) {
-    return check(context_.readText(CLTK_CERT_GetSubjectAltName, kNameSize, name), kNoSubject);
+    return check(context_.readText(fields::kSubjectAltName, kNameSize, name), kNoSubject);
 }
 
 int CToolkitSession::GetCertPolicy(std::string& text) {
-    return check(context_.readText(getPolicyWithBlanks, kLongTextSize, text), kNoPolicy);
+    return check(context_.readText(fields::kPolicies, kLongTextSize, text), kNoPolicy);
 }
 
 int CToolkitSession::GetPolicyID(std::string& oids) {
-    return check(context_.readText(CLTK_CERT_GetCertPolicy_PolicyID, kLongTextSize, oids),
-                 kNoPolicy);
+    return check(context_.readText(fields::kPolicyIds, kLongTextSize, oids), kNoPolicy);
 }
 
 int CToolkitSession::GetVersion(int& version) {
-    return check(CLTK_CERT_GetVersion(context_, &version), kNoVersion);
+    return guarded("CLTK_CERT_GetVersion", kNoVersion, Detail::Plain,
+                   [&](const CLTK_API_CTX& ctx) { version = cltk::loadedVersion(ctx); });
 }
 
 int CToolkitSession::GetSerialNum(std::string& serial) {
-    return check(context_.readText(CLTK_CERT_GetSerialNum, kShortTextSize, serial),
-                 kNoSerialNumber);
+    return check(context_.readText(fields::kSerialNumber, kShortTextSize, serial), kNoSerialNumber);
 }
 
 int CToolkitSession::GetSignatureAlgorithm(std::string& name) {
-    return check(context_.readText(CLTK_CERT_GetSignatureAlgorithm, kShortTextSize, name),
+    return check(context_.readText(fields::kSignatureAlgorithm, kShortTextSize, name),
                  kNoSignatureAlgorithm);
 }
 
@@ -113,29 +103,28 @@ int CToolkitSession::GetValidity(std::string& notBefore, std::string& notAfter) 
 }
 
 int CToolkitSession::GetPubKey(std::string& algorithm, std::string& key) {
-    constexpr size_t kAlgorithmSize = 50;
-    std::array<char, kAlgorithmSize> name{};
-    std::array<char, kLongTextSize> digits{};
-    const int result = check(
-        CLTK_CERT_GetPubKey(context_, name.data(), kLongTextSize, digits.data()), kNoPublicKey);
-    if (result == kSuccess) {
-        algorithm = name.data();
-        key = digits.data();
-    }
-    return result;
+    // The sizes of the flat getter's fields.
+    constexpr size_t kAlgorithmLength = 49;
+    return guarded("CLTK_CERT_GetPubKey", kNoPublicKey, Detail::Plain,
+                   [&](const CLTK_API_CTX& ctx) {
+                       cltk::PublicKeyTexts read = cltk::loadedPublicKey(ctx);
+                       requireRoom(read.hex, kLongTextSize, "pszPubKey");
+                       algorithm = read.algorithm.substr(0, kAlgorithmLength);
+                       key = std::move(read.hex);
+                   });
 }
 
 int CToolkitSession::GetCRLDP(std::string& text) {
-    return check(context_.readText(CLTK_CERT_GetCRLDP, kLongTextSize, text),
+    return check(context_.readText(fields::kCrlDistributionPoints, kLongTextSize, text),
                  kNoCrlDistributionPoint);
 }
 
 int CToolkitSession::GetKeyUsage(std::string& text) {
-    return check(context_.readText(CLTK_CERT_GetKeyUsage, kUsageSize, text), kNoKeyUsage);
+    return check(context_.readText(fields::kKeyUsage, kUsageSize, text), kNoKeyUsage);
 }
 
 int CToolkitSession::GetExtKeyUsage(std::string& text) {
-    return check(context_.readText(CLTK_CERT_GetExtKeyUsage, kUsageSize, text), kNoKeyUsage);
+    return check(context_.readText(fields::kExtendedKeyUsage, kUsageSize, text), kNoKeyUsage);
 }
 
 int CToolkitSession::matchIssuer(int caMask, bool& selected) {
@@ -154,38 +143,36 @@ int CToolkitSession::matchIssuer(int caMask, bool& selected) {
 }
 
 int CToolkitSession::ViewCert(ByteView certificate, std::string& text) {
-    // An ordinary certificate's text is several kilobytes long.
-    constexpr int kDisplaySize = 64 << 10;
-    std::vector<char> buffer(kDisplaySize);
-    const int result =
-        check(CLTK_UNI_ViewCert(context_, Input(certificate), kDisplaySize, buffer.data()),
-              kMalformedCert, Detail::ToolkitCode);
-    if (result == kSuccess) {
-        text = buffer.data();
-    }
-    return result;
+    // The flat call's buffer, which an ordinary certificate's text of several kilobytes fits.
+    constexpr size_t kDisplaySize = 64 << 10;
+    return guarded("CLTK_UNI_ViewCert", kMalformedCert, Detail::ToolkitCode, [&](CLTK_API_CTX&) {
+        std::string display = cltk::certificateText(certificate);
+        requireRoom(display, kDisplaySize, "pszDisplay");
+        text = std::move(display);
+    });
 }
 
 int CToolkitSession::Hash(int algorithm, ByteView data, ByteString& digest) {
-    return check(CLTK_CRYPT_Hash(context_, algorithm, Input(data), Into(digest)), kHashFailed);
+    return check(context_.hash(algorithm, data, digest), kHashFailed);
 }
 
 int CToolkitSession::GetVIDRandom(ByteView key, ByteString& random) {
-    return check(CLTK_VID_GetRandomFromPriKey(context_, Input(key), Into(random)), kKeyNotRead,
-                 Detail::ToolkitCode);
+    return guarded("CLTK_VID_GetRandomFromPriKey", kKeyNotRead, Detail::ToolkitCode,
+                   [&](CLTK_API_CTX&) { random = cltk::identityRandomOf(key); });
 }
 
 int CToolkitSession::EncryptPriKey(int cipher, const ByteString& password, ByteView key,
                                    ByteString& encrypted) {
-    return check(
-        CLTK_PRIKEY_Encrypt(context_, cipher, password.c_str(), Input(key), Into(encrypted)),
-        kKeyNotEncrypted, Detail::ToolkitCode);
+    return guarded(
+        "CLTK_PRIKEY_Encrypt", kKeyNotEncrypted, Detail::ToolkitCode,
+        [&](CLTK_API_CTX&) { encrypted = cltk::encryptPrivateKey(cipher, password.c_str(), key); });
 }
 
 int CToolkitSession::DecryptPriKey(const ByteString& password, ByteView encrypted,
                                    ByteString& key) {
-    return check(CLTK_PRIKEY_Decrypt(context_, password.c_str(), Input(encrypted), Into(key)),
-                 kKeyNotDecrypted, Detail::ToolkitCode);
+    return guarded(
+        "CLTK_PRIKEY_Decrypt", kKeyNotDecrypted, Detail::ToolkitCode,
+        [&](CLTK_API_CTX&) { key = cltk::decryptPrivateKey(password.c_str(), encrypted); });
 }
 
 int CToolkitSession::GetWinStoreCertCount(const std::string& issuerCn) {

@@ -97,6 +97,11 @@ private:
     enum class Detail { Plain, ToolkitCode };
 
     int check(int toolkitResult, int code, Detail detail = Detail::Plain);
+    // Runs a step of the toolkit on the context; its failure becomes `code`.
+    template <class Step>
+    int guarded(const char* operation, int code, Detail detail, Step&& step) {
+        return check(context_.run(operation, step), code, detail);
+    }
     int fail(int code, int detail);
     int loadCardLibrary(const std::string& path);
     int unloadLibrary();

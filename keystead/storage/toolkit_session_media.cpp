@@ -154,7 +154,7 @@ int CToolkitSession::readTokenCert(int index, TokenCertInfo& record) {
         });
     }
     if (result == cltk::kOk) {
-        result = CLTK_CERT_Load(context_, Input(record.certificate));
+        result = context_.loadCertificate(record.certificate);
     }
     if (result != cltk::kOk) {
         return fail(kCertNotRead, result);
@@ -169,7 +169,7 @@ int CToolkitSession::readTokenCert(int index, TokenCertInfo& record) {
     optional(context_.run(cltk::operation::kPkcs11ReadRandomForVID, [&](CLTK_API_CTX& context) {
         record.random = cltk::readTokenRandom(context, record.keyId.view());
     }));
-    optional(context_.readText(CLTK_CERT_GetSerialNum, kSerialSize, record.serialNumber));
+    optional(context_.readText(cert_fields::kSerialNumber, kSerialSize, record.serialNumber));
     optional(context_.readValidity(record.notBefore, record.notAfter));
     return kSuccess;
 }

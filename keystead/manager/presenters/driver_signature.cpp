@@ -60,11 +60,11 @@ std::optional<NationalRoots> readRoots(const ToolkitContext& context, const CStr
             warn("저장매체에서 최상위기관 인증서를 읽는데 실패하였습니다."_ko, context);
             return std::nullopt;
         }
-        if (CLTK_CERT_Load(context, cltk::Input(root)) != cltk::kOk) {
+        if (context.loadCertificate(root.view()) != cltk::kOk) {
             warn("최상위기관 인증서를 정보를 읽는데 실패하였습니다."_ko, context);
             return std::nullopt;
         }
-        if (context.readText(CLTK_CERT_GetSubjectName, kDnBufferSize, subject) != cltk::kOk) {
+        if (context.readText(cert_fields::kSubjectName, kDnBufferSize, subject) != cltk::kOk) {
             warn("최상위기관 인증서 DN을 가져오는데 실패하였습니다."_ko, context);
             return std::nullopt;
         }
