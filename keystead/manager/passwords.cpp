@@ -97,14 +97,14 @@ void CCertIssueManagement::VerifyCertNCheckVID(const char* identityNumber) {
     const LoggedStep logged("VerifyCertNCheckVID");
     if (cert_.medium != kMediaToken) {
         ByteString random;
-        if (const int code = context_.run("CLTK_VID_GetRandomFromPriKey", [&](CLTK_API_CTX&) {
-                random = cltk::identityRandomOf(cert_.signKey);
-            })) {
+        if (const int code = context_.run(
+                cltk::operation::kVidGetRandomFromPriKey,
+                [&](CLTK_API_CTX&) { random = cltk::identityRandomOf(cert_.signKey); })) {
             fail(toolkitCause(code));
         }
         cert_.vidRandom = std::move(random);
     }
-    if (const int code = context_.run("CLTK_VID_Verify", [&](CLTK_API_CTX&) {
+    if (const int code = context_.run(cltk::operation::kVidVerify, [&](CLTK_API_CTX&) {
             cltk::requireIdentity(cert_.signCert, cert_.vidRandom, identityNumber);
         })) {
         fail(toolkitCause(code));

@@ -27,8 +27,6 @@ namespace keystead {
 namespace {
 
 using namespace storage;
-using cltk::Input;
-using cltk::Into;
 using cltk::kOk;
 
 constexpr std::string_view kRootConfigFile = "Quillmark.conf";
@@ -290,7 +288,7 @@ int CRootCertProcess::installIfVouchedFor(const ByteString& root, const ByteStri
                                           bool isNewer, std::string& text) {
     WriteClientLog("=== GetRootCert Step4(CTL) ===");
     bool isListed = false;
-    const int checked = context_.run("CLTK_UTIL_IsTrustCert", [&](CLTK_API_CTX& ctx) {
+    const int checked = context_.run(cltk::operation::kUtilIsTrustCert, [&](CLTK_API_CTX& ctx) {
         isListed = cltk::isTrustedBy(ctx, trusted, root);
     });
     if (const int result =
@@ -319,7 +317,7 @@ int CRootCertProcess::FindCACertFile(const std::string& caDn, std::string_view c
         if (readCertificate(path, certificate, subject) != kOk) {
             break;
         }
-        const int compared = context_.run("CLTK_UTIL_CompareDN", [&](CLTK_API_CTX&) {
+        const int compared = context_.run(cltk::operation::kUtilCompareDN, [&](CLTK_API_CTX&) {
             cltk::requireSameDn(subject.c_str(), caDn.c_str());
         });
         if (compared == kOk) {

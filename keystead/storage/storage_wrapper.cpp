@@ -14,7 +14,6 @@
 namespace keystead {
 
 using namespace storage;
-using cltk::Input;
 
 CStorageWrapper::CStorageWrapper(std::string programFolder)
     : programFolder_(std::move(programFolder)), context_(programFolder_) {

@@ -17,8 +17,6 @@ namespace keystead {
 namespace {
 
 using namespace storage;
-using cltk::Input;
-using cltk::Into;
 
 // The spelling in which the loaded pairs are written.
 constexpr std::string_view kLoadedKmPrefix = "Km";
@@ -156,7 +154,7 @@ int CStorageWrapper::WriteDiskCertPairs(const std::string& folder, const ByteStr
              {std::pair{&sets.prefixes, &prefix}, std::pair{&sets.certificates, &pair.certificate},
               std::pair{&sets.keys, &pair.key}}) {
             const auto take = [&](CLTK_API_CTX&) { *entry = cltk::objectAt(*set, index); };
-            if (const int result = context_.run("CLTK_UTIL_GetObject", take)) {
+            if (const int result = context_.run(cltk::operation::kUtilGetObject, take)) {
                 return noting(result, kCertNotWritten);
             }
         }

@@ -103,41 +103,42 @@ int ToolkitContext::openSession(const TokenSlot& slot, const ByteString& pin,
 }
 
 int ToolkitContext::setConfigFile(const std::string& path) const {
-    return run("CLTK_API_SetConfFile",
+    return run(cltk::operation::kApiSetConfFile,
                [&](CLTK_API_CTX& ctx) { cltk::setConfigFile(ctx, path.c_str()); });
 }
 
 int ToolkitContext::loadCertificate(ByteView certificate) const {
-    return run("CLTK_CERT_Load",
+    return run(cltk::operation::kCertLoad,
                [&](CLTK_API_CTX& ctx) { cltk::loadCertificate(ctx, certificate); });
 }
 
 int ToolkitContext::unloadCertificate() const {
-    return run("CLTK_CERT_Unload", cltk::unloadCertificate);
+    return run(cltk::operation::kCertUnload, cltk::unloadCertificate);
 }
 
 int ToolkitContext::hash(int algorithm, ByteView data, ByteString& digest) const {
-    return run("CLTK_CRYPT_Hash", [&](CLTK_API_CTX&) { digest = cltk::digestOf(algorithm, data); });
+    return run(cltk::operation::kCryptHash,
+               [&](CLTK_API_CTX&) { digest = cltk::digestOf(algorithm, data); });
 }
 
 int ToolkitContext::rootCertificate(ByteView certificate, ByteString& root) const {
-    return run("CLTK_UTIL_GetRootCert",
+    return run(cltk::operation::kUtilGetRootCert,
                [&](CLTK_API_CTX& ctx) { root = cltk::rootCertificateOf(ctx, certificate); });
 }
 
 int ToolkitContext::addTrustedRoot(ByteView root) const {
-    return run("CLTK_CERT_AddTrustedCert",
+    return run(cltk::operation::kCertAddTrustedCert,
                [&](CLTK_API_CTX& ctx) { cltk::addTrustedRoot(ctx, root); });
 }
 
 int ToolkitContext::setValidationScope(int scope, int revocationMode) const {
-    return run("CLTK_CERT_SetVerifyEnv1", [&](CLTK_API_CTX& ctx) {
+    return run(cltk::operation::kCertSetVerifyEnv1, [&](CLTK_API_CTX& ctx) {
         cltk::setValidationScope(ctx, scope, revocationMode, "");
     });
 }
 
 int ToolkitContext::verify(ByteView certificate, int type) const {
-    return run("CLTK_CERT_Verify",
+    return run(cltk::operation::kCertVerify,
                [&](CLTK_API_CTX& ctx) { cltk::verifyCertificate(ctx, certificate, type, ""); });
 }
 
@@ -153,7 +154,7 @@ int ToolkitContext::readText(const CertField& field, int bufferSize, std::string
 int ToolkitContext::readValidity(std::string& notBefore, std::string& notAfter) const {
     // The flat getter's fields hold this much of each time.
     constexpr size_t kTimeLength = 19;
-    return run("CLTK_CERT_GetValidity", [&](const CLTK_API_CTX& ctx) {
+    return run(cltk::operation::kCertGetValidity, [&](const CLTK_API_CTX& ctx) {
         const cltk::ValidityTexts validity = cltk::loadedValidity(ctx);
         notBefore = validity.notBefore.substr(0, kTimeLength);
         notAfter = validity.notAfter.substr(0, kTimeLength);

@@ -35,31 +35,31 @@ struct CertField {
 };
 
 namespace cert_fields {
-inline constexpr CertField kSubjectName{"CLTK_CERT_GetSubjectName", "pszSubjectName",
+inline constexpr CertField kSubjectName{cltk::operation::kCertGetSubjectName, "pszSubjectName",
                                         cltk::loadedSubjectName};
-inline constexpr CertField kIssuerName{"CLTK_CERT_GetIssuerName", "pszIssuerName",
+inline constexpr CertField kIssuerName{cltk::operation::kCertGetIssuerName, "pszIssuerName",
                                        cltk::loadedIssuerName};
-inline constexpr CertField kSubjectAltName{"CLTK_CERT_GetSubjectAltName", "pszSubAltName",
+inline constexpr CertField kSubjectAltName{cltk::operation::kCertGetSubjectAltName, "pszSubAltName",
                                            cltk::loadedSubjectAltName};
 // With blanks between the arcs, the form of the display-name tables.
 inline constexpr CertField kPolicies{
-    "CLTK_CERT_GetCertPolicy", "pszCertPolicy",
+    cltk::operation::kCertGetCertPolicy, "pszCertPolicy",
     [](const CLTK_API_CTX& ctx) { return cltk::loadedPolicies(ctx, ' '); }};
-inline constexpr CertField kPolicyIds{"CLTK_CERT_GetCertPolicy_PolicyID", "pszPolicyID",
+inline constexpr CertField kPolicyIds{cltk::operation::kCertGetCertPolicyPolicyID, "pszPolicyID",
                                       cltk::loadedPolicyIds};
-inline constexpr CertField kSerialNumber{"CLTK_CERT_GetSerialNum", "pszSerialNum",
+inline constexpr CertField kSerialNumber{cltk::operation::kCertGetSerialNum, "pszSerialNum",
                                          cltk::loadedSerialNumber};
-inline constexpr CertField kSignatureAlgorithm{"CLTK_CERT_GetSignatureAlgorithm", "pszSignAlg",
-                                               cltk::loadedSignatureAlgorithm};
-inline constexpr CertField kCrlDistributionPoints{"CLTK_CERT_GetCRLDP", "pszCRLDP",
+inline constexpr CertField kSignatureAlgorithm{cltk::operation::kCertGetSignatureAlgorithm,
+                                               "pszSignAlg", cltk::loadedSignatureAlgorithm};
+inline constexpr CertField kCrlDistributionPoints{cltk::operation::kCertGetCRLDP, "pszCRLDP",
                                                   cltk::loadedCrlDistributionPoints};
-inline constexpr CertField kKeyUsage{"CLTK_CERT_GetKeyUsage", "pszKeyUsage", cltk::loadedKeyUsage,
-                                     true};
-inline constexpr CertField kExtendedKeyUsage{"CLTK_CERT_GetExtKeyUsage", "pszExtKeyUsage",
+inline constexpr CertField kKeyUsage{cltk::operation::kCertGetKeyUsage, "pszKeyUsage",
+                                     cltk::loadedKeyUsage, true};
+inline constexpr CertField kExtendedKeyUsage{cltk::operation::kCertGetExtKeyUsage, "pszExtKeyUsage",
                                              cltk::loadedExtendedKeyUsage};
-inline constexpr CertField kAuthorityKeyId{"CLTK_CERT_GetAuthKeyID", "pszAKI",
+inline constexpr CertField kAuthorityKeyId{cltk::operation::kCertGetAuthKeyID, "pszAKI",
                                            cltk::loadedAuthorityKeyId};
-inline constexpr CertField kSubjectKeyId{"CLTK_CERT_GetSubKeyID", "pszSKI",
+inline constexpr CertField kSubjectKeyId{cltk::operation::kCertGetSubKeyID, "pszSKI",
                                          cltk::loadedSubjectKeyId};
 }  // namespace cert_fields
 

@@ -85,7 +85,7 @@ int CToolkitSession::GetPolicyID(std::string& oids) {
 }
 
 int CToolkitSession::GetVersion(int& version) {
-    return guarded("CLTK_CERT_GetVersion", kNoVersion, Detail::Plain,
+    return guarded(cltk::operation::kCertGetVersion, kNoVersion, Detail::Plain,
                    [&](const CLTK_API_CTX& ctx) { version = cltk::loadedVersion(ctx); });
 }
 
@@ -105,7 +105,7 @@ int CToolkitSession::GetValidity(std::string& notBefore, std::string& notAfter) 
 int CToolkitSession::GetPubKey(std::string& algorithm, std::string& key) {
     // The sizes of the flat getter's fields.
     constexpr size_t kAlgorithmLength = 49;
-    return guarded("CLTK_CERT_GetPubKey", kNoPublicKey, Detail::Plain,
+    return guarded(cltk::operation::kCertGetPubKey, kNoPublicKey, Detail::Plain,
                    [&](const CLTK_API_CTX& ctx) {
                        cltk::PublicKeyTexts read = cltk::loadedPublicKey(ctx);
                        requireRoom(read.hex, kLongTextSize, "pszPubKey");
@@ -145,11 +145,12 @@ int CToolkitSession::matchIssuer(int caMask, bool& selected) {
 int CToolkitSession::ViewCert(ByteView certificate, std::string& text) {
     // The flat call's buffer, which an ordinary certificate's text of several kilobytes fits.
     constexpr size_t kDisplaySize = 64 << 10;
-    return guarded("CLTK_UNI_ViewCert", kMalformedCert, Detail::ToolkitCode, [&](CLTK_API_CTX&) {
-        std::string display = cltk::certificateText(certificate);
-        requireRoom(display, kDisplaySize, "pszDisplay");
-        text = std::move(display);
-    });
+    return guarded(cltk::operation::kUniViewCert, kMalformedCert, Detail::ToolkitCode,
+                   [&](CLTK_API_CTX&) {
+                       std::string display = cltk::certificateText(certificate);
+                       requireRoom(display, kDisplaySize, "pszDisplay");
+                       text = std::move(display);
+                   });
 }
 
 int CToolkitSession::Hash(int algorithm, ByteView data, ByteString& digest) {
@@ -157,21 +158,21 @@ int CToolkitSession::Hash(int algorithm, ByteView data, ByteString& digest) {
 }
 
 int CToolkitSession::GetVIDRandom(ByteView key, ByteString& random) {
-    return guarded("CLTK_VID_GetRandomFromPriKey", kKeyNotRead, Detail::ToolkitCode,
+    return guarded(cltk::operation::kVidGetRandomFromPriKey, kKeyNotRead, Detail::ToolkitCode,
                    [&](CLTK_API_CTX&) { random = cltk::identityRandomOf(key); });
 }
 
 int CToolkitSession::EncryptPriKey(int cipher, const ByteString& password, ByteView key,
                                    ByteString& encrypted) {
     return guarded(
-        "CLTK_PRIKEY_Encrypt", kKeyNotEncrypted, Detail::ToolkitCode,
+        cltk::operation::kPrikeyEncrypt, kKeyNotEncrypted, Detail::ToolkitCode,
         [&](CLTK_API_CTX&) { encrypted = cltk::encryptPrivateKey(cipher, password.c_str(), key); });
 }
 
 int CToolkitSession::DecryptPriKey(const ByteString& password, ByteView encrypted,
                                    ByteString& key) {
     return guarded(
-        "CLTK_PRIKEY_Decrypt", kKeyNotDecrypted, Detail::ToolkitCode,
+        cltk::operation::kPrikeyDecrypt, kKeyNotDecrypted, Detail::ToolkitCode,
         [&](CLTK_API_CTX&) { key = cltk::decryptPrivateKey(password.c_str(), encrypted); });
 }
 

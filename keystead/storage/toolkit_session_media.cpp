@@ -8,7 +8,6 @@
 namespace keystead {
 
 using namespace storage;
-using cltk::Input;
 
 int CToolkitSession::ReadDiskCert(const std::string& path, ByteString& certificate) {
     return check(context_.readCertificate(path, certificate), kCertNotRead, Detail::ToolkitCode);
