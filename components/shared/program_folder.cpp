@@ -16,7 +16,7 @@ const std::string& programFolder() {
         keystead::LibrarySetup& setup = componentSetup();
         // A page need not name the own authority's policies for its certificates to be listed.
         setup.otherPolicyName = "일반"_ko;
-        return setup.programFolder = GetBaseFolder(BaseFolder::ProgramFiles) + "\\QMToolkit\\";
+        return setup.programFolder = GetBaseFolder(BaseFolder::Data) + "\\QMToolkit\\";
     }();
     return folder;
 }

@@ -57,7 +57,7 @@ int CCertIssueManagement::InitIssueManagement(const ManagerSetup& setup) {
         platform::hasParentComponent(setup.folderName)) {
         return kMgmtInitFailed;
     }
-    const std::string base = GetBaseFolder(BaseFolder::ProgramFiles);
+    const std::string base = GetBaseFolder(BaseFolder::Data);
     const std::string folder = base + "\\" + setup.folderName + "\\";
     if (!resolvesInside(base, folder)) {
         return kMgmtInitFailed;

@@ -33,11 +33,11 @@ constexpr std::string_view kRootConfigFile = "Quillmark.conf";
 constexpr int kDnSize = 512;
 
 std::string rootFolder() {
-    return inFolder(GetBaseFolder(BaseFolder::LocalLow), "NPKI\\KISA\\");
+    return inFolder(GetBaseFolder(BaseFolder::Home), "NPKI\\KISA\\");
 }
 
-std::string inProgramFiles(std::string_view folder) {
-    return inFolder(GetBaseFolder(BaseFolder::ProgramFiles), folder);
+std::string inDataFolder(std::string_view folder) {
+    return inFolder(GetBaseFolder(BaseFolder::Data), folder);
 }
 
 std::vector<std::string> certificateFiles(const std::string& folder) {
@@ -65,7 +65,7 @@ int confirmHashes(const std::vector<std::string>& hashes) {
 }  // namespace
 
 CRootCertProcess::CRootCertProcess()
-    : CRootCertProcess(inProgramFiles(kOwnCaName), kDefaultRootCount) {}
+    : CRootCertProcess(inDataFolder(kOwnCaName), kDefaultRootCount) {}
 
 CRootCertProcess::CRootCertProcess(std::string programFolder, int rootCount)
     : programFolder_(std::move(programFolder)), rootCount_(rootCount), context_(programFolder_) {
@@ -307,7 +307,7 @@ int CRootCertProcess::installIfVouchedFor(const ByteString& root, const ByteStri
 }
 
 std::vector<std::string> CRootCertProcess::caFiles(std::string_view caFolder) {
-    return certificateFiles(inProgramFiles(caFolder));
+    return certificateFiles(inDataFolder(caFolder));
 }
 
 int CRootCertProcess::FindCACertFile(const std::string& caDn, std::string_view caFolder) {
@@ -336,8 +336,8 @@ void CRootCertProcess::installCaCert(const Section& section, std::string_view ca
         return;
     }
     std::string path;
-    writeCertificate(inProgramFiles(caFolder), certificate, path);
-    WriteClientLogPair("szProgDir", inProgramFiles(caFolder));
+    writeCertificate(inDataFolder(caFolder), certificate, path);
+    WriteClientLogPair("szProgDir", inDataFolder(caFolder));
     WriteClientLogPair("bsTemp", path);
     writeToStore(certificate);
 }
@@ -357,7 +357,7 @@ int CRootCertProcess::InstallMyCaCert(std::string_view caFolder, std::string& te
 }
 
 int CRootCertProcess::DownloadCACerts(std::string_view caFolder, std::string& text) {
-    const std::string folder = inProgramFiles(caFolder);
+    const std::string folder = inDataFolder(caFolder);
     int written = 0;
     for (const Section& section :
          readSections(cltk::kConfigFileName, "CA_INFO",

@@ -25,14 +25,14 @@ bool selects(DriveList kind, const platform::Drive& drive) {
 }  // namespace
 
 std::string GetBaseFolder(BaseFolder kind) {
-    return platform::pathText(kind == BaseFolder::ProgramFiles ? platform::dataFolder()
-                                                               : platform::homeFolder());
+    return platform::pathText(kind == BaseFolder::Data ? platform::dataFolder()
+                                                       : platform::homeFolder());
 }
 
 std::vector<std::string> hardDiskBases() {
     std::vector<std::string> bases;
     for (const BaseFolder kind :
-         {BaseFolder::LocalLow, BaseFolder::NativeProgramFiles, BaseFolder::ProgramFiles}) {
+         {BaseFolder::Home, BaseFolder::HomeForSha1Pairs, BaseFolder::Data}) {
         if (const std::string base = GetBaseFolder(kind); std::ranges::count(bases, base) == 0) {
             bases.push_back(base);
         }
@@ -68,7 +68,7 @@ std::string MakeNPKIPathForDigest(std::string_view caName, std::string_view subj
                                   bool sha1, std::string_view driveRoot) {
     std::string root = "\\";
     if (medium == kMediaHardDisk) {
-        root = GetBaseFolder(sha1 ? BaseFolder::NativeProgramFiles : BaseFolder::LocalLow) + "\\";
+        root = GetBaseFolder(sha1 ? BaseFolder::HomeForSha1Pairs : BaseFolder::Home) + "\\";
     } else if (medium == kMediaRemovable && !driveRoot.empty()) {
         root = driveRoot;
     }

@@ -18,7 +18,7 @@ enum MediaType : int {
 };
 
 // The last two are both the user's home, where other Linux programs expect "NPKI".
-enum class BaseFolder { ProgramFiles = 0, LocalLow = 1, NativeProgramFiles = 2 };
+enum class BaseFolder { Data = 0, Home = 1, HomeForSha1Pairs = 2 };
 
 // Without a closing separator.
 std::string GetBaseFolder(BaseFolder kind);

@@ -58,9 +58,8 @@ std::optional<AuthorityRow> describe(CToolkitSession& session, ByteView certific
 
 std::vector<Authority> FillCAList(AuthorityWindow& window, CToolkitSession& session, bool roots) {
     const std::string folder =
-        roots
-            ? GetBaseFolder(BaseFolder::LocalLow) + "\\NPKI\\KISA\\"
-            : (GetBaseFolder(BaseFolder::ProgramFiles) + '\\').append(CRootCertProcess::kCaFolder);
+        roots ? GetBaseFolder(BaseFolder::Home) + "\\NPKI\\KISA\\"
+              : (GetBaseFolder(BaseFolder::Data) + '\\').append(CRootCertProcess::kCaFolder);
     CStrArray names;
     ListFiles(folder, "*.der", names);
 
