@@ -7,6 +7,7 @@
 
 #include "agent/core/memory_budget.h"
 #include "agent/core/module.h"
+#include "agent/modules/object_base.h"
 #include "common/strings.h"
 #include "common/trace_log.h"
 #include "platform/code_page.h"
@@ -28,7 +29,8 @@ struct Command {
     handler::Response (*handle)(Object& object, const handler::Request& request);
 };
 
-/// A module that is a table of commands over one command object. "getResult" is always there.
+/// A module that is a table of commands over one command object. "getResult" is always there. A
+/// handler's refusal is answered here, once, inside a response of code 0.
 template <typename Object>
 class CommandModule : public Module {
 public:
@@ -61,8 +63,14 @@ public:
             return getResult(request);
         }
         const auto* command = find(cmd);
-        return command ? run(*command, request)
-                       : handler::Response(handler::kNoHandler, "함수 포인터가 없음 : "_ko + cmd);
+        if (!command) {
+            return handler::Response(handler::kNoHandler, "함수 포인터가 없음 : "_ko + cmd);
+        }
+        try {
+            return run(*command, request);
+        } catch (const jxobject::CommandRefusal& refusal) {
+            return handler::makeSuccessResponse(refusal.answer());
+        }
     }
 
 protected:

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <exception>
 #include <string>
+#include <utility>
 
 #include "agent/core/response.h"
 
@@ -27,6 +29,19 @@ public:
 
 protected:
     Wrapper wrapper_;
+};
+
+/// A failure that the component reported, or a failed check, with the answer that tells the page:
+/// {"code": c, "errorMessage": text}. The command module answers it inside a response of code 0.
+class CommandRefusal final : public std::exception {
+public:
+    explicit CommandRefusal(Json::Value answer) : answer_(std::move(answer)) {}
+
+    [[nodiscard]] const char* what() const noexcept override { return "toolkit refusal"; }
+    [[nodiscard]] const Json::Value& answer() const { return answer_; }
+
+private:
+    Json::Value answer_;
 };
 
 /// The answer of a command that succeeded: {"code": 0, "data": data} inside a response of code 0.

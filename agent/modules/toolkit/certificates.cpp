@@ -21,7 +21,7 @@ Response getCertificateProperties(Object& object, const Request& request) {
     }
     object.prepare(request.getOptions(), Object::kSelected);
     if (const int status = object.toolkit().GetCertificate(kSigningPair); status != 0) {
-        ToolkitRefusal refusal = object.refusal(status);
+        CommandRefusal refusal = object.refusal(status);
         object.toolkit().ClearMemory2();
         throw refusal;
     }

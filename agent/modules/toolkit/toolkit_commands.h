@@ -6,7 +6,7 @@
 
 // The handlers of the module "QMToolkit", one file for each family of commands. A handler reads its
 // request's parameters once, in one place, and answers {"code": 0, "data": value}; a failure leaves
-// it as a ToolkitRefusal, which the module answers.
+// it as a CommandRefusal, which the command module answers.
 namespace jxobject::toolkit {
 
 using handler::Request;

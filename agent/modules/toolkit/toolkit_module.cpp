@@ -58,13 +58,4 @@ constexpr Command<Object> kCommands[] = {
 
 QMToolkitModule::QMToolkitModule() : CommandModule(kCommands) {}
 
-handler::Response QMToolkitModule::run(const Command<Object>& command,
-                                       const handler::Request& request) {
-    try {
-        return CommandModule::run(command, request);
-    } catch (const jxobject::ToolkitRefusal& refusal) {
-        return handler::makeSuccessResponse(refusal.answer());
-    }
-}
-
 }  // namespace jxmodule

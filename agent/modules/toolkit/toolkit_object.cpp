@@ -164,8 +164,8 @@ Json::Value QMToolkitObject::makeError(int code) {
     return handler::makeErrorValue(message, status);
 }
 
-ToolkitRefusal QMToolkitObject::refusal(int code) {
-    return ToolkitRefusal(makeError(code));
+CommandRefusal QMToolkitObject::refusal(int code) {
+    return CommandRefusal(makeError(code));
 }
 
 void QMToolkitObject::check(int status) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <exception>
 #include <functional>
 #include <string>
 
@@ -9,19 +8,6 @@
 #include "agent/modules/toolkit/toolkit_wrapper.h"
 
 namespace jxobject {
-
-/// A failure that the component reported, or a failed identity check, with the answer that tells
-/// the page: {"code": c, "errorMessage": text}. The module answers it inside a response of code 0.
-class ToolkitRefusal final : public std::exception {
-public:
-    explicit ToolkitRefusal(Json::Value answer) : answer_(std::move(answer)) {}
-
-    [[nodiscard]] const char* what() const noexcept override { return "toolkit refusal"; }
-    [[nodiscard]] const Json::Value& answer() const { return answer_; }
-
-private:
-    Json::Value answer_;
-};
 
 /// Makes the component forget the key, the selection and the products when the operation ends.
 class ClearMemoryGuard {
@@ -41,7 +27,7 @@ private:
 
 /// What the command handlers of the module "QMToolkit" share: the component, the steps that
 /// prepare it from a request's options, the check of its statuses and the description of
-/// certificates. A failed step or call throws ToolkitRefusal, with the answer read from the
+/// certificates. A failed step or call throws CommandRefusal, with the answer read from the
 /// component at once, before any guard clears it.
 class QMToolkitObject final : public CommandObject<QMToolkitObjectWraper> {
 public:
@@ -68,7 +54,7 @@ public:
     /// The product of a call that succeeded.
     std::string product(int status);
     /// The refusal of a code, its message read from the component.
-    ToolkitRefusal refusal(int code);
+    CommandRefusal refusal(int code);
 
     /// The 20 properties, "serialNumberDec" and "cert" of a certificate; never fails.
     Json::Value certificateProperties(const std::string& certificate);
