@@ -96,6 +96,10 @@ SOCKET_READ = "agent/core/tls_socket.h"
 FRAME = re.compile(r"^#(\d+)\s+(?:0x[0-9a-f]+ in )?(.+?) (?:\(.*\) )?at (\S+):(\d+)$")
 
 
+def found_files(frames):
+    return [file for _, file, _ in frames]
+
+
 class Stop:
     """One stop of a thread: its frames from the innermost out, each (function, file, line). A
     relative file is relative to the build tree that compiled it."""
@@ -103,8 +107,9 @@ class Stop:
     def __init__(self, kind, build):
         self.kind, self.build, self.frames = kind, build, []
 
-    def ours(self):
-        """The frames in our sources, from the outermost in."""
+    def ours(self, start=None):
+        """The frames in our sources, from the outermost in; from the first frame in the file
+        `start` if one is given."""
         found = []
         for function, path, line in reversed(self.frames):
             file = Path(path)
@@ -116,15 +121,12 @@ class Stop:
                 continue
             if relative.parts[0] != "build":
                 found.append((function, str(relative), int(line)))
-        return found
+        entered = found_files(found).index(start) if start in found_files(found) else 0
+        return found[entered:]
 
     def files(self, start=None):
-        """Our files in the order that the road first enters them, from the first frame in the
-        file `start` if one is given."""
-        files = [file for _, file, _ in self.ours()]
-        if start in files:
-            files = files[files.index(start):]
-        return list(dict.fromkeys(files))
+        """Our files in the order that the road first enters them."""
+        return list(dict.fromkeys(found_files(self.ours(start))))
 
 
 def stops_of(output, build):
@@ -188,7 +190,7 @@ def report(title, stop, frames, start=None):
     folders = list(dict.fromkeys(str(Path(file).parent) for file in files))
     print(f"{title}: {len(files)} files in {len(folders)} folders")
     if frames:
-        for function, file, line in stop.ours():
+        for function, file, line in stop.ours(start):
             print(f"    {file}:{line}  {function}")
     else:
         for file in files:
