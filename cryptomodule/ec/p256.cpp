@@ -390,7 +390,7 @@ bool isOrder(const Natural& order) {
 }
 
 Point multiplyBase(const Natural& scalar) {
-#if defined(__x86_64__)
+#if ZEVRA_P256_ADX
     if (cpu().adx) {
         return multiplyBaseWith<Adx>(scalar);
     }
@@ -399,7 +399,7 @@ Point multiplyBase(const Natural& scalar) {
 }
 
 Point sumWithBase(const Natural& k, const Natural& l, const Point& q) {
-#if defined(__x86_64__)
+#if ZEVRA_P256_ADX
     if (cpu().adx) {
         return sumWithBaseWith<Adx>(k, l, q);
     }
@@ -410,7 +410,7 @@ Point sumWithBase(const Natural& k, const Natural& l, const Point& q) {
 std::span<const Arithmetic> arithmetics() {
     static const Arithmetic all[] = {
         {"portable", Portable::multiply, Portable::square},
-#if defined(__x86_64__)
+#if ZEVRA_P256_ADX
         {"adx", Adx::multiply, Adx::square},
 #endif
     };
@@ -418,7 +418,7 @@ std::span<const Arithmetic> arithmetics() {
 }
 
 bool sumWithBaseHasX(const Natural& k, const Natural& l, const Point& q, const Natural& r) {
-#if defined(__x86_64__)
+#if ZEVRA_P256_ADX
     if (cpu().adx) {
         return sumWithBaseHasXWith<Adx>(k, l, q, r);
     }

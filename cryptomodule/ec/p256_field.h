@@ -93,7 +93,15 @@ inline Fe squarePortable(const Fe& a) {
     return reduce(t[0], t[1], t[2], t[3], {t[4], t[5], t[6], t[7]});
 }
 
-#if defined(__x86_64__)
+// The ADX multiplier's assembly needs twelve free registers, which an unoptimised build, with its
+// frame pointer and its values kept in memory, cannot give it.
+#if defined(__x86_64__) && defined(__OPTIMIZE__)
+#define ZEVRA_P256_ADX 1
+#else
+#define ZEVRA_P256_ADX 0
+#endif
+
+#if ZEVRA_P256_ADX
 // The reduction of t0 to t7 as in `reduce`, leaving the result in t4 to t7. Each round's q
 // is the lowest limb left, and the limbs move down one register name a round.
 #define P256_REDUCE_ASM             \
@@ -356,7 +364,7 @@ struct Portable {
     [[gnu::always_inline]] static Fe square(const Fe& a) { return detail::squarePortable(a); }
 };
 
-#if defined(__x86_64__)
+#if ZEVRA_P256_ADX
 struct Adx {
     [[gnu::always_inline]] static Fe multiply(const Fe& a, const Fe& b) {
         return detail::multiplyAdx(a, b);
