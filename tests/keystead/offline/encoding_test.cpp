@@ -1,0 +1,100 @@
+// The DER that the manager's kit writes for small structures, against what openssl's generator
+// writes from the same values.
+#include "keystead/cltk/pkcs11/layout.h"
+#include "keystead/kit/certificate.h"
+#include "keystead/kit/digest.h"
+#include "keystead/kit/error.h"
+#include "keystead/kit/key_derivation.h"
+#include "keystead/kit/lists.h"
+#include "tests/keystead/offline/toolkit.h"
+
+namespace test::offline {
+namespace {
+
+namespace kit = keystead::kit;
+
+// The DER that `openssl asn1parse -genconf` makes of `config`, whose value is in section "[v]".
+ByteString generated(const std::string& config) {
+    writeFile("generated.cnf", "asn1=SEQUENCE:v\n" + config);
+    openssl("asn1parse -genconf generated.cnf -noout -out generated.der");
+    return load("generated.der");
+}
+
+struct Row {
+    const char* structure;
+    std::function<ByteString()> written;
+    std::string config;
+};
+
+TEST(Encoding, SmallStructuresAreTheDerOfAnOutsideGenerator) {
+    const Holder holder = makeHolder("pinned", "-set_serial 0x8001");
+    const Row rows[] = {
+        {"digest algorithm", [] { return kit::digestAlgorithm(kit::Digest::Sha256); },
+         "[v]\nalgorithm=OID:sha256\nparameters=NULL\n"},
+        {"digest info",
+         [] { return kit::digestInfo(kit::Digest::Sha256, platform::asBytes("abc")); },
+         "[v]\nalgorithm=SEQUENCE:a\ndigest=FORMAT:HEX,OCTETSTRING:"
+         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n"
+         "[a]\nalgorithm=OID:sha256\nparameters=NULL\n"},
+        {"salt and iterations",
+         [] {
+             return kit::Stretching{fromHex("0102030405060708"), 2048}.encoding();
+         },
+         "[v]\nsalt=FORMAT:HEX,OCTETSTRING:0102030405060708\niterations=INTEGER:2048\n"},
+        {"salt and many iterations",
+         [] {
+             return kit::Stretching{ByteString(), 0x800000}.encoding();
+         },
+         "[v]\nsalt=OCTETSTRING:\niterations=INTEGER:0x800000\n"},
+        {"RSA public key",
+         [] {
+             return keystead::cltk::pkcs11::rsaPublicKey(fromHex("0000c102"), fromHex("010001"));
+         },
+         "[v]\nmodulus=INTEGER:0xC102\nexponent=INTEGER:0x010001\n"},
+        {"RSA public key of small numbers",
+         [] { return keystead::cltk::pkcs11::rsaPublicKey(fromHex("7f"), fromHex("00")); },
+         "[v]\nmodulus=INTEGER:0x7f\nexponent=INTEGER:0\n"},
+        {"issuer and serial number",
+         [&] { return kit::Certificate(holder.certificate).issuerAndSerialNumber(); },
+         "[v]\nissuer=SEQUENCE:name\nserial=INTEGER:0x8001\n"
+         "[name]\nc=SET:c\no=SET:o\ncn=SET:cn\n"
+         "[c]\nc=SEQUENCE:cv\n[cv]\ntype=OID:countryName\nvalue=PRINTABLESTRING:KR\n"
+         "[o]\no=SEQUENCE:ov\n[ov]\ntype=OID:organizationName\nvalue=UTF8:Test\n"
+         "[cn]\ncn=SEQUENCE:cnv\n[cnv]\ntype=OID:commonName\nvalue=UTF8:pinned\n"},
+        {"object set",
+         [] {
+             const ByteString objects[] = {fromHex("01"), ByteString(), fromHex("0203")};
+             return kit::makeObjectSet(objects);
+         },
+         "[v]\na=FORMAT:HEX,OCTETSTRING:01\nb=OCTETSTRING:\n"
+         "c=FORMAT:HEX,OCTETSTRING:0203\n"},
+        {"empty object set", [] { return kit::makeObjectSet({}); }, "[v]\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.structure);
+        EXPECT_EQ(row.written(), generated(row.config));
+    }
+}
+
+TEST(Encoding, SaltAndIterationsReadBackAndRefuseOtherShapes) {
+    const auto read = kit::Stretching::read(
+        generated("[v]\nsalt=FORMAT:HEX,OCTETSTRING:0a0b\niterations=INTEGER:2000000\n"));
+    EXPECT_EQ(read.salt, fromHex("0a0b"));
+    EXPECT_EQ(read.iterations, 2'000'000);
+    const char* refused[] = {
+        "[v]\nsalt=FORMAT:HEX,OCTETSTRING:0a0b\niterations=INTEGER:2000001\n",
+        "[v]\nsalt=FORMAT:HEX,OCTETSTRING:0a0b\niterations=INTEGER:0\n",
+        "[v]\nsalt=FORMAT:HEX,OCTETSTRING:0a0b\niterations=INTEGER:-1\n",
+        "[v]\nsalt=FORMAT:HEX,OCTETSTRING:0a0b\n",
+        "[v]\nsalt=FORMAT:HEX,OCTETSTRING:0a0b\niterations=INTEGER:1\nmore=NULL\n",
+        "[v]\nsalt=FORMAT:HEX,BITSTRING:0a0b\niterations=INTEGER:1\n",
+        "[v]\nsalt=FORMAT:HEX,OCTETSTRING:0a0b\niterations=ENUMERATED:1\n",
+    };
+    for (const char* config : refused) {
+        SCOPED_TRACE(config);
+        EXPECT_THROW(kit::Stretching::read(generated(config)), kit::Error);
+    }
+}
+
+}  // namespace
+}  // namespace test::offline
