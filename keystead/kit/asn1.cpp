@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include <openssl/asn1t.h>
+#include <openssl/bn.h>
 #include <openssl/objects.h>
 
 #include "keystead/kit/der.h"
@@ -63,6 +64,46 @@ std::vector<ByteString> encodeEach(const STACK_OF(ASN1_TYPE) * values) {
         encodings.push_back(encode(value));
     }
     return encodings;
+}
+
+Value<ASN1_OBJECT> object(std::string_view dotted) {
+    return Value<ASN1_OBJECT>(
+        check(OBJ_txt2obj(std::string(dotted).c_str(), 1), "not an object identifier"),
+        Deleter{ASN1_ITEM_rptr(ASN1_OBJECT)});
+}
+
+Value<X509_ALGOR> algorithm(std::string_view dotted, ByteView parameters) {
+    auto result = create<X509_ALGOR>(ASN1_ITEM_rptr(X509_ALGOR));
+    ASN1_OBJECT_free(result->algorithm);
+    result->algorithm = object(dotted).release();
+    if (!parameters.empty()) {
+        result->parameter = decode<ASN1_TYPE>(ASN1_ITEM_rptr(ASN1_ANY), parameters).release();
+    }
+    return result;
+}
+
+void setAlgorithmWithNull(X509_ALGOR* algorithm, std::string_view dotted) {
+    auto identifier = object(dotted);
+    check(X509_ALGOR_set0(algorithm, identifier.get(), V_ASN1_NULL, nullptr),
+          "cannot encode an algorithm");
+    static_cast<void>(identifier.release());
+}
+
+Value<X509_ALGOR> algorithmWithNull(std::string_view dotted) {
+    auto result = create<X509_ALGOR>(ASN1_ITEM_rptr(X509_ALGOR));
+    setAlgorithmWithNull(result.get(), dotted);
+    return result;
+}
+
+void setBytes(ASN1_STRING* string, ByteView bytes) {
+    check(ASN1_STRING_set(string, bytes.data(), intSize(bytes.size())), "out of memory");
+}
+
+Value<ASN1_INTEGER> unsignedInteger(ByteView bigEndian) {
+    const Handle<BIGNUM, BN_free> number(
+        check(BN_bin2bn(bigEndian.data(), intSize(bigEndian.size()), nullptr), "out of memory"));
+    return Value<ASN1_INTEGER>(check(BN_to_ASN1_INTEGER(number.get(), nullptr), "out of memory"),
+                               Deleter{ASN1_ITEM_rptr(ASN1_INTEGER)});
 }
 
 ByteView view(const ASN1_STRING* string) {

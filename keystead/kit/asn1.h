@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <openssl/asn1.h>
+#include <openssl/x509.h>
 
 #include "keystead/kit/byte_string.h"
 #include "keystead/kit/openssl.h"
@@ -39,6 +41,17 @@ ByteString encode(const ASN1_ITEM* item, const void* value);
 ByteString encode(const ASN1_TYPE* value);
 // Each element's encoding; none for a null stack.
 std::vector<ByteString> encodeEach(const STACK_OF(ASN1_TYPE) * values);
+
+// An object identifier from dotted decimal.
+Value<ASN1_OBJECT> object(std::string_view dotted);
+// An AlgorithmIdentifier; `parameters` is an encoding, and none when empty.
+Value<X509_ALGOR> algorithm(std::string_view dotted, ByteView parameters = {});
+// The same with NULL parameters.
+Value<X509_ALGOR> algorithmWithNull(std::string_view dotted);
+void setAlgorithmWithNull(X509_ALGOR* algorithm, std::string_view dotted);
+void setBytes(ASN1_STRING* string, ByteView bytes);
+// The INTEGER of a big-endian magnitude; leading zero bytes do not count.
+Value<ASN1_INTEGER> unsignedInteger(ByteView bigEndian);
 
 // The content bytes of any string type, valid as long as the string.
 ByteView view(const ASN1_STRING* string);

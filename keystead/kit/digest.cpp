@@ -3,8 +3,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "keystead/kit/asn1.h"
 #include "keystead/kit/cipher.h"
-#include "keystead/kit/der.h"
 #include "keystead/kit/national_algorithms.h"
 #include "keystead/kit/openssl.h"
 #include "platform/code_table.h"
@@ -45,7 +45,7 @@ Digest digestByOid(Oid oid) {
 }
 
 ByteString digestAlgorithm(Digest kind) {
-    return der::algorithm(digestOid(kind), der::null());
+    return asn1::encode(ASN1_ITEM_rptr(X509_ALGOR), asn1::algorithmWithNull(digestOid(kind)).get());
 }
 
 ByteString digest(Digest kind, ByteView data) {
@@ -62,7 +62,13 @@ ByteString digest(Digest kind, ByteView data) {
 }
 
 ByteString digestInfo(Digest kind, ByteView data) {
-    return der::sequence({digestAlgorithm(kind), der::octetString(digest(kind, data))});
+    const auto info = asn1::create<X509_SIG>(ASN1_ITEM_rptr(X509_SIG));
+    X509_ALGOR* algorithm = nullptr;
+    ASN1_OCTET_STRING* value = nullptr;
+    X509_SIG_getm(info.get(), &algorithm, &value);
+    asn1::setAlgorithmWithNull(algorithm, digestOid(kind));
+    asn1::setBytes(value, digest(kind, data));
+    return asn1::encode(ASN1_ITEM_rptr(X509_SIG), info.get());
 }
 
 ByteString hmac(Digest kind, ByteView key, ByteView data) {
@@ -79,7 +85,7 @@ ByteString desMac(ByteView key, ByteView data) {
     constexpr size_t kBlock = 8;
     require(key.size() >= kBlock, "the key is too short");
     const CipherKey des{Cipher::Des, ByteString(key.first(kBlock)), ByteString::zeros(kBlock)};
-    const auto padded = der::concat({data, ByteString::zeros(kBlock - data.size() % kBlock)});
+    const auto padded = ByteString(data) + ByteString::zeros(kBlock - data.size() % kBlock);
     return ByteString(encrypt(des, padded, Padding::None).view().last(kBlock));
 }
 

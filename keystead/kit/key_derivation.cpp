@@ -3,8 +3,9 @@
 #include <openssl/core_names.h>
 #include <openssl/kdf.h>
 #include <openssl/params.h>
+#include <openssl/x509.h>
 
-#include "keystead/kit/der.h"
+#include "keystead/kit/asn1.h"
 #include "keystead/kit/openssl.h"
 
 namespace keystead::kit {
@@ -37,26 +38,36 @@ ByteString derive(const char* function, Digest kind, OSSL_PARAM variant, ByteVie
     return key;
 }
 
-}  // namespace
-
-Stretching Stretching::read(ByteView encodedSalt, ByteView encodedCount) {
-    Stretching result{der::readOctetString(encodedSalt), der::readInteger(encodedCount)};
+Stretching checked(const ASN1_OCTET_STRING* salt, const ASN1_INTEGER* count) {
+    Stretching result{ByteString(asn1::view(salt)), asn1::numberOf(count)};
     require(result.iterations >= 1 && result.iterations <= kMostIterations,
             "unreasonable iteration count");
     return result;
 }
 
+}  // namespace
+
+Stretching Stretching::read(ByteView encodedSalt, ByteView encodedCount) {
+    const auto salt =
+        asn1::decode<ASN1_OCTET_STRING>(ASN1_ITEM_rptr(ASN1_OCTET_STRING), encodedSalt);
+    const auto count = asn1::decode<ASN1_INTEGER>(ASN1_ITEM_rptr(ASN1_INTEGER), encodedCount);
+    return checked(salt.get(), count.get());
+}
+
 Stretching Stretching::read(ByteView encoding) {
-    const auto fields = der::readFields(encoding, 2, 2);
-    return read(fields[0], fields[1]);
+    const auto decoded = asn1::decode<PBEPARAM>(ASN1_ITEM_rptr(PBEPARAM), encoding);
+    return checked(decoded->salt, decoded->iter);
 }
 
 ByteString Stretching::encoding() const {
-    return der::sequence({der::octetString(salt), der::integer(iterations)});
+    const auto encoded = asn1::create<PBEPARAM>(ASN1_ITEM_rptr(PBEPARAM));
+    asn1::setBytes(encoded->salt, salt);
+    check(ASN1_INTEGER_set_int64(encoded->iter, iterations), "cannot encode an integer");
+    return asn1::encode(ASN1_ITEM_rptr(PBEPARAM), encoded.get());
 }
 
 ByteString pbkdf1(Digest kind, ByteView password, const Stretching& stretching) {
-    ByteString key = der::concat({password, stretching.salt});
+    ByteString key = ByteString(password) + stretching.salt;
     for (int64_t i = 0; i < stretching.iterations; ++i) {
         key = digest(kind, key);
     }
