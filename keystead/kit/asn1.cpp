@@ -99,11 +99,10 @@ void setBytes(ASN1_STRING* string, ByteView bytes) {
     check(ASN1_STRING_set(string, bytes.data(), intSize(bytes.size())), "out of memory");
 }
 
-Value<ASN1_INTEGER> unsignedInteger(ByteView bigEndian) {
+void setUnsignedInteger(ASN1_INTEGER* integer, ByteView bigEndian) {
     const Handle<BIGNUM, BN_free> number(
         check(BN_bin2bn(bigEndian.data(), intSize(bigEndian.size()), nullptr), "out of memory"));
-    return Value<ASN1_INTEGER>(check(BN_to_ASN1_INTEGER(number.get(), nullptr), "out of memory"),
-                               Deleter{ASN1_ITEM_rptr(ASN1_INTEGER)});
+    check(BN_to_ASN1_INTEGER(number.get(), integer), "out of memory");
 }
 
 ByteView view(const ASN1_STRING* string) {

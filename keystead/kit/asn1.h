@@ -50,8 +50,8 @@ Value<X509_ALGOR> algorithm(std::string_view dotted, ByteView parameters = {});
 Value<X509_ALGOR> algorithmWithNull(std::string_view dotted);
 void setAlgorithmWithNull(X509_ALGOR* algorithm, std::string_view dotted);
 void setBytes(ASN1_STRING* string, ByteView bytes);
-// The INTEGER of a big-endian magnitude; leading zero bytes do not count.
-Value<ASN1_INTEGER> unsignedInteger(ByteView bigEndian);
+// Sets an INTEGER to a big-endian magnitude; leading zero bytes do not count.
+void setUnsignedInteger(ASN1_INTEGER* integer, ByteView bigEndian);
 
 // The content bytes of any string type, valid as long as the string.
 ByteView view(const ASN1_STRING* string);

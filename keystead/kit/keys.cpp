@@ -1,5 +1,6 @@
 #include "keystead/kit/keys.h"
 
+#include <openssl/asn1t.h>
 #include <openssl/dsa.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -10,7 +11,19 @@
 namespace keystead::kit {
 namespace {
 
-using EvpKey = Handle<EVP_PKEY, EVP_PKEY_free>;
+struct RawRsaPublicKey {
+    ASN1_INTEGER* modulus;
+    ASN1_INTEGER* exponent;
+};
+
+// clang-format off
+ASN1_SEQUENCE(RawRsaPublicKey) = {
+    ASN1_SIMPLE(RawRsaPublicKey, modulus, ASN1_INTEGER),
+    ASN1_SIMPLE(RawRsaPublicKey, exponent, ASN1_INTEGER),
+} ASN1_SEQUENCE_END(RawRsaPublicKey)
+    // clang-format on
+
+    using EvpKey = Handle<EVP_PKEY, EVP_PKEY_free>;
 using EvpOperation = Handle<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
 
 struct SignatureRow {
@@ -293,6 +306,13 @@ PrivateKey generateDsaKey(size_t bits) {
 PrivateKey generateEcKey() {
     return privateKeyOf(EvpKey(check(EVP_PKEY_Q_keygen(libraryContext(), nullptr, "EC", "P-256"),
                                      "cannot generate a key")));
+}
+
+ByteString rsaPublicKey(ByteView modulus, ByteView exponent) {
+    const auto key = asn1::create<RawRsaPublicKey>(ASN1_ITEM_rptr(RawRsaPublicKey));
+    asn1::setUnsignedInteger(key->modulus, modulus);
+    asn1::setUnsignedInteger(key->exponent, exponent);
+    return asn1::encode(ASN1_ITEM_rptr(RawRsaPublicKey), key.get());
 }
 
 ByteString signatureAlgorithm(const Key& key, Digest digest) {

@@ -103,6 +103,9 @@ PrivateKey generateEcKey();
 // With fresh domain parameters and a prime of 1024 bits.
 PrivateKey generateKcdsaKey();
 
+// RSAPublicKey (RFC 8017, A.1.1) from big-endian numbers.
+ByteString rsaPublicKey(ByteView modulus, ByteView exponent);
+
 // The DER AlgorithmIdentifier of a signature by `key` (public or private) with `digest`.
 ByteString signatureAlgorithm(const Key& key, Digest digest);
 // The digest that a signature algorithm names; none for an unknown identifier.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "keystead/cltk/pkcs11/cryptoki.h"
-#include "keystead/kit/der.h"
+#include "keystead/kit/keys.h"
 
 namespace keystead::cltk::pkcs11 {
 
@@ -20,9 +20,6 @@ inline std::string randomLabel(ByteView keyId) {
     return "R4VID=" + platform::toHex(keyId);
 }
 
-inline ByteString rsaPublicKey(ByteView modulus, ByteView exponent) {
-    return kit::der::sequence(
-        {kit::der::unsignedInteger(modulus), kit::der::unsignedInteger(exponent)});
-}
+using kit::rsaPublicKey;
 
 }  // namespace keystead::cltk::pkcs11
