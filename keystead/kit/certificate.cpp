@@ -4,6 +4,7 @@
 
 #include <openssl/asn1t.h>
 #include <openssl/err.h>
+#include <openssl/pkcs7.h>
 #include <openssl/x509v3.h>
 
 #include "keystead/kit/asn1.h"
@@ -147,7 +148,12 @@ std::string Certificate::subjectText() const {
 }
 
 ByteString Certificate::issuerAndSerialNumber() const {
-    return der::sequence({issuerName(), der::value(der::kInteger, serialNumber())});
+    const auto result =
+        asn1::create<PKCS7_ISSUER_AND_SERIAL>(ASN1_ITEM_rptr(PKCS7_ISSUER_AND_SERIAL));
+    check(X509_NAME_set(&result->issuer, decoded_->tbs().issuer) &&
+              ASN1_STRING_copy(result->serial, decoded_->tbs().serialNumber),
+          "out of memory");
+    return asn1::encode(ASN1_ITEM_rptr(PKCS7_ISSUER_AND_SERIAL), result.get());
 }
 
 int64_t Certificate::notBefore() const {
