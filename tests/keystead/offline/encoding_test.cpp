@@ -74,6 +74,14 @@ TEST(Encoding, SmallStructuresAreTheDerOfAnOutsideGenerator) {
         SCOPED_TRACE(row.structure);
         EXPECT_EQ(row.written(), generated(row.config));
     }
+    const size_t size = 2 * holder.certificate.size();
+    ASSERT_LT(size, 0x10000U);
+    const kit::Certificate certificate(holder.certificate);
+    const kit::Certificate twice[] = {certificate, certificate};
+    EXPECT_EQ(kit::makeCaList(twice), fromHex("3082") +
+                                          ByteString(std::string{static_cast<char>(size >> 8),
+                                                                 static_cast<char>(size & 0xFF)}) +
+                                          holder.certificate + holder.certificate);
 }
 
 TEST(Encoding, SaltAndIterationsReadBackAndRefuseOtherShapes) {
