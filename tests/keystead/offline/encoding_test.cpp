@@ -6,6 +6,7 @@
 #include "keystead/kit/error.h"
 #include "keystead/kit/key_derivation.h"
 #include "keystead/kit/lists.h"
+#include "keystead/kit/time_stamp.h"
 #include "tests/keystead/offline/toolkit.h"
 
 namespace test::offline {
@@ -68,6 +69,33 @@ TEST(Encoding, SmallStructuresAreTheDerOfAnOutsideGenerator) {
          },
          "[v]\na=FORMAT:HEX,OCTETSTRING:01\nb=OCTETSTRING:\n"
          "c=FORMAT:HEX,OCTETSTRING:0203\n"},
+        {"time-stamp request",
+         [] {
+             return kit::tsp::Request{kit::Digest::Sha256, fromHex("00ff"), "1.2.3.4",
+                                      fromHex("8a01020304050607")}
+                 .encode();
+         },
+         "[v]\nversion=INTEGER:1\nimprint=SEQUENCE:imprint\npolicy=OID:1.2.3.4\n"
+         "nonce=INTEGER:-0x75FEFDFCFBFAF9F9\nask=BOOLEAN:TRUE\n"
+         "[imprint]\nalgorithm=SEQUENCE:a\nhash=FORMAT:HEX,OCTETSTRING:00ff\n"
+         "[a]\nalgorithm=OID:sha256\nparameters=NULL\n"},
+        {"time-stamp request without a policy",
+         [] {
+             return kit::tsp::Request{kit::Digest::Sha1, fromHex("01"), "", fromHex("7f80")}
+                 .encode();
+         },
+         "[v]\nversion=INTEGER:1\nimprint=SEQUENCE:imprint\nnonce=INTEGER:0x7f80\n"
+         "ask=BOOLEAN:TRUE\n"
+         "[imprint]\nalgorithm=SEQUENCE:a\nhash=FORMAT:HEX,OCTETSTRING:01\n"
+         "[a]\nalgorithm=OID:sha1\nparameters=NULL\n"},
+        {"time-stamp request with the smallest negative nonce",
+         [] {
+             return kit::tsp::Request{kit::Digest::Sha1, fromHex("01"), "", fromHex("80")}.encode();
+         },
+         "[v]\nversion=INTEGER:1\nimprint=SEQUENCE:imprint\nnonce=INTEGER:-128\n"
+         "ask=BOOLEAN:TRUE\n"
+         "[imprint]\nalgorithm=SEQUENCE:a\nhash=FORMAT:HEX,OCTETSTRING:01\n"
+         "[a]\nalgorithm=OID:sha1\nparameters=NULL\n"},
         {"empty object set", [] { return kit::makeObjectSet({}); }, "[v]\n"},
     };
     for (const Row& row : rows) {
