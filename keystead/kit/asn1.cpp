@@ -105,6 +105,20 @@ void setUnsignedInteger(ASN1_INTEGER* integer, ByteView bigEndian) {
     check(BN_to_ASN1_INTEGER(number.get(), integer), "out of memory");
 }
 
+void setIntegerContents(ASN1_INTEGER* integer, ByteView contents) {
+    require(!contents.empty(), "an integer has no contents");
+    const Handle<BIGNUM, BN_free> number(
+        check(BN_bin2bn(contents.data(), intSize(contents.size()), nullptr), "out of memory"));
+    if ((contents.front() & 0x80) != 0) {
+        const Handle<BIGNUM, BN_free> modulus(check(BN_new(), "out of memory"));
+        check(BN_set_bit(modulus.get(), intSize(8 * contents.size())) &&
+                  BN_sub(number.get(), modulus.get(), number.get()),
+              "cannot encode an integer");
+        BN_set_negative(number.get(), 1);
+    }
+    check(BN_to_ASN1_INTEGER(number.get(), integer), "out of memory");
+}
+
 ByteView view(const ASN1_STRING* string) {
     return {ASN1_STRING_get0_data(string), static_cast<size_t>(ASN1_STRING_length(string))};
 }

@@ -39,6 +39,17 @@ Value<T> create(const ASN1_ITEM* item) {
 
 ByteString encode(const ASN1_ITEM* item, const void* value);
 ByteString encode(const ASN1_TYPE* value);
+
+// For OpenSSL's types that have an i2d function and no template of their own.
+template <class T>
+ByteString encode(int (*i2d)(const T*, unsigned char**), const T* value) {
+    const int size = i2d(value, nullptr);
+    check(size, "cannot encode a value");
+    auto encoding = ByteString::zeros(static_cast<size_t>(size));
+    uint8_t* next = encoding.data();
+    check(i2d(value, &next), "cannot encode a value");
+    return encoding;
+}
 // Each element's encoding; none for a null stack.
 std::vector<ByteString> encodeEach(const STACK_OF(ASN1_TYPE) * values);
 
@@ -52,6 +63,8 @@ void setAlgorithmWithNull(X509_ALGOR* algorithm, std::string_view dotted);
 void setBytes(ASN1_STRING* string, ByteView bytes);
 // Sets an INTEGER to a big-endian magnitude; leading zero bytes do not count.
 void setUnsignedInteger(ASN1_INTEGER* integer, ByteView bigEndian);
+// Sets an INTEGER to the number whose minimal two's complement is `contents`, as it is encoded.
+void setIntegerContents(ASN1_INTEGER* integer, ByteView contents);
 
 // The content bytes of any string type, valid as long as the string.
 ByteView view(const ASN1_STRING* string);

@@ -1,5 +1,6 @@
 #include "keystead/kit/time_stamp.h"
 
+#include <openssl/ts.h>
 #include <openssl/x509v3.h>
 
 #include "keystead/kit/asn1.h"
@@ -82,11 +83,19 @@ void readTstInfo(ByteView encoding, Token& token) {
 }  // namespace
 
 ByteString Request::encode() const {
-    constexpr uint8_t kTrue[] = {0xFF};
-    return der::sequence({der::integer(kVersion),
-                          der::sequence({digestAlgorithm(digest), der::octetString(hash)}),
-                          policy.empty() ? ByteString() : der::oid(policy),
-                          der::value(der::kInteger, nonce), der::value(der::kBoolean, kTrue)});
+    const Handle<TS_REQ, TS_REQ_free> request(check(TS_REQ_new(), "out of memory"));
+    TS_MSG_IMPRINT* imprint = TS_REQ_get_msg_imprint(request.get());
+    const auto algorithm = asn1::algorithmWithNull(digestOid(digest));
+    const auto number = asn1::create<ASN1_INTEGER>(ASN1_ITEM_rptr(ASN1_INTEGER));
+    asn1::setIntegerContents(number.get(), nonce);
+    asn1::setBytes(TS_MSG_IMPRINT_get_msg(imprint), hash);
+    check(TS_REQ_set_version(request.get(), kVersion) &&
+              TS_MSG_IMPRINT_set_algo(imprint, algorithm.get()) &&
+              (policy.empty() || TS_REQ_set_policy_id(request.get(), asn1::object(policy).get())) &&
+              TS_REQ_set_nonce(request.get(), number.get()) &&
+              TS_REQ_set_cert_req(request.get(), 1),
+          "cannot encode a time-stamp request");
+    return asn1::encode(i2d_TS_REQ, request.get());
 }
 
 ByteString signRequest(ByteView request, const Certificate& certificate, const PrivateKey& key,
