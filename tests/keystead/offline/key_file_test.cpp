@@ -67,6 +67,37 @@ TEST_F(KeyFiles, AriaFileFollowsFromPasswordAndKeyAlone) {
     EXPECT_EQ(out.bytes(), holder.key);
 }
 
+TEST_F(KeyFiles, APasswordChangeKeepsEveryParameterButTheSalt) {
+    const auto lower = [](std::string hex) {
+        std::ranges::transform(hex, hex.begin(), [](char c) { return std::tolower(c); });
+        return hex;
+    };
+    const std::string ourSalt = shell("cat password a.key | sha1sum").substr(0, 16);
+    for (const char* form :
+         {"-v2 rc2-40-cbc -v2prf hmacWithSHA1", "-v2 des3 -iter 5000 -v2prf hmacWithSHA1",
+          "-v1 PBE-SHA1-DES", "-v1 PBE-MD5-DES"}) {
+        SCOPED_TRACE(form);
+        const ByteString old = protectedByOpenssl(form);
+        writeFile("old", old.view());
+        const std::string dump = openssl("asn1parse -inform der -in old");
+        const auto hexDumpAt = [&](size_t at) {
+            at += sizeof "[HEX DUMP]:" - 1;
+            return lower(dump.substr(at, dump.find('\n', at) - at));
+        };
+        const std::string salt = hexDumpAt(dump.find("[HEX DUMP]:"));
+        const std::string cipherText = hexDumpAt(dump.rfind("[HEX DUMP]:"));
+        std::string header = lower(platform::toHex(old));
+        header.resize(header.size() - cipherText.size());
+        ASSERT_EQ(salt.size(), ourSalt.size());
+        header.replace(header.find("0408" + salt) + 4, salt.size(), ourSalt);
+
+        ASSERT_EQ(
+            CLTK_PRIKEY_ChangePasswd(ctx, password.c_str(), password.c_str(), Input(old), &out), 0);
+        EXPECT_EQ(lower(platform::toHex(out.bytes())).substr(0, header.size()), header);
+        EXPECT_EQ(out.view().size(), old.size());
+    }
+}
+
 TEST_F(KeyFiles, NationalSeedFormsAreReadAndKeptThroughAPasswordChange) {
     for (const std::string form : {"classic", "5820139476128053", "0123456789012345"}) {
         runPeer("protect " + form + " " + passwordHex + " a.key old");
