@@ -1,5 +1,9 @@
 #include "keystead/kit/key_file.h"
 
+#include <openssl/x509.h>
+
+#include "keystead/kit/asn1.h"
+#include "keystead/kit/der.h"
 #include "keystead/kit/error.h"
 #include "keystead/kit/key_derivation.h"
 
@@ -99,20 +103,43 @@ Header readHeader(const der::Algorithm& algorithm) {
             stretching.salt};
 }
 
-ByteString encodeHeader(const KeyProtection& protection, const ByteString& salt) {
-    if (protection.scheme != oids::kPbes2) {
-        return der::algorithm(protection.scheme,
-                              Stretching{salt, protection.iterations}.encoding());
+ByteString pbkdf2Parameters(const KeyProtection& protection, const ByteString& salt) {
+    const auto parameters = asn1::create<PBKDF2PARAM>(ASN1_ITEM_rptr(PBKDF2PARAM));
+    check(ASN1_TYPE_set_octetstring(parameters->salt, const_cast<uint8_t*>(salt.data()),
+                                    intSize(salt.size())) &&
+              ASN1_INTEGER_set_int64(parameters->iter, protection.iterations),
+          "cannot encode the key derivation");
+    for (const ByteString& option : protection.derivationOptions) {
+        if (der::hasTag(option, der::kInteger)) {
+            parameters->keylength =
+                asn1::decode<ASN1_INTEGER>(ASN1_ITEM_rptr(ASN1_INTEGER), option).release();
+        } else {
+            parameters->prf =
+                asn1::decode<X509_ALGOR>(ASN1_ITEM_rptr(X509_ALGOR), option).release();
+        }
     }
-    const ByteString derivation =
-        der::sequence({der::octetString(salt), der::integer(protection.iterations),
-                       der::join(protection.derivationOptions)});
-    return der::algorithm(oids::kPbes2, der::sequence({der::algorithm(oids::kPbkdf2, derivation),
-                                                       protection.cipherAlgorithm}));
+    return asn1::encode(ASN1_ITEM_rptr(PBKDF2PARAM), parameters.get());
+}
+
+asn1::Value<X509_ALGOR> encodeHeader(const KeyProtection& protection, const ByteString& salt) {
+    if (protection.scheme != oids::kPbes2) {
+        return asn1::algorithm(protection.scheme,
+                               Stretching{salt, protection.iterations}.encoding());
+    }
+    const auto parameters = asn1::create<PBE2PARAM>(ASN1_ITEM_rptr(PBE2PARAM));
+    check(
+        X509_ALGOR_copy(parameters->keyfunc,
+                        asn1::algorithm(oids::kPbkdf2, pbkdf2Parameters(protection, salt)).get()) &&
+            X509_ALGOR_copy(
+                parameters->encryption,
+                asn1::decode<X509_ALGOR>(ASN1_ITEM_rptr(X509_ALGOR), protection.cipherAlgorithm)
+                    .get()),
+        "cannot encode the key encryption scheme");
+    return asn1::algorithm(oids::kPbes2, asn1::encode(ASN1_ITEM_rptr(PBE2PARAM), parameters.get()));
 }
 
 ByteString saltFor(const PrivateKey& key, ByteView password) {
-    return slice(digest(Digest::Sha1, der::concat({password, key.encoding()})), 0, kSaltSize);
+    return slice(digest(Digest::Sha1, ByteString(password) + key.encoding()), 0, kSaltSize);
 }
 
 std::optional<PrivateKey> tryDecrypt(const CipherKey& key, ByteView cipherText) {
@@ -133,13 +160,24 @@ ByteString makeKeyFile(const PrivateKey& key, ByteView password, Cipher cipher) 
 ByteString makeKeyFile(const PrivateKey& key, ByteView password, const KeyProtection& protection) {
     const ByteString salt = saltFor(key, password);
     const ByteString cipherText = encrypt(deriveKey(protection, password, salt), key.encoding());
-    return der::sequence({encodeHeader(protection, salt), der::octetString(cipherText)});
+    const auto info = asn1::create<X509_SIG>(ASN1_ITEM_rptr(X509_SIG));
+    X509_ALGOR* algorithm = nullptr;
+    ASN1_OCTET_STRING* octets = nullptr;
+    X509_SIG_getm(info.get(), &algorithm, &octets);
+    check(X509_ALGOR_copy(algorithm, encodeHeader(protection, salt).get()),
+          "cannot encode the key encryption scheme");
+    asn1::setBytes(octets, cipherText);
+    return asn1::encode(ASN1_ITEM_rptr(X509_SIG), info.get());
 }
 
 OpenedKeyFile openKeyFile(ByteView file, ByteView password) {
-    const auto fields = der::readFields(file, 2, 2);
-    Header header = readHeader(der::readAlgorithm(fields[0]));
-    const ByteString cipherText = der::readOctetString(fields[1]);
+    const auto info = asn1::decode<X509_SIG>(ASN1_ITEM_rptr(X509_SIG), file);
+    const X509_ALGOR* algorithm = nullptr;
+    const ASN1_OCTET_STRING* octets = nullptr;
+    X509_SIG_get0(info.get(), &algorithm, &octets);
+    Header header =
+        readHeader(der::readAlgorithm(asn1::encode(ASN1_ITEM_rptr(X509_ALGOR), algorithm)));
+    const ByteString cipherText(asn1::view(octets));
     require(!cipherText.empty(), "the file holds no key");
 
     CipherKey cipherKey = deriveKey(header.protection, password, header.salt);
