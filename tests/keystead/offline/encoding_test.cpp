@@ -2,9 +2,12 @@
 // writes from the same values.
 #include "keystead/cltk/pkcs11/layout.h"
 #include "keystead/kit/certificate.h"
+#include "keystead/kit/cipher.h"
 #include "keystead/kit/digest.h"
 #include "keystead/kit/error.h"
+#include "keystead/kit/identity.h"
 #include "keystead/kit/key_derivation.h"
+#include "keystead/kit/keys.h"
 #include "keystead/kit/lists.h"
 #include "keystead/kit/time_stamp.h"
 #include "tests/keystead/offline/toolkit.h"
@@ -29,7 +32,48 @@ struct Row {
 
 TEST(Encoding, SmallStructuresAreTheDerOfAnOutsideGenerator) {
     const Holder holder = makeHolder("pinned", "-set_serial 0x8001");
+    const Holder ec = makeHolder("curved", "-newkey ec -pkeyopt ec_paramgen_curve:P-256");
+    const std::string rsaKey =
+        platform::toHex(platform::asBytes(openssl("rsa -in pinned.pem -outform der -traditional")));
     const Row rows[] = {
+        {"RSA signature algorithm",
+         [&] { return kit::signatureAlgorithm(kit::PrivateKey(holder.key), kit::Digest::Sha256); },
+         "[v]\nalgorithm=OID:sha256WithRSAEncryption\nparameters=NULL\n"},
+        {"ECDSA signature algorithm",
+         [&] { return kit::signatureAlgorithm(kit::PrivateKey(ec.key), kit::Digest::Sha256); },
+         "[v]\nalgorithm=OID:ecdsa-with-SHA256\n"},
+        {"cipher algorithm",
+         [] {
+             return kit::cipherAlgorithm(kit::Cipher::Seed,
+                                         fromHex("000102030405060708090a0b0c0d0e0f"));
+         },
+         "[v]\nalgorithm=OID:1.2.410.200004.1.4\n"
+         "iv=FORMAT:HEX,OCTETSTRING:000102030405060708090a0b0c0d0e0f\n"},
+        {"VID",
+         [] {
+             return kit::Vid{kit::Digest::Sha256, fromHex("0a0b")}.encoding();
+         },
+         "[v]\nalgorithm=SEQUENCE:a\nvalue=EXPLICIT:0,FORMAT:HEX,OCTETSTRING:0a0b\n"
+         "[a]\nalgorithm=OID:sha256\n"},
+        {"private key with an identity random",
+         [&] {
+             return kit::withIdentityRandom(kit::PrivateKey(holder.key), fromHex("01020300"))
+                 .encoding();
+         },
+         "[v]\nversion=INTEGER:0\nalgorithm=SEQUENCE:a\nkey=FORMAT:HEX,OCTETSTRING:" + rsaKey +
+             "\nattributes=IMPLICIT:0,SET:attributes\n"
+             "[a]\nalgorithm=OID:rsaEncryption\nparameters=NULL\n"
+             "[attributes]\nrandom=SEQUENCE:random\n"
+             "[random]\ntype=OID:1.2.410.200004.10.1.1.3\nvalues=SET:values\n"
+             "[values]\nvalue=FORMAT:HEX,BITSTRING:01020300\n"},
+        {"private key without attributes",
+         [&] {
+             return kit::withIdentityRandom(kit::PrivateKey(holder.key), fromHex("01"))
+                 .withoutAttribute(keystead::kit::oids::kRandomNumber)
+                 .encoding();
+         },
+         "[v]\nversion=INTEGER:0\nalgorithm=SEQUENCE:a\nkey=FORMAT:HEX,OCTETSTRING:" + rsaKey +
+             "\n[a]\nalgorithm=OID:rsaEncryption\nparameters=NULL\n"},
         {"digest algorithm", [] { return kit::digestAlgorithm(kit::Digest::Sha256); },
          "[v]\nalgorithm=OID:sha256\nparameters=NULL\n"},
         {"digest info",
@@ -102,6 +146,10 @@ TEST(Encoding, SmallStructuresAreTheDerOfAnOutsideGenerator) {
         SCOPED_TRACE(row.structure);
         EXPECT_EQ(row.written(), generated(row.config));
     }
+    generated("[v]\nidn=PRINTABLESTRING:8001011234567\nrandom=FORMAT:HEX,BITSTRING:0a0b0c00\n");
+    EXPECT_EQ(
+        kit::Vid::compute(kit::Digest::Sha256, "8001011234567", fromHex("0a0b0c00")).value,
+        ByteString(openssl("dgst -sha256 -binary generated.der | openssl dgst -sha256 -binary")));
     const size_t size = 2 * holder.certificate.size();
     ASSERT_LT(size, 0x10000U);
     const kit::Certificate certificate(holder.certificate);
