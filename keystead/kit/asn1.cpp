@@ -72,14 +72,35 @@ Value<ASN1_OBJECT> object(std::string_view dotted) {
         Deleter{ASN1_ITEM_rptr(ASN1_OBJECT)});
 }
 
+Handle<ASN1_STRING, ASN1_STRING_free> encoded(ByteView encoding) {
+    Handle<ASN1_STRING, ASN1_STRING_free> result(
+        check(ASN1_STRING_type_new(V_ASN1_OTHER), "out of memory"));
+    setBytes(result.get(), encoding);
+    return result;
+}
+
 Value<X509_ALGOR> algorithm(std::string_view dotted, ByteView parameters) {
     auto result = create<X509_ALGOR>(ASN1_ITEM_rptr(X509_ALGOR));
-    ASN1_OBJECT_free(result->algorithm);
-    result->algorithm = object(dotted).release();
-    if (!parameters.empty()) {
-        result->parameter = decode<ASN1_TYPE>(ASN1_ITEM_rptr(ASN1_ANY), parameters).release();
-    }
+    auto identifier = object(dotted);
+    auto value = parameters.empty() ? Handle<ASN1_STRING, ASN1_STRING_free>() : encoded(parameters);
+    check(X509_ALGOR_set0(result.get(), identifier.get(), value ? V_ASN1_OTHER : V_ASN1_UNDEF,
+                          value.get()),
+          "cannot encode an algorithm");
+    static_cast<void>(identifier.release());
+    static_cast<void>(value.release());
     return result;
+}
+
+void setBits(ASN1_BIT_STRING* string, ByteView bytes) {
+    setBytes(string, bytes);
+    // All bits are used: OpenSSL would otherwise drop trailing zero bits.
+    string->flags = (string->flags & ~0x07) | ASN1_STRING_FLAG_BITS_LEFT;
+}
+
+ByteString bitString(ByteView bytes) {
+    const auto string = create<ASN1_BIT_STRING>(ASN1_ITEM_rptr(ASN1_BIT_STRING));
+    setBits(string.get(), bytes);
+    return encode(ASN1_ITEM_rptr(ASN1_BIT_STRING), string.get());
 }
 
 void setAlgorithmWithNull(X509_ALGOR* algorithm, std::string_view dotted) {

@@ -55,12 +55,18 @@ std::vector<ByteString> encodeEach(const STACK_OF(ASN1_TYPE) * values);
 
 // An object identifier from dotted decimal.
 Value<ASN1_OBJECT> object(std::string_view dotted);
+// A value written as the encoding it holds, for an ANY: it passes to OpenSSL's setters as
+// V_ASN1_OTHER, and is written byte for byte.
+Handle<ASN1_STRING, ASN1_STRING_free> encoded(ByteView encoding);
 // An AlgorithmIdentifier; `parameters` is an encoding, and none when empty.
 Value<X509_ALGOR> algorithm(std::string_view dotted, ByteView parameters = {});
 // The same with NULL parameters.
 Value<X509_ALGOR> algorithmWithNull(std::string_view dotted);
 void setAlgorithmWithNull(X509_ALGOR* algorithm, std::string_view dotted);
 void setBytes(ASN1_STRING* string, ByteView bytes);
+// A BIT STRING of whole bytes, trailing zero bits included.
+void setBits(ASN1_BIT_STRING* string, ByteView bytes);
+ByteString bitString(ByteView bytes);
 // Sets an INTEGER to a big-endian magnitude; leading zero bytes do not count.
 void setUnsignedInteger(ASN1_INTEGER* integer, ByteView bigEndian);
 // Sets an INTEGER to the number whose minimal two's complement is `contents`, as it is encoded.

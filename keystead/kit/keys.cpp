@@ -226,17 +226,36 @@ PrivateKey PrivateKey::withAttribute(Oid type, ByteView encodedValue) const {
 }
 
 PrivateKey PrivateKey::withAttributes(std::span<const der::Attribute> attributes) const {
-    std::vector<ByteString> encodings;
+    const auto info = asn1::create<PKCS8_PRIV_KEY_INFO>(ASN1_ITEM_rptr(PKCS8_PRIV_KEY_INFO));
+    auto identifier = asn1::object(algorithm_.oid);
+    auto parameters = algorithm_.parameters.empty() ? Handle<ASN1_STRING, ASN1_STRING_free>()
+                                                    : asn1::encoded(algorithm_.parameters);
+    // OpenSSL takes the octets over, and wipes them when it frees the key.
+    auto* octets =
+        static_cast<uint8_t*>(check(OPENSSL_malloc(octets_.size() + 1), "out of memory"));
+    std::ranges::copy(octets_.view(), octets);
+    if (PKCS8_pkey_set0(info.get(), identifier.get(), 0, parameters ? V_ASN1_OTHER : V_ASN1_UNDEF,
+                        parameters.get(), octets, intSize(octets_.size())) != 1) {
+        OPENSSL_clear_free(octets, octets_.size());
+        throwOpenSslError("cannot encode the private key");
+    }
+    static_cast<void>(identifier.release());
+    static_cast<void>(parameters.release());
     for (const der::Attribute& attribute : attributes) {
-        encodings.push_back(der::attribute(attribute.oid, der::join(attribute.values)));
+        const Handle<X509_ATTRIBUTE, X509_ATTRIBUTE_free> encoded(
+            check(X509_ATTRIBUTE_new(), "out of memory"));
+        check(X509_ATTRIBUTE_set1_object(encoded.get(), asn1::object(attribute.oid).get()),
+              "cannot encode an attribute");
+        for (const ByteString& value : attribute.values) {
+            // OpenSSL writes a value of this type as the encoding it holds, as for V_ASN1_OTHER,
+            // which this setter does not take.
+            check(X509_ATTRIBUTE_set1_data(encoded.get(), V_ASN1_SEQUENCE, value.data(),
+                                           intSize(value.size())),
+                  "cannot encode an attribute");
+        }
+        check(PKCS8_pkey_add1_attr(info.get(), encoded.get()), "cannot encode an attribute");
     }
-    ByteString field;
-    if (!encodings.empty()) {
-        field = der::value(der::constructedTag(0), der::contents(der::setOf(std::move(encodings))));
-    }
-    return PrivateKey(
-        der::sequence({der::integer(0), der::algorithm(algorithm_.oid, algorithm_.parameters),
-                       der::octetString(octets_), field}));
+    return PrivateKey(asn1::encode(ASN1_ITEM_rptr(PKCS8_PRIV_KEY_INFO), info.get()));
 }
 
 PrivateKey PrivateKey::withoutAttribute(Oid type) const {
@@ -318,7 +337,9 @@ ByteString rsaPublicKey(ByteView modulus, ByteView exponent) {
 ByteString signatureAlgorithm(const Key& key, Digest digest) {
     for (const SignatureRow& row : kSignatures) {
         if (row.keyAlgorithm == key.algorithm().oid && row.digest == digest) {
-            return der::algorithm(row.oid, key.kind() == KeyKind::Rsa ? der::null() : ByteString());
+            const auto algorithm = key.kind() == KeyKind::Rsa ? asn1::algorithmWithNull(row.oid)
+                                                              : asn1::algorithm(row.oid);
+            return asn1::encode(ASN1_ITEM_rptr(X509_ALGOR), algorithm.get());
         }
     }
     throw Error("no signature algorithm for this key and digest");
