@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
+#include "keystead/kit/asn1.h"
 #include "keystead/kit/digest.h"
 #include "keystead/kit/openssl.h"
 
@@ -207,7 +208,11 @@ ByteString decryptChained(CipherKey& state, ByteView data, Padding padding) {
 ByteString cipherAlgorithm(Cipher cipher, ByteView iv) {
     const Oid oid = rowOf(cipher).oid;
     require(!oid.empty(), "the cipher has no algorithm identifier");
-    return der::algorithm(oid, der::octetString(iv));
+    const auto parameters = asn1::create<ASN1_OCTET_STRING>(ASN1_ITEM_rptr(ASN1_OCTET_STRING));
+    asn1::setBytes(parameters.get(), iv);
+    const auto algorithm =
+        asn1::algorithm(oid, asn1::encode(ASN1_ITEM_rptr(ASN1_OCTET_STRING), parameters.get()));
+    return asn1::encode(ASN1_ITEM_rptr(X509_ALGOR), algorithm.get());
 }
 
 CipherParameters readCipherAlgorithm(const der::Algorithm& algorithm) {
