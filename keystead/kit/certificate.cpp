@@ -211,7 +211,7 @@ void Certificate::verifySignature(const PublicKey& issuerKey) const {
     require(X509_ALGOR_cmp(decoded_->fields->algorithm, decoded_->tbs().signature) == 0,
             "the certificate names two signature algorithms");
     const auto fields = der::readFields(encoding(), 3, 3);
-    require(fields[2] == der::bitString(signature()), "wrong signature");
+    require(fields[2] == asn1::bitString(signature()), "wrong signature");
     issuerKey.verify(signatureAlgorithm(), fields[0], signature());
 }
 

@@ -1,5 +1,6 @@
 #include "keystead/kit/identity.h"
 
+#include <openssl/asn1t.h>
 #include <openssl/x509v3.h>
 
 #include "keystead/kit/asn1.h"
@@ -8,7 +9,30 @@
 namespace keystead::kit {
 namespace {
 
-Vid readVid(ByteView encoding) {
+struct RawVid {
+    X509_ALGOR* digest;
+    ASN1_OCTET_STRING* value;
+};
+
+// What a VID is a digest of.
+struct RawVidInput {
+    ASN1_PRINTABLESTRING* idn;
+    ASN1_BIT_STRING* random;
+};
+
+// clang-format off
+ASN1_SEQUENCE(RawVid) = {
+    ASN1_SIMPLE(RawVid, digest, X509_ALGOR),
+    ASN1_EXP(RawVid, value, ASN1_OCTET_STRING, 0),
+} ASN1_SEQUENCE_END(RawVid)
+
+ASN1_SEQUENCE(RawVidInput) = {
+    ASN1_SIMPLE(RawVidInput, idn, ASN1_PRINTABLESTRING),
+    ASN1_SIMPLE(RawVidInput, random, ASN1_BIT_STRING),
+} ASN1_SEQUENCE_END(RawVidInput)
+    // clang-format on
+
+    Vid readVid(ByteView encoding) {
     const auto fields = der::readFields(encoding, 2, 2);
     return {digestByOid(der::readAlgorithm(fields[0]).oid),
             der::readOctetString(der::readExplicit(0, fields[1]))};
@@ -32,14 +56,19 @@ std::optional<Vid> vidOfIdentifyData(ByteView encoding) {
 }  // namespace
 
 Vid Vid::compute(Digest digest, std::string_view idn, ByteView random) {
-    const ByteString hashContent = der::sequence(
-        {der::value(der::kPrintableString, platform::asBytes(idn)), der::bitString(random)});
+    const auto input = asn1::create<RawVidInput>(ASN1_ITEM_rptr(RawVidInput));
+    asn1::setBytes(input->idn, platform::asBytes(idn));
+    asn1::setBits(input->random, random);
+    const ByteString hashContent = asn1::encode(ASN1_ITEM_rptr(RawVidInput), input.get());
     return {digest, kit::digest(digest, kit::digest(digest, hashContent))};
 }
 
 ByteString Vid::encoding() const {
-    return der::sequence(
-        {der::algorithm(digestOid(digest)), der::explicitTag(0, der::octetString(value))});
+    const auto vid = asn1::create<RawVid>(ASN1_ITEM_rptr(RawVid));
+    check(X509_ALGOR_copy(vid->digest, asn1::algorithm(digestOid(digest)).get()),
+          "cannot encode a VID");
+    asn1::setBytes(vid->value, value);
+    return asn1::encode(ASN1_ITEM_rptr(RawVid), vid.get());
 }
 
 bool Vid::matches(std::string_view idn, ByteView random) const {
@@ -72,7 +101,7 @@ std::optional<ByteString> identityRandom(const PrivateKey& key) {
 }
 
 PrivateKey withIdentityRandom(const PrivateKey& key, ByteView random) {
-    return key.withAttribute(oids::kRandomNumber, der::bitString(random));
+    return key.withAttribute(oids::kRandomNumber, asn1::bitString(random));
 }
 
 }  // namespace keystead::kit
