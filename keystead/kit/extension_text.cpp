@@ -200,8 +200,10 @@ std::string keyUsageText(ByteView value) {
 
 std::string extendedKeyUsageText(ByteView value) {
     std::vector<std::string> lines;
-    for (const ByteString& purpose : der::readSequence(value)) {
-        lines.push_back(purposeText(der::readOid(purpose)));
+    const auto purposes =
+        asn1::decode<EXTENDED_KEY_USAGE>(ASN1_ITEM_rptr(EXTENDED_KEY_USAGE), value);
+    for (const ASN1_OBJECT* purpose : asn1::elements<ASN1_OBJECT>(purposes.get())) {
+        lines.push_back(purposeText(asn1::oidOf(purpose)));
     }
     return joined(lines, "\r\n");
 }

@@ -2,7 +2,6 @@
 #include <openssl/x509v3.h>
 
 #include "keystead/kit/asn1.h"
-#include "keystead/kit/der.h"
 #include "keystead/kit/extension_text.h"
 #include "keystead/kit/oids.h"
 #include "keystead/kit/text.h"
@@ -115,17 +114,18 @@ std::string policyConstraintsText(ByteView value) {
 std::string policyMappingsText(ByteView value) {
     std::string text = "Certificate Policies Mappings : \r\n";
     int number = 0;
-    for (const ByteString& mapping : der::readSequence(value)) {
-        const auto policies = der::readFields(mapping, 2, 2);
+    const auto mappings = asn1::decode<POLICY_MAPPINGS>(ASN1_ITEM_rptr(POLICY_MAPPINGS), value);
+    for (const POLICY_MAPPING* mapping : asn1::elements<POLICY_MAPPING>(mappings.get())) {
         text += printfFormat("\t[%d]\r\n\t\t발급자 인증정책 %s\r\n\t\t호환될 인증정책 %s\r\n"_ko,
-                             ++number, oidText(der::readOid(policies[0])),
-                             oidText(der::readOid(policies[1])));
+                             ++number, oidText(asn1::oidOf(mapping->issuerDomainPolicy)),
+                             oidText(asn1::oidOf(mapping->subjectDomainPolicy)));
     }
     return text;
 }
 
 std::string inhibitAnyPolicyText(ByteView value) {
-    return std::to_string(der::readInteger(value));
+    return std::to_string(
+        asn1::numberOf(asn1::decode<ASN1_INTEGER>(ASN1_ITEM_rptr(ASN1_INTEGER), value).get()));
 }
 
 }  // namespace keystead::kit
