@@ -3,6 +3,7 @@
 #include "keystead/cltk/pkcs11/layout.h"
 #include "keystead/kit/certificate.h"
 #include "keystead/kit/cipher.h"
+#include "keystead/kit/cms_parts.h"
 #include "keystead/kit/digest.h"
 #include "keystead/kit/error.h"
 #include "keystead/kit/identity.h"
@@ -18,8 +19,8 @@ namespace {
 namespace kit = keystead::kit;
 
 // The DER that `openssl asn1parse -genconf` makes of `config`, whose value is in section "[v]".
-ByteString generated(const std::string& config) {
-    writeFile("generated.cnf", "asn1=SEQUENCE:v\n" + config);
+ByteString generated(const std::string& config, const std::string& type = "SEQUENCE") {
+    writeFile("generated.cnf", "asn1=" + type + ":v\n" + config);
     openssl("asn1parse -genconf generated.cnf -noout -out generated.der");
     return load("generated.der");
 }
@@ -150,6 +151,21 @@ TEST(Encoding, SmallStructuresAreTheDerOfAnOutsideGenerator) {
     EXPECT_EQ(
         kit::Vid::compute(kit::Digest::Sha256, "8001011234567", fromHex("0a0b0c00")).value,
         ByteString(openssl("dgst -sha256 -binary generated.der | openssl dgst -sha256 -binary")));
+    const ByteString signingTime = generated(
+        "[v]\ntype=OID:signingTime\nvalues=SET:values\n[values]\nat=UTCTIME:491231235959Z\n");
+    const kit::PendingSigner signer(kit::Certificate(holder.certificate), kit::Digest::Sha256,
+                                    keystead::kit::oids::kData, platform::asBytes("abc"),
+                                    std::vector{signingTime});
+    EXPECT_EQ(ByteString(signer.bytesToSign()),
+              generated("[v]\ntime=SEQUENCE:time\ntype=SEQUENCE:type\ndigest=SEQUENCE:digest\n"
+                        "[time]\ntype=OID:signingTime\nvalues=SET:time values\n"
+                        "[time values]\nat=UTCTIME:491231235959Z\n"
+                        "[type]\ntype=OID:contentType\nvalues=SET:type values\n"
+                        "[type values]\ntype=OID:pkcs7-data\n"
+                        "[digest]\ntype=OID:messageDigest\nvalues=SET:digest values\n"
+                        "[digest values]\ndigest=FORMAT:HEX,OCTETSTRING:"
+                        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n",
+                        "SET"));
     const size_t size = 2 * holder.certificate.size();
     ASSERT_LT(size, 0x10000U);
     const kit::Certificate certificate(holder.certificate);
