@@ -25,6 +25,24 @@ ByteString generated(const std::string& config, const std::string& type = "SEQUE
     return load("generated.der");
 }
 
+// The holder "pinned" as a Name, in section [name].
+const std::string kName =
+    "[name]\nc=SET:c\no=SET:o\ncn=SET:cn\n"
+    "[c]\nc=SEQUENCE:cv\n[cv]\ntype=OID:countryName\nvalue=PRINTABLESTRING:KR\n"
+    "[o]\no=SEQUENCE:ov\n[ov]\ntype=OID:organizationName\nvalue=UTF8:Test\n"
+    "[cn]\ncn=SEQUENCE:cnv\n[cnv]\ntype=OID:commonName\nvalue=UTF8:pinned\n";
+
+// A signing time and the attributes signed with it over "abc", in sections [time], [type] and
+// [digest].
+const std::string kAttributes =
+    "[time]\ntype=OID:signingTime\nvalues=SET:time values\n"
+    "[time values]\nat=UTCTIME:491231235959Z\n"
+    "[type]\ntype=OID:contentType\nvalues=SET:type values\n"
+    "[type values]\ntype=OID:pkcs7-data\n"
+    "[digest]\ntype=OID:messageDigest\nvalues=SET:digest values\n"
+    "[digest values]\ndigest=FORMAT:HEX,OCTETSTRING:"
+    "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n";
+
 struct Row {
     const char* structure;
     std::function<ByteString()> written;
@@ -102,11 +120,7 @@ TEST(Encoding, SmallStructuresAreTheDerOfAnOutsideGenerator) {
          "[v]\nmodulus=INTEGER:0x7f\nexponent=INTEGER:0\n"},
         {"issuer and serial number",
          [&] { return kit::Certificate(holder.certificate).issuerAndSerialNumber(); },
-         "[v]\nissuer=SEQUENCE:name\nserial=INTEGER:0x8001\n"
-         "[name]\nc=SET:c\no=SET:o\ncn=SET:cn\n"
-         "[c]\nc=SEQUENCE:cv\n[cv]\ntype=OID:countryName\nvalue=PRINTABLESTRING:KR\n"
-         "[o]\no=SEQUENCE:ov\n[ov]\ntype=OID:organizationName\nvalue=UTF8:Test\n"
-         "[cn]\ncn=SEQUENCE:cnv\n[cnv]\ntype=OID:commonName\nvalue=UTF8:pinned\n"},
+         "[v]\nissuer=SEQUENCE:name\nserial=INTEGER:0x8001\n" + kName},
         {"object set",
          [] {
              const ByteString objects[] = {fromHex("01"), ByteString(), fromHex("0203")};
@@ -157,15 +171,20 @@ TEST(Encoding, SmallStructuresAreTheDerOfAnOutsideGenerator) {
                                     keystead::kit::oids::kData, platform::asBytes("abc"),
                                     std::vector{signingTime});
     EXPECT_EQ(ByteString(signer.bytesToSign()),
-              generated("[v]\ntime=SEQUENCE:time\ntype=SEQUENCE:type\ndigest=SEQUENCE:digest\n"
-                        "[time]\ntype=OID:signingTime\nvalues=SET:time values\n"
-                        "[time values]\nat=UTCTIME:491231235959Z\n"
-                        "[type]\ntype=OID:contentType\nvalues=SET:type values\n"
-                        "[type values]\ntype=OID:pkcs7-data\n"
-                        "[digest]\ntype=OID:messageDigest\nvalues=SET:digest values\n"
-                        "[digest values]\ndigest=FORMAT:HEX,OCTETSTRING:"
-                        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n",
+              generated("[v]\ntime=SEQUENCE:time\ntype=SEQUENCE:type\ndigest=SEQUENCE:digest\n" +
+                            kAttributes,
                         "SET"));
+    EXPECT_EQ(signer.compose(fromHex("0102")),
+              generated("[v]\nversion=INTEGER:1\nsigner=SEQUENCE:signer\ndigest=SEQUENCE:d\n"
+                        "attributes=IMPLICIT:0,SET:attributes\nsignature=SEQUENCE:s\n"
+                        "value=FORMAT:HEX,OCTETSTRING:0102\n"
+                        "[signer]\nissuer=SEQUENCE:name\nserial=INTEGER:0x8001\n" +
+                        kName +
+                        "[d]\nalgorithm=OID:sha256\nparameters=NULL\n"
+                        "[s]\nalgorithm=OID:sha256WithRSAEncryption\nparameters=NULL\n"
+                        "[attributes]\ntime=SEQUENCE:time\ntype=SEQUENCE:type\n"
+                        "digest=SEQUENCE:digest\n" +
+                        kAttributes));
     const size_t size = 2 * holder.certificate.size();
     ASSERT_LT(size, 0x10000U);
     const kit::Certificate certificate(holder.certificate);
