@@ -79,6 +79,32 @@ Handle<ASN1_STRING, ASN1_STRING_free> encoded(ByteView encoding) {
     return result;
 }
 
+Value<ASN1_TYPE> any(ByteView encoding) {
+    auto result = create<ASN1_TYPE>(ASN1_ITEM_rptr(ASN1_ANY));
+    ASN1_TYPE_set(result.get(), V_ASN1_OTHER, encoded(encoding).release());
+    return result;
+}
+
+ByteString setOf(std::span<const ByteString> encodings) {
+    const auto set = create<ASN1_SEQUENCE_ANY>(ASN1_ITEM_rptr(ASN1_SET_ANY));
+    for (const ByteString& encoding : encodings) {
+        auto element = any(encoding);
+        check(sk_ASN1_TYPE_push(set.get(), element.get()), "out of memory");
+        static_cast<void>(element.release());
+    }
+    return encode(ASN1_ITEM_rptr(ASN1_SET_ANY), set.get());
+}
+
+ByteString attribute(std::string_view dotted, ByteView encodedValue) {
+    // OpenSSL writes a value of this type as the encoding it holds, as for V_ASN1_OTHER, which
+    // this setter does not take.
+    const Handle<X509_ATTRIBUTE, X509_ATTRIBUTE_free> result(
+        check(X509_ATTRIBUTE_create_by_OBJ(nullptr, object(dotted).get(), V_ASN1_SEQUENCE,
+                                           encodedValue.data(), intSize(encodedValue.size())),
+              "cannot encode an attribute"));
+    return encode(ASN1_ITEM_rptr(X509_ATTRIBUTE), result.get());
+}
+
 Value<X509_ALGOR> algorithm(std::string_view dotted, ByteView parameters) {
     auto result = create<X509_ALGOR>(ASN1_ITEM_rptr(X509_ALGOR));
     auto identifier = object(dotted);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,12 @@ Value<ASN1_OBJECT> object(std::string_view dotted);
 // A value written as the encoding it holds, for an ANY: it passes to OpenSSL's setters as
 // V_ASN1_OTHER, and is written byte for byte.
 Handle<ASN1_STRING, ASN1_STRING_free> encoded(ByteView encoding);
+// An ANY that holds `encoding` as it is.
+Value<ASN1_TYPE> any(ByteView encoding);
+// A SET OF the encodings, which OpenSSL puts in DER order.
+ByteString setOf(std::span<const ByteString> encodings);
+// An Attribute with one value, written as it is encoded.
+ByteString attribute(std::string_view dotted, ByteView encodedValue);
 // An AlgorithmIdentifier; `parameters` is an encoding, and none when empty.
 Value<X509_ALGOR> algorithm(std::string_view dotted, ByteView parameters = {});
 // The same with NULL parameters.

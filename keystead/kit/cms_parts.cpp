@@ -1,5 +1,6 @@
 #include "keystead/kit/cms_parts.h"
 
+#include "keystead/kit/asn1.h"
 #include "keystead/kit/cms_syntax.h"
 #include "keystead/kit/error.h"
 
@@ -59,11 +60,15 @@ PendingSigner::PendingSigner(Certificate certificate, Digest digest, Oid content
     : certificate_(std::move(certificate)), digest_(digest), content_(content) {
     // RFC 5652, 5.3: any other content type than data must be signed as an attribute.
     if (attributes || contentType != oids::kData) {
-        auto all = std::move(attributes).value_or(std::vector<ByteString>());
-        all.push_back(der::attribute(oids::kContentType, der::oid(contentType)));
-        all.push_back(
-            der::attribute(oids::kMessageDigest, der::octetString(kit::digest(digest, content))));
-        attributes_ = der::setOf(std::move(all));
+        attributes_ = std::move(attributes).value_or(std::vector<ByteString>());
+        const auto type = asn1::object(contentType);
+        attributes_.push_back(asn1::attribute(
+            oids::kContentType, asn1::encode(ASN1_ITEM_rptr(ASN1_OBJECT), type.get())));
+        const auto value = asn1::create<ASN1_OCTET_STRING>(ASN1_ITEM_rptr(ASN1_OCTET_STRING));
+        asn1::setBytes(value.get(), kit::digest(digest, content));
+        attributes_.push_back(asn1::attribute(
+            oids::kMessageDigest, asn1::encode(ASN1_ITEM_rptr(ASN1_OCTET_STRING), value.get())));
+        signedSet_ = asn1::setOf(attributes_);
     }
 }
 
@@ -73,13 +78,9 @@ ByteString PendingSigner::signWith(const PrivateKey& key) const {
 }
 
 ByteString PendingSigner::compose(ByteView signature) const {
-    const ByteString attributes =
-        attributes_.empty() ? ByteString()
-                            : der::value(der::constructedTag(0), der::contents(attributes_));
-    return der::sequence({der::integer(1), certificate_.issuerAndSerialNumber(),
-                          digestAlgorithm(digest_), attributes,
-                          signatureAlgorithm(certificate_.publicKey(), digest_),
-                          der::octetString(signature)});
+    return cms::encodeSignerInfo(certificate_.issuerAndSerialNumber(), digestAlgorithm(digest_),
+                                 attributes_, signatureAlgorithm(certificate_.publicKey(), digest_),
+                                 signature);
 }
 
 std::optional<ByteView> Signer::attribute(Oid type) const {

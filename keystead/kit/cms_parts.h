@@ -27,7 +27,7 @@ public:
 
     const Certificate& certificate() const { return certificate_; }
     Digest digest() const { return digest_; }
-    ByteView bytesToSign() const { return attributes_.empty() ? content_ : attributes_.view(); }
+    ByteView bytesToSign() const { return attributes_.empty() ? content_ : signedSet_.view(); }
     // Signs, and refuses a key that is not the certificate's.
     ByteString signWith(const PrivateKey& key) const;
     // The DER SignerInfo.
@@ -37,7 +37,8 @@ private:
     Certificate certificate_;
     Digest digest_;
     ByteView content_;
-    ByteString attributes_;
+    std::vector<ByteString> attributes_;
+    ByteString signedSet_;  // The SET of the attributes.
 };
 
 // A signer whose signature has been verified. Its certificate has not been validated.

@@ -220,6 +220,31 @@ SignedAndEnvelopedData readSignedAndEnvelopedData(ByteView encoding) {
     return {sealedContentOf(*raw), signaturesOf(*raw)};
 }
 
+ByteString encodeSignerInfo(ByteView identifier, ByteView digestAlgorithm,
+                            std::span<const ByteString> signedAttributes,
+                            ByteView signatureAlgorithm, ByteView signature) {
+    const auto info = asn1::create<RawSignerInfo>(ASN1_ITEM_rptr(RawSignerInfo));
+    check(ASN1_INTEGER_set(info->version, 1), "cannot encode a signer");
+    ASN1_TYPE_free(info->identifier);
+    info->identifier = asn1::any(identifier).release();
+    const auto algorithmOf = [](ByteView encoding) {
+        return asn1::decode<X509_ALGOR>(ASN1_ITEM_rptr(X509_ALGOR), encoding);
+    };
+    check(X509_ALGOR_copy(info->digestAlgorithm, algorithmOf(digestAlgorithm).get()) &&
+              X509_ALGOR_copy(info->signatureAlgorithm, algorithmOf(signatureAlgorithm).get()),
+          "cannot encode a signer");
+    if (!signedAttributes.empty()) {
+        info->signedAttributes = check(sk_ASN1_TYPE_new_null(), "out of memory");
+        for (const ByteString& attribute : signedAttributes) {
+            auto element = asn1::any(attribute);
+            check(sk_ASN1_TYPE_push(info->signedAttributes, element.get()), "out of memory");
+            static_cast<void>(element.release());
+        }
+    }
+    asn1::setBytes(info->signature, signature);
+    return asn1::encode(ASN1_ITEM_rptr(RawSignerInfo), info.get());
+}
+
 SignerInfo readSignerInfo(ByteView encoding) {
     const auto raw = asn1::decode<RawSignerInfo>(ASN1_ITEM_rptr(RawSignerInfo), encoding);
     SignerInfo info{asn1::encode(raw->identifier), asn1::oidOf(raw->digestAlgorithm->algorithm),

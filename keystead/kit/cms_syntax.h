@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,12 @@ struct SignerInfo {
     std::string signatureAlgorithm;
     ByteString signature;
 };
+
+// A SignerInfo of version 1 from encodings; no attributes are signed when there are none. OpenSSL
+// puts the attributes in DER order.
+ByteString encodeSignerInfo(ByteView identifier, ByteView digestAlgorithm,
+                            std::span<const ByteString> signedAttributes,
+                            ByteView signatureAlgorithm, ByteView signature);
 
 SignedData readSignedData(ByteView encoding);
 SealedContent readEnvelopedData(ByteView encoding);
