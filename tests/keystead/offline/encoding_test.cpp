@@ -4,6 +4,7 @@
 #include "keystead/kit/certificate.h"
 #include "keystead/kit/cipher.h"
 #include "keystead/kit/cms_parts.h"
+#include "keystead/kit/cms_syntax.h"
 #include "keystead/kit/digest.h"
 #include "keystead/kit/error.h"
 #include "keystead/kit/identity.h"
@@ -193,6 +194,27 @@ TEST(Encoding, SmallStructuresAreTheDerOfAnOutsideGenerator) {
                                           ByteString(std::string{static_cast<char>(size >> 8),
                                                                  static_cast<char>(size & 0xFF)}) +
                                           holder.certificate + holder.certificate);
+}
+
+TEST(Encoding, ASignedTimeStampRequestSignsItsTimeAndItsCertificate) {
+    const Holder holder = makeHolder("pinned");
+    const int64_t lastSecondOf2049 = 2'524'607'999;
+    const auto message = kit::cms::readSignedData(
+        kit::tsp::signRequest(fromHex("3000"), kit::Certificate(holder.certificate),
+                              kit::PrivateKey(holder.key), lastSecondOf2049));
+    const auto signer = kit::cms::readSignerInfo(message.signatures.signerInfos.at(0));
+    ASSERT_TRUE(signer.signedAttributes);
+    const std::string hash =
+        platform::toHex(platform::asBytes(openssl("dgst -sha1 -binary pinned.der")));
+    EXPECT_THAT(
+        *signer.signedAttributes,
+        testing::IsSupersetOf(
+            {generated("[v]\ntype=OID:signingTime\nvalues=SET:values\n"
+                       "[values]\nat=UTCTIME:491231235959Z\n"),
+             generated("[v]\ntype=OID:1.2.840.113549.1.9.16.2.12\nvalues=SET:values\n"
+                       "[values]\nv=SEQUENCE:certificate\n[certificate]\ncerts=SEQUENCE:certs\n"
+                       "[certs]\nid=SEQUENCE:id\n[id]\nhash=FORMAT:HEX,OCTETSTRING:" +
+                       hash + "\n")}));
 }
 
 TEST(Encoding, SaltAndIterationsReadBackAndRefuseOtherShapes) {
