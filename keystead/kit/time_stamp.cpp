@@ -102,11 +102,14 @@ ByteString signRequest(ByteView request, const Certificate& certificate, const P
                        int64_t signingTime) {
     const ByteString id =
         der::sequence({der::octetString(digest(Digest::Sha1, certificate.encoding()))});
+    const Handle<ASN1_TIME, ASN1_TIME_free> time(
+        check(ASN1_TIME_set(nullptr, signingTime), "cannot encode a time"));
     auto message = SignedData::create(request);
     const auto signer = message.prepareSigner(
         certificate, Digest::Sha1,
-        std::vector{der::attribute(oids::kSigningTime, der::time(signingTime)),
-                    der::attribute(kSigningCertificate, der::sequence({der::sequence({id})}))});
+        std::vector{asn1::attribute(oids::kSigningTime,
+                                    asn1::encode(ASN1_ITEM_rptr(ASN1_TIME), time.get())),
+                    asn1::attribute(kSigningCertificate, der::sequence({der::sequence({id})}))});
     message.addSigner(signer, signer.signWith(key));
     return message.encode(Framing::Bare);
 }
