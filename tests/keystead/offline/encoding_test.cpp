@@ -217,6 +217,21 @@ TEST(Encoding, ASignedTimeStampRequestSignsItsTimeAndItsCertificate) {
                        hash + "\n")}));
 }
 
+TEST(Encoding, ARecipientInfoNamesTheCertificateAndRsa) {
+    const Holder holder = makeHolder("pinned", "-set_serial 0x8001");
+    const ByteString info =
+        kit::makeRecipientInfo(kit::Certificate(holder.certificate), fromHex("000102030405060708"));
+    writeFile("info.der", info.view());
+    const std::string dump = openssl("asn1parse -inform der -in info.der");
+    const size_t at = dump.rfind("[HEX DUMP]:") + sizeof "[HEX DUMP]:" - 1;
+    const std::string encryptedKey = dump.substr(at, dump.find('\n', at) - at);
+    EXPECT_EQ(info, generated("[v]\nversion=INTEGER:0\nrecipient=SEQUENCE:recipient\n"
+                              "algorithm=SEQUENCE:a\nkey=FORMAT:HEX,OCTETSTRING:" +
+                              encryptedKey +
+                              "\n[recipient]\nissuer=SEQUENCE:name\nserial=INTEGER:0x8001\n" +
+                              kName + "[a]\nalgorithm=OID:rsaEncryption\nparameters=NULL\n"));
+}
+
 TEST(Encoding, SaltAndIterationsReadBackAndRefuseOtherShapes) {
     const auto read = kit::Stretching::read(
         generated("[v]\nsalt=FORMAT:HEX,OCTETSTRING:0a0b\niterations=INTEGER:2000000\n"));
