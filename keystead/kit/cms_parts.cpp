@@ -1,5 +1,7 @@
 #include "keystead/kit/cms_parts.h"
 
+#include <openssl/pkcs7.h>
+
 #include "keystead/kit/asn1.h"
 #include "keystead/kit/cms_syntax.h"
 #include "keystead/kit/error.h"
@@ -128,9 +130,16 @@ std::vector<Certificate> certificatesAmong(std::span<const ByteString> elements)
 
 ByteString makeRecipientInfo(const Certificate& recipient, ByteView key) {
     return failingAs(Reason::BadRecipientCertificate, [&] {
-        return der::sequence({der::integer(0), recipient.issuerAndSerialNumber(),
-                              der::algorithm(oids::kRsa, der::null()),
-                              der::octetString(recipient.publicKey().encrypt(key))});
+        const auto info = asn1::create<PKCS7_RECIP_INFO>(ASN1_ITEM_rptr(PKCS7_RECIP_INFO));
+        check(ASN1_INTEGER_set(info->version, 0), "cannot encode a recipient");
+        PKCS7_ISSUER_AND_SERIAL_free(info->issuer_and_serial);
+        info->issuer_and_serial =
+            asn1::decode<PKCS7_ISSUER_AND_SERIAL>(ASN1_ITEM_rptr(PKCS7_ISSUER_AND_SERIAL),
+                                                  recipient.issuerAndSerialNumber())
+                .release();
+        asn1::setAlgorithmWithNull(info->key_enc_algor, oids::kRsa);
+        asn1::setBytes(info->enc_key, recipient.publicKey().encrypt(key));
+        return asn1::encode(ASN1_ITEM_rptr(PKCS7_RECIP_INFO), info.get());
     });
 }
 
