@@ -137,6 +137,18 @@ void advanceIv(CipherKey& state, ByteView cipherText) {
     }
 }
 
+// The next call goes on from the last cipher-text block: the output when encrypting, the input
+// when decrypting.
+ByteString runChained(CipherKey& state, Direction direction, ByteView data, Padding padding) {
+    if (state.cipher == Cipher::Rc4) {
+        return continueRc4(state.key, data);
+    }
+    const bool encrypting = direction == Direction::Encrypt;
+    ByteString result = encrypting ? encrypt(state, data, padding) : decrypt(state, data, padding);
+    advanceIv(state, encrypting ? result.view() : data);
+    return result;
+}
+
 // RFC 8018, B.2.3.
 size_t rc2KeySize(int64_t version) {
     constexpr std::pair<int64_t, size_t> kVersions[] = {{160, 5}, {120, 8}, {58, 16}, {256, 32}};
@@ -188,21 +200,11 @@ ByteString decrypt(const CipherKey& key, ByteView data, Padding padding) {
 }
 
 ByteString encryptChained(CipherKey& state, ByteView data, Padding padding) {
-    if (state.cipher == Cipher::Rc4) {
-        return continueRc4(state.key, data);
-    }
-    ByteString result = encrypt(state, data, padding);
-    advanceIv(state, result);
-    return result;
+    return runChained(state, Direction::Encrypt, data, padding);
 }
 
 ByteString decryptChained(CipherKey& state, ByteView data, Padding padding) {
-    if (state.cipher == Cipher::Rc4) {
-        return continueRc4(state.key, data);
-    }
-    ByteString result = decrypt(state, data, padding);
-    advanceIv(state, data);
-    return result;
+    return runChained(state, Direction::Decrypt, data, padding);
 }
 
 ByteString cipherAlgorithm(Cipher cipher, ByteView iv) {
