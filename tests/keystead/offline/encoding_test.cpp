@@ -11,6 +11,7 @@
 #include "keystead/kit/key_derivation.h"
 #include "keystead/kit/keys.h"
 #include "keystead/kit/lists.h"
+#include "keystead/kit/ocsp.h"
 #include "keystead/kit/time_stamp.h"
 #include "tests/keystead/offline/toolkit.h"
 
@@ -230,6 +231,50 @@ TEST(Encoding, ARecipientInfoNamesTheCertificateAndRsa) {
                               encryptedKey +
                               "\n[recipient]\nissuer=SEQUENCE:name\nserial=INTEGER:0x8001\n" +
                               kName + "[a]\nalgorithm=OID:rsaEncryption\nparameters=NULL\n"));
+}
+
+// An OCSP request's list and extensions, in sections [list] and [extensions].
+const std::string kOcspRequestParts =
+    "[list]\nrequest=SEQUENCE:request\n[request]\nid=SEQUENCE:id\n"
+    "[id]\nalgorithm=SEQUENCE:sha1\nname=FORMAT:HEX,OCTETSTRING:0102\n"
+    "key=FORMAT:HEX,OCTETSTRING:0304\nserial=INTEGER:-128\n"
+    "[sha1]\nalgorithm=OID:sha1\nparameters=NULL\n"
+    "[extensions]\nnonce=SEQUENCE:nonce\naccepted=SEQUENCE:accepted\n"
+    "[nonce]\ntype=OID:1.3.6.1.5.5.7.48.1.2\nvalue=OCTWRAP,FORMAT:HEX,OCTETSTRING:0a0b0c\n"
+    "[accepted]\ntype=OID:1.3.6.1.5.5.7.48.1.4\nvalue=OCTWRAP,SEQUENCE:types\n"
+    "[types]\nbasic=OID:1.3.6.1.5.5.7.48.1.1\n";
+
+TEST(Encoding, OcspRequestsAreTheDerOfAnOutsideGenerator) {
+    const kit::ocsp::CertId id{fromHex("0102"), fromHex("0304"), fromHex("80")};
+    EXPECT_EQ(kit::ocsp::makeRequest(id, fromHex("0a0b0c"), std::nullopt),
+              generated("[v]\ntbs=SEQUENCE:tbs\n[tbs]\nlist=SEQUENCE:list\n"
+                        "extensions=EXPLICIT:2,SEQUENCE:extensions\n" +
+                        kOcspRequestParts));
+
+    const Holder holder = makeHolder("pinned", "-set_serial 0x8001");
+    const ByteString signedRequest = kit::ocsp::makeRequest(
+        id, fromHex("0a0b0c"),
+        kit::ocsp::Requester{kit::Certificate(holder.certificate), kit::PrivateKey(holder.key)});
+    const ByteString tbs = generated(
+        "[v]\nrequestor=EXPLICIT:1,EXPLICIT:4,SEQUENCE:name\nlist=SEQUENCE:list\n"
+        "extensions=EXPLICIT:2,SEQUENCE:extensions\n" +
+        kName + kOcspRequestParts);
+    writeFile("tbs.der", tbs.view());
+    const std::string signature =
+        platform::toHex(platform::asBytes(openssl("dgst -sha256 -sign pinned.pem tbs.der")));
+    const ByteString signatureFields =
+        generated("[v]\nalgorithm=SEQUENCE:a\nvalue=FORMAT:HEX,BITSTRING:" + signature +
+                  "\n[a]\nalgorithm=OID:sha256WithRSAEncryption\nparameters=NULL\n");
+    const size_t header = (signatureFields[1] & 0x80) != 0 ? 2 + (signatureFields[1] & 0x7F) : 2;
+    const std::string written(signedRequest.text());
+    EXPECT_EQ(written.find(tbs.text()), 4U);
+    EXPECT_NE(written.find(signatureFields.text().substr(header)), std::string::npos);
+    EXPECT_TRUE(written.ends_with(holder.certificate.text()));
+    const size_t size = written.size() - 4;
+    EXPECT_EQ(written.substr(0, 4),
+              (fromHex("3082") + ByteString(std::string{static_cast<char>(size >> 8),
+                                                        static_cast<char>(size & 0xFF)}))
+                  .text());
 }
 
 TEST(Encoding, SaltAndIterationsReadBackAndRefuseOtherShapes) {
