@@ -183,7 +183,7 @@ void Signatures::addSigner(const PendingSigner& signer, ByteView signature) {
 }
 
 ByteString Signatures::encodeDigestAlgorithms() const {
-    return der::setOf(digestAlgorithms);
+    return asn1::setOf(digestAlgorithms);
 }
 
 // These sets keep the order of addition, by which callers tell the signers apart.
