@@ -1,6 +1,10 @@
 #include "keystead/cltk/prikey.h"
 #include "tests/keystead/offline/toolkit.h"
 
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
 namespace test::offline {
 namespace {
 
@@ -67,10 +71,26 @@ TEST_F(KeyFiles, AriaFileFollowsFromPasswordAndKeyAlone) {
     EXPECT_EQ(out.bytes(), holder.key);
 }
 
+// OpenSSL 3.0 writes PBES2 salts of 8 octets and later versions of 16, while ours have 8: the files
+// are compared field by field as openssl reads them, without offsets and lengths, with our salt in
+// place of openssl's.
 TEST_F(KeyFiles, APasswordChangeKeepsEveryParameterButTheSalt) {
-    const auto lower = [](std::string hex) {
-        std::ranges::transform(hex, hex.begin(), [](char c) { return std::tolower(c); });
-        return hex;
+    const auto fields = [&](ByteView file) {
+        writeFile("fields", file);
+        std::istringstream dump(openssl("asn1parse -inform der -in fields"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(dump, line);) {
+            // "  19:d=3  hl=2 l=   8 prim: OCTET STRING      [HEX DUMP]:…" keeps "d=3", the kind
+            // and the value.
+            const size_t depth = line.find("d=");
+            const size_t kind = line.find_first_of("cp", line.find("l=", depth));
+            std::string field =
+                line.substr(depth, line.find(' ', depth) - depth) + " " + line.substr(kind);
+            std::ranges::transform(field, field.begin(),
+                                   [](char c) { return static_cast<char>(std::tolower(c)); });
+            lines.push_back(field);
+        }
+        return lines;
     };
     const std::string ourSalt = shell("cat password a.key | sha1sum").substr(0, 16);
     for (const char* form :
@@ -78,23 +98,24 @@ TEST_F(KeyFiles, APasswordChangeKeepsEveryParameterButTheSalt) {
           "-v1 PBE-SHA1-DES", "-v1 PBE-MD5-DES"}) {
         SCOPED_TRACE(form);
         const ByteString old = protectedByOpenssl(form);
-        writeFile("old", old.view());
-        const std::string dump = openssl("asn1parse -inform der -in old");
-        const auto hexDumpAt = [&](size_t at) {
-            at += sizeof "[HEX DUMP]:" - 1;
-            return lower(dump.substr(at, dump.find('\n', at) - at));
-        };
-        const std::string salt = hexDumpAt(dump.find("[HEX DUMP]:"));
-        const std::string cipherText = hexDumpAt(dump.rfind("[HEX DUMP]:"));
-        std::string header = lower(platform::toHex(old));
-        header.resize(header.size() - cipherText.size());
-        ASSERT_EQ(salt.size(), ourSalt.size());
-        header.replace(header.find("0408" + salt) + 4, salt.size(), ourSalt);
-
         ASSERT_EQ(
             CLTK_PRIKEY_ChangePasswd(ctx, password.c_str(), password.c_str(), Input(old), &out), 0);
-        EXPECT_EQ(lower(platform::toHex(out.bytes())).substr(0, header.size()), header);
-        EXPECT_EQ(out.view().size(), old.size());
+        std::vector<std::string> expected = fields(old.view());
+        const std::vector<std::string> changed = fields(out.view());
+        // The first dump is the salt's, and the last the key's cipher text, which the salt changes.
+        const auto isDump = [](const std::string& line) {
+            return line.find("[hex dump]:") != std::string::npos;
+        };
+        const auto salt = std::ranges::find_if(expected, isDump);
+        ASSERT_NE(salt, expected.end());
+        salt->replace(salt->find("[hex dump]:") + sizeof "[hex dump]:" - 1, std::string::npos,
+                      ourSalt);
+        ASSERT_EQ(changed.size(), expected.size());
+        EXPECT_EQ(std::vector(changed.begin(), changed.end() - 1),
+                  std::vector(expected.begin(), expected.end() - 1));
+        EXPECT_TRUE(isDump(changed.back()));
+        // The same key and cipher, so cipher text of the same length.
+        EXPECT_EQ(changed.back().size(), expected.back().size());
     }
 }
 
