@@ -11,9 +11,12 @@
 #include "keystead/kit/key_derivation.h"
 #include "keystead/kit/keys.h"
 #include "keystead/kit/lists.h"
+#include "keystead/kit/national_algorithms.h"
 #include "keystead/kit/ocsp.h"
 #include "keystead/kit/time_stamp.h"
 #include "tests/keystead/offline/toolkit.h"
+#include "tests/support/files.h"
+#include "tests/support/locations.h"
 
 namespace test::offline {
 namespace {
@@ -275,6 +278,49 @@ TEST(Encoding, OcspRequestsAreTheDerOfAnOutsideGenerator) {
               (fromHex("3082") + ByteString(std::string{static_cast<char>(size >> 8),
                                                         static_cast<char>(size & 0xFF)}))
                   .text());
+}
+
+// The hex digits of a big-endian number, for the generator's INTEGER:0x.
+std::string hexNumber(keystead::kit::ByteView magnitude) {
+    return "0x" + platform::toHex(magnitude);
+}
+
+TEST(Encoding, KcdsaKeysAndSignaturesAreTheDerOfAnOutsideGenerator) {
+    SKIP_WITHOUT_SHARED_DATA();
+    namespace der = kit::der;
+    const std::string example = readText(sharedData("kcdsa/ttak-ko-12.0001-r4.txt"));
+    const auto value = [&](const std::string& name) {
+        const size_t start = example.find("\n" + name + " = ") + name.size() + 4;
+        return example.substr(start, example.find('\n', start) - start);
+    };
+    const std::string domain =
+        "[a]\nalgorithm=OID:1.2.410.200004.1.21\nparameters=SEQUENCE:d\n"
+        "[d]\np=INTEGER:0x" +
+        value("P") + "\nq=INTEGER:0x" + value("Q") + "\ng=INTEGER:0x" + value("G") + "\n";
+    const kit::PrivateKey key(
+        generated("[v]\nversion=INTEGER:0\nalgorithm=SEQUENCE:a\nkey=OCTWRAP,INTEGER:0x" +
+                  value("X") + "\n" + domain));
+    EXPECT_EQ(kit::kcdsaPublicKey(key).encoding(),
+              generated("[v]\nalgorithm=SEQUENCE:a\nkey=BITWRAP,INTEGER:0x" + value("Y") + "\n" +
+                        domain));
+
+    const ByteString signature = kit::signKcdsa(key, kit::Digest::Sha256, platform::asBytes("abc"));
+    const auto fields = der::readFields(signature, 2, 2);
+    EXPECT_EQ(
+        signature,
+        generated("[v]\nr=FORMAT:HEX,BITSTRING:" + platform::toHex(der::readBitString(fields[0])) +
+                  "\ns=INTEGER:" + hexNumber(der::readUnsignedInteger(fields[1])) + "\n"));
+
+    const kit::PrivateKey generatedKey = kit::generateKcdsaKey();
+    const auto numbers = der::readFields(generatedKey.algorithm().parameters, 3, 3);
+    const auto number = [&](size_t i) { return hexNumber(der::readUnsignedInteger(numbers[i])); };
+    EXPECT_EQ(
+        generatedKey.encoding(),
+        generated("[v]\nversion=INTEGER:0\nalgorithm=SEQUENCE:a\nkey=OCTWRAP,INTEGER:" +
+                  hexNumber(der::readUnsignedInteger(generatedKey.octets())) +
+                  "\n[a]\nalgorithm=OID:1.2.410.200004.1.21\nparameters=SEQUENCE:d\n"
+                  "[d]\np=INTEGER:" +
+                  number(0) + "\nq=INTEGER:" + number(1) + "\ng=INTEGER:" + number(2) + "\n"));
 }
 
 TEST(Encoding, SaltAndIterationsReadBackAndRefuseOtherShapes) {
