@@ -225,18 +225,20 @@ PrivateKey PrivateKey::withAttribute(Oid type, ByteView encodedValue) const {
     return withAttributes(attributes);
 }
 
-PrivateKey PrivateKey::withAttributes(std::span<const der::Attribute> attributes) const {
+namespace {
+
+ByteString privateKeyInfo(const der::Algorithm& algorithm, ByteView octets,
+                          std::span<const der::Attribute> attributes) {
     const auto info = asn1::create<PKCS8_PRIV_KEY_INFO>(ASN1_ITEM_rptr(PKCS8_PRIV_KEY_INFO));
-    auto identifier = asn1::object(algorithm_.oid);
-    auto parameters = algorithm_.parameters.empty() ? Handle<ASN1_STRING, ASN1_STRING_free>()
-                                                    : asn1::encoded(algorithm_.parameters);
+    auto identifier = asn1::object(algorithm.oid);
+    auto parameters = algorithm.parameters.empty() ? Handle<ASN1_STRING, ASN1_STRING_free>()
+                                                   : asn1::encoded(algorithm.parameters);
     // OpenSSL takes the octets over, and wipes them when it frees the key.
-    auto* octets =
-        static_cast<uint8_t*>(check(OPENSSL_malloc(octets_.size() + 1), "out of memory"));
-    std::ranges::copy(octets_.view(), octets);
+    auto* copy = static_cast<uint8_t*>(check(OPENSSL_malloc(octets.size() + 1), "out of memory"));
+    std::ranges::copy(octets, copy);
     if (PKCS8_pkey_set0(info.get(), identifier.get(), 0, parameters ? V_ASN1_OTHER : V_ASN1_UNDEF,
-                        parameters.get(), octets, intSize(octets_.size())) != 1) {
-        OPENSSL_clear_free(octets, octets_.size());
+                        parameters.get(), copy, intSize(octets.size())) != 1) {
+        OPENSSL_clear_free(copy, octets.size());
         throwOpenSslError("cannot encode the private key");
     }
     static_cast<void>(identifier.release());
@@ -255,7 +257,17 @@ PrivateKey PrivateKey::withAttributes(std::span<const der::Attribute> attributes
         }
         check(PKCS8_pkey_add1_attr(info.get(), encoded.get()), "cannot encode an attribute");
     }
-    return PrivateKey(asn1::encode(ASN1_ITEM_rptr(PKCS8_PRIV_KEY_INFO), info.get()));
+    return asn1::encode(ASN1_ITEM_rptr(PKCS8_PRIV_KEY_INFO), info.get());
+}
+
+}  // namespace
+
+PrivateKey PrivateKey::withAttributes(std::span<const der::Attribute> attributes) const {
+    return PrivateKey(privateKeyInfo(algorithm_, octets_, attributes));
+}
+
+PrivateKey privateKeyOf(Oid algorithm, ByteView parameters, ByteView octets) {
+    return PrivateKey(privateKeyInfo({std::string(algorithm), ByteString(parameters)}, octets, {}));
 }
 
 PrivateKey PrivateKey::withoutAttribute(Oid type) const {

@@ -94,6 +94,9 @@ private:
     std::vector<der::Attribute> attributes_;
 };
 
+// A PrivateKeyInfo without attributes; `parameters` is an encoding, and none when empty.
+PrivateKey privateKeyOf(Oid algorithm, ByteView parameters, ByteView octets);
+
 // With the public exponent 65537.
 PrivateKey generateRsaKey(size_t bits);
 // With fresh domain parameters.

@@ -1,15 +1,52 @@
 #include "keystead/kit/national_algorithms.h"
 
+#include <openssl/asn1t.h>
+
 #include "cryptomodule/core/error.h"
 #include "cryptomodule/digest/digest.h"
 #include "cryptomodule/kcdsa/generation.h"
 #include "cryptomodule/kcdsa/kcdsa.h"
+#include "keystead/kit/asn1.h"
 #include "keystead/kit/error.h"
 
 namespace keystead::kit {
 namespace {
 
-namespace kcdsa = cryptomodule::kcdsa;
+struct KcdsaDomain {
+    ASN1_INTEGER* p;
+    ASN1_INTEGER* q;
+    ASN1_INTEGER* g;
+};
+
+struct KcdsaPublicKey {
+    X509_ALGOR* algorithm;
+    ASN1_BIT_STRING* key;
+};
+
+struct KcdsaSignature {
+    ASN1_BIT_STRING* r;
+    ASN1_INTEGER* s;
+};
+
+// clang-format off
+ASN1_SEQUENCE(KcdsaDomain) = {
+    ASN1_SIMPLE(KcdsaDomain, p, ASN1_INTEGER),
+    ASN1_SIMPLE(KcdsaDomain, q, ASN1_INTEGER),
+    ASN1_SIMPLE(KcdsaDomain, g, ASN1_INTEGER),
+} ASN1_SEQUENCE_END(KcdsaDomain)
+
+ASN1_SEQUENCE(KcdsaPublicKey) = {
+    ASN1_SIMPLE(KcdsaPublicKey, algorithm, X509_ALGOR),
+    ASN1_SIMPLE(KcdsaPublicKey, key, ASN1_BIT_STRING),
+} ASN1_SEQUENCE_END(KcdsaPublicKey)
+
+ASN1_SEQUENCE(KcdsaSignature) = {
+    ASN1_SIMPLE(KcdsaSignature, r, ASN1_BIT_STRING),
+    ASN1_SIMPLE(KcdsaSignature, s, ASN1_INTEGER),
+} ASN1_SEQUENCE_END(KcdsaSignature)
+    // clang-format on
+
+    namespace kcdsa = cryptomodule::kcdsa;
 using cryptomodule::DsaDomain;
 using cryptomodule::Natural;
 
@@ -43,8 +80,23 @@ Natural readNumber(ByteView encoding) {
     return Natural::fromBytes(magnitude);
 }
 
-ByteString encodeNumber(const Natural& number) {
-    return der::unsignedInteger(number.toBytes(number.byteLength()));
+void setNumber(ASN1_INTEGER* integer, const Natural& number) {
+    asn1::setUnsignedInteger(integer, number.toBytes(number.byteLength()));
+}
+
+// The INTEGER of a secret number, whose copy OpenSSL wipes before it frees it.
+ByteString encodeSecretNumber(const Natural& number) {
+    const Handle<ASN1_INTEGER, ASN1_STRING_clear_free> integer(
+        check(ASN1_INTEGER_new(), "out of memory"));
+    asn1::setBytes(integer.get(), number.toBytes(number.byteLength()));
+    return asn1::encode(i2d_ASN1_INTEGER, integer.get());
+}
+
+ByteString encodeSignature(ByteView r, const Natural& s) {
+    const auto signature = asn1::create<KcdsaSignature>(ASN1_ITEM_rptr(KcdsaSignature));
+    asn1::setBits(signature->r, r);
+    setNumber(signature->s, s);
+    return asn1::encode(ASN1_ITEM_rptr(KcdsaSignature), signature.get());
 }
 
 DsaDomain domainOf(const Key& key) {
@@ -67,15 +119,14 @@ ByteString signKcdsa(const PrivateKey& key, Digest digest, ByteView data) {
     const auto signature = inModule([&] {
         return kcdsa::sign(publicHalf(key), readNumber(key.octets()), hashOf(digest), data);
     });
-    return der::sequence({der::bitString(signature.r), encodeNumber(signature.s)});
+    return encodeSignature(signature.r, signature.s);
 }
 
 bool verifyKcdsa(const PublicKey& key, Digest digest, ByteView data, ByteView signature) {
     const auto fields = der::readFields(signature, 2, 2);
     const ByteString r = der::readBitString(fields[0]);
     const kcdsa::Signature value{{r.begin(), r.end()}, readNumber(fields[1])};
-    const bool canonical =
-        std::ranges::equal(signature, der::sequence({der::bitString(r), encodeNumber(value.s)}));
+    const bool canonical = std::ranges::equal(signature, encodeSignature(r, value.s));
     return canonical && inModule([&] {
                return kcdsa::verify({domainOf(key), readNumber(key.bits())}, hashOf(digest), data,
                                     value);
@@ -83,8 +134,14 @@ bool verifyKcdsa(const PublicKey& key, Digest digest, ByteView data, ByteView si
 }
 
 PublicKey kcdsaPublicKey(const PrivateKey& key) {
-    return PublicKey(der::sequence({der::algorithm(key.algorithm().oid, key.algorithm().parameters),
-                                    der::bitString(encodeNumber(publicHalf(key).y))}));
+    const auto publicKey = asn1::create<KcdsaPublicKey>(ASN1_ITEM_rptr(KcdsaPublicKey));
+    X509_ALGOR_free(publicKey->algorithm);
+    publicKey->algorithm =
+        asn1::algorithm(key.algorithm().oid, key.algorithm().parameters).release();
+    const Handle<ASN1_INTEGER, ASN1_INTEGER_free> y(check(ASN1_INTEGER_new(), "out of memory"));
+    setNumber(y.get(), publicHalf(key).y);
+    asn1::setBits(publicKey->key, asn1::encode(i2d_ASN1_INTEGER, y.get()));
+    return PublicKey(asn1::encode(ASN1_ITEM_rptr(KcdsaPublicKey), publicKey.get()));
 }
 
 PrivateKey generateKcdsaKey() {
@@ -94,10 +151,13 @@ PrivateKey generateKcdsaKey() {
     return inModule([&] {
         const DsaDomain domain = kcdsa::generateDomain(seed(), kPBits, kQBits).domain;
         const Natural x = kcdsa::derivePrivateKeys(domain.q, seed(), seed(), kQBits, 1).front();
-        const ByteString parameters =
-            der::sequence({encodeNumber(domain.p), encodeNumber(domain.q), encodeNumber(domain.g)});
-        return PrivateKey(der::sequence({der::integer(0), der::algorithm(oids::kKcdsa1, parameters),
-                                         der::octetString(encodeNumber(x))}));
+        const auto parameters = asn1::create<KcdsaDomain>(ASN1_ITEM_rptr(KcdsaDomain));
+        setNumber(parameters->p, domain.p);
+        setNumber(parameters->q, domain.q);
+        setNumber(parameters->g, domain.g);
+        return privateKeyOf(oids::kKcdsa1,
+                            asn1::encode(ASN1_ITEM_rptr(KcdsaDomain), parameters.get()),
+                            encodeSecretNumber(x));
     });
 }
 
