@@ -13,6 +13,7 @@
 #include "keystead/kit/lists.h"
 #include "keystead/kit/national_algorithms.h"
 #include "keystead/kit/ocsp.h"
+#include "keystead/kit/pkcs12.h"
 #include "keystead/kit/time_stamp.h"
 #include "tests/keystead/offline/toolkit.h"
 #include "tests/support/files.h"
@@ -321,6 +322,94 @@ TEST(Encoding, KcdsaKeysAndSignaturesAreTheDerOfAnOutsideGenerator) {
                   "\n[a]\nalgorithm=OID:1.2.410.200004.1.21\nparameters=SEQUENCE:d\n"
                   "[d]\np=INTEGER:" +
                   number(0) + "\nq=INTEGER:" + number(1) + "\ng=INTEGER:" + number(2) + "\n"));
+}
+
+// A PFX of one pair and one CA certificate, every field, cipher-text and MAC computed by openssl.
+TEST(Encoding, PfxFilesAreTheDerOfAnOutsideGenerator) {
+    const Holder holder = makeHolder("pinned", "-set_serial 0x8001");
+    const Holder ca = makeHolder("authority");
+    const std::string bmpPassword = "0061006200630000";
+    const auto hex = [](ByteView bytes) { return platform::toHex(bytes); };
+    const auto first = [&](const std::string& file, size_t size) {
+        const std::string sha1 = openssl("dgst -sha1 -binary " + file);
+        return hex(platform::asBytes(sha1.substr(0, size)));
+    };
+    const auto pkcs12Key = [&](int id, size_t size, const std::string& salt, int iterations) {
+        std::string key =
+            openssl("kdf -binary -keylen " + std::to_string(size) +
+                    " -kdfopt digest:SHA1 -kdfopt hexpass:" + bmpPassword +
+                    " -kdfopt hexsalt:" + salt + " -kdfopt iter:" + std::to_string(iterations) +
+                    " -kdfopt id:" + std::to_string(id) + " PKCS12KDF");
+        return hex(platform::asBytes(key));
+    };
+    const auto encrypted = [&](const std::string& file, const std::string& cipher, size_t keySize,
+                               const std::string& salt) {
+        return hex(platform::asBytes(
+            openssl("enc -provider legacy -provider default -" + cipher + " -in " + file + " -K " +
+                    pkcs12Key(1, keySize, salt, 2000) + " -iv " + pkcs12Key(2, 8, salt, 2000))));
+    };
+    const std::string keyId =
+        "[id]\ntype=OID:1.2.840.113549.1.9.21\nvalues=SET:idv\n"
+        "[idv]\nv=FORMAT:HEX,OCTETSTRING:01000000\n";
+
+    writeFile("key.der", holder.key.view());
+    const std::string keySalt = first("key.der", 8);
+    const ByteString keySafe = generated(
+        "[v]\nbag=SEQUENCE:bag\n"
+        "[bag]\ntype=OID:1.2.840.113549.1.12.10.1.2\nvalue=EXPLICIT:0,SEQUENCE:shrouded\n"
+        "attributes=SET:attributes\n[attributes]\nid=SEQUENCE:id\n" +
+        keyId + "[shrouded]\nalgorithm=SEQUENCE:a\ncipher=FORMAT:HEX,OCTETSTRING:" +
+        encrypted("key.der", "des-ede3-cbc", 24, keySalt) +
+        "\n[a]\nalgorithm=OID:1.2.840.113549.1.12.1.3\nparameters=SEQUENCE:p\n"
+        "[p]\nsalt=FORMAT:HEX,OCTETSTRING:" +
+        keySalt + "\niterations=INTEGER:2000\n");
+
+    writeFile("certificates.der",
+              generated("[v]\nmine=SEQUENCE:mine\ntheirs=SEQUENCE:theirs\n"
+                        "[mine]\ntype=OID:1.2.840.113549.1.12.10.1.3\n"
+                        "value=EXPLICIT:0,SEQUENCE:minev\nattributes=SET:attributes\n"
+                        "[attributes]\nid=SEQUENCE:id\n" +
+                        keyId +
+                        "[minev]\ntype=OID:1.2.840.113549.1.9.22.1\n"
+                        "value=EXPLICIT:0,FORMAT:HEX,OCTETSTRING:" +
+                        hex(holder.certificate) +
+                        "\n[theirs]\ntype=OID:1.2.840.113549.1.12.10.1.3\n"
+                        "value=EXPLICIT:0,SEQUENCE:theirsv\n"
+                        "[theirsv]\ntype=OID:1.2.840.113549.1.9.22.1\n"
+                        "value=EXPLICIT:0,FORMAT:HEX,OCTETSTRING:" +
+                        hex(ca.certificate) + "\n")
+                  .view());
+    const std::string certificateSalt = first("certificates.der", 8);
+    const ByteString safe = generated(
+        "[v]\nkeys=SEQUENCE:keys\ncertificates=SEQUENCE:certificates\n"
+        "[keys]\ntype=OID:pkcs7-data\nvalue=EXPLICIT:0,FORMAT:HEX,OCTETSTRING:" +
+        hex(keySafe) +
+        "\n[certificates]\ntype=OID:pkcs7-encryptedData\nvalue=EXPLICIT:0,SEQUENCE:e\n"
+        "[e]\nversion=INTEGER:0\ninfo=SEQUENCE:info\n"
+        "[info]\ntype=OID:pkcs7-data\nalgorithm=SEQUENCE:a\n"
+        "cipher=IMPLICIT:0,FORMAT:HEX,OCTETSTRING:" +
+        encrypted("certificates.der", "rc2-40-cbc", 5, certificateSalt) +
+        "\n[a]\nalgorithm=OID:1.2.840.113549.1.12.1.6\nparameters=SEQUENCE:p\n"
+        "[p]\nsalt=FORMAT:HEX,OCTETSTRING:" +
+        certificateSalt + "\niterations=INTEGER:2000\n");
+
+    writeFile("safe.der", safe.view());
+    const std::string macSalt = first("safe.der", 20);
+    const std::string mac =
+        hex(platform::asBytes(openssl("dgst -sha1 -binary -mac HMAC -macopt hexkey:" +
+                                      pkcs12Key(3, 20, macSalt, 1024) + " safe.der")));
+    const ByteString pfx = generated(
+        "[v]\nversion=INTEGER:3\nsafe=SEQUENCE:safe\nmac=SEQUENCE:mac\n"
+        "[safe]\ntype=OID:pkcs7-data\nvalue=EXPLICIT:0,FORMAT:HEX,OCTETSTRING:" +
+        hex(safe) + "\n[mac]\ndigest=SEQUENCE:digest\nsalt=FORMAT:HEX,OCTETSTRING:" + macSalt +
+        "\niterations=INTEGER:1024\n"
+        "[digest]\nalgorithm=SEQUENCE:a\nvalue=FORMAT:HEX,OCTETSTRING:" +
+        mac + "\n[a]\nalgorithm=OID:sha1\nparameters=NULL\n");
+
+    const kit::PfxContents contents{
+        {{kit::Certificate(holder.certificate), kit::PrivateKey(holder.key)}},
+        {kit::Certificate(ca.certificate)}};
+    EXPECT_EQ(kit::makePfx(contents, "abc"), pfx);
 }
 
 TEST(Encoding, SaltAndIterationsReadBackAndRefuseOtherShapes) {
