@@ -15,8 +15,6 @@ constexpr Oid kPbeRc2With40Bits = "1.2.840.113549.1.12.1.6";
 constexpr Oid kKeyBag = "1.2.840.113549.1.12.10.1.1";
 constexpr Oid kShroudedKeyBag = "1.2.840.113549.1.12.10.1.2";
 constexpr Oid kCertBag = "1.2.840.113549.1.12.10.1.3";
-constexpr Oid kX509Certificate = "1.2.840.113549.1.9.22.1";
-constexpr Oid kLocalKeyId = "1.2.840.113549.1.9.21";
 
 constexpr int64_t kVersion = 3;
 constexpr size_t kSaltSize = 8;
@@ -79,55 +77,104 @@ ByteString asUtf16(std::string_view password) {
     return result;
 }
 
+void freeBags(STACK_OF(PKCS12_SAFEBAG) * bags) {
+    sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+}
+
+void freeSafes(STACK_OF(PKCS7) * safes) {
+    sk_PKCS7_pop_free(safes, PKCS7_free);
+}
+
+using Bags = Handle<STACK_OF(PKCS12_SAFEBAG), freeBags>;
+using Safes = Handle<STACK_OF(PKCS7), freeSafes>;
+
+Bags newBags() {
+    return Bags(check(sk_PKCS12_SAFEBAG_new_null(), "out of memory"));
+}
+
+// Takes the bag over.
+void add(const Bags& bags, PKCS12_SAFEBAG* bag) {
+    if (sk_PKCS12_SAFEBAG_push(bags.get(), bag) <= 0) {
+        PKCS12_SAFEBAG_free(bag);
+        throwOpenSslError("out of memory");
+    }
+}
+
 struct Encrypted {
-    ByteString algorithm;
+    asn1::Value<X509_ALGOR> algorithm;
     ByteString cipherText;
 };
 
 Encrypted protect(Oid scheme, ByteView password, ByteView data) {
     const Stretching stretching{ByteString(digest(Digest::Sha1, data).view().first(kSaltSize)),
                                 kIterations};
-    return {der::algorithm(scheme, stretching.encoding()),
+    return {asn1::algorithm(scheme, stretching.encoding()),
             encrypt(deriveKey(schemeOf(scheme), password, stretching), data)};
 }
 
-ByteString typed(Oid type, ByteView value, ByteView attributes = {}) {
-    return der::sequence({der::oid(type), der::explicitTag(0, value), attributes});
+// The bag's localKeyId is its pair's position, from 1, as four bytes little-endian.
+void setKeyId(PKCS12_SAFEBAG* bag, size_t position) {
+    unsigned char littleEndian[] = {static_cast<uint8_t>(position), 0, 0, 0};
+    check(PKCS12_add_localkeyid(bag, littleEndian, sizeof littleEndian), "cannot encode a key ID");
 }
 
-ByteString keyIdAttributes(size_t position) {
-    const uint8_t littleEndian[] = {static_cast<uint8_t>(position), 0, 0, 0};
-    return der::value(der::kSet, der::attribute(kLocalKeyId, der::octetString(littleEndian)));
+// Packed from the encoding as it is, not from OpenSSL's form of the certificate.
+PKCS12_SAFEBAG* certificateBag(const Certificate& certificate) {
+    const auto encoding = asn1::any(certificate.encoding());
+    return check(PKCS12_item_pack_safebag(encoding.get(), ASN1_ITEM_rptr(ASN1_ANY),
+                                          NID_x509Certificate, NID_certBag),
+                 "cannot encode a certificate bag");
 }
 
-ByteString certificateBag(const Certificate& certificate, ByteView attributes = {}) {
-    return typed(kCertBag, typed(kX509Certificate, der::octetString(certificate.encoding())),
-                 attributes);
-}
-
-ByteString keySafe(const PfxContents& contents, ByteView password) {
-    std::vector<ByteString> bags;
+PKCS7* keySafe(const PfxContents& contents, ByteView password) {
+    const Bags bags = newBags();
     for (const PfxPair& pair : contents.pairs) {
         const Encrypted key = protect(kPbeTripleDes, password, pair.key.encoding());
-        bags.push_back(typed(kShroudedKeyBag,
-                             der::sequence({key.algorithm, der::octetString(key.cipherText)}),
-                             keyIdAttributes(bags.size() + 1)));
+        auto info = asn1::create<X509_SIG>(ASN1_ITEM_rptr(X509_SIG));
+        X509_ALGOR* algorithm = nullptr;
+        ASN1_OCTET_STRING* octets = nullptr;
+        X509_SIG_getm(info.get(), &algorithm, &octets);
+        check(X509_ALGOR_copy(algorithm, key.algorithm.get()), "cannot encode a key bag");
+        asn1::setBytes(octets, key.cipherText);
+        PKCS12_SAFEBAG* bag =
+            check(PKCS12_SAFEBAG_create0_pkcs8(info.get()), "cannot encode a key bag");
+        static_cast<void>(info.release());
+        add(bags, bag);
+        setKeyId(bag, sk_PKCS12_SAFEBAG_num(bags.get()));
     }
-    return typed(oids::kData, der::octetString(der::sequenceOf(bags)));
+    return check(PKCS12_pack_p7data(bags.get()), "cannot encode a safe");
 }
 
-ByteString certificateSafe(const PfxContents& contents, ByteView password) {
-    std::vector<ByteString> bags;
+PKCS7* certificateSafe(const PfxContents& contents, ByteView password) {
+    const Bags bags = newBags();
     for (const PfxPair& pair : contents.pairs) {
-        bags.push_back(certificateBag(pair.certificate, keyIdAttributes(bags.size() + 1)));
+        PKCS12_SAFEBAG* bag = certificateBag(pair.certificate);
+        add(bags, bag);
+        setKeyId(bag, sk_PKCS12_SAFEBAG_num(bags.get()));
     }
     for (const Certificate& certificate : contents.caCertificates) {
-        bags.push_back(certificateBag(certificate));
+        add(bags, certificateBag(certificate));
     }
-    const Encrypted safe = protect(kPbeRc2With40Bits, password, der::sequenceOf(bags));
-    const ByteString info = der::sequence(
-        {der::oid(oids::kData), safe.algorithm, der::value(der::primitiveTag(0), safe.cipherText)});
-    return typed(oids::kEncryptedData, der::sequence({der::integer(0), info}));
+    const Encrypted safe = protect(kPbeRc2With40Bits, password,
+                                   asn1::encode(ASN1_ITEM_rptr(PKCS12_SAFEBAGS), bags.get()));
+    Handle<PKCS7, PKCS7_free> info(check(PKCS7_new(), "out of memory"));
+    check(PKCS7_set_type(info.get(), NID_pkcs7_encrypted), "cannot encode a safe");
+    PKCS7_ENC_CONTENT* content = info->d.encrypted->enc_data;
+    ASN1_OBJECT_free(content->content_type);
+    content->content_type = OBJ_nid2obj(NID_pkcs7_data);
+    check(X509_ALGOR_copy(content->algorithm, safe.algorithm.get()), "cannot encode a safe");
+    ASN1_OCTET_STRING_free(content->enc_data);
+    content->enc_data = check(ASN1_OCTET_STRING_new(), "out of memory");
+    asn1::setBytes(content->enc_data, safe.cipherText);
+    return info.release();
+}
+
+// Takes the safe over.
+void add(const Safes& safes, PKCS7* safe) {
+    if (sk_PKCS7_push(safes.get(), safe) <= 0) {
+        PKCS7_free(safe);
+        throwOpenSslError("out of memory");
+    }
 }
 
 struct KeyBag {
@@ -271,15 +318,23 @@ ByteString makePfx(const PfxContents& contents, std::string_view password) {
     require(!contents.pairs.empty() && contents.pairs.size() <= kMostPfxPairs,
             "wrong number of key pairs");
     const ByteString wide = widened(password);
-    const ByteString safe =
-        der::sequence({keySafe(contents, wide), certificateSafe(contents, wide)});
-    const Stretching stretching{digest(Digest::Sha1, safe), kMacIterations};
-    const ByteString mac =
-        der::sequence({digestAlgorithm(Digest::Sha1),
-                       der::octetString(macOf(Digest::Sha1, safe, wide, stretching))});
-    return der::sequence(
-        {der::integer(kVersion), typed(oids::kData, der::octetString(safe)),
-         der::sequence({mac, der::octetString(stretching.salt), der::integer(kMacIterations)})});
+    const Safes safes(check(sk_PKCS7_new_null(), "out of memory"));
+    add(safes, keySafe(contents, wide));
+    add(safes, certificateSafe(contents, wide));
+    const ByteString safe = asn1::encode(ASN1_ITEM_rptr(PKCS12_AUTHSAFES), safes.get());
+    const Handle<PKCS12, PKCS12_free> pfx(check(PKCS12_init(NID_pkcs7_data), "out of memory"));
+    check(PKCS12_pack_authsafes(pfx.get(), safes.get()), "cannot encode the PFX");
+
+    // The MAC is the kit's own: OpenSSL's would widen a CP949 password otherwise.
+    Stretching stretching{digest(Digest::Sha1, safe), kMacIterations};
+    check(PKCS12_setup_mac(pfx.get(), kMacIterations, stretching.salt.data(),
+                           intSize(stretching.salt.size()), EVP_sha1()),
+          "cannot encode the MAC");
+    const ASN1_OCTET_STRING* mac = nullptr;
+    PKCS12_get0_mac(&mac, nullptr, nullptr, nullptr, pfx.get());
+    asn1::setBytes(const_cast<ASN1_OCTET_STRING*>(mac),
+                   macOf(Digest::Sha1, safe, wide, stretching));
+    return asn1::encode(ASN1_ITEM_rptr(PKCS12), pfx.get());
 }
 
 PfxContents readPfx(ByteView file, std::string_view password) {
