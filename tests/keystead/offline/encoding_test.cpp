@@ -3,6 +3,7 @@
 #include "keystead/cltk/pkcs11/layout.h"
 #include "keystead/kit/certificate.h"
 #include "keystead/kit/cipher.h"
+#include "keystead/kit/cmp/bodies.h"
 #include "keystead/kit/cms_parts.h"
 #include "keystead/kit/cms_syntax.h"
 #include "keystead/kit/digest.h"
@@ -410,6 +411,30 @@ TEST(Encoding, PfxFilesAreTheDerOfAnOutsideGenerator) {
         {{kit::Certificate(holder.certificate), kit::PrivateKey(holder.key)}},
         {kit::Certificate(ca.certificate)}};
     EXPECT_EQ(kit::makePfx(contents, "abc"), pfx);
+}
+
+TEST(Encoding, CmpConfirmationsAndRevocationsAreTheDerOfAnOutsideGenerator) {
+    const Holder holder = makeHolder("pinned", "-set_serial 0x8001");
+    const Holder other = makeHolder("other", "-set_serial 0x7f");
+    const kit::Certificate certificate(holder.certificate);
+    const std::string hash =
+        platform::toHex(platform::asBytes(openssl("dgst -sha256 -binary pinned.der")));
+    const kit::cmp::CertifiedPair pairs[] = {{0, certificate, {}}, {300, certificate, {}}};
+    EXPECT_EQ(kit::cmp::encodeConfirmation(pairs),
+              generated("[v]\nfirst=SEQUENCE:first\nsecond=SEQUENCE:second\n"
+                        "[first]\nhash=FORMAT:HEX,OCTETSTRING:" +
+                        hash +
+                        "\nid=INTEGER:0\n"
+                        "[second]\nhash=FORMAT:HEX,OCTETSTRING:" +
+                        hash + "\nid=INTEGER:300\n"));
+
+    const kit::Certificate certificates[] = {certificate, kit::Certificate(other.certificate)};
+    EXPECT_EQ(kit::cmp::encodeRevocations(certificates, 1),
+              generated("[v]\nfirst=SEQUENCE:first\nsecond=SEQUENCE:second\n"
+                        "[first]\ntemplate=SEQUENCE:t1\nreason=FORMAT:HEX,BITSTRING:4000\n"
+                        "[t1]\nserial=IMPLICIT:1,INTEGER:0x8001\n"
+                        "[second]\ntemplate=SEQUENCE:t2\nreason=FORMAT:HEX,BITSTRING:4000\n"
+                        "[t2]\nserial=IMPLICIT:1,INTEGER:0x7f\n"));
 }
 
 TEST(Encoding, SaltAndIterationsReadBackAndRefuseOtherShapes) {
