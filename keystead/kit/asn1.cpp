@@ -85,14 +85,26 @@ Value<ASN1_TYPE> any(ByteView encoding) {
     return result;
 }
 
-ByteString setOf(std::span<const ByteString> encodings) {
-    const auto set = create<ASN1_SEQUENCE_ANY>(ASN1_ITEM_rptr(ASN1_SET_ANY));
+namespace {
+
+ByteString collection(const ASN1_ITEM* item, std::span<const ByteString> encodings) {
+    const auto collection = create<ASN1_SEQUENCE_ANY>(item);
     for (const ByteString& encoding : encodings) {
         auto element = any(encoding);
-        check(sk_ASN1_TYPE_push(set.get(), element.get()), "out of memory");
+        check(sk_ASN1_TYPE_push(collection.get(), element.get()), "out of memory");
         static_cast<void>(element.release());
     }
-    return encode(ASN1_ITEM_rptr(ASN1_SET_ANY), set.get());
+    return encode(item, collection.get());
+}
+
+}  // namespace
+
+ByteString setOf(std::span<const ByteString> encodings) {
+    return collection(ASN1_ITEM_rptr(ASN1_SET_ANY), encodings);
+}
+
+ByteString sequenceOf(std::span<const ByteString> encodings) {
+    return collection(ASN1_ITEM_rptr(ASN1_SEQUENCE_ANY), encodings);
 }
 
 ByteString attribute(std::string_view dotted, ByteView encodedValue) {

@@ -63,6 +63,8 @@ Handle<ASN1_STRING, ASN1_STRING_free> encoded(ByteView encoding);
 Value<ASN1_TYPE> any(ByteView encoding);
 // A SET OF the encodings, which OpenSSL puts in DER order.
 ByteString setOf(std::span<const ByteString> encodings);
+// A SEQUENCE OF the encodings, in their order.
+ByteString sequenceOf(std::span<const ByteString> encodings);
 // An Attribute with one value, written as it is encoded.
 ByteString attribute(std::string_view dotted, ByteView encodedValue);
 // An AlgorithmIdentifier; `parameters` is an encoding, and none when empty.

@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include <openssl/asn1t.h>
+#include <openssl/crmf.h>
+
+#include "keystead/kit/asn1.h"
 #include "keystead/kit/cipher.h"
 #include "keystead/kit/cmp/session.h"
 #include "keystead/kit/field_reader.h"
@@ -13,10 +17,32 @@ namespace {
 
 constexpr Oid kOldCertId = "1.3.6.1.5.5.7.5.1.5";
 constexpr Oid kProtocolEncrKey = "1.3.6.1.5.5.7.5.1.6";
-constexpr uint8_t kTemplateSerialNumber = 1;
 constexpr uint8_t kTemplatePublicKey = 6;
 
-ByteString implicitSequence(uint8_t number, ByteView sequence) {
+struct CertStatus {
+    ASN1_OCTET_STRING* certHash;
+    ASN1_INTEGER* certReqId;
+};
+
+// RevDetails as RFC 2510 has it, with the reason as a BIT STRING of ReasonFlags.
+struct RevDetails {
+    OSSL_CRMF_CERTTEMPLATE* certDetails;
+    ASN1_BIT_STRING* revocationReason;
+};
+
+// clang-format off
+ASN1_SEQUENCE(CertStatus) = {
+    ASN1_SIMPLE(CertStatus, certHash, ASN1_OCTET_STRING),
+    ASN1_SIMPLE(CertStatus, certReqId, ASN1_INTEGER),
+} ASN1_SEQUENCE_END(CertStatus)
+
+ASN1_SEQUENCE(RevDetails) = {
+    ASN1_SIMPLE(RevDetails, certDetails, OSSL_CRMF_CERTTEMPLATE),
+    ASN1_SIMPLE(RevDetails, revocationReason, ASN1_BIT_STRING),
+} ASN1_SEQUENCE_END(RevDetails)
+    // clang-format on
+
+    ByteString implicitSequence(uint8_t number, ByteView sequence) {
     return der::value(der::constructedTag(number), der::contents(sequence));
 }
 
@@ -98,11 +124,17 @@ ByteString encodeRevocations(std::span<const Certificate> certificates, int reas
     const uint8_t flags[] = {static_cast<uint8_t>(0x80 >> reasonBit), 0};
     std::vector<ByteString> details;
     for (const Certificate& certificate : certificates) {
-        const ByteString serialNumber =
-            der::value(der::primitiveTag(kTemplateSerialNumber), certificate.serialNumber());
-        details.push_back(der::sequence({der::sequence({serialNumber}), der::bitString(flags)}));
+        const auto detail = asn1::create<RevDetails>(ASN1_ITEM_rptr(RevDetails));
+        const Handle<ASN1_INTEGER, ASN1_INTEGER_free> serialNumber(
+            check(ASN1_INTEGER_new(), "out of memory"));
+        asn1::setIntegerContents(serialNumber.get(), certificate.serialNumber());
+        check(OSSL_CRMF_CERTTEMPLATE_fill(detail->certDetails, nullptr, nullptr, nullptr,
+                                          serialNumber.get()),
+              "cannot encode a certificate template");
+        asn1::setBits(detail->revocationReason, flags);
+        details.push_back(asn1::encode(ASN1_ITEM_rptr(RevDetails), detail.get()));
     }
-    return der::sequenceOf(details);
+    return asn1::sequenceOf(details);
 }
 
 PrivateKey CertifiedPair::decipherKey(const PrivateKey& recipient) const {
@@ -129,10 +161,12 @@ ByteString encodeConfirmation(std::span<const CertifiedPair> pairs) {
     for (const CertifiedPair& pair : pairs) {
         const Digest kind =
             digestOfSignature(pair.certificate.signatureAlgorithm()).value_or(Digest::Sha256);
-        statuses.push_back(der::sequence(
-            {der::octetString(digest(kind, pair.certificate.encoding())), der::integer(pair.id)}));
+        const auto status = asn1::create<CertStatus>(ASN1_ITEM_rptr(CertStatus));
+        asn1::setBytes(status->certHash, digest(kind, pair.certificate.encoding()));
+        check(ASN1_INTEGER_set_int64(status->certReqId, pair.id), "cannot encode an integer");
+        statuses.push_back(asn1::encode(ASN1_ITEM_rptr(CertStatus), status.get()));
     }
-    return der::sequenceOf(statuses);
+    return asn1::sequenceOf(statuses);
 }
 
 Certified readCertified(ByteView ipOrKup) {
