@@ -4,6 +4,7 @@
 #include "keystead/kit/certificate.h"
 #include "keystead/kit/cipher.h"
 #include "keystead/kit/cmp/bodies.h"
+#include "keystead/kit/cmp/session.h"
 #include "keystead/kit/cms_parts.h"
 #include "keystead/kit/cms_syntax.h"
 #include "keystead/kit/digest.h"
@@ -435,6 +436,23 @@ TEST(Encoding, CmpConfirmationsAndRevocationsAreTheDerOfAnOutsideGenerator) {
                         "[t1]\nserial=IMPLICIT:1,INTEGER:0x8001\n"
                         "[second]\ntemplate=SEQUENCE:t2\nreason=FORMAT:HEX,BITSTRING:4000\n"
                         "[t2]\nserial=IMPLICIT:1,INTEGER:0x7f\n"));
+}
+
+// The salt is random: it is taken from the message, and all else about it is pinned.
+TEST(Encoding, CmpPasswordBasedMacParametersAreTheDerOfAnOutsideGenerator) {
+    namespace der = kit::der;
+    kit::cmp::Session session("reference", "code");
+    const ByteString message = session.makeRequest(kit::cmp::BodyType::Genm, fromHex("3000"));
+    const auto header = der::readFields(der::readFields(message, 3, 4)[0], 5, 12);
+    const der::Algorithm algorithm = der::readAlgorithm(der::readExplicit(1, header[4]));
+    EXPECT_EQ(algorithm.oid, "1.2.840.113533.7.66.13");
+    const ByteString salt = der::readOctetString(der::readFields(algorithm.parameters, 4, 4)[0]);
+    EXPECT_EQ(salt.size(), 16U);
+    EXPECT_EQ(algorithm.parameters,
+              generated("[v]\nsalt=FORMAT:HEX,OCTETSTRING:" + platform::toHex(salt) +
+                        "\nowf=SEQUENCE:owf\ncount=INTEGER:1024\nmac=SEQUENCE:mac\n"
+                        "[owf]\nalgorithm=OID:sha256\n"
+                        "[mac]\nalgorithm=OID:1.3.6.1.5.5.8.1.2\n"));
 }
 
 TEST(Encoding, SaltAndIterationsReadBackAndRefuseOtherShapes) {
