@@ -3,6 +3,9 @@
 #include <chrono>
 #include <ctime>
 
+#include <openssl/crmf.h>
+
+#include "keystead/kit/asn1.h"
 #include "keystead/kit/certification_path.h"
 #include "keystead/kit/field_reader.h"
 #include "keystead/kit/lists.h"
@@ -47,9 +50,12 @@ ByteString generalizedTimeNow() {
     return der::value(der::kGeneralizedTime, platform::asBytes(text));
 }
 
+// A fresh salt, SHA-256 as the one-way function, and HMAC-SHA-1, without parameters.
 ByteString newMacParameters() {
-    return der::sequence({der::octetString(randomBytes(kRandomSize)), der::algorithm(oids::kSha256),
-                          der::integer(kIterations), der::algorithm(oids::kHmacSha1)});
+    const Handle<OSSL_CRMF_PBMPARAMETER, OSSL_CRMF_PBMPARAMETER_free> parameters(check(
+        OSSL_CRMF_pbmp_new(libraryContext(), kRandomSize, NID_sha256, kIterations, NID_hmac_sha1),
+        "cannot encode the MAC parameters"));
+    return asn1::encode(ASN1_ITEM_rptr(OSSL_CRMF_PBMPARAMETER), parameters.get());
 }
 
 // RFC 4210, 5.1.3.1.
