@@ -455,6 +455,26 @@ TEST(Encoding, CmpPasswordBasedMacParametersAreTheDerOfAnOutsideGenerator) {
                         "[mac]\nalgorithm=OID:1.3.6.1.5.5.8.1.2\n"));
 }
 
+TEST(Encoding, CmpProofsOfPossessionAndGeneralMessagesAreTheDerOfAnOutsideGenerator) {
+    const Holder holder = makeHolder("pinned", "-set_serial 0x8001");
+    const kit::PublicKey key = kit::PrivateKey(holder.key).publicKey();
+    const std::string fields =
+        "\nsender=EXPLICIT:0,IMPLICIT:1,IA5STRING:\" \"\nkey=SEQUENCE:spki\n"
+        "[spki]\nalgorithm=SEQUENCE:rsa\nkey=FORMAT:HEX,BITSTRING:" +
+        platform::toHex(
+            platform::asBytes(openssl("rsa -in pinned.pem -RSAPublicKey_out -outform der"))) +
+        "\n[rsa]\nalgorithm=OID:rsaEncryption\nparameters=NULL\n";
+    EXPECT_EQ(kit::cmp::makePop(key), generated("[v]" + fields));
+    EXPECT_EQ(kit::cmp::composePop(key, fromHex("0102")),
+              generated("[v]\ninput=IMPLICIT:0,SEQUENCE:input\nalgorithm=SEQUENCE:a\n"
+                        "signature=FORMAT:HEX,BITSTRING:0102\n"
+                        "[a]\nalgorithm=OID:sha1WithRSAEncryption\nparameters=NULL\n" +
+                            std::string("[input]") + fields,
+                        "IMPLICIT:1,SEQUENCE"));
+    EXPECT_EQ(kit::cmp::askForCaCertificate(),
+              generated("[v]\nitav=SEQUENCE:itav\n[itav]\ntype=OID:1.3.6.1.5.5.7.4.1\n"));
+}
+
 TEST(Encoding, SaltAndIterationsReadBackAndRefuseOtherShapes) {
     const auto read = kit::Stretching::read(
         generated("[v]\nsalt=FORMAT:HEX,OCTETSTRING:0a0b\niterations=INTEGER:2000000\n"));
