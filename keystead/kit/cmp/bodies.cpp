@@ -4,6 +4,7 @@
 
 #include <openssl/asn1t.h>
 #include <openssl/crmf.h>
+#include <openssl/x509v3.h>
 
 #include "keystead/kit/asn1.h"
 #include "keystead/kit/cipher.h"
@@ -30,7 +31,35 @@ struct RevDetails {
     ASN1_BIT_STRING* revocationReason;
 };
 
+// POPOSigningKeyInput, from a sender's name.
+struct PopInput {
+    GENERAL_NAME* sender;
+    ASN1_TYPE* publicKey;  // Its encoding as it is.
+};
+
+struct PopSigningKey {
+    PopInput* poposkInput;
+    X509_ALGOR* algorithmIdentifier;
+    ASN1_BIT_STRING* signature;
+};
+
 // clang-format off
+ASN1_SEQUENCE(PopInput) = {
+    ASN1_EXP(PopInput, sender, GENERAL_NAME, 0),
+    ASN1_SIMPLE(PopInput, publicKey, ASN1_ANY),
+} ASN1_SEQUENCE_END(PopInput)
+
+ASN1_SEQUENCE(PopSigningKey) = {
+    ASN1_IMP(PopSigningKey, poposkInput, PopInput, 0),
+    ASN1_SIMPLE(PopSigningKey, algorithmIdentifier, X509_ALGOR),
+    ASN1_SIMPLE(PopSigningKey, signature, ASN1_BIT_STRING),
+} ASN1_SEQUENCE_END(PopSigningKey)
+
+// The signature choice of ProofOfPossession.
+ASN1_ITEM_TEMPLATE(PopSignature) =
+    ASN1_EX_TEMPLATE_TYPE(ASN1_TFLG_IMPLICIT, 1, PopSignature, PopSigningKey)
+ASN1_ITEM_TEMPLATE_END(PopSignature)
+
 ASN1_SEQUENCE(CertStatus) = {
     ASN1_SIMPLE(CertStatus, certHash, ASN1_OCTET_STRING),
     ASN1_SIMPLE(CertStatus, certReqId, ASN1_INTEGER),
@@ -85,15 +114,37 @@ CertifiedPair readPair(int id, ByteView encoding) {
 
 }  // namespace
 
+namespace {
+
+// The sender is the mailbox " ", which is how the CA's peers fill it.
+void fillPopInput(PopInput* input, const PublicKey& key) {
+    Handle<ASN1_IA5STRING, ASN1_IA5STRING_free> mailbox(
+        check(ASN1_IA5STRING_new(), "out of memory"));
+    asn1::setBytes(mailbox.get(), platform::asBytes(" "));
+    GENERAL_NAME_free(input->sender);
+    input->sender = check(GENERAL_NAME_new(), "out of memory");
+    GENERAL_NAME_set0_value(input->sender, GEN_EMAIL, mailbox.release());
+    ASN1_TYPE_free(input->publicKey);
+    input->publicKey = asn1::any(key.encoding()).release();
+}
+
+}  // namespace
+
 ByteString makePop(const PublicKey& key) {
-    const ByteString blankMailbox = der::value(der::primitiveTag(1), platform::asBytes(" "));
-    return der::sequence({der::explicitTag(0, blankMailbox), key.encoding()});
+    const auto input = asn1::create<PopInput>(ASN1_ITEM_rptr(PopInput));
+    fillPopInput(input.get(), key);
+    return asn1::encode(ASN1_ITEM_rptr(PopInput), input.get());
 }
 
 ByteString composePop(const PublicKey& key, ByteView signature) {
-    return implicitSequence(
-        1, der::sequence({implicitSequence(0, makePop(key)), signatureAlgorithm(key, Digest::Sha1),
-                          der::bitString(signature)}));
+    const auto pop = asn1::create<PopSigningKey>(ASN1_ITEM_rptr(PopSigningKey));
+    fillPopInput(pop->poposkInput, key);
+    X509_ALGOR_free(pop->algorithmIdentifier);
+    pop->algorithmIdentifier =
+        asn1::decode<X509_ALGOR>(ASN1_ITEM_rptr(X509_ALGOR), signatureAlgorithm(key, Digest::Sha1))
+            .release();
+    asn1::setBits(pop->signature, signature);
+    return asn1::encode(ASN1_ITEM_rptr(PopSignature), pop.get());
 }
 
 ProvenKey ProvenKey::of(const PrivateKey& key) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include <openssl/asn1t.h>
 #include <openssl/crmf.h>
 
 #include "keystead/kit/asn1.h"
@@ -21,16 +22,28 @@ constexpr size_t kRandomSize = 16;
 constexpr int64_t kIterations = 1024;
 constexpr int64_t kMostIterations = 100'000;
 
-enum HeaderTag : uint8_t {
-    kMessageTime,
-    kProtectionAlg,
-    kSenderKid,
-    kRecipKid,
-    kTransactionId,
-    kSenderNonce,
-    kRecipNonce,
-    kFreeText,
+struct InfoTypeAndValue {
+    ASN1_OBJECT* infoType;
+    ASN1_TYPE* infoValue;
 };
+
+// clang-format off
+ASN1_SEQUENCE(InfoTypeAndValue) = {
+    ASN1_SIMPLE(InfoTypeAndValue, infoType, ASN1_OBJECT),
+    ASN1_OPT(InfoTypeAndValue, infoValue, ASN1_ANY),
+} ASN1_SEQUENCE_END(InfoTypeAndValue)
+    // clang-format on
+
+    enum HeaderTag : uint8_t {
+        kMessageTime,
+        kProtectionAlg,
+        kSenderKid,
+        kRecipKid,
+        kTransactionId,
+        kSenderNonce,
+        kRecipNonce,
+        kFreeText,
+    };
 
 ByteString octetsField(HeaderTag tag, const ByteString& octets) {
     return octets.empty() ? ByteString() : der::explicitTag(tag, der::octetString(octets));
@@ -242,7 +255,11 @@ ByteString directoryName(ByteView name) {
 }
 
 ByteString askForCaCertificate() {
-    return der::sequence({der::sequence({der::oid(kCaProtEncCert)})});
+    const auto question = asn1::create<InfoTypeAndValue>(ASN1_ITEM_rptr(InfoTypeAndValue));
+    ASN1_OBJECT_free(question->infoType);
+    question->infoType = asn1::object(kCaProtEncCert).release();
+    const ByteString questions[] = {asn1::encode(ASN1_ITEM_rptr(InfoTypeAndValue), question.get())};
+    return asn1::sequenceOf(questions);
 }
 
 }  // namespace keystead::kit::cmp
