@@ -475,6 +475,33 @@ TEST(Encoding, CmpProofsOfPossessionAndGeneralMessagesAreTheDerOfAnOutsideGenera
               generated("[v]\nitav=SEQUENCE:itav\n[itav]\ntype=OID:1.3.6.1.5.5.7.4.1\n"));
 }
 
+// The cipher-text is random: openssl decrypts the one in the message, and all else is pinned.
+TEST(Encoding, CmpEncryptedVidsAreTheDerOfAnOutsideGenerator) {
+    namespace der = kit::der;
+    const Holder holder = makeHolder("pinned", "-set_serial 0x8001");
+    const ByteString written = kit::cmp::makeEncryptedVid(kit::Certificate(holder.certificate),
+                                                          "8001011234567", fromHex("0a0b0c00"));
+    const auto fields = der::readFields(written, 4, 4);
+    const ByteString cipherText = der::readOctetString(der::readExplicit(4, fields[3]));
+    EXPECT_EQ(written, generated("[v]\nhash=EXPLICIT:1,SEQUENCE:sha1\nkey=EXPLICIT:2,SEQUENCE:rsa\n"
+                                 "recipient=EXPLICIT:3,SEQUENCE:recipient\n"
+                                 "cipher=EXPLICIT:4,FORMAT:HEX,OCTETSTRING:" +
+                                 platform::toHex(cipherText) +
+                                 "\n[sha1]\nalgorithm=OID:sha1\n"
+                                 "[rsa]\nalgorithm=OID:rsaEncryption\nparameters=NULL\n"
+                                 "[recipient]\nissuer=SEQUENCE:name\nserial=INTEGER:0x8001\n" +
+                                 kName));
+
+    generated("[v]\nidn=PRINTABLESTRING:8001011234567\nrandom=FORMAT:HEX,BITSTRING:0a0b0c00\n");
+    const std::string vid = platform::toHex(platform::asBytes(
+        openssl("dgst -sha1 -binary generated.der | openssl dgst -sha1 -binary")));
+    writeFile("cipher.bin", cipherText.view());
+    EXPECT_EQ(ByteString(openssl("pkeyutl -decrypt -inkey pinned.pem -in cipher.bin")),
+              generated("[v]\nvid=SEQUENCE:vid\nrandom=FORMAT:HEX,BITSTRING:0a0b0c00\n"
+                        "[vid]\nalgorithm=SEQUENCE:sha1\nvalue=EXPLICIT:0,FORMAT:HEX,OCTETSTRING:" +
+                        vid + "\n[sha1]\nalgorithm=OID:sha1\n"));
+}
+
 TEST(Encoding, SaltAndIterationsReadBackAndRefuseOtherShapes) {
     const auto read = kit::Stretching::read(
         generated("[v]\nsalt=FORMAT:HEX,OCTETSTRING:0a0b\niterations=INTEGER:2000000\n"));
