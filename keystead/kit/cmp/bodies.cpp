@@ -43,7 +43,31 @@ struct PopSigningKey {
     ASN1_BIT_STRING* signature;
 };
 
+struct VidContent {
+    ASN1_TYPE* vid;  // Its encoding as it is.
+    ASN1_BIT_STRING* random;
+};
+
+struct EncryptedVid {
+    X509_ALGOR* hashAlgorithm;
+    X509_ALGOR* keyAlgorithm;
+    ASN1_TYPE* recipient;  // IssuerAndSerialNumber, as the certificate gives it.
+    ASN1_OCTET_STRING* cipherText;
+};
+
 // clang-format off
+ASN1_SEQUENCE(VidContent) = {
+    ASN1_SIMPLE(VidContent, vid, ASN1_ANY),
+    ASN1_SIMPLE(VidContent, random, ASN1_BIT_STRING),
+} ASN1_SEQUENCE_END(VidContent)
+
+ASN1_SEQUENCE(EncryptedVid) = {
+    ASN1_EXP(EncryptedVid, hashAlgorithm, X509_ALGOR, 1),
+    ASN1_EXP(EncryptedVid, keyAlgorithm, X509_ALGOR, 2),
+    ASN1_EXP(EncryptedVid, recipient, ASN1_ANY, 3),
+    ASN1_EXP(EncryptedVid, cipherText, ASN1_OCTET_STRING, 4),
+} ASN1_SEQUENCE_END(EncryptedVid)
+
 ASN1_SEQUENCE(PopInput) = {
     ASN1_EXP(PopInput, sender, GENERAL_NAME, 0),
     ASN1_SIMPLE(PopInput, publicKey, ASN1_ANY),
@@ -162,13 +186,19 @@ ByteString encodeRequests(std::span<const CertificateRequest> requests) {
 }
 
 ByteString makeEncryptedVid(const Certificate& recipient, std::string_view idn, ByteView random) {
-    const ByteString content =
-        der::sequence({Vid::compute(Digest::Sha1, idn, random).encoding(), der::bitString(random)});
-    return der::sequence(
-        {der::explicitTag(1, der::algorithm(oids::kSha1)),
-         der::explicitTag(2, der::algorithm(oids::kRsa, der::null())),
-         der::explicitTag(3, recipient.issuerAndSerialNumber()),
-         der::explicitTag(4, der::octetString(recipient.publicKey().encrypt(content)))});
+    const auto content = asn1::create<VidContent>(ASN1_ITEM_rptr(VidContent));
+    ASN1_TYPE_free(content->vid);
+    content->vid = asn1::any(Vid::compute(Digest::Sha1, idn, random).encoding()).release();
+    asn1::setBits(content->random, random);
+    const auto encrypted = asn1::create<EncryptedVid>(ASN1_ITEM_rptr(EncryptedVid));
+    check(X509_ALGOR_copy(encrypted->hashAlgorithm, asn1::algorithm(oids::kSha1).get()),
+          "cannot encode an algorithm");
+    asn1::setAlgorithmWithNull(encrypted->keyAlgorithm, oids::kRsa);
+    ASN1_TYPE_free(encrypted->recipient);
+    encrypted->recipient = asn1::any(recipient.issuerAndSerialNumber()).release();
+    asn1::setBytes(encrypted->cipherText, recipient.publicKey().encrypt(asn1::encode(
+                                              ASN1_ITEM_rptr(VidContent), content.get())));
+    return asn1::encode(ASN1_ITEM_rptr(EncryptedVid), encrypted.get());
 }
 
 ByteString encodeRevocations(std::span<const Certificate> certificates, int reasonBit) {
