@@ -4,6 +4,7 @@
 
 #include <openssl/asn1t.h>
 #include <openssl/bn.h>
+#include <openssl/crypto.h>
 #include <openssl/objects.h>
 
 #include "keystead/kit/der.h"
@@ -156,6 +157,29 @@ Value<X509_ALGOR> algorithmWithNull(std::string_view dotted) {
 
 void setBytes(ASN1_STRING* string, ByteView bytes) {
     check(ASN1_STRING_set(string, bytes.data(), intSize(bytes.size())), "out of memory");
+}
+
+void wipe(ASN1_STRING* string) {
+    if (string && string->data) {
+        OPENSSL_cleanse(string->data, static_cast<size_t>(string->length));
+    }
+}
+
+void wipeValues(X509_ATTRIBUTE* attribute) {
+    for (int i = 0; i < X509_ATTRIBUTE_count(attribute); ++i) {
+        const ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(attribute, i);
+        // Every other type keeps its bytes in a string.
+        if (value && value->type != V_ASN1_BOOLEAN && value->type != V_ASN1_NULL &&
+            value->type != V_ASN1_OBJECT) {
+            wipe(value->value.asn1_string);
+        }
+    }
+}
+
+void wipeValues(const STACK_OF(X509_ATTRIBUTE) * attributes) {
+    for (int i = 0; i < sk_X509_ATTRIBUTE_num(attributes); ++i) {
+        wipeValues(sk_X509_ATTRIBUTE_value(attributes, i));
+    }
 }
 
 void setUnsignedInteger(ASN1_INTEGER* integer, ByteView bigEndian) {

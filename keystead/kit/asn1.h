@@ -73,6 +73,12 @@ Value<X509_ALGOR> algorithm(std::string_view dotted, ByteView parameters = {});
 Value<X509_ALGOR> algorithmWithNull(std::string_view dotted);
 void setAlgorithmWithNull(X509_ALGOR* algorithm, std::string_view dotted);
 void setBytes(ASN1_STRING* string, ByteView bytes);
+// Wipes the bytes of a string that holds a copy of something secret or personal, before OpenSSL,
+// which does not wipe them, frees it.
+void wipe(ASN1_STRING* string);
+// The same for the strings of each value of an attribute, or of each attribute.
+void wipeValues(X509_ATTRIBUTE* attribute);
+void wipeValues(const STACK_OF(X509_ATTRIBUTE) * attributes);
 // A BIT STRING of whole bytes, trailing zero bits included.
 void setBits(ASN1_BIT_STRING* string, ByteView bytes);
 ByteString bitString(ByteView bytes);

@@ -57,6 +57,14 @@ std::optional<Vid> vidOfIdentifyData(ByteView encoding) {
 
 Vid Vid::compute(Digest digest, std::string_view idn, ByteView random) {
     const auto input = asn1::create<RawVidInput>(ASN1_ITEM_rptr(RawVidInput));
+    // The subscriber's number and random: their copies are wiped before OpenSSL frees them.
+    const struct Wiped {
+        RawVidInput* input;
+        ~Wiped() {
+            asn1::wipe(input->idn);
+            asn1::wipe(input->random);
+        }
+    } wiped{input.get()};
     asn1::setBytes(input->idn, platform::asBytes(idn));
     asn1::setBits(input->random, random);
     const ByteString hashContent = asn1::encode(ASN1_ITEM_rptr(RawVidInput), input.get());

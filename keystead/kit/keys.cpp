@@ -230,6 +230,12 @@ namespace {
 ByteString privateKeyInfo(const der::Algorithm& algorithm, ByteView octets,
                           std::span<const der::Attribute> attributes) {
     const auto info = asn1::create<PKCS8_PRIV_KEY_INFO>(ASN1_ITEM_rptr(PKCS8_PRIV_KEY_INFO));
+    // The attributes carry the identity random: their copies are wiped before OpenSSL frees them,
+    // as OpenSSL wipes the key's octets itself.
+    const struct Wiped {
+        PKCS8_PRIV_KEY_INFO* info;
+        ~Wiped() { asn1::wipeValues(PKCS8_pkey_get0_attrs(info)); }
+    } wiped{info.get()};
     auto identifier = asn1::object(algorithm.oid);
     auto parameters = algorithm.parameters.empty() ? Handle<ASN1_STRING, ASN1_STRING_free>()
                                                    : asn1::encoded(algorithm.parameters);
@@ -246,6 +252,10 @@ ByteString privateKeyInfo(const der::Algorithm& algorithm, ByteView octets,
     for (const der::Attribute& attribute : attributes) {
         const Handle<X509_ATTRIBUTE, X509_ATTRIBUTE_free> encoded(
             check(X509_ATTRIBUTE_new(), "out of memory"));
+        const struct WipedAttribute {
+            X509_ATTRIBUTE* attribute;
+            ~WipedAttribute() { asn1::wipeValues(attribute); }
+        } wipedAttribute{encoded.get()};
         check(X509_ATTRIBUTE_set1_object(encoded.get(), asn1::object(attribute.oid).get()),
               "cannot encode an attribute");
         for (const ByteString& value : attribute.values) {
