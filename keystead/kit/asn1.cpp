@@ -230,7 +230,14 @@ int64_t secondsOf(const ASN1_TIME* time) {
     return timegm(&fields);
 }
 
-std::string textOf(const ASN1_STRING* string) {
+// clang-format off
+ASN1_SEQUENCE(PublicKeyInfo) = {
+    ASN1_SIMPLE(PublicKeyInfo, algorithm, X509_ALGOR),
+    ASN1_SIMPLE(PublicKeyInfo, key, ASN1_BIT_STRING),
+} ASN1_SEQUENCE_END(PublicKeyInfo)
+    // clang-format on
+
+    std::string textOf(const ASN1_STRING* string) {
     std::string text = toCodePage(string);
     // Callers read C strings: a zero byte would hide the rest of a name from them.
     std::ranges::replace(text, '\0', '?');

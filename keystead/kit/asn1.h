@@ -99,6 +99,14 @@ int64_t secondsOf(const ASN1_TIME* time);
 // Any string type as CP949 text.
 std::string textOf(const ASN1_STRING* string);
 
+// A SubjectPublicKeyInfo with the key left as bytes, for any algorithm: OpenSSL's own type decodes
+// the key, which costs many times a certificate's other fields and knows no KCDSA.
+struct PublicKeyInfo {
+    X509_ALGOR* algorithm;
+    ASN1_BIT_STRING* key;
+};
+DECLARE_ASN1_ITEM(PublicKeyInfo)
+
 // The elements of a STACK_OF(T), which keeps owning them; none for a null stack.
 template <class T>
 std::vector<T*> elements(const void* stack) {

@@ -14,12 +14,9 @@
 namespace keystead::kit {
 namespace {
 
-// The certificate's own layout with the key left as bytes: decoding a key sets up OpenSSL's key
-// decoders, which costs many times the rest of the certificate.
-struct RawKeyInfo {
-    X509_ALGOR* algorithm;
-    ASN1_BIT_STRING* key;
-};
+// The certificate's own layout with the key left as bytes.
+using asn1::PublicKeyInfo;
+using asn1::PublicKeyInfo_it;
 
 struct RawTbsCertificate {
     ASN1_INTEGER* version;
@@ -28,7 +25,7 @@ struct RawTbsCertificate {
     X509_NAME* issuer;
     X509_VAL* validity;
     X509_NAME* subject;
-    RawKeyInfo* key;
+    PublicKeyInfo* key;
     ASN1_BIT_STRING* issuerUid;
     ASN1_BIT_STRING* subjectUid;
     STACK_OF(X509_EXTENSION) * extensions;
@@ -41,11 +38,6 @@ struct RawCertificate {
 };
 
 // clang-format off
-ASN1_SEQUENCE(RawKeyInfo) = {
-    ASN1_SIMPLE(RawKeyInfo, algorithm, X509_ALGOR),
-    ASN1_SIMPLE(RawKeyInfo, key, ASN1_BIT_STRING),
-} ASN1_SEQUENCE_END(RawKeyInfo)
-
 ASN1_SEQUENCE(RawTbsCertificate) = {
     ASN1_EXP_OPT(RawTbsCertificate, version, ASN1_INTEGER, 0),
     ASN1_SIMPLE(RawTbsCertificate, serialNumber, ASN1_INTEGER),
@@ -53,7 +45,7 @@ ASN1_SEQUENCE(RawTbsCertificate) = {
     ASN1_SIMPLE(RawTbsCertificate, issuer, X509_NAME),
     ASN1_SIMPLE(RawTbsCertificate, validity, X509_VAL),
     ASN1_SIMPLE(RawTbsCertificate, subject, X509_NAME),
-    ASN1_SIMPLE(RawTbsCertificate, key, RawKeyInfo),
+    ASN1_SIMPLE(RawTbsCertificate, key, PublicKeyInfo),
     ASN1_IMP_OPT(RawTbsCertificate, issuerUid, ASN1_BIT_STRING, 1),
     ASN1_IMP_OPT(RawTbsCertificate, subjectUid, ASN1_BIT_STRING, 2),
     ASN1_EXP_SEQUENCE_OF_OPT(RawTbsCertificate, extensions, X509_EXTENSION, 3),
@@ -165,7 +157,7 @@ int64_t Certificate::notAfter() const {
 }
 
 PublicKey Certificate::publicKey() const {
-    return PublicKey(asn1::encode(ASN1_ITEM_rptr(RawKeyInfo), decoded_->tbs().key));
+    return PublicKey(asn1::encode(ASN1_ITEM_rptr(PublicKeyInfo), decoded_->tbs().key));
 }
 
 std::optional<ByteView> Certificate::extension(Oid oid) const {

@@ -18,11 +18,6 @@ struct KcdsaDomain {
     ASN1_INTEGER* g;
 };
 
-struct KcdsaPublicKey {
-    X509_ALGOR* algorithm;
-    ASN1_BIT_STRING* key;
-};
-
 struct KcdsaSignature {
     ASN1_BIT_STRING* r;
     ASN1_INTEGER* s;
@@ -34,11 +29,6 @@ ASN1_SEQUENCE(KcdsaDomain) = {
     ASN1_SIMPLE(KcdsaDomain, q, ASN1_INTEGER),
     ASN1_SIMPLE(KcdsaDomain, g, ASN1_INTEGER),
 } ASN1_SEQUENCE_END(KcdsaDomain)
-
-ASN1_SEQUENCE(KcdsaPublicKey) = {
-    ASN1_SIMPLE(KcdsaPublicKey, algorithm, X509_ALGOR),
-    ASN1_SIMPLE(KcdsaPublicKey, key, ASN1_BIT_STRING),
-} ASN1_SEQUENCE_END(KcdsaPublicKey)
 
 ASN1_SEQUENCE(KcdsaSignature) = {
     ASN1_SIMPLE(KcdsaSignature, r, ASN1_BIT_STRING),
@@ -134,14 +124,14 @@ bool verifyKcdsa(const PublicKey& key, Digest digest, ByteView data, ByteView si
 }
 
 PublicKey kcdsaPublicKey(const PrivateKey& key) {
-    const auto publicKey = asn1::create<KcdsaPublicKey>(ASN1_ITEM_rptr(KcdsaPublicKey));
+    const auto publicKey = asn1::create<asn1::PublicKeyInfo>(ASN1_ITEM_rptr(asn1::PublicKeyInfo));
     X509_ALGOR_free(publicKey->algorithm);
     publicKey->algorithm =
         asn1::algorithm(key.algorithm().oid, key.algorithm().parameters).release();
     const Handle<ASN1_INTEGER, ASN1_INTEGER_free> y(check(ASN1_INTEGER_new(), "out of memory"));
     setNumber(y.get(), publicHalf(key).y);
     asn1::setBits(publicKey->key, asn1::encode(i2d_ASN1_INTEGER, y.get()));
-    return PublicKey(asn1::encode(ASN1_ITEM_rptr(KcdsaPublicKey), publicKey.get()));
+    return PublicKey(asn1::encode(ASN1_ITEM_rptr(asn1::PublicKeyInfo), publicKey.get()));
 }
 
 PrivateKey generateKcdsaKey() {
