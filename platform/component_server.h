@@ -51,18 +51,27 @@ private:
     std::atomic<std::uint32_t> references_{1};
 };
 
-/// Runs the body of an interface method and turns what it throws into the method's status.
-template <typename Body>
-HResult guardedCall(Body&& body) noexcept {
+/// The status of the exception being handled, for a guard's catch block.
+inline HResult caughtStatus() noexcept {
     try {
-        body();
-        return kOk;
+        throw;
     } catch (const ComError& error) {
         return error.status();
     } catch (const std::bad_alloc&) {
         return kOutOfMemory;
     } catch (...) {
         return kUnspecifiedFailure;
+    }
+}
+
+/// Runs the body of an interface method and turns what it throws into the method's status.
+template <typename Body>
+HResult guardedCall(Body&& body) noexcept {
+    try {
+        body();
+        return kOk;
+    } catch (...) {
+        return caughtStatus();
     }
 }
 

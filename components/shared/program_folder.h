@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 
 #include "keystead/support/setup.h"
 #include "platform/component_server.h"
@@ -16,12 +15,17 @@ const std::string& programFolder();
 /// The components' own set-up of the manager's code, apart from the manager's.
 keystead::LibrarySetup& componentSetup();
 
-/// Runs the body of an interface method, as platform::guardedCall does, with the components'
-/// set-up in force.
+/// The components' guard: runs the body of an interface method with the components' set-up in
+/// force, and turns what it throws into the method's status as platform::guardedCall does.
 template <typename Body>
 platform::HResult guardedCall(Body&& body) noexcept {
     const keystead::ForLibrary library(componentSetup());
-    return platform::guardedCall(std::forward<Body>(body));
+    try {
+        body();
+        return platform::kOk;
+    } catch (...) {
+        return platform::caughtStatus();
+    }
 }
 
 }  // namespace components
