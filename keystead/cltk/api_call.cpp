@@ -40,9 +40,14 @@ ApiError ApiError::fromLibrary(int code, const std::string& message, std::string
 
 void setApiError(CLTK_API_CTX& ctx, const char* operation, const ApiError& error) {
     ctx.nErrCode = error.code();
-    if (const std::string text = error.what(); !text.empty()) {
-        ctx.pszErrMsg = operation ? printfFormat("[%s] %s", operation, text) : text;
+    if (std::string text = failureText(operation, error); !text.empty()) {
+        ctx.pszErrMsg = std::move(text);
     }
+}
+
+std::string failureText(const char* operation, const ApiError& error) {
+    const std::string text = error.what();
+    return operation && !text.empty() ? printfFormat("[%s] %s", operation, text) : text;
 }
 
 void clearApiError(CLTK_API_CTX& ctx) {

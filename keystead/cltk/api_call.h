@@ -49,6 +49,8 @@ private:
 // `operation` may be null: the text then has no "[name] " before it. An error without a text
 // stores only its code.
 void setApiError(CLTK_API_CTX& ctx, const char* operation, const ApiError& error);
+// The text that setApiError() stores for that error; empty for an error without a text.
+std::string failureText(const char* operation, const ApiError& error);
 void clearApiError(CLTK_API_CTX& ctx);
 
 // The exception that is being handled, as an ApiError.

@@ -268,33 +268,49 @@ CertChoice::Failure CertChoice::readPairs(const CertListItem& row, SelectMode mo
         chosen_.password.clear();
     }
 
-    CertKeyData signing;
-    if (const int code =
-            list_.ReadSignCertNKey(row, true, chosen_.pin, chosen_.password, signing)) {
-        error_ = list_.GetErrorInfo();
-        if (code == storage::kWrongPassword) {
-            return {code, "주의"_ko,
-                    "서명용 인증서 암호가 맞지 않습니다. 다시 입력하시기 바랍니다."_ko};
+    // The one place where the choice turns a key that does not open, as the toolkit threw it,
+    // into its code, its record and the user's message.
+    int kind = cltk::kSigningPair;
+    try {
+        CertKeyData signing;
+        if (const int code =
+                list_.readSigningPair(row, true, chosen_.pin, chosen_.password, signing)) {
+            return pairFailure(kind, code, mode);
         }
-        return {code, "오류"_ko,
-                "서명용 인증서 정보 읽기에 실패했습니다.\n\r\n"_ko + error_.message.str()};
-    }
-    chosen_.signCert = signing.certificate;
-    chosen_.signKey = signing.privateKey;
+        chosen_.signCert = signing.certificate;
+        chosen_.signKey = signing.privateKey;
 
-    CertKeyData km;
-    const int code = list_.ReadCertNKeyByKind(row, true, chosen_.pin, chosen_.password,
-                                              cltk::kKeyManagementPair, km);
-    if (code == storage::kSuccess) {
+        kind = cltk::kKeyManagementPair;
+        CertKeyData km;
+        if (const int code =
+                list_.readPairOfKind(row, true, chosen_.pin, chosen_.password, kind, km)) {
+            return pairFailure(kind, code, mode);
+        }
         chosen_.kmCert = km.certificate;
         chosen_.kmKey = km.privateKey;
-    } else if (code != storage::kNoSuchPair && mode != SelectMode::LifeCycle) {
+        return {};
+    } catch (const cltk::ApiError& cause) {
+        return pairFailure(kind, list_.refusedKey(row, kind, cause), mode);
+    }
+}
+
+CertChoice::Failure CertChoice::pairFailure(int kind, int code, SelectMode mode) {
+    if (kind == cltk::kKeyManagementPair) {
+        if (code == storage::kNoSuchPair || mode == SelectMode::LifeCycle) {
+            return {};
+        }
         error_ = list_.GetErrorInfo();
         return {code, "오류"_ko,
                 code == storage::kWrongPassword ? "암호용 인증서 암호가 맞지 않습니다."_ko
                                                 : "암호용 인증서 정보 읽기에 실패했습니다."_ko};
     }
-    return {};
+    error_ = list_.GetErrorInfo();
+    if (code == storage::kWrongPassword) {
+        return {code, "주의"_ko,
+                "서명용 인증서 암호가 맞지 않습니다. 다시 입력하시기 바랍니다."_ko};
+    }
+    return {code, "오류"_ko,
+            "서명용 인증서 정보 읽기에 실패했습니다.\n\r\n"_ko + error_.message.str()};
 }
 
 CertChoice::Failure CertChoice::readToken(const CertListItem& row, SelectMode mode) {

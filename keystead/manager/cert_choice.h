@@ -132,6 +132,8 @@ private:
     Failure readAsWrong(const CertListItem& row, SelectMode mode);
     Failure read(const CertListItem& row, SelectMode mode);
     Failure readPairs(const CertListItem& row, SelectMode mode);
+    // The failure of reading the pair of that cltk::PairKind, whose code the list has recorded.
+    Failure pairFailure(int kind, int code, SelectMode mode);
     Failure readToken(const CertListItem& row, SelectMode mode);
     Failure logInThroughService(bool needsRandom);
     Failure OpenTokenSession(bool needsRandom);

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "keystead/cltk/media/card.h"
+#include "keystead/cltk/media/media.h"
 #include "keystead/kit/text.h"
 #include "keystead/storage/display_names.h"
 #include "keystead/storage/pair_files.h"
@@ -102,8 +103,58 @@ int CCertList::MakeListItem(ByteView certificate, CertListItem& row) {
     return kSuccess;
 }
 
+template <class Read>
+int CCertList::guarded(const CertListItem& row, int kind, Read&& read) {
+    try {
+        return read();
+    } catch (const cltk::ApiError& cause) {
+        return refusedKey(row, kind, cause);
+    }
+}
+
+int CCertList::refusedKey(const CertListItem& row, int kind, const cltk::ApiError& cause) {
+    // The size of the session's records.
+    constexpr int kRecordTextSize = 2048;
+    if (row.medium == kRowOnCard) {
+        error_ = failureRecord(kKeyNotRead, textOf(kKeyNotRead), cause,
+                               cltk::operation::kMediaCardReadPriKey, kRecordTextSize);
+        if (cause.code() == cltk::kErrEmptyContent && kind == cltk::kKeyManagementPair) {
+            return kNoSuchPair;
+        }
+        return cause.code() == cltk::kErrWrongKeyPassword ? kWrongPassword : kKeyNotRead;
+    }
+    const int code = cause.code() == cltk::kErrKeyRead ? kKeyNotRead : kWrongPassword;
+    error_ = failureRecord(code, textOf(code), cause, cltk::operation::kMediaDiskReadPriKey,
+                           kRecordTextSize);
+    return code;
+}
+
 int CCertList::ReadSignCertNKey(const CertListItem& row, bool usePassword, const ByteString& pin,
                                 const ByteString& password, CertKeyData& data) {
+    return guarded(row, cltk::kSigningPair,
+                   [&] { return readSigningPair(row, usePassword, pin, password, data); });
+}
+
+int CCertList::ReadCertNKeyByKind(const CertListItem& row, bool usePassword, const ByteString& pin,
+                                  const ByteString& password, int kind, CertKeyData& data) {
+    return guarded(row, kind,
+                   [&] { return readPairOfKind(row, usePassword, pin, password, kind, data); });
+}
+
+int CCertList::ReadLooseCertNKey(const CertListItem& row, bool usePassword,
+                                 const ByteString& password, CertKeyData& data) {
+    if (row.medium == kRowOnCard) {
+        return kSuccess;
+    }
+    const auto paths = pairWithName(row.subjectFolder, row.location);
+    return guarded(row, cltk::kSigningPair, [&] {
+        return readDiskPair(row, paths.certificate, paths.key,
+                            usePassword ? password : ByteString(), Reader::Strict, data);
+    });
+}
+
+int CCertList::readSigningPair(const CertListItem& row, bool usePassword, const ByteString& pin,
+                               const ByteString& password, CertKeyData& data) {
     if (row.medium == kRowOnCard) {
         return readCardPair(row, pin, password, cltk::kSigningPair, data);
     }
@@ -112,8 +163,8 @@ int CCertList::ReadSignCertNKey(const CertListItem& row, bool usePassword, const
                         Reader::Strict, data);
 }
 
-int CCertList::ReadCertNKeyByKind(const CertListItem& row, bool usePassword, const ByteString& pin,
-                                  const ByteString& password, int kind, CertKeyData& data) {
+int CCertList::readPairOfKind(const CertListItem& row, bool usePassword, const ByteString& pin,
+                              const ByteString& password, int kind, CertKeyData& data) {
     if (row.medium == kRowOnCard) {
         return readCardPair(row, pin, password, kind, data);
     }
@@ -123,16 +174,6 @@ int CCertList::ReadCertNKeyByKind(const CertListItem& row, bool usePassword, con
                         Reader::Probing, data);
 }
 
-int CCertList::ReadLooseCertNKey(const CertListItem& row, bool usePassword,
-                                 const ByteString& password, CertKeyData& data) {
-    if (row.medium == kRowOnCard) {
-        return kSuccess;
-    }
-    const auto paths = pairWithName(row.subjectFolder, row.location);
-    return readDiskPair(row, paths.certificate, paths.key, usePassword ? password : ByteString(),
-                        Reader::Strict, data);
-}
-
 int CCertList::readCardPair(const CertListItem& row, const ByteString& pin,
                             const ByteString& password, int kind, CertKeyData& data) {
     const auto window = userInterface().showWait("저장토큰에서 인증서를 읽고 있습니다."_ko);
@@ -140,7 +181,7 @@ int CCertList::readCardPair(const CertListItem& row, const ByteString& pin,
     CertKeyData read;
     if (!password.empty()) {
         if (const int result =
-                noted(session_->ReadCardPriKey(library, kind, pin, password, read.privateKey))) {
+                noted(session_->readCardKey(library, kind, pin, password, read.privateKey))) {
             return result;
         }
         read.random = kNoRandom;
@@ -163,10 +204,7 @@ int CCertList::readDiskPair(const CertListItem& row, const std::string& certific
         if (isAbsent(keyPath)) {
             return kNoSuchPair;
         }
-        if (const int result =
-                noted(session_->ReadDiskPriKey(keyPath, password, read.privateKey))) {
-            return result;
-        }
+        read.privateKey = cltk::readDiskKey(keyPath, password.c_str());
         if (noted(session_->GetVIDRandom(read.privateKey, read.random)) != kSuccess) {
             read.random = kNoRandom;
         }

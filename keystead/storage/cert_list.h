@@ -45,7 +45,8 @@ public:
     // kRowRefused for a certificate of the own authority whose policy has no display name.
     int MakeListItem(ByteView certificate, CertListItem& row);
 
-    // For rows on disks and cards; a token never gives out its keys.
+    // For rows on disks and cards; a token never gives out its keys. A key that does not open is
+    // kWrongPassword, and kKeyNotRead when its file cannot be read or the card refuses otherwise.
     int ReadSignCertNKey(const CertListItem& row, bool usePassword, const ByteString& pin,
                          const ByteString& password, CertKeyData& data);
     // kNoSuchPair when the row has no pair of that cltk::PairKind.
@@ -53,6 +54,16 @@ public:
                            const ByteString& password, int kind, CertKeyData& data);
     int ReadLooseCertNKey(const CertListItem& row, bool usePassword, const ByteString& password,
                           CertKeyData& data);
+
+    // The first two for a caller that has a guard of its own: the failure of the key is thrown as
+    // the toolkit's cltk::ApiError, and refusedKey() turns it into its code in the caller's
+    // handler. Every other failure returns its code as above.
+    int readSigningPair(const CertListItem& row, bool usePassword, const ByteString& pin,
+                        const ByteString& password, CertKeyData& data);
+    int readPairOfKind(const CertListItem& row, bool usePassword, const ByteString& pin,
+                       const ByteString& password, int kind, CertKeyData& data);
+    // Records the key of that kind on that row, which failed with `cause`, and returns the code.
+    int refusedKey(const CertListItem& row, int kind, const cltk::ApiError& cause);
 
     // What the last token listing found, also where it made no row.
     const std::vector<TokenCertInfo>& signingTokenCerts() const { return signingTokenCerts_; }
@@ -71,6 +82,8 @@ private:
     enum class Reader { Strict, Probing };
 
     int noted(int sessionResult);
+    template <class Read>
+    int guarded(const CertListItem& row, int kind, Read&& read);
     void readFields(CertListItem& row);
     CertListItem* addRow(ByteView certificate, std::string_view medium, Rows& rows);
     int LoadFolderList(std::string_view caFolder, int medium, const std::string& drive, Rows& rows);

@@ -11,6 +11,23 @@
 #include "keystead/support/text_helpers.h"
 
 namespace keystead {
+namespace {
+
+// As a C text in a buffer of that size.
+std::string bufferText(std::string_view text, int bufferSize) {
+    return std::string(text.substr(0, static_cast<size_t>(bufferSize) - 1)).c_str();
+}
+
+ErrorInfo record(int code, std::string_view text, int detail, std::string detailText) {
+    ErrorInfo record;
+    record.setCode(code);
+    record.setDetail(detail);
+    record.message = text;
+    record.detailMessage = detailText;
+    return record;
+}
+
+}  // namespace
 
 int ToolkitContext::init(const std::string& homeFolder) {
     if (context_) {
@@ -41,18 +58,19 @@ std::string ToolkitContext::errorText(int bufferSize) const {
     if (!text) {
         return {};
     }
-    // As a C text in a buffer of that size.
-    return text->substr(0, static_cast<size_t>(bufferSize) - 1).c_str();
+    return bufferText(*text, bufferSize);
 }
 
 ErrorInfo ToolkitContext::errorRecord(int code, std::string_view text, int detail,
                                       int bufferSize) const {
-    ErrorInfo record;
-    record.setCode(code);
-    record.setDetail(detail);
-    record.message = text;
-    record.detailMessage = errorText(bufferSize);
-    return record;
+    return record(code, text, detail, errorText(bufferSize));
+}
+
+ErrorInfo failureRecord(int code, std::string_view text, const cltk::ApiError& cause,
+                        const char* operation, int bufferSize) {
+    return record(
+        code, text, cause.code(),
+        bufferSize < 1 ? "" : bufferText(cltk::failureText(operation, cause), bufferSize));
 }
 
 int ToolkitContext::loadMedia(const std::string& path) const {

@@ -67,6 +67,11 @@ inline constexpr CertField kSubjectKeyId{cltk::operation::kCertGetSubKeyID, "psz
 // terminator and `spare`; `buffer` names the buffer in the text.
 void requireRoom(std::string_view text, size_t size, const char* buffer, size_t spare = 0);
 
+// The record that a context keeps of a failed step of `operation` (ToolkitContext::errorRecord),
+// for a failure that was thrown past any context to its caller's guard.
+ErrorInfo failureRecord(int code, std::string_view text, const cltk::ApiError& cause,
+                        const char* operation, int bufferSize = 1024);
+
 class ToolkitContext {
 public:
     explicit ToolkitContext(const std::string& homeFolder) { init(homeFolder); }

@@ -79,13 +79,14 @@ public:
     int DecryptPriKey(const ByteString& password, ByteView encrypted, ByteString& key);
 
     int ReadDiskCert(const std::string& path, ByteString& certificate);
-    int ReadDiskPriKey(const std::string& path, const ByteString& password, ByteString& key);
 
     // A wrong PIN returns kCertNotRead (kSessionNotOpened on a token); the record tells the cause.
     int ReadCardCert(const std::string& libraryPath, int kind, const ByteString& pin,
                      ByteString& certificate);
-    int ReadCardPriKey(const std::string& libraryPath, int kind, const ByteString& pin,
-                       const ByteString& password, ByteString& key);
+    // Returns a code when the card library does not load or unload. A key that the card or its
+    // password does not give is thrown as the toolkit's cltk::ApiError, and the library stays.
+    int readCardKey(const std::string& libraryPath, int kind, const ByteString& pin,
+                    const ByteString& password, ByteString& key);
     // After a failure `records` holds those that were read before it.
     int ReadTokenCerts(const std::string& driverPath, const ByteString& pin, int caMask,
                        std::vector<TokenCertInfo>& records);

@@ -13,15 +13,6 @@ int CToolkitSession::ReadDiskCert(const std::string& path, ByteString& certifica
     return check(context_.readCertificate(path, certificate), kCertNotRead, Detail::ToolkitCode);
 }
 
-int CToolkitSession::ReadDiskPriKey(const std::string& path, const ByteString& password,
-                                    ByteString& key) {
-    const int result = context_.run(cltk::operation::kMediaDiskReadPriKey, [&](CLTK_API_CTX&) {
-        key = cltk::readDiskKey(path.c_str(), password.c_str());
-    });
-    return check(result, result == cltk::kErrKeyRead ? kKeyNotRead : kWrongPassword,
-                 Detail::ToolkitCode);
-}
-
 int CToolkitSession::loadCardLibrary(const std::string& path) {
     const int result = context_.loadMedia(path);
     return check(result == cltk::kErrLibraryAlreadyLoaded ? cltk::kOk : result,
@@ -53,23 +44,14 @@ int CToolkitSession::ReadCardCert(const std::string& libraryPath, int kind, cons
     return unloaded != kSuccess ? unloaded : result;
 }
 
-int CToolkitSession::ReadCardPriKey(const std::string& libraryPath, int kind, const ByteString& pin,
-                                    const ByteString& password, ByteString& key) {
+int CToolkitSession::readCardKey(const std::string& libraryPath, int kind, const ByteString& pin,
+                                 const ByteString& password, ByteString& key) {
     if (const int result = loadCardLibrary(libraryPath)) {
         return result;
     }
-    const int read =
-        context_.run(cltk::operation::kMediaCardReadPriKey, [&](CLTK_API_CTX& context) {
-            key = cltk::readCardKey(context, kind, pin.c_str(), password.c_str());
-        });
-    if (read == cltk::kOk) {
-        return unloadLibrary();
-    }
-    fail(kKeyNotRead, read);
-    if (read == cltk::kErrEmptyContent && kind == cltk::kKeyManagementPair) {
-        return kNoSuchPair;
-    }
-    return read == cltk::kErrWrongKeyPassword ? kWrongPassword : kKeyNotRead;
+    const CLTK_API_CTX* context = context_;
+    key = cltk::readCardKey(*context, kind, pin.c_str(), password.c_str());
+    return unloadLibrary();
 }
 
 int CToolkitSession::ReadTokenCerts(const std::string& driverPath, const ByteString& pin,

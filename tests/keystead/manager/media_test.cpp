@@ -1,3 +1,4 @@
+#include "keystead/kit/key_file.h"
 #include "keystead/manager/cert_issue_management.h"
 #include "tests/keystead/manager/manager_test.h"
 
@@ -170,6 +171,17 @@ TEST_P(WithPassword, ItIsCheckedChangedAndProtectsTheExport) {
     EXPECT_EQ(shell("grep -c -e 'BEGIN CERTIFICATE' -e 'BEGIN PRIVATE KEY' out.pem"), "4\n");
 }
 
+TEST_P(WithPassword, AWrongOneFromAPageIsAnsweredWithTheToolkitsCause) {
+    const MediaType medium = GetParam();
+    ASSERT_EQ(issue(medium).reply, kDone);
+    preset(medium, kOtherPassword);
+    const std::string reader =
+        medium == kMediaSmartCard ? "CLTK_MEDIA_CARD_ReadPriKey" : "CLTK_MEDIA_DISK_ReadPriKey";
+    EXPECT_EQ(call(QM_CheckPWD), (Reply{9502, "[인증서 로딩실패]\n\n오류번호 : 2004\n오류내용 : [" +
+                                                  reader + "] 개인키 비밀번호를 확인하세요.\n\n"}));
+    EXPECT_THAT(messages(), IsEmpty());
+}
+
 class Import : public ManagerTest {
 protected:
     platform::Bytes makePfx(const PracticeAuthority::Arguments& profile = {}) {
@@ -319,6 +331,23 @@ TEST_F(Choice, WithoutDialogsFailsWithTheCauseAndShowsNothing) {
     call(QM_SetTokenInfo, In(kPin), In(SoftToken::plainDriver()));
     EXPECT_THAT(call(QM_CertHold), Fails(9532, "보안토큰 드라이버를 로드할 수 없습니다."));
     EXPECT_THAT(messages(), IsEmpty());
+}
+
+TEST_F(Choice, AKeyManagementKeyUnderAnotherPasswordIsToldApart) {
+    const auto km = plant(subjectFolder()).km;
+    writeFile(subjectFolder() / "kmPri.key",
+              kit::makeKeyFile(kit::PrivateKey(km.key), platform::asBytes(kOtherPassword),
+                               kit::Cipher::Seed)
+                  .view());
+    choose(kMediaHardDisk);
+    EXPECT_EQ(call(QM_CheckPWD), kCancelled);
+    EXPECT_THAT(messages(), ElementsAre("암호용 인증서 암호가 맞지 않습니다."));
+
+    preset(kMediaHardDisk);
+    EXPECT_EQ(call(QM_CheckPWD),
+              (Reply{9502,
+                     "[인증서 로딩실패]\n\n오류번호 : 2004\n오류내용 : "
+                     "[CLTK_MEDIA_DISK_ReadPriKey] 개인키 비밀번호를 확인하세요.\n\n"}));
 }
 
 TEST_F(Choice, TakesTheRowsOwnKeyAmongATokensKeysOfOneSubject) {

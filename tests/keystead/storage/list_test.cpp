@@ -144,10 +144,11 @@ TEST_F(List, SessionRecordsWhatItCannotRead) {
     EXPECT_EQ(session.GetLastResult(), 1);
     EXPECT_THAT(session.GetErrorInfo().detailMessage.str(), StartsWith("[CLTK_CERT_Load] "));
 
-    ByteString bytes;
-    EXPECT_EQ(session.ReadDiskPriKey("absent", "x", bytes), 9503);
-    EXPECT_STREQ(session.GetErrorInfo().codeText.data(), "9503");
-    EXPECT_STREQ(session.GetErrorInfo().detailText.data(), "2507");
+    CertListItem nowhere;
+    nowhere.location = "absent\\";
+    EXPECT_EQ(list.ReadSignCertNKey(nowhere, true, "", "x", data), 9503);
+    EXPECT_STREQ(list.GetErrorInfo().codeText.data(), "9503");
+    EXPECT_STREQ(list.GetErrorInfo().detailText.data(), "2507");
 
     const Holder bare = makeHolder("bare", "-newkey rsa:2048");
     std::string text = "as it was";
