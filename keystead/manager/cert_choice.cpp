@@ -372,17 +372,29 @@ CertChoice::Failure CertChoice::OpenTokenSession(bool needsRandom) {
         error_ = causeOf(code, context.errorText());
         return Failure{code, "오류"_ko, platform::printfFormat(pattern, code)};
     };
+    const std::string& notOpened = "보안토큰 슬롯을 여는데 실패하였습니다 Errcode( %d )"_ko;
     TokenSession token(context, chosen_.mediumName);
     int code = token.load();
     if (code == 0) {
         code = token.findToken(chosen_.signKey);
     }
-    if (const int opened = code == 0 ? token.open(chosen_.pin) : 0) {
-        userInterface().warn("오류"_ko, context.errorText());
-        code = isWrongPin(opened) ? storage::kWrongTokenPin : storage::kSessionNotOpened;
-    }
     if (code != 0) {
-        return failure(code, "보안토큰 슬롯을 여는데 실패하였습니다 Errcode( %d )"_ko);
+        return failure(code, notOpened);
+    }
+    try {
+        token.logIn(chosen_.pin);
+    } catch (const cltk::ApiError& refusal) {
+        // The one place where this road turns a PIN that the token refused into its code.
+        const std::string cause =
+            failureText(refusal, cltk::operation::kPkcs11OpenSessionWithSlotID);
+        userInterface().warn("오류"_ko, cause);
+        if (isWrongPin(refusal.code())) {
+            error_ = causeOf(storage::kWrongTokenPin, cause);
+            return {storage::kWrongTokenPin, "오류"_ko, "보안토큰 PIN 번호가 맞지 않습니다."_ko};
+        }
+        error_ = causeOf(storage::kSessionNotOpened, cause);
+        return {storage::kSessionNotOpened, "오류"_ko,
+                platform::printfFormat(notOpened, storage::kSessionNotOpened)};
     }
     if (needsRandom) {
         ByteString random;

@@ -122,6 +122,11 @@ int TokenSession::findToken(ByteView keyId) {
     return storage::kSuccess;
 }
 
+void TokenSession::logIn(const ByteString& pin) const {
+    CLTK_API_CTX* context = context_;
+    cltk::openTokenSlot(*context, slot_.id, pin.c_str(), GetHSMDriverType(driver_));
+}
+
 int TokenSession::close() const {
     return context_.run(cltk::operation::kPkcs11CloseSession, cltk::closeTokenSession);
 }

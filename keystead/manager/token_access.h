@@ -57,6 +57,9 @@ public:
     const TokenInfo& token() const { return slot_.info; }
     // Logs in when there is a PIN.
     int open(const ByteString& pin) const { return context_.openSession(slot_, pin, driver_); }
+    // The same for a caller with a guard of its own: a refusal is thrown as the toolkit's
+    // cltk::ApiError. Needs the driver loaded.
+    void logIn(const ByteString& pin) const;
     int close() const;
 
 private:

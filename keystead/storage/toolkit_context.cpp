@@ -66,11 +66,13 @@ ErrorInfo ToolkitContext::errorRecord(int code, std::string_view text, int detai
     return record(code, text, detail, errorText(bufferSize));
 }
 
+std::string failureText(const cltk::ApiError& cause, const char* operation, int bufferSize) {
+    return bufferSize < 1 ? "" : bufferText(cltk::failureText(operation, cause), bufferSize);
+}
+
 ErrorInfo failureRecord(int code, std::string_view text, const cltk::ApiError& cause,
                         const char* operation, int bufferSize) {
-    return record(
-        code, text, cause.code(),
-        bufferSize < 1 ? "" : bufferText(cltk::failureText(operation, cause), bufferSize));
+    return record(code, text, cause.code(), failureText(cause, operation, bufferSize));
 }
 
 int ToolkitContext::loadMedia(const std::string& path) const {

@@ -67,8 +67,10 @@ inline constexpr CertField kSubjectKeyId{cltk::operation::kCertGetSubKeyID, "psz
 // terminator and `spare`; `buffer` names the buffer in the text.
 void requireRoom(std::string_view text, size_t size, const char* buffer, size_t spare = 0);
 
-// The record that a context keeps of a failed step of `operation` (ToolkitContext::errorRecord),
-// for a failure that was thrown past any context to its caller's guard.
+// For a failure of a step of `operation` that was thrown past any context to its caller's guard:
+// its text as ToolkitContext::errorText() gives it after run(), and the record that
+// ToolkitContext::errorRecord() makes of it.
+std::string failureText(const cltk::ApiError& cause, const char* operation, int bufferSize = 1024);
 ErrorInfo failureRecord(int code, std::string_view text, const cltk::ApiError& cause,
                         const char* operation, int bufferSize = 1024);
 
@@ -90,8 +92,9 @@ public:
 
     // Runs a step of the toolkit's C++ on the context as the flat function `operation` runs it:
     // a failure comes back as its code, and its text, behind that name, stays for errorText()
-    // until the next step. On a null context the step does not run. This is the one place where
-    // the storage layer and the manager's flows turn an ApiError into a code.
+    // until the next step. On a null context the step does not run. The storage layer and the
+    // manager's flows turn an ApiError into a code here, except for the reading of a chosen row's
+    // key, which throws it on to the certificate choice.
     template <class Step>
     int run(const char* operation, Step&& step) const;
 

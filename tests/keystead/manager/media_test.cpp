@@ -350,6 +350,16 @@ TEST_F(Choice, AKeyManagementKeyUnderAnotherPasswordIsToldApart) {
                      "[CLTK_MEDIA_DISK_ReadPriKey] 개인키 비밀번호를 확인하세요.\n\n"}));
 }
 
+TEST_F(Choice, AWrongTokenPinIsShownWithTheTokensCauseAndAnswered) {
+    attach(kMediaToken);
+    ASSERT_EQ(issue(kMediaToken).reply, kDone);
+    preset(kMediaToken, "", "00000000");
+    const std::string cause = "[CLTK_PKCS11_OpenSessionWithSlotID] PIN 번호가 틀렸습니다.";
+    EXPECT_EQ(call(QM_CertHold),
+              (Reply{9533, "[인증서 로딩실패]\n\n오류번호 : 9533\n오류내용 : " + cause + "\n\n"}));
+    EXPECT_THAT(messages(), ElementsAre(cause));
+}
+
 TEST_F(Choice, TakesTheRowsOwnKeyAmongATokensKeysOfOneSubject) {
     attach(kMediaToken);
     ASSERT_EQ(issue(kMediaToken, {{"long_serial", true}}).reply, kDone);
