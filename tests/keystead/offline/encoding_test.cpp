@@ -1,5 +1,9 @@
 // The DER that the manager's kit writes for small structures, against what openssl's generator
 // writes from the same values.
+#include <openssl/crmf.h>
+
+#include <chrono>
+
 #include "keystead/cltk/pkcs11/layout.h"
 #include "keystead/kit/certificate.h"
 #include "keystead/kit/cipher.h"
@@ -17,6 +21,7 @@
 #include "keystead/kit/ocsp.h"
 #include "keystead/kit/pkcs12.h"
 #include "keystead/kit/time_stamp.h"
+#include "platform/clock.h"
 #include "tests/keystead/offline/toolkit.h"
 #include "tests/support/files.h"
 #include "tests/support/locations.h"
@@ -500,6 +505,225 @@ TEST(Encoding, CmpEncryptedVidsAreTheDerOfAnOutsideGenerator) {
               generated("[v]\nvid=SEQUENCE:vid\nrandom=FORMAT:HEX,BITSTRING:0a0b0c00\n"
                         "[vid]\nalgorithm=SEQUENCE:sha1\nvalue=EXPLICIT:0,FORMAT:HEX,OCTETSTRING:" +
                         vid + "\n[sha1]\nalgorithm=OID:sha1\n"));
+}
+
+// A Name of C=KR, O=Test and CN=`cn`, in section `section`.
+std::string nameSection(const std::string& section, const std::string& cn) {
+    const std::string s = section;
+    return "[" + s + "]\nc=SET:" + s + " c\no=SET:" + s + " o\ncn=SET:" + s + " cn\n[" + s +
+           " c]\nc=SEQUENCE:" + s + " cv\n[" + s +
+           " cv]\ntype=OID:countryName\nvalue=PRINTABLESTRING:KR\n[" + s + " o]\no=SEQUENCE:" + s +
+           " ov\n[" + s + " ov]\ntype=OID:organizationName\nvalue=UTF8:Test\n[" + s +
+           " cn]\ncn=SEQUENCE:" + s + " cnv\n[" + s +
+           " cnv]\ntype=OID:commonName\nvalue=UTF8:" + cn + "\n";
+}
+
+// The public key of the holder "pinned" as a SubjectPublicKeyInfo, in section [spki].
+std::string pinnedKeySection() {
+    return "[spki]\nalgorithm=SEQUENCE:rsa\nkey=FORMAT:HEX,BITSTRING:" +
+           platform::toHex(
+               platform::asBytes(openssl("rsa -in pinned.pem -RSAPublicKey_out -outform der"))) +
+           "\n[rsa]\nalgorithm=OID:rsaEncryption\nparameters=NULL\n";
+}
+
+TEST(Encoding, CmpCertificateRequestsAreTheDerOfAnOutsideGenerator) {
+    const Holder holder = makeHolder("pinned", "-set_serial 0x8001");
+    const kit::Certificate certificate(holder.certificate);
+    const kit::PublicKey key = certificate.publicKey();
+    kit::cmp::CertificateRequest requests[3];
+    requests[0].key = kit::cmp::ProvenKey{key, kit::cmp::composePop(key, fromHex("0102"))};
+    requests[0].encryptedVid = fromHex("3003020105");
+    requests[1].id = kit::cmp::kKmRequest;
+    requests[1].encipherFor = key;
+    requests[1].predecessor = certificate;
+    requests[2].id = 300;
+    EXPECT_EQ(kit::cmp::encodeRequests(requests),
+              generated("[v]\nsigning=SEQUENCE:signing\nkm=SEQUENCE:km\nother=SEQUENCE:other\n"
+                        "[signing]\nrequest=SEQUENCE:signing request\n"
+                        "pop=IMPLICIT:1,SEQUENCE:pop\nregistration=SEQUENCE:registration\n"
+                        "[signing request]\nid=INTEGER:0\ntemplate=SEQUENCE:key template\n"
+                        "[key template]\nkey=IMPLICIT:6,SEQUENCE:spki\n"
+                        "[pop]\ninput=IMPLICIT:0,SEQUENCE:input\nalgorithm=SEQUENCE:sha1 rsa\n"
+                        "signature=FORMAT:HEX,BITSTRING:0102\n"
+                        "[input]\nsender=EXPLICIT:0,IMPLICIT:1,IA5STRING:\" \"\n"
+                        "key=SEQUENCE:spki\n"
+                        "[sha1 rsa]\nalgorithm=OID:sha1WithRSAEncryption\nparameters=NULL\n"
+                        "[registration]\nvid=SEQUENCE:vid\n"
+                        "[vid]\ntype=OID:1.2.410.200004.10.1.1.2\nvalue=SEQUENCE:vid value\n"
+                        "[vid value]\nnumber=INTEGER:5\n"
+                        "[km]\nrequest=SEQUENCE:km request\n"
+                        "[km request]\nid=INTEGER:1\ntemplate=SEQUENCE\n"
+                        "controls=SEQUENCE:controls\n"
+                        "[controls]\nold=SEQUENCE:old\nencipher=SEQUENCE:encipher\n"
+                        "[old]\ntype=OID:1.3.6.1.5.5.7.5.1.5\nvalue=SEQUENCE:old id\n"
+                        "[old id]\nissuer=EXPLICIT:4,SEQUENCE:name\nserial=INTEGER:0x8001\n"
+                        "[encipher]\ntype=OID:1.3.6.1.5.5.7.5.1.6\nvalue=SEQUENCE:spki\n"
+                        "[other]\nrequest=SEQUENCE:other request\n"
+                        "[other request]\nid=INTEGER:300\ntemplate=SEQUENCE\n" +
+                        kName + pinnedKeySection()));
+    EXPECT_THROW(kit::cmp::encodeRequests({}), kit::Error);
+}
+
+// What is random in a CMP message (the transaction, the nonce, a MAC's salt) is taken from it, and
+// all else is pinned.
+struct Drawn {
+    std::string transaction;
+    std::string nonce;
+    ByteString protection;
+};
+
+Drawn drawnFrom(const ByteString& message) {
+    namespace der = kit::der;
+    const auto fields = der::readFields(message, 3, 3);
+    Drawn drawn{{}, {}, der::readBitString(der::readExplicit(0, fields[2]))};
+    const auto header = der::readFields(fields[0], 7, 9);
+    // After the version and the names, which are [4] too.
+    for (const ByteString& field : std::span(header).subspan(3)) {
+        if (der::hasTag(field, der::constructedTag(4))) {
+            drawn.transaction = platform::toHex(der::readOctetString(der::readExplicit(4, field)));
+        } else if (der::hasTag(field, der::constructedTag(5))) {
+            drawn.nonce = platform::toHex(der::readOctetString(der::readExplicit(5, field)));
+        }
+    }
+    return drawn;
+}
+
+// The fields of a PKIHeader from the protection algorithm on, in section [header]; `kid` and
+// `recipNonce` are left out when empty.
+std::string headerFields(const Drawn& drawn, const std::string& kid,
+                         const std::string& recipNonce = "") {
+    return "time=EXPLICIT:0,GENTIME:20300102030405Z\nalgorithm=EXPLICIT:1,SEQUENCE:protection\n" +
+           (kid.empty() ? "" : "kid=EXPLICIT:2,FORMAT:HEX,OCTETSTRING:" + kid + "\n") +
+           "transaction=EXPLICIT:4,FORMAT:HEX,OCTETSTRING:" + drawn.transaction +
+           "\nnonce=EXPLICIT:5,FORMAT:HEX,OCTETSTRING:" + drawn.nonce + "\n" +
+           (recipNonce.empty()
+                ? ""
+                : "recipNonce=EXPLICIT:6,FORMAT:HEX,OCTETSTRING:" + recipNonce + "\n");
+}
+
+void setClockTo2030(platform::ManualClock& clock) {
+    using namespace std::chrono;
+    ASSERT_FALSE(clock.set(sys_days(year(2030) / 1 / 2) + hours(3) + minutes(4) + seconds(5)));
+}
+
+TEST(Encoding, CmpMessagesUnderAMacAreTheDerOfAnOutsideGenerator) {
+    namespace der = kit::der;
+    using kit::cmp::BodyType;
+    platform::ManualClock clock;
+    setClockTo2030(clock);
+    const struct {
+        BodyType type;
+        int tag;
+        std::string reference;
+    } cases[] = {{BodyType::Ir, 0, "reference"}, {BodyType::Kur, 7, ""},
+                 {BodyType::Krr, 9, "r"},        {BodyType::Rr, 11, ""},
+                 {BodyType::Genm, 21, "genm"},   {BodyType::CertConf, 24, "12"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        kit::cmp::Session session(c.reference, "code");
+        const ByteString message = session.makeRequest(c.type, fromHex("3003020105"));
+        const Drawn drawn = drawnFrom(message);
+        EXPECT_EQ(drawn.transaction.size(), 32U);
+        EXPECT_EQ(drawn.nonce.size(), 32U);
+        const ByteString parameters =
+            der::readAlgorithm(
+                der::readExplicit(1, der::readFields(der::readFields(message, 3, 3)[0], 7, 9)[4]))
+                .parameters;
+        const std::string salt =
+            platform::toHex(der::readOctetString(der::readFields(parameters, 4, 4)[0]));
+        const std::string fields =
+            "[header]\npvno=INTEGER:2\nsender=EXPLICIT:4,SEQUENCE\n"
+            "recipient=EXPLICIT:4,SEQUENCE\n" +
+            headerFields(drawn, platform::toHex(platform::asBytes(c.reference))) +
+            "[protection]\nalgorithm=OID:1.2.840.113533.7.66.13\nparameters=SEQUENCE:pbm\n"
+            "[pbm]\nsalt=FORMAT:HEX,OCTETSTRING:" +
+            salt +
+            "\nowf=SEQUENCE:owf\ncount=INTEGER:1024\nmac=SEQUENCE:mac\n"
+            "[owf]\nalgorithm=OID:sha256\n[mac]\nalgorithm=OID:1.3.6.1.5.5.8.1.2\n"
+            "[body]\nnumber=INTEGER:5\n";
+        const std::string body = "body=EXPLICIT:" + std::to_string(c.tag) + ",SEQUENCE:body\n";
+        const ByteString protectedPart = generated("[v]\nheader=SEQUENCE:header\n" + body + fields);
+
+        // OpenSSL's own password-based MAC of the protected part.
+        const uint8_t* next = parameters.data();
+        const kit::Handle<OSSL_CRMF_PBMPARAMETER, OSSL_CRMF_PBMPARAMETER_free> pbm(
+            d2i_OSSL_CRMF_PBMPARAMETER(nullptr, &next, static_cast<long>(parameters.size())));
+        ASSERT_TRUE(pbm);
+        unsigned char* mac = nullptr;
+        size_t macSize = 0;
+        ASSERT_EQ(OSSL_CRMF_pbm_new(nullptr, nullptr, pbm.get(), protectedPart.data(),
+                                    protectedPart.size(), platform::asBytes("code").data(), 4, &mac,
+                                    &macSize),
+                  1);
+        const ByteString expectedMac(ByteView(mac, macSize));
+        OPENSSL_free(mac);
+        EXPECT_EQ(drawn.protection, expectedMac);
+        EXPECT_EQ(message, generated("[v]\nheader=SEQUENCE:header\n" + body +
+                                     "protection=EXPLICIT:0,FORMAT:HEX,BITSTRING:" +
+                                     platform::toHex(expectedMac) + "\n" + fields));
+    }
+}
+
+// The second request answers the nonce of the reply to the first.
+TEST(Encoding, SignedCmpMessagesAreTheDerOfAnOutsideGenerator) {
+    using kit::cmp::BodyType;
+    makeHolder("ca");
+    makeHolder("pinned");
+    openssl(
+        "req -new -key pinned.pem -subj /C=KR/O=Test/CN=pinned -config req.cnf -out pinned.csr");
+    openssl(
+        "x509 -req -in pinned.csr -CA ca.crt -CAkey ca.pem -set_serial 0x8001 -outform der "
+        "-out issued.der");
+    const kit::Certificate certificate(load("issued.der"));
+    platform::ManualClock clock;
+    setClockTo2030(clock);
+    std::vector<ByteString> signedParts;
+    kit::cmp::Session session(certificate, [&](ByteView data) {
+        signedParts.emplace_back(data);
+        return fromHex("0a0b");
+    });
+    session.nameAfter(certificate);
+    const std::string names =
+        "[header]\npvno=INTEGER:2\nsender=EXPLICIT:4,SEQUENCE:name\n"
+        "recipient=EXPLICIT:4,SEQUENCE:ca name\n";
+    const std::string sections =
+        "[protection]\nalgorithm=OID:sha1WithRSAEncryption\nparameters=NULL\n"
+        "[body]\nnumber=INTEGER:5\n" +
+        kName + nameSection("ca name", "ca");
+
+    const ByteString first = session.makeRequest(BodyType::Kur, fromHex("3003020105"));
+    const Drawn drawnFirst = drawnFrom(first);
+    const std::string firstFields = names + headerFields(drawnFirst, "008001") + sections;
+    ASSERT_EQ(signedParts.size(), 1U);
+    EXPECT_EQ(
+        signedParts[0],
+        generated("[v]\nheader=SEQUENCE:header\nbody=EXPLICIT:7,SEQUENCE:body\n" + firstFields));
+    EXPECT_EQ(first, generated("[v]\nheader=SEQUENCE:header\nbody=EXPLICIT:7,SEQUENCE:body\n"
+                               "protection=EXPLICIT:0,FORMAT:HEX,BITSTRING:0a0b\n" +
+                               firstFields));
+
+    const auto reply = session.readReply(
+        BodyType::Rp,
+        generated("[v]\nheader=SEQUENCE:reply header\nbody=EXPLICIT:12,SEQUENCE:rp\n"
+                  "[reply header]\npvno=INTEGER:2\nsender=EXPLICIT:4,SEQUENCE:ca name\n"
+                  "recipient=EXPLICIT:4,SEQUENCE:name\n"
+                  "transaction=EXPLICIT:4,FORMAT:HEX,OCTETSTRING:" +
+                  drawnFirst.transaction +
+                  "\nnonce=EXPLICIT:5,FORMAT:HEX,OCTETSTRING:0c0d\n"
+                  "recipNonce=EXPLICIT:6,FORMAT:HEX,OCTETSTRING:" +
+                  drawnFirst.nonce +
+                  "\n[rp]\nstatuses=SEQUENCE:statuses\n[statuses]\nstatus=SEQUENCE:status\n"
+                  "[status]\nstatus=INTEGER:0\n" +
+                  kName + nameSection("ca name", "ca")));
+    EXPECT_FALSE(reply.error);
+
+    const ByteString second = session.makeRequest(BodyType::CertConf, fromHex("3003020105"));
+    const Drawn drawnSecond = drawnFrom(second);
+    EXPECT_EQ(drawnSecond.transaction, drawnFirst.transaction);
+    EXPECT_NE(drawnSecond.nonce, drawnFirst.nonce);
+    EXPECT_EQ(second, generated("[v]\nheader=SEQUENCE:header\nbody=EXPLICIT:24,SEQUENCE:body\n"
+                                "protection=EXPLICIT:0,FORMAT:HEX,BITSTRING:0a0b\n" +
+                                names + headerFields(drawnSecond, "008001", "0c0d") + sections));
 }
 
 TEST(Encoding, SaltAndIterationsReadBackAndRefuseOtherShapes) {
