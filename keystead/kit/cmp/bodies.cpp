@@ -248,6 +248,11 @@ ByteString encodeRequests(std::span<const CertificateRequest> requests) {
 
 ByteString makeEncryptedVid(const Certificate& recipient, std::string_view idn, ByteView random) {
     const auto content = asn1::create<VidContent>(ASN1_ITEM_rptr(VidContent));
+    // The subscriber's random: its copy is wiped before OpenSSL frees it.
+    const struct Wiped {
+        VidContent* content;
+        ~Wiped() { asn1::wipe(content->random); }
+    } wiped{content.get()};
     ASN1_TYPE_free(content->vid);
     content->vid = asn1::any(Vid::compute(Digest::Sha1, idn, random).encoding()).release();
     asn1::setBits(content->random, random);
