@@ -8,7 +8,6 @@
 
 #include "keystead/kit/asn1.h"
 #include "keystead/kit/cipher.h"
-#include "keystead/kit/cmp/session.h"
 #include "keystead/kit/field_reader.h"
 #include "keystead/kit/identity.h"
 #include "keystead/kit/lists.h"

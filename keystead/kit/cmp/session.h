@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "keystead/kit/certificate.h"
-#include "keystead/kit/der.h"
 #include "keystead/kit/pki_status.h"
 
 namespace keystead::kit::cmp {
