@@ -12,6 +12,7 @@
 #include "keystead/kit/cms_parts.h"
 #include "keystead/kit/cms_syntax.h"
 #include "keystead/kit/digest.h"
+#include "keystead/kit/enveloped_data.h"
 #include "keystead/kit/error.h"
 #include "keystead/kit/identity.h"
 #include "keystead/kit/key_derivation.h"
@@ -20,6 +21,7 @@
 #include "keystead/kit/national_algorithms.h"
 #include "keystead/kit/ocsp.h"
 #include "keystead/kit/pkcs12.h"
+#include "keystead/kit/signed_data.h"
 #include "keystead/kit/time_stamp.h"
 #include "platform/clock.h"
 #include "tests/keystead/offline/toolkit.h"
@@ -724,6 +726,110 @@ TEST(Encoding, SignedCmpMessagesAreTheDerOfAnOutsideGenerator) {
     EXPECT_EQ(second, generated("[v]\nheader=SEQUENCE:header\nbody=EXPLICIT:24,SEQUENCE:body\n"
                                 "protection=EXPLICIT:0,FORMAT:HEX,BITSTRING:0a0b\n" +
                                 names + headerFields(drawnSecond, "008001", "0c0d") + sections));
+}
+
+// A message that the kit decodes is written again as it was: its sets of certificates, lists and
+// signers keep their order, its digest algorithms are in DER's, and content that is not an OCTET
+// STRING stays as it is.
+TEST(Encoding, CmsSignedDataIsWrittenAgainAsTheOutsideGeneratorWroteIt) {
+    const std::string tail =
+        "certificates=IMPLICIT:0,SEQUENCE:certificates\ncrls=IMPLICIT:1,SEQUENCE:crls\n"
+        "signers=IMPLICIT:17U,SEQUENCE:signers\n"
+        "[digests]\nsha256=SEQUENCE:sha256\nsha1=SEQUENCE:sha1\n"
+        "[sha256]\nalgorithm=OID:sha256\nparameters=NULL\n"
+        "[sha1]\nalgorithm=OID:sha1\nparameters=NULL\n"
+        "[certificates]\nsecond=SEQUENCE:two\nfirst=SEQUENCE:one\n"
+        "[crls]\nsecond=SEQUENCE:two\nfirst=SEQUENCE:one\nthird=SEQUENCE:three\n"
+        "[signers]\nsecond=SEQUENCE:two\nfirst=SEQUENCE:one\n"
+        "[one]\nn=INTEGER:1\n[two]\nn=INTEGER:2\n[three]\nn=INTEGER:3\n"
+        "[content]\ntype=OID:1.2.3.4\nvalue=EXPLICIT:0,SEQUENCE:inner\n[inner]\nn=INTEGER:5\n"
+        "[detached]\ntype=OID:1.2.3.4\n";
+    const std::string inside =
+        "version=INTEGER:3\ndigests=SET:digests\ncontent=SEQUENCE:content\n" + tail;
+    const ByteString bare = generated("[v]\n" + inside);
+    const ByteString framed = generated(
+        "[v]\ntype=OID:pkcs7-signedData\nmessage=EXPLICIT:0,SEQUENCE:message\n"
+        "[message]\n" +
+        inside);
+    EXPECT_EQ(kit::SignedData::decode(bare).encode(kit::Framing::Bare), bare);
+    EXPECT_EQ(kit::SignedData::decode(bare).encode(kit::Framing::ContentInfo), framed);
+    EXPECT_EQ(
+        kit::SignedData::decode(framed).encode(kit::Framing::Bare, kit::ContentPlace::Detached),
+        generated("[v]\nversion=INTEGER:3\ndigests=SET:digests\n"
+                  "content=SEQUENCE:detached\n" +
+                  tail));
+
+    EXPECT_EQ(kit::SignedData::create(platform::asBytes("abc")).encode(kit::Framing::ContentInfo),
+              generated("[v]\ntype=OID:pkcs7-signedData\nmessage=EXPLICIT:0,SEQUENCE:message\n"
+                        "[message]\nversion=INTEGER:1\ndigests=SET\ncontent=SEQUENCE:content\n"
+                        "signers=SET\n"
+                        "[content]\ntype=OID:pkcs7-data\nvalue=EXPLICIT:0,OCTETSTRING:abc\n"));
+}
+
+// One value that openssl's generator makes of `type:value`.
+ByteString generatedValue(const std::string& typeAndValue) {
+    return kit::der::readSequence(generated("[v]\nvalue=" + typeAndValue + "\n")).at(0);
+}
+
+// The recipients' keys are random: their infos are read from the message, and all else is pinned.
+TEST(Encoding, CmsEnvelopesAreTheDerOfAnOutsideGenerator) {
+    namespace der = kit::der;
+    const Holder first = makeHolder("pinned", "-set_serial 0x8001");
+    const Holder second = makeHolder("other", "-set_serial 0x7f");
+    const kit::Certificate certificates[] = {kit::Certificate(first.certificate),
+                                             kit::Certificate(second.certificate)};
+    const kit::CipherKey key{kit::Cipher::Seed, fromHex("000102030405060708090a0b0c0d0e0f"),
+                             fromHex("0f0e0d0c0b0a09080706050403020100")};
+    const ByteString content("abc");
+    const ByteString encrypted = generated(
+        "[v]\ntype=OID:pkcs7-data\nalgorithm=SEQUENCE:seed\n"
+        "content=IMPLICIT:0,FORMAT:HEX,OCTETSTRING:" +
+        platform::toHex(kit::encrypt(key, content)) +
+        "\n[seed]\nalgorithm=OID:1.2.410.200004.1.4\n"
+        "iv=FORMAT:HEX,OCTETSTRING:0f0e0d0c0b0a09080706050403020100\n");
+    // Each order of recipients is kept, so one of them is not DER's.
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        kit::EnvelopeBuilder builder(key, content);
+        builder.addRecipient(certificates[reversed ? 1 : 0]);
+        builder.addRecipient(certificates[reversed ? 0 : 1]);
+        const ByteString message = builder.encodeEnvelopedData(kit::Framing::ContentInfo);
+        const auto frame = der::readFields(message, 2, 2);
+        EXPECT_EQ(frame[0], generatedValue("OID:pkcs7-envelopedData"));
+        const auto fields = der::readFields(der::readExplicit(0, frame[1]), 3, 3);
+        EXPECT_EQ(fields[0], generatedValue("INTEGER:0"));
+        const auto recipients = der::readSet(fields[1]);
+        ASSERT_EQ(recipients.size(), 2U);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(der::readFields(recipients[i], 4, 4)[1],
+                      certificates[reversed ? 1 - i : i].issuerAndSerialNumber());
+        }
+        EXPECT_EQ(fields[2], encrypted);
+        EXPECT_EQ(builder.encodeEnvelopedData(kit::Framing::Bare).size(), frame[1].size() - 4);
+    }
+
+    kit::EnvelopeBuilder builder(key, content);
+    builder.addRecipient(certificates[0]);
+    const auto signer = builder.prepareSigner(certificates[1], kit::Digest::Sha256);
+    builder.addSigner(signer, fromHex("0102"));
+    builder.addCertificate(certificates[0]);
+    const auto fields =
+        der::readFields(builder.encodeSignedAndEnvelopedData(kit::Framing::Bare), 6, 6);
+    EXPECT_EQ(fields[0], generatedValue("INTEGER:1"));
+    ASSERT_EQ(der::readSet(fields[1]).size(), 1U);
+    EXPECT_EQ(fields[2], generated("[v]\nsha256=SEQUENCE:sha256\n"
+                                   "[sha256]\nalgorithm=OID:sha256\nparameters=NULL\n",
+                                   "SET"));
+    EXPECT_EQ(fields[3], encrypted);
+    EXPECT_EQ(
+        fields[4],
+        fromHex("a082") +
+            ByteString(std::string{
+                static_cast<char>((second.certificate.size() + first.certificate.size()) >> 8),
+                static_cast<char>((second.certificate.size() + first.certificate.size()) & 0xFF)}) +
+            second.certificate + first.certificate);
+    const ByteString signerInfo = signer.compose(kit::encrypt(key, fromHex("0102")));
+    EXPECT_EQ(der::readSet(fields[5]), std::vector<ByteString>{signerInfo});
 }
 
 TEST(Encoding, SaltAndIterationsReadBackAndRefuseOtherShapes) {
