@@ -832,6 +832,31 @@ TEST(Encoding, CmsEnvelopesAreTheDerOfAnOutsideGenerator) {
     EXPECT_EQ(der::readSet(fields[5]), std::vector<ByteString>{signerInfo});
 }
 
+// RFC 5652, 5.4: the signature covers the signed attributes as they came, here not in DER's order.
+TEST(Encoding, SignedAttributesOutOfDerOrderVerifyAsTheySigned) {
+    const Holder holder = makeHolder("pinned", "-set_serial 0x8001");
+    const std::string attributes = "digest=SEQUENCE:digest\ntype=SEQUENCE:type\n" + kAttributes;
+    generated("[v]\n" + attributes, "IMPLICIT:17U,SEQUENCE");
+    const std::string signature =
+        platform::toHex(platform::asBytes(openssl("dgst -sha256 -sign pinned.pem generated.der")));
+    const ByteString message = generated(
+        "[v]\nversion=INTEGER:1\ndigests=SET:digests\ncontent=SEQUENCE:content\n"
+        "signers=SET:signers\n"
+        "[digests]\nsha256=SEQUENCE:sha256\n[sha256]\nalgorithm=OID:sha256\nparameters=NULL\n"
+        "[content]\ntype=OID:pkcs7-data\nvalue=EXPLICIT:0,OCTETSTRING:abc\n"
+        "[signers]\nsigner=SEQUENCE:signer\n"
+        "[signer]\nversion=INTEGER:1\nid=SEQUENCE:id\ndigest=SEQUENCE:sha256\n"
+        "attributes=IMPLICIT:0,SEQUENCE:attributes\nalgorithm=SEQUENCE:rsa\n"
+        "signature=FORMAT:HEX,OCTETSTRING:" +
+        signature +
+        "\n[id]\nissuer=SEQUENCE:name\nserial=INTEGER:0x8001\n"
+        "[rsa]\nalgorithm=OID:rsaEncryption\nparameters=NULL\n"
+        "[attributes]\n" +
+        attributes + kName);
+    const kit::Certificate known[] = {kit::Certificate(holder.certificate)};
+    EXPECT_EQ(kit::SignedData::decode(message).verify(known).size(), 1U);
+}
+
 TEST(Encoding, SaltAndIterationsReadBackAndRefuseOtherShapes) {
     const auto read = kit::Stretching::read(
         generated("[v]\nsalt=FORMAT:HEX,OCTETSTRING:0a0b\niterations=INTEGER:2000000\n"));
