@@ -88,7 +88,14 @@ Value<ASN1_TYPE> any(ByteView encoding) {
 
 namespace {
 
-ByteString collection(const ASN1_ITEM* item, std::span<const ByteString> encodings) {
+// clang-format off
+ASN1_ITEM_TEMPLATE(OrderedSetOfAny) =
+    ASN1_EX_TEMPLATE_TYPE(ASN1_TFLG_SEQUENCE_OF | ASN1_TFLG_IMPTAG | ASN1_TFLG_UNIVERSAL,
+                          V_ASN1_SET, OrderedSetOfAny, ASN1_ANY)
+ASN1_ITEM_TEMPLATE_END(OrderedSetOfAny)
+    // clang-format on
+
+    ByteString collection(const ASN1_ITEM* item, std::span<const ByteString> encodings) {
     const auto collection = create<ASN1_SEQUENCE_ANY>(item);
     for (const ByteString& encoding : encodings) {
         auto element = any(encoding);
@@ -106,6 +113,10 @@ ByteString setOf(std::span<const ByteString> encodings) {
 
 ByteString sequenceOf(std::span<const ByteString> encodings) {
     return collection(ASN1_ITEM_rptr(ASN1_SEQUENCE_ANY), encodings);
+}
+
+ByteString orderedSetOf(std::span<const ByteString> encodings) {
+    return collection(ASN1_ITEM_rptr(OrderedSetOfAny), encodings);
 }
 
 ByteString attribute(std::string_view dotted, ByteView encodedValue) {

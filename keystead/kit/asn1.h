@@ -65,6 +65,8 @@ Value<ASN1_TYPE> any(ByteView encoding);
 ByteString setOf(std::span<const ByteString> encodings);
 // A SEQUENCE OF the encodings, in their order.
 ByteString sequenceOf(std::span<const ByteString> encodings);
+// A SET OF the encodings in their order, which DER would sort: for a set as it was signed.
+ByteString orderedSetOf(std::span<const ByteString> encodings);
 // An Attribute with one value, written as it is encoded.
 ByteString attribute(std::string_view dotted, ByteView encodedValue);
 // An AlgorithmIdentifier; `parameters` is an encoding, and none when empty.

@@ -113,8 +113,8 @@ Signer verifySigner(ByteView signerInfo, std::span<const Certificate> candidates
         signer.signedAttributes.push_back(der::readAttribute(attribute));
     }
     checkAttributes(signer, contentType, content);
-    verifySignature(signer, info.signatureAlgorithm,
-                    der::value(der::kSet, der::join(*info.signedAttributes)), signature);
+    verifySignature(signer, info.signatureAlgorithm, asn1::orderedSetOf(*info.signedAttributes),
+                    signature);
     return signer;
 }
 

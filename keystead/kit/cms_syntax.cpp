@@ -59,6 +59,13 @@ struct RawSignerInfo {
     AnyList* unsignedAttributes;
 };
 
+// A SET OF that is written in its own order, by which callers tell its elements apart: a SEQUENCE
+// OF under the tag of a SET. The certificates and lists, under tags of their own, are SEQUENCE OFs
+// too.
+#define ORDERED_SET_OF(stname, field)                                                        \
+    ASN1_EX_TYPE(ASN1_TFLG_SEQUENCE_OF | ASN1_TFLG_IMPTAG | ASN1_TFLG_UNIVERSAL, V_ASN1_SET, \
+                 stname, field, ASN1_ANY)
+
 // clang-format off
 ASN1_SEQUENCE(RawContentInfo) = {
     ASN1_SIMPLE(RawContentInfo, type, ASN1_OBJECT),
@@ -75,27 +82,27 @@ ASN1_SEQUENCE(RawSignedData) = {
     ASN1_SIMPLE(RawMessage, version, ASN1_INTEGER),
     ASN1_SET_OF(RawMessage, digestAlgorithms, ASN1_ANY),
     ASN1_SIMPLE(RawMessage, content, RawContentInfo),
-    ASN1_IMP_SET_OF_OPT(RawMessage, certificates, ASN1_ANY, 0),
-    ASN1_IMP_SET_OF_OPT(RawMessage, crls, ASN1_ANY, 1),
-    ASN1_SET_OF(RawMessage, signerInfos, ASN1_ANY),
+    ASN1_IMP_SEQUENCE_OF_OPT(RawMessage, certificates, ASN1_ANY, 0),
+    ASN1_IMP_SEQUENCE_OF_OPT(RawMessage, crls, ASN1_ANY, 1),
+    ORDERED_SET_OF(RawMessage, signerInfos),
 } ASN1_SEQUENCE_END(RawSignedData)
 
 ASN1_SEQUENCE(RawEnvelopedData) = {
     ASN1_SIMPLE(RawMessage, version, ASN1_INTEGER),
     ASN1_IMP_SEQUENCE_OF_OPT(RawMessage, originatorInfo, ASN1_ANY, 0),
-    ASN1_SET_OF(RawMessage, recipientInfos, ASN1_ANY),
+    ORDERED_SET_OF(RawMessage, recipientInfos),
     ASN1_SIMPLE(RawMessage, encryptedContent, RawEncryptedContentInfo),
     ASN1_IMP_SET_OF_OPT(RawMessage, unprotectedAttributes, ASN1_ANY, 1),
 } ASN1_SEQUENCE_END(RawEnvelopedData)
 
 ASN1_SEQUENCE(RawSignedAndEnvelopedData) = {
     ASN1_SIMPLE(RawMessage, version, ASN1_INTEGER),
-    ASN1_SET_OF(RawMessage, recipientInfos, ASN1_ANY),
+    ORDERED_SET_OF(RawMessage, recipientInfos),
     ASN1_SET_OF(RawMessage, digestAlgorithms, ASN1_ANY),
     ASN1_SIMPLE(RawMessage, encryptedContent, RawEncryptedContentInfo),
-    ASN1_IMP_SET_OF_OPT(RawMessage, certificates, ASN1_ANY, 0),
-    ASN1_IMP_SET_OF_OPT(RawMessage, crls, ASN1_ANY, 1),
-    ASN1_SET_OF(RawMessage, signerInfos, ASN1_ANY),
+    ASN1_IMP_SEQUENCE_OF_OPT(RawMessage, certificates, ASN1_ANY, 0),
+    ASN1_IMP_SEQUENCE_OF_OPT(RawMessage, crls, ASN1_ANY, 1),
+    ORDERED_SET_OF(RawMessage, signerInfos),
 } ASN1_SEQUENCE_END(RawSignedAndEnvelopedData)
 
 ASN1_SEQUENCE(FramedSignedData) = {
@@ -165,9 +172,74 @@ void addOnce(std::vector<ByteString>& elements, const ByteString& element) {
     }
 }
 
-ByteString optionalSet(uint8_t number, std::span<const ByteString> elements) {
-    return elements.empty() ? ByteString()
-                            : der::value(der::constructedTag(number), der::join(elements));
+// Each element as it is encoded, added to `list`, which is made when it is null; an empty list
+// stays null, which leaves an OPTIONAL field out.
+void fill(AnyList*& list, std::span<const ByteString> encodings) {
+    for (const ByteString& encoding : encodings) {
+        if (!list) {
+            list = check(sk_ASN1_TYPE_new_null(), "out of memory");
+        }
+        auto element = asn1::any(encoding);
+        check(sk_ASN1_TYPE_push(list, element.get()), "out of memory");
+        static_cast<void>(element.release());
+    }
+}
+
+void fillSignatures(RawMessage& raw, const Signatures& signatures) {
+    fill(raw.digestAlgorithms, signatures.digestAlgorithms);
+    fill(raw.certificates, signatures.certificates);
+    fill(raw.crls, signatures.crls);
+    fill(raw.signerInfos, signatures.signerInfos);
+}
+
+// Strings that refer to bytes owned elsewhere, as large contents are, so that those are copied only
+// into the encoding. The strings let go of the bytes before OpenSSL frees them.
+class Lent {
+public:
+    Lent() = default;
+    Lent(const Lent&) = delete;
+    Lent& operator=(const Lent&) = delete;
+    ~Lent() {
+        for (ASN1_STRING* string : strings_) {
+            string->data = nullptr;
+            string->length = 0;
+        }
+    }
+
+    void lend(ASN1_STRING* string, ByteView bytes) {
+        strings_.push_back(string);
+        ASN1_STRING_set0(string, const_cast<uint8_t*>(bytes.data()), intSize(bytes.size()));
+    }
+
+private:
+    std::vector<ASN1_STRING*> strings_;
+};
+
+void setType(ASN1_OBJECT*& field, Oid type) {
+    auto identifier = asn1::object(type);
+    ASN1_OBJECT_free(field);
+    field = identifier.release();
+}
+
+void fillSealing(RawMessage& raw, const Sealing& sealing, Lent& lent) {
+    require(!sealing.recipientInfos.empty(), "the message has no recipient");
+    fill(raw.recipientInfos, sealing.recipientInfos);
+    RawEncryptedContentInfo& info = *raw.encryptedContent;
+    setType(info.type, sealing.contentType);
+    auto algorithm = asn1::any(cipherAlgorithm(sealing.key.cipher, sealing.key.iv));
+    ASN1_TYPE_free(info.algorithm);
+    info.algorithm = algorithm.release();
+    lent.lend(info.content, sealing.cipherText);
+}
+
+ByteString encodeFramed(RawMessage* message, const ASN1_ITEM* bare, const ASN1_ITEM* framed,
+                        Oid type, Framing framing) {
+    if (framing == Framing::Bare) {
+        return asn1::encode(bare, message);
+    }
+    const auto identifier = asn1::object(type);
+    const RawFrame frame{identifier.get(), message};
+    return asn1::encode(framed, &frame);
 }
 
 }  // namespace
@@ -182,14 +254,44 @@ void Signatures::addSigner(const PendingSigner& signer, ByteView signature) {
     addCertificate(signer.certificate());
 }
 
-ByteString Signatures::encodeDigestAlgorithms() const {
-    return asn1::setOf(digestAlgorithms);
+ByteString encodeSignedData(const SignedData& message, Framing framing, bool withContent) {
+    const auto raw = asn1::create<RawMessage>(ASN1_ITEM_rptr(RawSignedData));
+    Lent lent;
+    check(ASN1_INTEGER_set_int64(raw->version, message.version), "cannot encode an integer");
+    fillSignatures(*raw, message.signatures);
+    setType(raw->content->type, message.contentType);
+    if (withContent) {
+        require(message.content.has_value(), "the message is detached from its content");
+        // Unwrapped content is written as it is encoded.
+        const int type = message.unwrappedContent ? V_ASN1_OTHER : V_ASN1_OCTET_STRING;
+        raw->content->content = check(ASN1_TYPE_new(), "out of memory");
+        ASN1_STRING* content = check(ASN1_STRING_type_new(type), "out of memory");
+        ASN1_TYPE_set(raw->content->content, type, content);
+        lent.lend(content, *message.content);
+    }
+    return encodeFramed(raw.get(), ASN1_ITEM_rptr(RawSignedData), ASN1_ITEM_rptr(FramedSignedData),
+                        oids::kSignedData, framing);
 }
 
-// These sets keep the order of addition, by which callers tell the signers apart.
-ByteString Signatures::encodeTail() const {
-    return der::concat({optionalSet(0, certificates), optionalSet(1, crls),
-                        der::value(der::kSet, der::join(signerInfos))});
+ByteString encodeEnvelopedData(const Sealing& sealing, Framing framing) {
+    const auto raw = asn1::create<RawMessage>(ASN1_ITEM_rptr(RawEnvelopedData));
+    Lent lent;
+    check(ASN1_INTEGER_set_int64(raw->version, 0), "cannot encode an integer");
+    fillSealing(*raw, sealing, lent);
+    return encodeFramed(raw.get(), ASN1_ITEM_rptr(RawEnvelopedData),
+                        ASN1_ITEM_rptr(FramedEnvelopedData), oids::kEnvelopedData, framing);
+}
+
+ByteString encodeSignedAndEnvelopedData(const Sealing& sealing, const Signatures& signatures,
+                                        Framing framing) {
+    const auto raw = asn1::create<RawMessage>(ASN1_ITEM_rptr(RawSignedAndEnvelopedData));
+    Lent lent;
+    check(ASN1_INTEGER_set_int64(raw->version, 1), "cannot encode an integer");
+    fillSealing(*raw, sealing, lent);
+    fillSignatures(*raw, signatures);
+    return encodeFramed(raw.get(), ASN1_ITEM_rptr(RawSignedAndEnvelopedData),
+                        ASN1_ITEM_rptr(FramedSignedAndEnvelopedData), oids::kSignedAndEnvelopedData,
+                        framing);
 }
 
 SignedData readSignedData(ByteView encoding) {
@@ -264,20 +366,6 @@ bool identifies(ByteView identifier, const Certificate& certificate) {
         asn1::decode<PKCS7_ISSUER_AND_SERIAL>(ASN1_ITEM_rptr(PKCS7_ISSUER_AND_SERIAL), identifier);
     return ASN1_INTEGER_cmp(named->serial, X509_get0_serialNumber(certificate.native())) == 0 &&
            X509_NAME_cmp(named->issuer, X509_get_issuer_name(certificate.native())) == 0;
-}
-
-der::Nest encryptedContentInfo(Oid contentType, const CipherKey& key, ByteView cipherText) {
-    return der::Nest(cipherText)
-        .wrap(der::primitiveTag(0))
-        .wrap(der::kSequence,
-              der::concat({der::oid(contentType), cipherAlgorithm(key.cipher, key.iv)}));
-}
-
-ByteString frame(der::Nest message, Oid type, Framing framing) {
-    if (framing == Framing::ContentInfo) {
-        message.wrap(der::constructedTag(0)).wrap(der::kSequence, der::oid(type));
-    }
-    return message.encoding();
 }
 
 }  // namespace keystead::kit::cms

@@ -22,10 +22,6 @@ struct Signatures {
     // Both leave out what is there already.
     void addCertificate(const Certificate& certificate);
     void addSigner(const PendingSigner& signer, ByteView signature);
-
-    ByteString encodeDigestAlgorithms() const;
-    // The certificates, CRLs and SignerInfos that end a message.
-    ByteString encodeTail() const;
 };
 
 struct SignedData {
@@ -64,8 +60,18 @@ SignerInfo readSignerInfo(ByteView encoding);
 // Whether a DER SignerIdentifier or RecipientIdentifier names the certificate.
 bool identifies(ByteView identifier, const Certificate& certificate);
 
-// An EncryptedContentInfo around `cipherText`, which must outlive the result.
-der::Nest encryptedContentInfo(Oid contentType, const CipherKey& key, ByteView cipherText);
-ByteString frame(der::Nest message, Oid type, Framing framing);
+// The content of a message, and its sets, are written in their order; the digest algorithms are
+// put in DER's. The content and the cipher-text are not copied but into the encoding.
+ByteString encodeSignedData(const SignedData& message, Framing framing, bool withContent);
+
+struct Sealing {
+    std::string_view contentType;
+    const CipherKey& key;
+    ByteView cipherText;
+    std::span<const ByteString> recipientInfos;
+};
+ByteString encodeEnvelopedData(const Sealing& sealing, Framing framing);
+ByteString encodeSignedAndEnvelopedData(const Sealing& sealing, const Signatures& signatures,
+                                        Framing framing);
 
 }  // namespace keystead::kit::cms

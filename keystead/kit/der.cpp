@@ -1,6 +1,5 @@
 #include "keystead/kit/der.h"
 
-#include <algorithm>
 #include <utility>
 
 #include <openssl/objects.h>
@@ -63,11 +62,6 @@ ByteString sequenceOf(std::span<const ByteString> elements) {
     return value(kSequence, join(elements));
 }
 
-ByteString setOf(std::vector<ByteString> elements) {
-    std::ranges::sort(elements, {}, &ByteString::text);
-    return value(kSet, join(elements));
-}
-
 ByteString explicitTag(uint8_t number, ByteView encoding) {
     return value(constructedTag(number), encoding);
 }
@@ -104,25 +98,8 @@ ByteString oid(std::string_view dotted) {
     return asn1::encode(ASN1_ITEM_rptr(ASN1_OBJECT), object.get());
 }
 
-ByteString time(int64_t seconds) {
-    const Handle<ASN1_TIME, ASN1_TIME_free> result(
-        check(ASN1_TIME_set(nullptr, seconds), "cannot encode a time"));
-    return asn1::encode(ASN1_ITEM_rptr(ASN1_TIME), result.get());
-}
-
 ByteString algorithm(std::string_view dotted, ByteView parameters) {
     return sequence({oid(dotted), parameters});
-}
-
-ByteString attribute(std::string_view dotted, ByteView encodedValue) {
-    return sequence({oid(dotted), value(kSet, encodedValue)});
-}
-
-Nest& Nest::wrap(uint8_t tag, ByteView before, ByteView after) {
-    tail_.append(after);
-    const size_t length = before.size() + head_.size() + body_.size() + tail_.size();
-    head_ = concat({header(tag, length), before, head_});
-    return *this;
 }
 
 ByteView contents(ByteView encoding) {

@@ -39,8 +39,6 @@ ByteString value(uint8_t tag, ByteView contents);
 // Empty fields are left out, which is how an OPTIONAL field is skipped.
 ByteString sequence(std::initializer_list<ByteView> fields);
 ByteString sequenceOf(std::span<const ByteString> elements);
-// In DER's order.
-ByteString setOf(std::vector<ByteString> elements);
 ByteString explicitTag(uint8_t number, ByteView encoding);
 ByteString integer(int64_t number);
 ByteString unsignedInteger(ByteView bigEndian);
@@ -48,26 +46,7 @@ ByteString octetString(ByteView bytes);
 ByteString bitString(ByteView bytes);
 ByteString null();
 ByteString oid(std::string_view dotted);
-// UTCTime up to 2049, GeneralizedTime from then on.
-ByteString time(int64_t seconds);
 ByteString algorithm(std::string_view dotted, ByteView parameters = {});
-// SEQUENCE { type, SET { value } }
-ByteString attribute(std::string_view dotted, ByteView encodedValue);
-
-// Wraps a large body in layer after layer and copies it only once. The body is not owned.
-class Nest {
-public:
-    explicit Nest(ByteView body) : body_(body) {}
-
-    // Makes all so far, between `before` and `after`, the contents of a value.
-    Nest& wrap(uint8_t tag, ByteView before = {}, ByteView after = {});
-    ByteString encoding() const { return concat({head_, body_, tail_}); }
-
-private:
-    ByteString head_;
-    ByteView body_;
-    ByteString tail_;
-};
 
 inline bool hasTag(ByteView encoding, uint8_t tag) {
     return !encoding.empty() && encoding[0] == tag;

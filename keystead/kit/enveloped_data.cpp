@@ -10,9 +10,7 @@ void EnvelopeBuilder::addRecipient(const Certificate& recipient) {
 
 ByteString EnvelopeBuilder::encodeEnvelopedData(Framing framing) const {
     const ByteString cipherText = encrypt(key_, content_);
-    der::Nest nest = cms::encryptedContentInfo(contentType_, key_, cipherText);
-    nest.wrap(der::kSequence, der::concat({der::integer(0), encodeRecipients()}));
-    return cms::frame(nest, oids::kEnvelopedData, framing);
+    return cms::encodeEnvelopedData({contentType_, key_, cipherText, recipientInfos_}, framing);
 }
 
 PendingSigner EnvelopeBuilder::prepareSigner(const Certificate& certificate, Digest digest) const {
@@ -30,17 +28,8 @@ void EnvelopeBuilder::addCertificate(const Certificate& certificate) {
 
 ByteString EnvelopeBuilder::encodeSignedAndEnvelopedData(Framing framing) const {
     const ByteString cipherText = encrypt(key_, content_);
-    der::Nest nest = cms::encryptedContentInfo(contentType_, key_, cipherText);
-    nest.wrap(
-        der::kSequence,
-        der::concat({der::integer(1), encodeRecipients(), signatures_.encodeDigestAlgorithms()}),
-        signatures_.encodeTail());
-    return cms::frame(nest, oids::kSignedAndEnvelopedData, framing);
-}
-
-ByteString EnvelopeBuilder::encodeRecipients() const {
-    require(!recipientInfos_.empty(), "the message has no recipient");
-    return der::value(der::kSet, der::join(recipientInfos_));
+    return cms::encodeSignedAndEnvelopedData({contentType_, key_, cipherText, recipientInfos_},
+                                             signatures_, framing);
 }
 
 SignedAndEnvelopedData::Opened SignedAndEnvelopedData::open(const CipherKey& key) const {

@@ -27,8 +27,6 @@ public:
     ByteString encodeSignedAndEnvelopedData(Framing framing) const;
 
 private:
-    ByteString encodeRecipients() const;
-
     CipherKey key_;
     ByteView content_;
     std::string contentType_;

@@ -47,19 +47,7 @@ void SignedData::addCertificate(const Certificate& certificate) {
 }
 
 ByteString SignedData::encode(Framing framing, ContentPlace place) const {
-    der::Nest nest(place == ContentPlace::Inside ? content().view() : ByteView());
-    if (place == ContentPlace::Inside) {
-        if (!message_.unwrappedContent) {
-            nest.wrap(der::kOctetString);
-        }
-        nest.wrap(der::constructedTag(0));
-    }
-    const cms::Signatures& signatures = message_.signatures;
-    nest.wrap(der::kSequence, der::oid(contentType()))
-        .wrap(der::kSequence,
-              der::concat({der::integer(message_.version), signatures.encodeDigestAlgorithms()}),
-              signatures.encodeTail());
-    return cms::frame(nest, oids::kSignedData, framing);
+    return cms::encodeSignedData(message_, framing, place == ContentPlace::Inside);
 }
 
 std::vector<Signer> SignedData::verify(std::span<const Certificate> known) const {

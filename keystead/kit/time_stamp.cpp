@@ -1,5 +1,6 @@
 #include "keystead/kit/time_stamp.h"
 
+#include <openssl/asn1t.h>
 #include <openssl/ts.h>
 #include <openssl/x509v3.h>
 
@@ -14,6 +15,36 @@ constexpr Oid kTstInfo = "1.2.840.113549.1.9.16.1.4";
 constexpr Oid kSigningCertificate = "1.2.840.113549.1.9.16.2.12";
 constexpr Oid kSigningCertificateV2 = "1.2.840.113549.1.9.16.2.47";
 constexpr int kVersion = 1;
+
+// An ESSCertID without the issuer's serial.
+struct CertId {
+    ASN1_OCTET_STRING* certHash;
+};
+
+// A SigningCertificate without policies.
+struct SigningCertificate {
+    OPENSSL_STACK* certs;  // Of CertId.
+};
+
+// clang-format off
+ASN1_SEQUENCE(CertId) = {
+    ASN1_SIMPLE(CertId, certHash, ASN1_OCTET_STRING),
+} ASN1_SEQUENCE_END(CertId)
+
+ASN1_SEQUENCE(SigningCertificate) = {
+    ASN1_SEQUENCE_OF(SigningCertificate, certs, CertId),
+} ASN1_SEQUENCE_END(SigningCertificate)
+    // clang-format on
+
+    // The SHA-1 hash identifies the certificate.
+    ByteString signingCertificate(const Certificate& certificate) {
+    auto id = asn1::create<CertId>(ASN1_ITEM_rptr(CertId));
+    asn1::setBytes(id->certHash, digest(Digest::Sha1, certificate.encoding()));
+    const auto attribute = asn1::create<SigningCertificate>(ASN1_ITEM_rptr(SigningCertificate));
+    check(OPENSSL_sk_push(attribute->certs, id.get()), "out of memory");
+    static_cast<void>(id.release());
+    return asn1::encode(ASN1_ITEM_rptr(SigningCertificate), attribute.get());
+}
 
 // RFC 2634, 5.4 and RFC 5035, 3: the first identifier of the attribute is the signer's.
 void checkSigningCertificate(const Signer& signer) {
@@ -100,8 +131,6 @@ ByteString Request::encode() const {
 
 ByteString signRequest(ByteView request, const Certificate& certificate, const PrivateKey& key,
                        int64_t signingTime) {
-    const ByteString id =
-        der::sequence({der::octetString(digest(Digest::Sha1, certificate.encoding()))});
     const Handle<ASN1_TIME, ASN1_TIME_free> time(
         check(ASN1_TIME_set(nullptr, signingTime), "cannot encode a time"));
     auto message = SignedData::create(request);
@@ -109,7 +138,7 @@ ByteString signRequest(ByteView request, const Certificate& certificate, const P
         certificate, Digest::Sha1,
         std::vector{asn1::attribute(oids::kSigningTime,
                                     asn1::encode(ASN1_ITEM_rptr(ASN1_TIME), time.get())),
-                    asn1::attribute(kSigningCertificate, der::sequence({der::sequence({id})}))});
+                    asn1::attribute(kSigningCertificate, signingCertificate(certificate))});
     message.addSigner(signer, signer.signWith(key));
     return message.encode(Framing::Bare);
 }

@@ -8,7 +8,6 @@
 
 #include "keystead/kit/asn1.h"
 #include "keystead/kit/cipher.h"
-#include "keystead/kit/cmp/session.h"
 #include "keystead/kit/field_reader.h"
 #include "keystead/kit/identity.h"
 #include "keystead/kit/lists.h"
@@ -18,7 +17,32 @@ namespace {
 
 constexpr Oid kOldCertId = "1.3.6.1.5.5.7.5.1.5";
 constexpr Oid kProtocolEncrKey = "1.3.6.1.5.5.7.5.1.6";
-constexpr uint8_t kTemplatePublicKey = 6;
+
+using asn1::PublicKeyInfo;
+using asn1::PublicKeyInfo_it;
+
+// An AttributeTypeAndValue, with the value as it is encoded.
+struct TypeAndValue {
+    ASN1_OBJECT* type;
+    ASN1_TYPE* value;
+};
+
+// The only field of a CertTemplate that requests fill.
+struct CertTemplate {
+    PublicKeyInfo* publicKey;
+};
+
+struct CertRequest {
+    ASN1_INTEGER* certReqId;
+    CertTemplate* certTemplate;
+    OPENSSL_STACK* controls;  // Of TypeAndValue; none when null.
+};
+
+struct CertReqMsg {
+    CertRequest* certReq;
+    ASN1_TYPE* popo;         // Its encoding as it is.
+    OPENSSL_STACK* regInfo;  // Of TypeAndValue; none when null.
+};
 
 struct CertStatus {
     ASN1_OCTET_STRING* certHash;
@@ -84,6 +108,27 @@ ASN1_ITEM_TEMPLATE(PopSignature) =
     ASN1_EX_TEMPLATE_TYPE(ASN1_TFLG_IMPLICIT, 1, PopSignature, PopSigningKey)
 ASN1_ITEM_TEMPLATE_END(PopSignature)
 
+ASN1_SEQUENCE(TypeAndValue) = {
+    ASN1_SIMPLE(TypeAndValue, type, ASN1_OBJECT),
+    ASN1_SIMPLE(TypeAndValue, value, ASN1_ANY),
+} ASN1_SEQUENCE_END(TypeAndValue)
+
+ASN1_SEQUENCE(CertTemplate) = {
+    ASN1_IMP_OPT(CertTemplate, publicKey, PublicKeyInfo, 6),
+} ASN1_SEQUENCE_END(CertTemplate)
+
+ASN1_SEQUENCE(CertRequest) = {
+    ASN1_SIMPLE(CertRequest, certReqId, ASN1_INTEGER),
+    ASN1_SIMPLE(CertRequest, certTemplate, CertTemplate),
+    ASN1_SEQUENCE_OF_OPT(CertRequest, controls, TypeAndValue),
+} ASN1_SEQUENCE_END(CertRequest)
+
+ASN1_SEQUENCE(CertReqMsg) = {
+    ASN1_SIMPLE(CertReqMsg, certReq, CertRequest),
+    ASN1_OPT(CertReqMsg, popo, ASN1_ANY),
+    ASN1_SEQUENCE_OF_OPT(CertReqMsg, regInfo, TypeAndValue),
+} ASN1_SEQUENCE_END(CertReqMsg)
+
 ASN1_SEQUENCE(CertStatus) = {
     ASN1_SIMPLE(CertStatus, certHash, ASN1_OCTET_STRING),
     ASN1_SIMPLE(CertStatus, certReqId, ASN1_INTEGER),
@@ -95,39 +140,56 @@ ASN1_SEQUENCE(RevDetails) = {
 } ASN1_SEQUENCE_END(RevDetails)
     // clang-format on
 
-    ByteString implicitSequence(uint8_t number, ByteView sequence) {
-    return der::value(der::constructedTag(number), der::contents(sequence));
+    // The CertId of a certificate, which names its issuer as a directory name.
+    ByteString certificateId(const Certificate& certificate) {
+    const auto issuer =
+        asn1::decode<X509_NAME>(ASN1_ITEM_rptr(X509_NAME), certificate.issuerName());
+    const Handle<ASN1_INTEGER, ASN1_INTEGER_free> serialNumber(
+        check(ASN1_INTEGER_new(), "out of memory"));
+    asn1::setIntegerContents(serialNumber.get(), certificate.serialNumber());
+    const Handle<OSSL_CRMF_CERTID, OSSL_CRMF_CERTID_free> id(check(
+        OSSL_CRMF_CERTID_gen(issuer.get(), serialNumber.get()), "cannot encode a certificate ID"));
+    return asn1::encode(ASN1_ITEM_rptr(OSSL_CRMF_CERTID), id.get());
 }
 
-ByteString typeAndValue(Oid type, ByteView value) {
-    return der::sequence({der::oid(type), value});
-}
+// Appends to `list`, which is made when it is null.
+void append(OPENSSL_STACK*& list, Oid type, ByteView value) {
+    auto entry = asn1::create<TypeAndValue>(ASN1_ITEM_rptr(TypeAndValue));
+    ASN1_OBJECT_free(std::exchange(entry->type, nullptr));
 
-ByteString encodeControls(const CertificateRequest& request) {
-    std::vector<ByteString> controls;
-    if (request.predecessor) {
-        controls.push_back(typeAndValue(
-            kOldCertId,
-            der::sequence({directoryName(request.predecessor->issuerName()),
-                           der::value(der::kInteger, request.predecessor->serialNumber())})));
+    entry->type = asn1::object(type).release();
+    ASN1_TYPE_free(std::exchange(entry->value, nullptr));
+
+    entry->value = asn1::any(value).release();
+    if (!list) {
+        list = check(OPENSSL_sk_new_null(), "out of memory");
     }
-    if (request.encipherFor) {
-        controls.push_back(typeAndValue(kProtocolEncrKey, request.encipherFor->encoding()));
-    }
-    return controls.empty() ? ByteString() : der::sequenceOf(controls);
+    check(OPENSSL_sk_push(list, entry.get()), "out of memory");
+    static_cast<void>(entry.release());
 }
 
 ByteString encodeRequest(const CertificateRequest& request) {
-    const ByteString publicKey =
-        request.key ? implicitSequence(kTemplatePublicKey, request.key->key.encoding())
-                    : ByteString();
-    const ByteString registration =
-        request.encryptedVid.empty()
-            ? ByteString()
-            : der::sequence({typeAndValue(oids::kEncryptedVid, request.encryptedVid)});
-    return der::sequence({der::sequence({der::integer(request.id), der::sequence({publicKey}),
-                                         encodeControls(request)}),
-                          request.key ? request.key->proof : ByteString(), registration});
+    const auto message = asn1::create<CertReqMsg>(ASN1_ITEM_rptr(CertReqMsg));
+    CertRequest* body = message->certReq;
+    check(ASN1_INTEGER_set_int64(body->certReqId, request.id), "cannot encode an integer");
+    if (request.key) {
+        body->certTemplate->publicKey =
+            asn1::decode<PublicKeyInfo>(ASN1_ITEM_rptr(PublicKeyInfo), request.key->key.encoding())
+                .release();
+        if (!request.key->proof.empty()) {
+            message->popo = asn1::any(request.key->proof).release();
+        }
+    }
+    if (request.predecessor) {
+        append(body->controls, kOldCertId, certificateId(*request.predecessor));
+    }
+    if (request.encipherFor) {
+        append(body->controls, kProtocolEncrKey, request.encipherFor->encoding());
+    }
+    if (!request.encryptedVid.empty()) {
+        append(message->regInfo, oids::kEncryptedVid, request.encryptedVid);
+    }
+    return asn1::encode(ASN1_ITEM_rptr(CertReqMsg), message.get());
 }
 
 CertifiedPair readPair(int id, ByteView encoding) {
@@ -145,10 +207,12 @@ void fillPopInput(PopInput* input, const PublicKey& key) {
     Handle<ASN1_IA5STRING, ASN1_IA5STRING_free> mailbox(
         check(ASN1_IA5STRING_new(), "out of memory"));
     asn1::setBytes(mailbox.get(), platform::asBytes(" "));
-    GENERAL_NAME_free(input->sender);
+    GENERAL_NAME_free(std::exchange(input->sender, nullptr));
+
     input->sender = check(GENERAL_NAME_new(), "out of memory");
     GENERAL_NAME_set0_value(input->sender, GEN_EMAIL, mailbox.release());
-    ASN1_TYPE_free(input->publicKey);
+    ASN1_TYPE_free(std::exchange(input->publicKey, nullptr));
+
     input->publicKey = asn1::any(key.encoding()).release();
 }
 
@@ -163,7 +227,8 @@ ByteString makePop(const PublicKey& key) {
 ByteString composePop(const PublicKey& key, ByteView signature) {
     const auto pop = asn1::create<PopSigningKey>(ASN1_ITEM_rptr(PopSigningKey));
     fillPopInput(pop->poposkInput, key);
-    X509_ALGOR_free(pop->algorithmIdentifier);
+    X509_ALGOR_free(std::exchange(pop->algorithmIdentifier, nullptr));
+
     pop->algorithmIdentifier =
         asn1::decode<X509_ALGOR>(ASN1_ITEM_rptr(X509_ALGOR), signatureAlgorithm(key, Digest::Sha1))
             .release();
@@ -182,19 +247,26 @@ ByteString encodeRequests(std::span<const CertificateRequest> requests) {
     for (const CertificateRequest& request : requests) {
         messages.push_back(encodeRequest(request));
     }
-    return der::sequenceOf(messages);
+    return asn1::sequenceOf(messages);
 }
 
 ByteString makeEncryptedVid(const Certificate& recipient, std::string_view idn, ByteView random) {
     const auto content = asn1::create<VidContent>(ASN1_ITEM_rptr(VidContent));
-    ASN1_TYPE_free(content->vid);
+    // The subscriber's random: its copy is wiped before OpenSSL frees it.
+    const struct Wiped {
+        VidContent* content;
+        ~Wiped() { asn1::wipe(content->random); }
+    } wiped{content.get()};
+    ASN1_TYPE_free(std::exchange(content->vid, nullptr));
+
     content->vid = asn1::any(Vid::compute(Digest::Sha1, idn, random).encoding()).release();
     asn1::setBits(content->random, random);
     const auto encrypted = asn1::create<EncryptedVid>(ASN1_ITEM_rptr(EncryptedVid));
     check(X509_ALGOR_copy(encrypted->hashAlgorithm, asn1::algorithm(oids::kSha1).get()),
           "cannot encode an algorithm");
     asn1::setAlgorithmWithNull(encrypted->keyAlgorithm, oids::kRsa);
-    ASN1_TYPE_free(encrypted->recipient);
+    ASN1_TYPE_free(std::exchange(encrypted->recipient, nullptr));
+
     encrypted->recipient = asn1::any(recipient.issuerAndSerialNumber()).release();
     asn1::setBytes(encrypted->cipherText, recipient.publicKey().encrypt(asn1::encode(
                                               ASN1_ITEM_rptr(VidContent), content.get())));

@@ -1,10 +1,14 @@
 #include "keystead/kit/cmp/session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <iterator>
+#include <utility>
 
 #include <openssl/asn1t.h>
 #include <openssl/crmf.h>
+#include <openssl/x509v3.h>
 
 #include "keystead/kit/asn1.h"
 #include "keystead/kit/certification_path.h"
@@ -13,6 +17,20 @@
 #include "platform/clock.h"
 
 namespace keystead::kit::cmp {
+
+// The fields of a PKIHeader that requests fill.
+struct PkiHeader {
+    ASN1_INTEGER* pvno;
+    GENERAL_NAME* sender;
+    GENERAL_NAME* recipient;
+    ASN1_GENERALIZEDTIME* messageTime;
+    X509_ALGOR* protectionAlg;
+    ASN1_OCTET_STRING* senderKid;
+    ASN1_OCTET_STRING* transactionId;
+    ASN1_OCTET_STRING* senderNonce;
+    ASN1_OCTET_STRING* recipNonce;
+};
+
 namespace {
 
 constexpr Oid kPasswordBasedMac = "1.2.840.113533.7.66.13";
@@ -22,9 +40,45 @@ constexpr size_t kRandomSize = 16;
 constexpr int64_t kIterations = 1024;
 constexpr int64_t kMostIterations = 100'000;
 
+enum HeaderTag : uint8_t {
+    kMessageTime,
+    kProtectionAlg,
+    kSenderKid,
+    kRecipKid,
+    kTransactionId,
+    kSenderNonce,
+    kRecipNonce,
+    kFreeText,
+};
+
 struct InfoTypeAndValue {
     ASN1_OBJECT* infoType;
     ASN1_TYPE* infoValue;
+};
+
+// A PKIBody of one of the kinds that requests are, with its content as it is encoded.
+struct PkiBody {
+    int type;  // The index of its kind in kRequestKinds.
+    ASN1_TYPE* content;
+};
+
+constexpr long tagOf(BodyType type) {
+    return static_cast<long>(type);
+}
+
+// In the order of PkiBody's template.
+constexpr BodyType kRequestKinds[] = {BodyType::Ir, BodyType::Kur,  BodyType::Krr,
+                                      BodyType::Rr, BodyType::Genm, BodyType::CertConf};
+
+struct ProtectedPart {
+    PkiHeader* header;
+    PkiBody* body;
+};
+
+struct PkiMessage {
+    PkiHeader* header;
+    PkiBody* body;
+    ASN1_BIT_STRING* protection;
 };
 
 // clang-format off
@@ -32,21 +86,44 @@ ASN1_SEQUENCE(InfoTypeAndValue) = {
     ASN1_SIMPLE(InfoTypeAndValue, infoType, ASN1_OBJECT),
     ASN1_OPT(InfoTypeAndValue, infoValue, ASN1_ANY),
 } ASN1_SEQUENCE_END(InfoTypeAndValue)
+
+ASN1_SEQUENCE(PkiHeader) = {
+    ASN1_SIMPLE(PkiHeader, pvno, ASN1_INTEGER),
+    ASN1_SIMPLE(PkiHeader, sender, GENERAL_NAME),
+    ASN1_SIMPLE(PkiHeader, recipient, GENERAL_NAME),
+    ASN1_EXP_OPT(PkiHeader, messageTime, ASN1_GENERALIZEDTIME, kMessageTime),
+    ASN1_EXP_OPT(PkiHeader, protectionAlg, X509_ALGOR, kProtectionAlg),
+    ASN1_EXP_OPT(PkiHeader, senderKid, ASN1_OCTET_STRING, kSenderKid),
+    ASN1_EXP_OPT(PkiHeader, transactionId, ASN1_OCTET_STRING, kTransactionId),
+    ASN1_EXP_OPT(PkiHeader, senderNonce, ASN1_OCTET_STRING, kSenderNonce),
+    ASN1_EXP_OPT(PkiHeader, recipNonce, ASN1_OCTET_STRING, kRecipNonce),
+} ASN1_SEQUENCE_END(PkiHeader)
+
+// Each kind's content is in the same field, under the kind's tag.
+ASN1_CHOICE(PkiBody) = {
+    ASN1_EXP(PkiBody, content, ASN1_ANY, tagOf(BodyType::Ir)),
+    ASN1_EXP(PkiBody, content, ASN1_ANY, tagOf(BodyType::Kur)),
+    ASN1_EXP(PkiBody, content, ASN1_ANY, tagOf(BodyType::Krr)),
+    ASN1_EXP(PkiBody, content, ASN1_ANY, tagOf(BodyType::Rr)),
+    ASN1_EXP(PkiBody, content, ASN1_ANY, tagOf(BodyType::Genm)),
+    ASN1_EXP(PkiBody, content, ASN1_ANY, tagOf(BodyType::CertConf)),
+} ASN1_CHOICE_END(PkiBody)
+
+ASN1_SEQUENCE(ProtectedPart) = {
+    ASN1_SIMPLE(ProtectedPart, header, PkiHeader),
+    ASN1_SIMPLE(ProtectedPart, body, PkiBody),
+} ASN1_SEQUENCE_END(ProtectedPart)
+
+ASN1_SEQUENCE(PkiMessage) = {
+    ASN1_SIMPLE(PkiMessage, header, PkiHeader),
+    ASN1_SIMPLE(PkiMessage, body, PkiBody),
+    ASN1_EXP_OPT(PkiMessage, protection, ASN1_BIT_STRING, 0),
+} ASN1_SEQUENCE_END(PkiMessage)
     // clang-format on
 
-    enum HeaderTag : uint8_t {
-        kMessageTime,
-        kProtectionAlg,
-        kSenderKid,
-        kRecipKid,
-        kTransactionId,
-        kSenderNonce,
-        kRecipNonce,
-        kFreeText,
-    };
-
-ByteString octetsField(HeaderTag tag, const ByteString& octets) {
-    return octets.empty() ? ByteString() : der::explicitTag(tag, der::octetString(octets));
+    ByteString emptyName() {
+    return asn1::encode(ASN1_ITEM_rptr(X509_NAME),
+                        asn1::create<X509_NAME>(ASN1_ITEM_rptr(X509_NAME)).get());
 }
 
 ByteString readOctetsField(der::FieldReader& header, HeaderTag tag) {
@@ -54,13 +131,34 @@ ByteString readOctetsField(der::FieldReader& header, HeaderTag tag) {
     return field ? der::readOctetString(*field) : ByteString();
 }
 
-ByteString generalizedTimeNow() {
+// None for no bytes, which leaves an OPTIONAL field out.
+ASN1_OCTET_STRING* octetsOrNone(ByteView bytes) {
+    if (bytes.empty()) {
+        return nullptr;
+    }
+    Handle<ASN1_OCTET_STRING, ASN1_OCTET_STRING_free> octets(
+        check(ASN1_OCTET_STRING_new(), "out of memory"));
+    asn1::setBytes(octets.get(), bytes);
+    return octets.release();
+}
+
+GENERAL_NAME* directoryName(ByteView name) {
+    auto decoded = asn1::decode<X509_NAME>(ASN1_ITEM_rptr(X509_NAME), name);
+    GENERAL_NAME* general = check(GENERAL_NAME_new(), "out of memory");
+    GENERAL_NAME_set0_value(general, GEN_DIRNAME, decoded.release());
+    return general;
+}
+
+ASN1_GENERALIZEDTIME* generalizedTimeNow() {
     const std::time_t now = std::chrono::system_clock::to_time_t(platform::clock().now());
-    std::tm fields{};
-    char text[sizeof "YYYYMMDDhhmmssZ"]{};
-    require(gmtime_r(&now, &fields) && std::strftime(text, sizeof text, "%Y%m%d%H%M%SZ", &fields),
-            "cannot encode the time");
-    return der::value(der::kGeneralizedTime, platform::asBytes(text));
+    return check(ASN1_GENERALIZEDTIME_set(nullptr, now), "cannot encode the time");
+}
+
+void setBody(PkiBody* body, BodyType type, ByteView content) {
+    const auto* kind = std::ranges::find(kRequestKinds, type);
+    require(kind != std::end(kRequestKinds), "not a kind of request");
+    body->content = asn1::any(content).release();
+    body->type = static_cast<int>(kind - std::begin(kRequestKinds));
 }
 
 // A fresh salt, SHA-256 as the one-way function, and HMAC-SHA-1, without parameters.
@@ -111,7 +209,8 @@ struct Session::Received {
         der::FieldReader fields(encoding);
         const ByteView header = fields.next();
         body = ByteString(fields.next());
-        protectedPart = der::sequence({header, body});
+        const ByteString parts[] = {ByteString(header), body};
+        protectedPart = asn1::sequenceOf(parts);
         if (const auto bits = fields.nextExplicit(0)) {
             protection = der::readBitString(*bits);
         }
@@ -156,9 +255,7 @@ struct Session::Received {
 };
 
 Session::Session()
-    : sender_(directoryName(der::sequence({}))),
-      recipient_(sender_),
-      transactionId_(randomBytes(kRandomSize)) {}
+    : sender_(emptyName()), recipient_(sender_), transactionId_(randomBytes(kRandomSize)) {}
 
 Session::Session(std::string_view referenceNumber, ByteString authorisationCode) : Session() {
     senderKid_ = referenceNumber;
@@ -172,30 +269,44 @@ Session::Session(const Certificate& certificate, Sign sign) : Session() {
 }
 
 void Session::nameAfter(const Certificate& certificate) {
-    sender_ = directoryName(certificate.subjectName());
-    recipient_ = directoryName(certificate.issuerName());
+    sender_ = ByteString(certificate.subjectName());
+    recipient_ = ByteString(certificate.issuerName());
 }
 
 ByteString Session::makeRequest(BodyType type, ByteView content) {
     ownNonce_ = randomBytes(kRandomSize);
     const ByteString macParameters = signer_ ? ByteString() : newMacParameters();
-    const ByteString head = header(signer_ ? signatureAlgorithm(signer_->publicKey(), Digest::Sha1)
-                                           : der::algorithm(kPasswordBasedMac, macParameters));
-    const ByteString body = der::explicitTag(static_cast<uint8_t>(type), content);
-    const ByteString protectedPart = der::sequence({head, body});
-    const ByteString protection =
-        signer_ ? sign_(protectedPart)
-                : passwordBasedMac(authorisationCode_, macParameters, protectedPart);
-    return der::sequence({head, body, der::explicitTag(0, der::bitString(protection))});
+    const auto message = asn1::create<PkiMessage>(ASN1_ITEM_rptr(PkiMessage));
+    PkiHeader* head = message->header;
+    fillHeader(head);
+    head->protectionAlg =
+        signer_ ? asn1::decode<X509_ALGOR>(ASN1_ITEM_rptr(X509_ALGOR),
+                                           signatureAlgorithm(signer_->publicKey(), Digest::Sha1))
+                      .release()
+                : asn1::algorithm(kPasswordBasedMac, macParameters).release();
+    setBody(message->body, type, content);
+    const ProtectedPart part{head, message->body};
+    const ByteString protectedPart = asn1::encode(ASN1_ITEM_rptr(ProtectedPart), &part);
+    message->protection = check(ASN1_BIT_STRING_new(), "out of memory");
+    asn1::setBits(message->protection,
+                  signer_ ? sign_(protectedPart)
+                          : passwordBasedMac(authorisationCode_, macParameters, protectedPart));
+    return asn1::encode(ASN1_ITEM_rptr(PkiMessage), message.get());
 }
 
-ByteString Session::header(ByteView protectionAlgorithm) const {
-    return der::sequence(
-        {der::integer(kVersion), sender_, recipient_,
-         der::explicitTag(kMessageTime, generalizedTimeNow()),
-         der::explicitTag(kProtectionAlg, protectionAlgorithm), octetsField(kSenderKid, senderKid_),
-         octetsField(kTransactionId, transactionId_), octetsField(kSenderNonce, ownNonce_),
-         octetsField(kRecipNonce, peerNonce_)});
+void Session::fillHeader(PkiHeader* header) const {
+    check(ASN1_INTEGER_set_int64(header->pvno, kVersion), "cannot encode an integer");
+    GENERAL_NAME_free(std::exchange(header->sender, nullptr));
+
+    header->sender = directoryName(sender_);
+    GENERAL_NAME_free(std::exchange(header->recipient, nullptr));
+
+    header->recipient = directoryName(recipient_);
+    header->messageTime = generalizedTimeNow();
+    header->senderKid = octetsOrNone(senderKid_);
+    header->transactionId = octetsOrNone(transactionId_);
+    header->senderNonce = octetsOrNone(ownNonce_);
+    header->recipNonce = octetsOrNone(peerNonce_);
 }
 
 Reply Session::readReply(BodyType expected, ByteView encoding) {
@@ -249,14 +360,10 @@ void Session::learnAuthority(const std::vector<Certificate>& candidates) {
     }
 }
 
-ByteString directoryName(ByteView name) {
-    constexpr uint8_t kDirectoryName = 4;
-    return der::explicitTag(kDirectoryName, name);
-}
-
 ByteString askForCaCertificate() {
     const auto question = asn1::create<InfoTypeAndValue>(ASN1_ITEM_rptr(InfoTypeAndValue));
-    ASN1_OBJECT_free(question->infoType);
+    ASN1_OBJECT_free(std::exchange(question->infoType, nullptr));
+
     question->infoType = asn1::object(kCaProtEncCert).release();
     const ByteString questions[] = {asn1::encode(ASN1_ITEM_rptr(InfoTypeAndValue), question.get())};
     return asn1::sequenceOf(questions);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "keystead/kit/certificate.h"
-#include "keystead/kit/der.h"
 #include "keystead/kit/pki_status.h"
 
 namespace keystead::kit::cmp {
@@ -28,6 +27,8 @@ enum class BodyType : uint8_t {
     Error = 23,
     CertConf = 24,
 };
+
+struct PkiHeader;
 
 struct Reply {
     // Set for an error message, which has nothing else. It is believed without protection: a CA
@@ -62,11 +63,11 @@ private:
     struct Received;
 
     Session();
-    ByteString header(ByteView protectionAlgorithm) const;
+    void fillHeader(PkiHeader* header) const;
     void checkProtection(const Received& reply);
     void learnAuthority(const std::vector<Certificate>& candidates);
 
-    ByteString sender_;
+    ByteString sender_;  // DER Names.
     ByteString recipient_;
     ByteString senderKid_;
     ByteString transactionId_;
@@ -77,9 +78,6 @@ private:
     Sign sign_;
     std::optional<Certificate> authority_;
 };
-
-// The GeneralName of a DER Name.
-ByteString directoryName(ByteView name);
 
 // The content of a GENM that asks for the CA's certificate.
 ByteString askForCaCertificate();

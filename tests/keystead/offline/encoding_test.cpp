@@ -1,5 +1,9 @@
 // The DER that the manager's kit writes for small structures, against what openssl's generator
 // writes from the same values.
+#include <openssl/crmf.h>
+
+#include <chrono>
+
 #include "keystead/cltk/pkcs11/layout.h"
 #include "keystead/kit/certificate.h"
 #include "keystead/kit/cipher.h"
@@ -8,6 +12,7 @@
 #include "keystead/kit/cms_parts.h"
 #include "keystead/kit/cms_syntax.h"
 #include "keystead/kit/digest.h"
+#include "keystead/kit/enveloped_data.h"
 #include "keystead/kit/error.h"
 #include "keystead/kit/identity.h"
 #include "keystead/kit/key_derivation.h"
@@ -16,7 +21,9 @@
 #include "keystead/kit/national_algorithms.h"
 #include "keystead/kit/ocsp.h"
 #include "keystead/kit/pkcs12.h"
+#include "keystead/kit/signed_data.h"
 #include "keystead/kit/time_stamp.h"
+#include "platform/clock.h"
 #include "tests/keystead/offline/toolkit.h"
 #include "tests/support/files.h"
 #include "tests/support/locations.h"
@@ -500,6 +507,354 @@ TEST(Encoding, CmpEncryptedVidsAreTheDerOfAnOutsideGenerator) {
               generated("[v]\nvid=SEQUENCE:vid\nrandom=FORMAT:HEX,BITSTRING:0a0b0c00\n"
                         "[vid]\nalgorithm=SEQUENCE:sha1\nvalue=EXPLICIT:0,FORMAT:HEX,OCTETSTRING:" +
                         vid + "\n[sha1]\nalgorithm=OID:sha1\n"));
+}
+
+// A Name of C=KR, O=Test and CN=`cn`, in section `section`.
+std::string nameSection(const std::string& section, const std::string& cn) {
+    const std::string s = section;
+    return "[" + s + "]\nc=SET:" + s + " c\no=SET:" + s + " o\ncn=SET:" + s + " cn\n[" + s +
+           " c]\nc=SEQUENCE:" + s + " cv\n[" + s +
+           " cv]\ntype=OID:countryName\nvalue=PRINTABLESTRING:KR\n[" + s + " o]\no=SEQUENCE:" + s +
+           " ov\n[" + s + " ov]\ntype=OID:organizationName\nvalue=UTF8:Test\n[" + s +
+           " cn]\ncn=SEQUENCE:" + s + " cnv\n[" + s +
+           " cnv]\ntype=OID:commonName\nvalue=UTF8:" + cn + "\n";
+}
+
+// The public key of the holder "pinned" as a SubjectPublicKeyInfo, in section [spki].
+std::string pinnedKeySection() {
+    return "[spki]\nalgorithm=SEQUENCE:rsa\nkey=FORMAT:HEX,BITSTRING:" +
+           platform::toHex(
+               platform::asBytes(openssl("rsa -in pinned.pem -RSAPublicKey_out -outform der"))) +
+           "\n[rsa]\nalgorithm=OID:rsaEncryption\nparameters=NULL\n";
+}
+
+TEST(Encoding, CmpCertificateRequestsAreTheDerOfAnOutsideGenerator) {
+    const Holder holder = makeHolder("pinned", "-set_serial 0x8001");
+    const kit::Certificate certificate(holder.certificate);
+    const kit::PublicKey key = certificate.publicKey();
+    kit::cmp::CertificateRequest requests[3];
+    requests[0].key = kit::cmp::ProvenKey{key, kit::cmp::composePop(key, fromHex("0102"))};
+    requests[0].encryptedVid = fromHex("3003020105");
+    requests[1].id = kit::cmp::kKmRequest;
+    requests[1].encipherFor = key;
+    requests[1].predecessor = certificate;
+    requests[2].id = 300;
+    EXPECT_EQ(kit::cmp::encodeRequests(requests),
+              generated("[v]\nsigning=SEQUENCE:signing\nkm=SEQUENCE:km\nother=SEQUENCE:other\n"
+                        "[signing]\nrequest=SEQUENCE:signing request\n"
+                        "pop=IMPLICIT:1,SEQUENCE:pop\nregistration=SEQUENCE:registration\n"
+                        "[signing request]\nid=INTEGER:0\ntemplate=SEQUENCE:key template\n"
+                        "[key template]\nkey=IMPLICIT:6,SEQUENCE:spki\n"
+                        "[pop]\ninput=IMPLICIT:0,SEQUENCE:input\nalgorithm=SEQUENCE:sha1 rsa\n"
+                        "signature=FORMAT:HEX,BITSTRING:0102\n"
+                        "[input]\nsender=EXPLICIT:0,IMPLICIT:1,IA5STRING:\" \"\n"
+                        "key=SEQUENCE:spki\n"
+                        "[sha1 rsa]\nalgorithm=OID:sha1WithRSAEncryption\nparameters=NULL\n"
+                        "[registration]\nvid=SEQUENCE:vid\n"
+                        "[vid]\ntype=OID:1.2.410.200004.10.1.1.2\nvalue=SEQUENCE:vid value\n"
+                        "[vid value]\nnumber=INTEGER:5\n"
+                        "[km]\nrequest=SEQUENCE:km request\n"
+                        "[km request]\nid=INTEGER:1\ntemplate=SEQUENCE\n"
+                        "controls=SEQUENCE:controls\n"
+                        "[controls]\nold=SEQUENCE:old\nencipher=SEQUENCE:encipher\n"
+                        "[old]\ntype=OID:1.3.6.1.5.5.7.5.1.5\nvalue=SEQUENCE:old id\n"
+                        "[old id]\nissuer=EXPLICIT:4,SEQUENCE:name\nserial=INTEGER:0x8001\n"
+                        "[encipher]\ntype=OID:1.3.6.1.5.5.7.5.1.6\nvalue=SEQUENCE:spki\n"
+                        "[other]\nrequest=SEQUENCE:other request\n"
+                        "[other request]\nid=INTEGER:300\ntemplate=SEQUENCE\n" +
+                        kName + pinnedKeySection()));
+    EXPECT_THROW(kit::cmp::encodeRequests({}), kit::Error);
+}
+
+// What is random in a CMP message (the transaction, the nonce, a MAC's salt) is taken from it, and
+// all else is pinned.
+struct Drawn {
+    std::string transaction;
+    std::string nonce;
+    ByteString protection;
+};
+
+Drawn drawnFrom(const ByteString& message) {
+    namespace der = kit::der;
+    const auto fields = der::readFields(message, 3, 3);
+    Drawn drawn{{}, {}, der::readBitString(der::readExplicit(0, fields[2]))};
+    const auto header = der::readFields(fields[0], 7, 9);
+    // After the version and the names, which are [4] too.
+    for (const ByteString& field : std::span(header).subspan(3)) {
+        if (der::hasTag(field, der::constructedTag(4))) {
+            drawn.transaction = platform::toHex(der::readOctetString(der::readExplicit(4, field)));
+        } else if (der::hasTag(field, der::constructedTag(5))) {
+            drawn.nonce = platform::toHex(der::readOctetString(der::readExplicit(5, field)));
+        }
+    }
+    return drawn;
+}
+
+// The fields of a PKIHeader from the protection algorithm on, in section [header]; `kid` and
+// `recipNonce` are left out when empty.
+std::string headerFields(const Drawn& drawn, const std::string& kid,
+                         const std::string& recipNonce = "") {
+    return "time=EXPLICIT:0,GENTIME:20300102030405Z\nalgorithm=EXPLICIT:1,SEQUENCE:protection\n" +
+           (kid.empty() ? "" : "kid=EXPLICIT:2,FORMAT:HEX,OCTETSTRING:" + kid + "\n") +
+           "transaction=EXPLICIT:4,FORMAT:HEX,OCTETSTRING:" + drawn.transaction +
+           "\nnonce=EXPLICIT:5,FORMAT:HEX,OCTETSTRING:" + drawn.nonce + "\n" +
+           (recipNonce.empty()
+                ? ""
+                : "recipNonce=EXPLICIT:6,FORMAT:HEX,OCTETSTRING:" + recipNonce + "\n");
+}
+
+void setClockTo2030(platform::ManualClock& clock) {
+    using namespace std::chrono;
+    ASSERT_FALSE(clock.set(sys_days(year(2030) / 1 / 2) + hours(3) + minutes(4) + seconds(5)));
+}
+
+TEST(Encoding, CmpMessagesUnderAMacAreTheDerOfAnOutsideGenerator) {
+    namespace der = kit::der;
+    using kit::cmp::BodyType;
+    platform::ManualClock clock;
+    setClockTo2030(clock);
+    const struct {
+        BodyType type;
+        int tag;
+        std::string reference;
+    } cases[] = {{BodyType::Ir, 0, "reference"}, {BodyType::Kur, 7, ""},
+                 {BodyType::Krr, 9, "r"},        {BodyType::Rr, 11, ""},
+                 {BodyType::Genm, 21, "genm"},   {BodyType::CertConf, 24, "12"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        kit::cmp::Session session(c.reference, "code");
+        const ByteString message = session.makeRequest(c.type, fromHex("3003020105"));
+        const Drawn drawn = drawnFrom(message);
+        EXPECT_EQ(drawn.transaction.size(), 32U);
+        EXPECT_EQ(drawn.nonce.size(), 32U);
+        const ByteString parameters =
+            der::readAlgorithm(
+                der::readExplicit(1, der::readFields(der::readFields(message, 3, 3)[0], 7, 9)[4]))
+                .parameters;
+        const std::string salt =
+            platform::toHex(der::readOctetString(der::readFields(parameters, 4, 4)[0]));
+        const std::string fields =
+            "[header]\npvno=INTEGER:2\nsender=EXPLICIT:4,SEQUENCE\n"
+            "recipient=EXPLICIT:4,SEQUENCE\n" +
+            headerFields(drawn, platform::toHex(platform::asBytes(c.reference))) +
+            "[protection]\nalgorithm=OID:1.2.840.113533.7.66.13\nparameters=SEQUENCE:pbm\n"
+            "[pbm]\nsalt=FORMAT:HEX,OCTETSTRING:" +
+            salt +
+            "\nowf=SEQUENCE:owf\ncount=INTEGER:1024\nmac=SEQUENCE:mac\n"
+            "[owf]\nalgorithm=OID:sha256\n[mac]\nalgorithm=OID:1.3.6.1.5.5.8.1.2\n"
+            "[body]\nnumber=INTEGER:5\n";
+        const std::string body = "body=EXPLICIT:" + std::to_string(c.tag) + ",SEQUENCE:body\n";
+        const ByteString protectedPart = generated("[v]\nheader=SEQUENCE:header\n" + body + fields);
+
+        // OpenSSL's own password-based MAC of the protected part.
+        const uint8_t* next = parameters.data();
+        const kit::Handle<OSSL_CRMF_PBMPARAMETER, OSSL_CRMF_PBMPARAMETER_free> pbm(
+            d2i_OSSL_CRMF_PBMPARAMETER(nullptr, &next, static_cast<long>(parameters.size())));
+        ASSERT_TRUE(pbm);
+        unsigned char* mac = nullptr;
+        size_t macSize = 0;
+        ASSERT_EQ(OSSL_CRMF_pbm_new(nullptr, nullptr, pbm.get(), protectedPart.data(),
+                                    protectedPart.size(), platform::asBytes("code").data(), 4, &mac,
+                                    &macSize),
+                  1);
+        const ByteString expectedMac(ByteView(mac, macSize));
+        OPENSSL_free(mac);
+        EXPECT_EQ(drawn.protection, expectedMac);
+        EXPECT_EQ(message, generated("[v]\nheader=SEQUENCE:header\n" + body +
+                                     "protection=EXPLICIT:0,FORMAT:HEX,BITSTRING:" +
+                                     platform::toHex(expectedMac) + "\n" + fields));
+    }
+}
+
+// The second request answers the nonce of the reply to the first.
+TEST(Encoding, SignedCmpMessagesAreTheDerOfAnOutsideGenerator) {
+    using kit::cmp::BodyType;
+    makeHolder("ca");
+    makeHolder("pinned");
+    openssl(
+        "req -new -key pinned.pem -subj /C=KR/O=Test/CN=pinned -config req.cnf -out pinned.csr");
+    openssl(
+        "x509 -req -in pinned.csr -CA ca.crt -CAkey ca.pem -set_serial 0x8001 -outform der "
+        "-out issued.der");
+    const kit::Certificate certificate(load("issued.der"));
+    platform::ManualClock clock;
+    setClockTo2030(clock);
+    std::vector<ByteString> signedParts;
+    kit::cmp::Session session(certificate, [&](ByteView data) {
+        signedParts.emplace_back(data);
+        return fromHex("0a0b");
+    });
+    session.nameAfter(certificate);
+    const std::string names =
+        "[header]\npvno=INTEGER:2\nsender=EXPLICIT:4,SEQUENCE:name\n"
+        "recipient=EXPLICIT:4,SEQUENCE:ca name\n";
+    const std::string sections =
+        "[protection]\nalgorithm=OID:sha1WithRSAEncryption\nparameters=NULL\n"
+        "[body]\nnumber=INTEGER:5\n" +
+        kName + nameSection("ca name", "ca");
+
+    const ByteString first = session.makeRequest(BodyType::Kur, fromHex("3003020105"));
+    const Drawn drawnFirst = drawnFrom(first);
+    const std::string firstFields = names + headerFields(drawnFirst, "008001") + sections;
+    ASSERT_EQ(signedParts.size(), 1U);
+    EXPECT_EQ(
+        signedParts[0],
+        generated("[v]\nheader=SEQUENCE:header\nbody=EXPLICIT:7,SEQUENCE:body\n" + firstFields));
+    EXPECT_EQ(first, generated("[v]\nheader=SEQUENCE:header\nbody=EXPLICIT:7,SEQUENCE:body\n"
+                               "protection=EXPLICIT:0,FORMAT:HEX,BITSTRING:0a0b\n" +
+                               firstFields));
+
+    const auto reply = session.readReply(
+        BodyType::Rp,
+        generated("[v]\nheader=SEQUENCE:reply header\nbody=EXPLICIT:12,SEQUENCE:rp\n"
+                  "[reply header]\npvno=INTEGER:2\nsender=EXPLICIT:4,SEQUENCE:ca name\n"
+                  "recipient=EXPLICIT:4,SEQUENCE:name\n"
+                  "transaction=EXPLICIT:4,FORMAT:HEX,OCTETSTRING:" +
+                  drawnFirst.transaction +
+                  "\nnonce=EXPLICIT:5,FORMAT:HEX,OCTETSTRING:0c0d\n"
+                  "recipNonce=EXPLICIT:6,FORMAT:HEX,OCTETSTRING:" +
+                  drawnFirst.nonce +
+                  "\n[rp]\nstatuses=SEQUENCE:statuses\n[statuses]\nstatus=SEQUENCE:status\n"
+                  "[status]\nstatus=INTEGER:0\n" +
+                  kName + nameSection("ca name", "ca")));
+    EXPECT_FALSE(reply.error);
+
+    const ByteString second = session.makeRequest(BodyType::CertConf, fromHex("3003020105"));
+    const Drawn drawnSecond = drawnFrom(second);
+    EXPECT_EQ(drawnSecond.transaction, drawnFirst.transaction);
+    EXPECT_NE(drawnSecond.nonce, drawnFirst.nonce);
+    EXPECT_EQ(second, generated("[v]\nheader=SEQUENCE:header\nbody=EXPLICIT:24,SEQUENCE:body\n"
+                                "protection=EXPLICIT:0,FORMAT:HEX,BITSTRING:0a0b\n" +
+                                names + headerFields(drawnSecond, "008001", "0c0d") + sections));
+}
+
+// A message that the kit decodes is written again as it was: its sets of certificates, lists and
+// signers keep their order, its digest algorithms are in DER's, and content that is not an OCTET
+// STRING stays as it is.
+TEST(Encoding, CmsSignedDataIsWrittenAgainAsTheOutsideGeneratorWroteIt) {
+    const std::string tail =
+        "certificates=IMPLICIT:0,SEQUENCE:certificates\ncrls=IMPLICIT:1,SEQUENCE:crls\n"
+        "signers=IMPLICIT:17U,SEQUENCE:signers\n"
+        "[digests]\nsha256=SEQUENCE:sha256\nsha1=SEQUENCE:sha1\n"
+        "[sha256]\nalgorithm=OID:sha256\nparameters=NULL\n"
+        "[sha1]\nalgorithm=OID:sha1\nparameters=NULL\n"
+        "[certificates]\nsecond=SEQUENCE:two\nfirst=SEQUENCE:one\n"
+        "[crls]\nsecond=SEQUENCE:two\nfirst=SEQUENCE:one\nthird=SEQUENCE:three\n"
+        "[signers]\nsecond=SEQUENCE:two\nfirst=SEQUENCE:one\n"
+        "[one]\nn=INTEGER:1\n[two]\nn=INTEGER:2\n[three]\nn=INTEGER:3\n"
+        "[content]\ntype=OID:1.2.3.4\nvalue=EXPLICIT:0,SEQUENCE:inner\n[inner]\nn=INTEGER:5\n"
+        "[detached]\ntype=OID:1.2.3.4\n";
+    const std::string inside =
+        "version=INTEGER:3\ndigests=SET:digests\ncontent=SEQUENCE:content\n" + tail;
+    const ByteString bare = generated("[v]\n" + inside);
+    const ByteString framed = generated(
+        "[v]\ntype=OID:pkcs7-signedData\nmessage=EXPLICIT:0,SEQUENCE:message\n"
+        "[message]\n" +
+        inside);
+    EXPECT_EQ(kit::SignedData::decode(bare).encode(kit::Framing::Bare), bare);
+    EXPECT_EQ(kit::SignedData::decode(bare).encode(kit::Framing::ContentInfo), framed);
+    EXPECT_EQ(
+        kit::SignedData::decode(framed).encode(kit::Framing::Bare, kit::ContentPlace::Detached),
+        generated("[v]\nversion=INTEGER:3\ndigests=SET:digests\n"
+                  "content=SEQUENCE:detached\n" +
+                  tail));
+
+    EXPECT_EQ(kit::SignedData::create(platform::asBytes("abc")).encode(kit::Framing::ContentInfo),
+              generated("[v]\ntype=OID:pkcs7-signedData\nmessage=EXPLICIT:0,SEQUENCE:message\n"
+                        "[message]\nversion=INTEGER:1\ndigests=SET\ncontent=SEQUENCE:content\n"
+                        "signers=SET\n"
+                        "[content]\ntype=OID:pkcs7-data\nvalue=EXPLICIT:0,OCTETSTRING:abc\n"));
+}
+
+// One value that openssl's generator makes of `type:value`.
+ByteString generatedValue(const std::string& typeAndValue) {
+    return kit::der::readSequence(generated("[v]\nvalue=" + typeAndValue + "\n")).at(0);
+}
+
+// The recipients' keys are random: their infos are read from the message, and all else is pinned.
+TEST(Encoding, CmsEnvelopesAreTheDerOfAnOutsideGenerator) {
+    namespace der = kit::der;
+    const Holder first = makeHolder("pinned", "-set_serial 0x8001");
+    const Holder second = makeHolder("other", "-set_serial 0x7f");
+    const kit::Certificate certificates[] = {kit::Certificate(first.certificate),
+                                             kit::Certificate(second.certificate)};
+    const kit::CipherKey key{kit::Cipher::Seed, fromHex("000102030405060708090a0b0c0d0e0f"),
+                             fromHex("0f0e0d0c0b0a09080706050403020100")};
+    const ByteString content("abc");
+    const ByteString encrypted = generated(
+        "[v]\ntype=OID:pkcs7-data\nalgorithm=SEQUENCE:seed\n"
+        "content=IMPLICIT:0,FORMAT:HEX,OCTETSTRING:" +
+        platform::toHex(kit::encrypt(key, content)) +
+        "\n[seed]\nalgorithm=OID:1.2.410.200004.1.4\n"
+        "iv=FORMAT:HEX,OCTETSTRING:0f0e0d0c0b0a09080706050403020100\n");
+    // Each order of recipients is kept, so one of them is not DER's.
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        kit::EnvelopeBuilder builder(key, content);
+        builder.addRecipient(certificates[reversed ? 1 : 0]);
+        builder.addRecipient(certificates[reversed ? 0 : 1]);
+        const ByteString message = builder.encodeEnvelopedData(kit::Framing::ContentInfo);
+        const auto frame = der::readFields(message, 2, 2);
+        EXPECT_EQ(frame[0], generatedValue("OID:pkcs7-envelopedData"));
+        const auto fields = der::readFields(der::readExplicit(0, frame[1]), 3, 3);
+        EXPECT_EQ(fields[0], generatedValue("INTEGER:0"));
+        const auto recipients = der::readSet(fields[1]);
+        ASSERT_EQ(recipients.size(), 2U);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(der::readFields(recipients[i], 4, 4)[1],
+                      certificates[reversed ? 1 - i : i].issuerAndSerialNumber());
+        }
+        EXPECT_EQ(fields[2], encrypted);
+        EXPECT_EQ(builder.encodeEnvelopedData(kit::Framing::Bare).size(), frame[1].size() - 4);
+    }
+
+    kit::EnvelopeBuilder builder(key, content);
+    builder.addRecipient(certificates[0]);
+    const auto signer = builder.prepareSigner(certificates[1], kit::Digest::Sha256);
+    builder.addSigner(signer, fromHex("0102"));
+    builder.addCertificate(certificates[0]);
+    const auto fields =
+        der::readFields(builder.encodeSignedAndEnvelopedData(kit::Framing::Bare), 6, 6);
+    EXPECT_EQ(fields[0], generatedValue("INTEGER:1"));
+    ASSERT_EQ(der::readSet(fields[1]).size(), 1U);
+    EXPECT_EQ(fields[2], generated("[v]\nsha256=SEQUENCE:sha256\n"
+                                   "[sha256]\nalgorithm=OID:sha256\nparameters=NULL\n",
+                                   "SET"));
+    EXPECT_EQ(fields[3], encrypted);
+    EXPECT_EQ(
+        fields[4],
+        fromHex("a082") +
+            ByteString(std::string{
+                static_cast<char>((second.certificate.size() + first.certificate.size()) >> 8),
+                static_cast<char>((second.certificate.size() + first.certificate.size()) & 0xFF)}) +
+            second.certificate + first.certificate);
+    const ByteString signerInfo = signer.compose(kit::encrypt(key, fromHex("0102")));
+    EXPECT_EQ(der::readSet(fields[5]), std::vector<ByteString>{signerInfo});
+}
+
+// RFC 5652, 5.4: the signature covers the signed attributes as they came, here not in DER's order.
+TEST(Encoding, SignedAttributesOutOfDerOrderVerifyAsTheySigned) {
+    const Holder holder = makeHolder("pinned", "-set_serial 0x8001");
+    const std::string attributes = "digest=SEQUENCE:digest\ntype=SEQUENCE:type\n" + kAttributes;
+    generated("[v]\n" + attributes, "IMPLICIT:17U,SEQUENCE");
+    const std::string signature =
+        platform::toHex(platform::asBytes(openssl("dgst -sha256 -sign pinned.pem generated.der")));
+    const ByteString message = generated(
+        "[v]\nversion=INTEGER:1\ndigests=SET:digests\ncontent=SEQUENCE:content\n"
+        "signers=SET:signers\n"
+        "[digests]\nsha256=SEQUENCE:sha256\n[sha256]\nalgorithm=OID:sha256\nparameters=NULL\n"
+        "[content]\ntype=OID:pkcs7-data\nvalue=EXPLICIT:0,OCTETSTRING:abc\n"
+        "[signers]\nsigner=SEQUENCE:signer\n"
+        "[signer]\nversion=INTEGER:1\nid=SEQUENCE:id\ndigest=SEQUENCE:sha256\n"
+        "attributes=IMPLICIT:0,SEQUENCE:attributes\nalgorithm=SEQUENCE:rsa\n"
+        "signature=FORMAT:HEX,OCTETSTRING:" +
+        signature +
+        "\n[id]\nissuer=SEQUENCE:name\nserial=INTEGER:0x8001\n"
+        "[rsa]\nalgorithm=OID:rsaEncryption\nparameters=NULL\n"
+        "[attributes]\n" +
+        attributes + kName);
+    const kit::Certificate known[] = {kit::Certificate(holder.certificate)};
+    EXPECT_EQ(kit::SignedData::decode(message).verify(known).size(), 1U);
 }
 
 TEST(Encoding, SaltAndIterationsReadBackAndRefuseOtherShapes) {

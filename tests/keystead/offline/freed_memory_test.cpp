@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 
 #include <openssl/crypto.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +13,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "keystead/kit/certificate.h"
+#include "keystead/kit/cmp/bodies.h"
 #include "keystead/kit/identity.h"
 #include "platform/bytes.h"
 
@@ -87,6 +91,41 @@ TEST_F(FreedMemory, AVidsNumberAndRandomAreWipedBeforeOpensslFreesThem) {
         watchFor(wanted);
         static_cast<void>(keystead::kit::Vid::compute(keystead::kit::Digest::Sha256, number,
                                                       platform::asBytes(random)));
+        EXPECT_EQ(blocksWithTheSecret, 0);
+    }
+}
+
+// A self-signed certificate of a fresh RSA key.
+keystead::ByteString selfSignedCertificate() {
+    EVP_PKEY* key = EVP_RSA_gen(1024);
+    X509* certificate = X509_new();
+    X509_set_version(certificate, X509_VERSION_3);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(certificate), "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("recipient"), -1, -1, 0);
+    X509_set_issuer_name(certificate, X509_get_subject_name(certificate));
+    X509_gmtime_adj(X509_getm_notBefore(certificate), 0);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+    X509_set_pubkey(certificate, key);
+    X509_sign(certificate, key, EVP_sha256());
+    unsigned char* encoding = nullptr;
+    const int size = i2d_X509(certificate, &encoding);
+    keystead::ByteString result(keystead::ByteView(encoding, static_cast<size_t>(size)));
+    OPENSSL_free(encoding);
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    return result;
+}
+
+TEST_F(FreedMemory, AnEncryptedVidsNumberAndRandomAreWipedBeforeOpensslFreesThem) {
+    const keystead::kit::Certificate recipient(selfSignedCertificate());
+    const std::string_view number = "8001011234567";
+    const std::string_view random = "a random of the subscriber's";
+    for (const std::string_view wanted : {number, random}) {
+        SCOPED_TRACE(wanted);
+        watchFor(wanted);
+        static_cast<void>(
+            keystead::kit::cmp::makeEncryptedVid(recipient, number, platform::asBytes(random)));
         EXPECT_EQ(blocksWithTheSecret, 0);
     }
 }
