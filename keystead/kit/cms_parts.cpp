@@ -132,11 +132,10 @@ ByteString makeRecipientInfo(const Certificate& recipient, ByteView key) {
     return failingAs(Reason::BadRecipientCertificate, [&] {
         const auto info = asn1::create<PKCS7_RECIP_INFO>(ASN1_ITEM_rptr(PKCS7_RECIP_INFO));
         check(ASN1_INTEGER_set(info->version, 0), "cannot encode a recipient");
+        auto issuerAndSerial = asn1::decode<PKCS7_ISSUER_AND_SERIAL>(
+            ASN1_ITEM_rptr(PKCS7_ISSUER_AND_SERIAL), recipient.issuerAndSerialNumber());
         PKCS7_ISSUER_AND_SERIAL_free(info->issuer_and_serial);
-        info->issuer_and_serial =
-            asn1::decode<PKCS7_ISSUER_AND_SERIAL>(ASN1_ITEM_rptr(PKCS7_ISSUER_AND_SERIAL),
-                                                  recipient.issuerAndSerialNumber())
-                .release();
+        info->issuer_and_serial = issuerAndSerial.release();
         asn1::setAlgorithmWithNull(info->key_enc_algor, oids::kRsa);
         asn1::setBytes(info->enc_key, recipient.publicKey().encrypt(key));
         return asn1::encode(ASN1_ITEM_rptr(PKCS7_RECIP_INFO), info.get());

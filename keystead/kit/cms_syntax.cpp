@@ -327,8 +327,9 @@ ByteString encodeSignerInfo(ByteView identifier, ByteView digestAlgorithm,
                             ByteView signatureAlgorithm, ByteView signature) {
     const auto info = asn1::create<RawSignerInfo>(ASN1_ITEM_rptr(RawSignerInfo));
     check(ASN1_INTEGER_set(info->version, 1), "cannot encode a signer");
+    auto signer = asn1::any(identifier);
     ASN1_TYPE_free(info->identifier);
-    info->identifier = asn1::any(identifier).release();
+    info->identifier = signer.release();
     const auto algorithmOf = [](ByteView encoding) {
         return asn1::decode<X509_ALGOR>(ASN1_ITEM_rptr(X509_ALGOR), encoding);
     };

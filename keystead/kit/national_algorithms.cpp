@@ -125,9 +125,9 @@ bool verifyKcdsa(const PublicKey& key, Digest digest, ByteView data, ByteView si
 
 PublicKey kcdsaPublicKey(const PrivateKey& key) {
     const auto publicKey = asn1::create<asn1::PublicKeyInfo>(ASN1_ITEM_rptr(asn1::PublicKeyInfo));
+    auto algorithm = asn1::algorithm(key.algorithm().oid, key.algorithm().parameters);
     X509_ALGOR_free(publicKey->algorithm);
-    publicKey->algorithm =
-        asn1::algorithm(key.algorithm().oid, key.algorithm().parameters).release();
+    publicKey->algorithm = algorithm.release();
     const Handle<ASN1_INTEGER, ASN1_INTEGER_free> y(check(ASN1_INTEGER_new(), "out of memory"));
     setNumber(y.get(), publicHalf(key).y);
     asn1::setBits(publicKey->key, asn1::encode(i2d_ASN1_INTEGER, y.get()));

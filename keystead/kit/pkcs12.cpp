@@ -163,8 +163,9 @@ PKCS7* certificateSafe(const PfxContents& contents, ByteView password) {
     ASN1_OBJECT_free(content->content_type);
     content->content_type = OBJ_nid2obj(NID_pkcs7_data);
     check(X509_ALGOR_copy(content->algorithm, safe.algorithm.get()), "cannot encode a safe");
+    ASN1_OCTET_STRING* cipherText = check(ASN1_OCTET_STRING_new(), "out of memory");
     ASN1_OCTET_STRING_free(content->enc_data);
-    content->enc_data = check(ASN1_OCTET_STRING_new(), "out of memory");
+    content->enc_data = cipherText;
     asn1::setBytes(content->enc_data, safe.cipherText);
     return info.release();
 }
