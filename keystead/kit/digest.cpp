@@ -62,12 +62,16 @@ ByteString digest(Digest kind, ByteView data) {
 }
 
 ByteString digestInfo(Digest kind, ByteView data) {
+    return digestInfoOfDigest(kind, digest(kind, data));
+}
+
+ByteString digestInfoOfDigest(Digest kind, ByteView digest) {
     const auto info = asn1::create<X509_SIG>(ASN1_ITEM_rptr(X509_SIG));
     X509_ALGOR* algorithm = nullptr;
     ASN1_OCTET_STRING* value = nullptr;
     X509_SIG_getm(info.get(), &algorithm, &value);
     asn1::setAlgorithmWithNull(algorithm, digestOid(kind));
-    asn1::setBytes(value, digest(kind, data));
+    asn1::setBytes(value, digest);
     return asn1::encode(ASN1_ITEM_rptr(X509_SIG), info.get());
 }
 

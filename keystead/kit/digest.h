@@ -17,6 +17,8 @@ ByteString digestAlgorithm(Digest kind);
 ByteString digest(Digest kind, ByteView data);
 // The DER DigestInfo of the data's digest: what PKCS #1 v1.5 signs.
 ByteString digestInfo(Digest kind, ByteView data);
+// The DER DigestInfo of a digest made already.
+ByteString digestInfoOfDigest(Digest kind, ByteView digest);
 
 // Not for HAS-160.
 ByteString hmac(Digest kind, ByteView key, ByteView data);

@@ -356,6 +356,13 @@ ByteString rsaPublicKey(ByteView modulus, ByteView exponent) {
     return asn1::encode(ASN1_ITEM_rptr(RawRsaPublicKey), key.get());
 }
 
+ByteString rsaPublicKeyInfo(ByteView modulus, ByteView exponent) {
+    const auto info = asn1::create<asn1::PublicKeyInfo>(ASN1_ITEM_rptr(asn1::PublicKeyInfo));
+    asn1::setAlgorithmWithNull(info->algorithm, oids::kRsa);
+    asn1::setBits(info->key, rsaPublicKey(modulus, exponent));
+    return asn1::encode(ASN1_ITEM_rptr(asn1::PublicKeyInfo), info.get());
+}
+
 ByteString signatureAlgorithm(const Key& key, Digest digest) {
     for (const SignatureRow& row : kSignatures) {
         if (row.keyAlgorithm == key.algorithm().oid && row.digest == digest) {

@@ -108,6 +108,8 @@ PrivateKey generateKcdsaKey();
 
 // RSAPublicKey (RFC 8017, A.1.1) from big-endian numbers.
 ByteString rsaPublicKey(ByteView modulus, ByteView exponent);
+// The SubjectPublicKeyInfo of that key.
+ByteString rsaPublicKeyInfo(ByteView modulus, ByteView exponent);
 
 // The DER AlgorithmIdentifier of a signature by `key` (public or private) with `digest`.
 ByteString signatureAlgorithm(const Key& key, Digest digest);

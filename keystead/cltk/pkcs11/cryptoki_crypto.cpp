@@ -81,8 +81,7 @@ ByteString CCryptoki::Sign(ByteView keyId, ByteView data, DigestChoice choice) {
 
 ByteString CCryptoki::SignDigest(ByteView keyId, kit::Digest kind, ByteView digest) {
     const Object key = privateKeyOf(objects(), keyId);
-    const ByteString digestInfo =
-        kit::der::sequence({kit::digestAlgorithm(kind), kit::der::octetString(digest)});
+    const ByteString digestInfo = kit::digestInfoOfDigest(kind, digest);
 
     const RsaOperation operation(*driver_, session_, kErrSigningFailed);
     WriteClientLog("C_SignInit");

@@ -51,15 +51,12 @@ ByteString CCryptoki::ReadRandomForVID(ByteView keyId) {
 }
 
 ByteString CCryptoki::GetPublicKeyInfo(ByteView keyId) {
-    namespace der = kit::der;
     const auto store = objects();
     const Object key = required(store.FindObjectByID(ObjectType::PublicKey, keyId), "publicKey");
     const ByteString modulus = store.read(key, CKA_MODULUS, kNumberLimit, "publicKey");
     const ByteString exponent = store.read(key, CKA_PUBLIC_EXPONENT, kNumberLimit, "publicKey");
-    return kitStep(kErrPublicKeyInfoNotBuilt, [&] {
-        return der::sequence({der::algorithm(kit::oids::kRsa, der::null()),
-                              der::bitString(rsaPublicKey(modulus, exponent))});
-    });
+    return kitStep(kErrPublicKeyInfoNotBuilt,
+                   [&] { return kit::rsaPublicKeyInfo(modulus, exponent); });
 }
 
 }  // namespace keystead
