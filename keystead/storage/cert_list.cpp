@@ -181,7 +181,7 @@ int CCertList::readCardPair(const CertListItem& row, const ByteString& pin,
     CertKeyData read;
     if (!password.empty()) {
         if (const int result =
-                noted(session_->readCardKey(library, kind, pin, password, read.privateKey))) {
+                noted(session_->ReadCardPriKey(library, kind, pin, password, read.privateKey))) {
             return result;
         }
         read.random = kNoRandom;
@@ -204,7 +204,8 @@ int CCertList::readDiskPair(const CertListItem& row, const std::string& certific
         if (isAbsent(keyPath)) {
             return kNoSuchPair;
         }
-        read.privateKey = cltk::readDiskKey(keyPath, password.c_str());
+        read.privateKey =
+            cltk::onlyApiErrors([&] { return cltk::readDiskKey(keyPath, password.c_str()); });
         if (noted(session_->GetVIDRandom(read.privateKey, read.random)) != kSuccess) {
             read.random = kNoRandom;
         }

@@ -94,7 +94,7 @@ public:
     // a failure comes back as its code, and its text, behind that name, stays for errorText()
     // until the next step. On a null context the step does not run. The storage layer and the
     // manager's flows turn an ApiError into a code here, except for the reading of a chosen row's
-    // key, which throws it on to the certificate choice.
+    // key and the token log-in of a choice, which throw it on to the certificate choice.
     template <class Step>
     int run(const char* operation, Step&& step) const;
 

@@ -85,8 +85,8 @@ public:
                      ByteString& certificate);
     // Returns a code when the card library does not load or unload. A key that the card or its
     // password does not give is thrown as the toolkit's cltk::ApiError, and the library stays.
-    int readCardKey(const std::string& libraryPath, int kind, const ByteString& pin,
-                    const ByteString& password, ByteString& key);
+    int ReadCardPriKey(const std::string& libraryPath, int kind, const ByteString& pin,
+                       const ByteString& password, ByteString& key);
     // After a failure `records` holds those that were read before it.
     int ReadTokenCerts(const std::string& driverPath, const ByteString& pin, int caMask,
                        std::vector<TokenCertInfo>& records);

@@ -44,13 +44,14 @@ int CToolkitSession::ReadCardCert(const std::string& libraryPath, int kind, cons
     return unloaded != kSuccess ? unloaded : result;
 }
 
-int CToolkitSession::readCardKey(const std::string& libraryPath, int kind, const ByteString& pin,
-                                 const ByteString& password, ByteString& key) {
+int CToolkitSession::ReadCardPriKey(const std::string& libraryPath, int kind, const ByteString& pin,
+                                    const ByteString& password, ByteString& key) {
     if (const int result = loadCardLibrary(libraryPath)) {
         return result;
     }
     const CLTK_API_CTX* context = context_;
-    key = cltk::readCardKey(*context, kind, pin.c_str(), password.c_str());
+    key = cltk::onlyApiErrors(
+        [&] { return cltk::readCardKey(*context, kind, pin.c_str(), password.c_str()); });
     return unloadLibrary();
 }
 

@@ -31,7 +31,8 @@ struct ListedFile {
 void checkSigner(ByteView issuerAndSerialNumber, const kit::Certificate& signer) {
     const auto fields = der::readFields(issuerAndSerialNumber, 2, 2);
     kit::require(kit::dnText(fields[0]) == signer.issuerText() &&
-                     fields[1] == der::value(der::kInteger, signer.serialNumber()),
+                     der::hasTag(fields[1], der::kInteger) &&
+                     std::ranges::equal(der::contents(fields[1]), signer.serialNumber()),
                  "signed by another certificate");
 }
 
