@@ -91,19 +91,6 @@ decltype(auto) kitStep(int code, Step&& step) {
     }
 }
 
-// Runs a step of the toolkit's C++ for a caller that catches only ApiError: any other failure
-// comes out as the ApiError that a flat function would have stored for it.
-template <class Step>
-decltype(auto) onlyApiErrors(Step&& step) {
-    try {
-        return step();
-    } catch (const ApiError&) {
-        throw;
-    } catch (const std::exception&) {
-        throw currentError();
-    }
-}
-
 // The same where the kit's message is not shown.
 template <class Step>
 decltype(auto) plainStep(int code, Step&& step) {

@@ -124,8 +124,7 @@ int TokenSession::findToken(ByteView keyId) {
 
 void TokenSession::logIn(const ByteString& pin) const {
     CLTK_API_CTX* context = context_;
-    cltk::onlyApiErrors(
-        [&] { cltk::openTokenSlot(*context, slot_.id, pin.c_str(), GetHSMDriverType(driver_)); });
+    cltk::openTokenSlot(*context, slot_.id, pin.c_str(), GetHSMDriverType(driver_));
 }
 
 int TokenSession::close() const {

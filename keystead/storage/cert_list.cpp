@@ -204,8 +204,7 @@ int CCertList::readDiskPair(const CertListItem& row, const std::string& certific
         if (isAbsent(keyPath)) {
             return kNoSuchPair;
         }
-        read.privateKey =
-            cltk::onlyApiErrors([&] { return cltk::readDiskKey(keyPath, password.c_str()); });
+        read.privateKey = cltk::readDiskKey(keyPath, password.c_str());
         if (noted(session_->GetVIDRandom(read.privateKey, read.random)) != kSuccess) {
             read.random = kNoRandom;
         }

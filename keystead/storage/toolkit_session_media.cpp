@@ -50,8 +50,7 @@ int CToolkitSession::ReadCardPriKey(const std::string& libraryPath, int kind, co
         return result;
     }
     const CLTK_API_CTX* context = context_;
-    key = cltk::onlyApiErrors(
-        [&] { return cltk::readCardKey(*context, kind, pin.c_str(), password.c_str()); });
+    key = cltk::readCardKey(*context, kind, pin.c_str(), password.c_str());
     return unloadLibrary();
 }
 
