@@ -215,8 +215,9 @@ CertId CertId::of(const Certificate& certificate) {
 ByteString makeRequest(const CertId& id, ByteView nonce,
                        const std::optional<Requester>& requester) {
     const auto request = asn1::create<RawOcspRequest>(ASN1_ITEM_rptr(RawOcspRequest));
+    auto tbs = encodeTbs(id, nonce, requester);
     ASN1_item_free(reinterpret_cast<ASN1_VALUE*>(request->tbs), ASN1_ITEM_rptr(RawTbsRequest));
-    request->tbs = encodeTbs(id, nonce, requester).release();
+    request->tbs = tbs.release();
     if (requester) {
         const Digest kind = signingDigest(requester->certificate);
         const ByteString tbs = asn1::encode(ASN1_ITEM_rptr(RawTbsRequest), request->tbs);

@@ -290,6 +290,12 @@ TEST(Encoding, OcspRequestsAreTheDerOfAnOutsideGenerator) {
                   .text());
 }
 
+TEST(Encoding, AnOcspRequestThatCannotBeMadeIsAnErrorThatFreesNothingTwice) {
+    // A serial number without contents is no INTEGER.
+    const kit::ocsp::CertId id{fromHex("0102"), fromHex("0304"), {}};
+    EXPECT_THROW(kit::ocsp::makeRequest(id, fromHex("0a0b0c"), std::nullopt), kit::Error);
+}
+
 // The hex digits of a big-endian number, for the generator's INTEGER:0x.
 std::string hexNumber(keystead::kit::ByteView magnitude) {
     return "0x" + platform::toHex(magnitude);
