@@ -83,7 +83,9 @@ ByteString padded(ByteView data, size_t blockSize, Padding padding) {
     }
     auto tail = ByteString::zeros(blockSize - data.size() % blockSize);
     std::ranges::fill(tail, static_cast<uint8_t>(tail.size() - paddingBias(padding)));
-    ByteString result(data);
+    ByteString result;
+    result.reserve(data.size() + tail.size());
+    result.append(data);
     result.append(tail);
     return result;
 }
