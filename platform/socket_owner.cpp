@@ -47,9 +47,9 @@ DiagRequest requestFor(const sockaddr_in& local, const sockaddr_in& peer) {
 }
 
 // NLMSG_OK, without its comparison of the unsigned length with the signed room left.
-bool fitsIn(const nlmsghdr& header, int left) {
-    return left >= static_cast<int>(sizeof(nlmsghdr)) && header.nlmsg_len >= sizeof(nlmsghdr) &&
-           header.nlmsg_len <= static_cast<unsigned>(left);
+bool fitsIn(const nlmsghdr* header, int left) {
+    return left >= static_cast<int>(sizeof(nlmsghdr)) && header->nlmsg_len >= sizeof(nlmsghdr) &&
+           header->nlmsg_len <= static_cast<unsigned>(left);
 }
 
 bool isThePeer(const inet_diag_msg& found, const sockaddr_in& local, const sockaddr_in& peer) {
@@ -77,7 +77,7 @@ std::optional<uid_t> loopbackPeerOwner(int socket) {
     alignas(nlmsghdr) std::array<char, 8192> reply{};
     const ssize_t size = TEMP_FAILURE_RETRY(recv(table.get(), reply.data(), reply.size(), 0));
     auto* header = reinterpret_cast<const nlmsghdr*>(reply.data());
-    for (auto left = static_cast<int>(size); fitsIn(*header, left);
+    for (auto left = static_cast<int>(size); fitsIn(header, left);
          header = NLMSG_NEXT(header, left)) {
         if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
             header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {

@@ -156,10 +156,8 @@ ASN1_SEQUENCE(RevDetails) = {
 void append(OPENSSL_STACK*& list, Oid type, ByteView value) {
     auto entry = asn1::create<TypeAndValue>(ASN1_ITEM_rptr(TypeAndValue));
     ASN1_OBJECT_free(std::exchange(entry->type, nullptr));
-
     entry->type = asn1::object(type).release();
     ASN1_TYPE_free(std::exchange(entry->value, nullptr));
-
     entry->value = asn1::any(value).release();
     if (!list) {
         list = check(OPENSSL_sk_new_null(), "out of memory");
@@ -208,11 +206,9 @@ void fillPopInput(PopInput* input, const PublicKey& key) {
         check(ASN1_IA5STRING_new(), "out of memory"));
     asn1::setBytes(mailbox.get(), platform::asBytes(" "));
     GENERAL_NAME_free(std::exchange(input->sender, nullptr));
-
     input->sender = check(GENERAL_NAME_new(), "out of memory");
     GENERAL_NAME_set0_value(input->sender, GEN_EMAIL, mailbox.release());
     ASN1_TYPE_free(std::exchange(input->publicKey, nullptr));
-
     input->publicKey = asn1::any(key.encoding()).release();
 }
 
@@ -228,7 +224,6 @@ ByteString composePop(const PublicKey& key, ByteView signature) {
     const auto pop = asn1::create<PopSigningKey>(ASN1_ITEM_rptr(PopSigningKey));
     fillPopInput(pop->poposkInput, key);
     X509_ALGOR_free(std::exchange(pop->algorithmIdentifier, nullptr));
-
     pop->algorithmIdentifier =
         asn1::decode<X509_ALGOR>(ASN1_ITEM_rptr(X509_ALGOR), signatureAlgorithm(key, Digest::Sha1))
             .release();
@@ -258,7 +253,6 @@ ByteString makeEncryptedVid(const Certificate& recipient, std::string_view idn, 
         ~Wiped() { asn1::wipe(content->random); }
     } wiped{content.get()};
     ASN1_TYPE_free(std::exchange(content->vid, nullptr));
-
     content->vid = asn1::any(Vid::compute(Digest::Sha1, idn, random).encoding()).release();
     asn1::setBits(content->random, random);
     const auto encrypted = asn1::create<EncryptedVid>(ASN1_ITEM_rptr(EncryptedVid));
@@ -266,7 +260,6 @@ ByteString makeEncryptedVid(const Certificate& recipient, std::string_view idn, 
           "cannot encode an algorithm");
     asn1::setAlgorithmWithNull(encrypted->keyAlgorithm, oids::kRsa);
     ASN1_TYPE_free(std::exchange(encrypted->recipient, nullptr));
-
     encrypted->recipient = asn1::any(recipient.issuerAndSerialNumber()).release();
     asn1::setBytes(encrypted->cipherText, recipient.publicKey().encrypt(asn1::encode(
                                               ASN1_ITEM_rptr(VidContent), content.get())));

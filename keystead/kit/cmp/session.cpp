@@ -297,10 +297,8 @@ ByteString Session::makeRequest(BodyType type, ByteView content) {
 void Session::fillHeader(PkiHeader* header) const {
     check(ASN1_INTEGER_set_int64(header->pvno, kVersion), "cannot encode an integer");
     GENERAL_NAME_free(std::exchange(header->sender, nullptr));
-
     header->sender = directoryName(sender_);
     GENERAL_NAME_free(std::exchange(header->recipient, nullptr));
-
     header->recipient = directoryName(recipient_);
     header->messageTime = generalizedTimeNow();
     header->senderKid = octetsOrNone(senderKid_);
@@ -363,7 +361,6 @@ void Session::learnAuthority(const std::vector<Certificate>& candidates) {
 ByteString askForCaCertificate() {
     const auto question = asn1::create<InfoTypeAndValue>(ASN1_ITEM_rptr(InfoTypeAndValue));
     ASN1_OBJECT_free(std::exchange(question->infoType, nullptr));
-
     question->infoType = asn1::object(kCaProtEncCert).release();
     const ByteString questions[] = {asn1::encode(ASN1_ITEM_rptr(InfoTypeAndValue), question.get())};
     return asn1::sequenceOf(questions);
