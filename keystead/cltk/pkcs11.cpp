@@ -30,13 +30,8 @@ void cltk::openFirstTokenSlot(CLTK_API_CTX& ctx, std::string_view pin) {
 }
 
 void cltk::openTokenSlot(const CLTK_API_CTX& ctx, uint32_t slot, std::string_view pin,
-                         int driverKind) try {
+                         int driverKind) {
     openSession(ctx.pCryptoki, slot, pin, driverKind);
-} catch (const ApiError&) {
-    throw;
-} catch (const std::exception&) {
-    // Out of memory, or a text that does not convert: as the flat function stores it.
-    throw currentError();
 }
 
 void cltk::closeTokenSession(CLTK_API_CTX& ctx) {

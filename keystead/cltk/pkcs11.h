@@ -87,7 +87,6 @@ struct TokenCertEntry {
 std::vector<uint32_t> tokenSlots(CLTK_API_CTX& ctx);
 TokenInfo tokenInfo(const CLTK_API_CTX& ctx, uint32_t slot);
 void openFirstTokenSlot(CLTK_API_CTX& ctx, std::string_view pin);
-// Throws nothing but ApiError, so that a refused PIN may be caught alone.
 void openTokenSlot(const CLTK_API_CTX& ctx, uint32_t slot, std::string_view pin, int driverKind);
 void closeTokenSession(CLTK_API_CTX& ctx);
 int tokenCertCount(const CLTK_API_CTX& ctx);

@@ -289,8 +289,8 @@ CertChoice::Failure CertChoice::readPairs(const CertListItem& row, SelectMode mo
         chosen_.kmCert = km.certificate;
         chosen_.kmKey = km.privateKey;
         return {};
-    } catch (const cltk::ApiError& cause) {
-        return pairFailure(kind, list_.refusedKey(row, kind, cause), mode);
+    } catch (const std::exception&) {
+        return pairFailure(kind, list_.refusedKey(row, kind, cltk::currentError()), mode);
     }
 }
 
@@ -383,8 +383,9 @@ CertChoice::Failure CertChoice::OpenTokenSession(bool needsRandom) {
     }
     try {
         token.logIn(chosen_.pin);
-    } catch (const cltk::ApiError& refusal) {
+    } catch (const std::exception&) {
         // The one place where this road turns a PIN that the token refused into its code.
+        const cltk::ApiError refusal = cltk::currentError();
         const std::string cause =
             failureText(refusal, cltk::operation::kPkcs11OpenSessionWithSlotID);
         userInterface().warn("오류"_ko, cause);

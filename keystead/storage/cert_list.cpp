@@ -107,8 +107,8 @@ template <class Read>
 int CCertList::guarded(const CertListItem& row, int kind, Read&& read) {
     try {
         return read();
-    } catch (const cltk::ApiError& cause) {
-        return refusedKey(row, kind, cause);
+    } catch (const std::exception&) {
+        return refusedKey(row, kind, cltk::currentError());
     }
 }
 

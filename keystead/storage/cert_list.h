@@ -55,9 +55,10 @@ public:
     int ReadLooseCertNKey(const CertListItem& row, bool usePassword, const ByteString& password,
                           CertKeyData& data);
 
-    // The first two for a caller that has a guard of its own: the failure of the key is thrown as
-    // the toolkit's cltk::ApiError, and refusedKey() turns it into its code in the caller's
-    // handler. Every other failure returns its code as above.
+    // The first two for a caller that has a guard of its own: the failure of the key is thrown,
+    // mostly as the toolkit's cltk::ApiError, and refusedKey() turns it, as cltk::currentError()
+    // gives it, into its code in the caller's handler. Every other failure returns its code as
+    // above.
     int readSigningPair(const CertListItem& row, bool usePassword, const ByteString& pin,
                         const ByteString& password, CertKeyData& data);
     int readPairOfKind(const CertListItem& row, bool usePassword, const ByteString& pin,

@@ -214,7 +214,7 @@ void cltk::deleteCardCert(const CLTK_API_CTX& ctx, int kind, std::string_view pi
 }
 
 ByteString cltk::readCardKey(const CLTK_API_CTX& ctx, int kind, std::string_view pin,
-                             std::string_view password) try {
+                             std::string_view password) {
     const ByteString text = requirePin(pin);
     const CardLibrary card(ctx, text.c_str(), CardLibrary::kRead);
     const Place place(kind);
@@ -235,11 +235,6 @@ ByteString cltk::readCardKey(const CLTK_API_CTX& ctx, int kind, std::string_view
         return random ? kit::withIdentityRandom(opened, *random) : opened;
     });
     return ByteString(key.encoding());
-} catch (const ApiError&) {
-    throw;
-} catch (const std::exception&) {
-    // Out of memory, or a text that does not convert: as the flat function stores it.
-    throw currentError();
 }
 
 void cltk::writeCardKey(const CLTK_API_CTX& ctx, int kind, int cipher, std::string_view pin,

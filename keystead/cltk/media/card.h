@@ -20,7 +20,6 @@ ByteString uncheckedDeletionPassword();
 ByteString readCardCert(const CLTK_API_CTX& ctx, int kind, std::string_view pin);
 void writeCardCert(const CLTK_API_CTX& ctx, int kind, std::string_view pin, ByteView certificate);
 void deleteCardCert(const CLTK_API_CTX& ctx, int kind, std::string_view pin);
-// Throws nothing but ApiError, as readDiskKey().
 ByteString readCardKey(const CLTK_API_CTX& ctx, int kind, std::string_view pin,
                        std::string_view password);
 void writeCardKey(const CLTK_API_CTX& ctx, int kind, int cipher, std::string_view pin,

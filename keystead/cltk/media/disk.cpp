@@ -118,18 +118,13 @@ void cltk::writeDiskCert(std::string_view path, ByteView certificate) {
     }
 }
 
-ByteString cltk::readDiskKey(std::string_view path, std::string_view password) try {
+ByteString cltk::readDiskKey(std::string_view path, std::string_view password) {
     requirePath(path);
     const auto content = readKeyFile(path);
     if (!password.empty()) {
         return ByteString(openKey(content, password).key.encoding());
     }
     return ByteString(ByteView(content));
-} catch (const ApiError&) {
-    throw;
-} catch (const std::exception&) {
-    // Out of memory, or a text that does not convert: as the flat function stores it.
-    throw currentError();
 }
 
 void cltk::writeDiskKey(int cipher, std::string_view path, std::string_view password,

@@ -35,7 +35,6 @@ ByteString readDiskFile(std::string_view path);
 void writeDiskFile(std::string_view path, ByteView data);
 ByteString readDiskCert(std::string_view path);
 void writeDiskCert(std::string_view path, ByteView certificate);
-// Throws nothing but ApiError, so that a caller may catch a key that does not open alone.
 ByteString readDiskKey(std::string_view path, std::string_view password);
 void writeDiskKey(int cipher, std::string_view path, std::string_view password, ByteView key);
 
