@@ -14,8 +14,6 @@
 namespace cryptomodule::ec {
 namespace {
 
-constexpr size_t kMaxTerms = 128;
-
 // Each attempt at a quadratic equation succeeds about every other time.
 constexpr int kMaxAttempts = 64;
 
@@ -60,7 +58,9 @@ BinaryField::BinaryField(const Natural& polynomial) {
             exponents_.push_back(exponent);
         }
     }
-    require(exponents_.size() >= 2 && exponents_.size() <= kMaxTerms && degree() >= 2 &&
+    // The fields of the curves are a trinomial's or a pentanomial's; a polynomial of more terms
+    // would also make each reduction longer.
+    require((exponents_.size() == 3 || exponents_.size() == 5) && degree() >= 2 &&
             degree() <= kMaxFieldBits);
 }
 

@@ -11,7 +11,8 @@ namespace cryptomodule::ec {
 
 class BinaryField {
 public:
-    // Throws the invalid-parameter error for a degree outside 2 to 4096 or over 128 terms.
+    // Throws the invalid-parameter error for a degree outside 2 to 4096, or for a polynomial that
+    // is neither a trinomial nor a pentanomial.
     explicit BinaryField(const Natural& polynomial);
 
     size_t degree() const { return exponents_.front(); }

@@ -194,6 +194,22 @@ TEST(Curves, XWithoutAPointGivesTheCodeOfItsField) {
     }
 }
 
+TEST(Curves, ABinaryFieldOfMoreThanFiveTermsIsRefused) {
+    // The curves' fields have three or five terms. Every further term lengthens each reduction: a
+    // point over a field of degree 113 and 113 terms took over a second to decompress.
+    _KCurveEC curve = EcdsaKey("sect163r2").pub.curve;
+    _KLongInteger& polynomial = curve.reduction.polynomial;
+    for (const int bit : {150, 151, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161, 162}) {
+        polynomial.data[bit / 32] |= 1U << (bit % 32);
+    }
+    Bytes encoded(22, 0x5A);
+    encoded[0] = 2;
+    _PointEC point;
+    EXPECT_EQ(kECPointDecompression(&point, Input(encoded), &curve), CRYPT_ERR_INVALID_PARAMETER);
+    _KLongInteger out;
+    EXPECT_EQ(kF2mMult(&out, &curve.a, &curve.b, &curve.reduction), CRYPT_ERR_INVALID_PARAMETER);
+}
+
 TEST(Curves, BinaryFieldAgreesWithOpenSsl) {
     for (const char* name : {"sect113r1", "sect571r1"}) {
         const EcdsaKey key(name);
