@@ -15,6 +15,9 @@ namespace {
 using namespace std::chrono;
 
 constexpr hours kKoreanOffset{9};
+// How far a second reading of the server may stray from the first one moved on by the time that
+// passed, for rounding to whole seconds and the two exchanges' own delays.
+constexpr seconds kReadingSlack{60};
 
 bool isDigit(char character) {
     return character >= '0' && character <= '9';
@@ -138,6 +141,7 @@ ClockResult SetTimeToUserPC(const WebPage& page, int allowedSeconds) {
     if (!server) {
         return kClockRequestFailed;
     }
+    const auto readAt = platform::clock().monotonic();
     const auto machine = floor<seconds>(platform::clock().now());
     const seconds difference = abs(*server - machine);
     const std::string times = bothTimesText(*server, machine);
@@ -155,9 +159,11 @@ ClockResult SetTimeToUserPC(const WebPage& page, int allowedSeconds) {
         if (!userInterface().ask("주의"_ko, question)) {
             return kClockUntouched;
         }
-        // The first answer has aged while the user was reading.
+        // The first answer has aged while the user was reading. The second one must still be the
+        // time that the user agreed to, or a server could show one time and set another.
         const auto fresh = requestTime(page);
-        if (!fresh) {
+        const auto expected = *server + floor<seconds>(platform::clock().monotonic() - readAt);
+        if (!fresh || abs(*fresh - expected) > kReadingSlack) {
             return kClockRequestFailed;
         }
         result = setClock(*fresh);

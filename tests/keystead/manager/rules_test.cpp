@@ -133,6 +133,45 @@ TEST_F(ServerTime, SetsTheClockOnlyWhenItIsFarOffAndTheUserAgrees) {
     EXPECT_EQ(clock.now(), server);
 }
 
+// The clock is set from a second reading, taken once the user has agreed: it must be the time that
+// the user saw, moved on by the time that passed.
+TEST_F(ServerTime, SetsNoTimeThatTheUserHasNotSeen) {
+    class ServerJumpsWhileTheUserReads : public ScriptedUser {
+    public:
+        explicit ServerJumpsWhileTheUserReads(PracticeAuthority& ca) : ca_(ca) {}
+        bool showMessage(const MessageBox& box) override {
+            if (box.buttons != MessageButtons::Ok) {
+                ca_.call("set_clock_offset", {{"seconds", offset}});
+            }
+            return ScriptedUser::showMessage(box);
+        }
+        int offset = 0;
+
+    private:
+        PracticeAuthority& ca_;
+    };
+    const ScopedVariable zone("TZ", "KST-9");
+    platform::ManualClock clock;
+    const auto machine = sys_days(2030y / 3 / 31) + 1h;
+    ca.call("set_clock_offset", {{"seconds", 0}});
+    for (const int offset : {-10 * 365 * 24 * 3600, 3 * 3600, 0}) {
+        ServerJumpsWhileTheUserReads reader(ca);
+        reader.offset = offset;
+        reader.answers = {true};
+        ASSERT_FALSE(clock.set(machine));
+        const int result =
+            call(QM_SetTimeToUserPC, In(ca.host()), ca.httpPort(), In("/time"), 60).code;
+        if (offset == 0) {
+            EXPECT_EQ(result, 1);
+            EXPECT_GT(abs(clock.now() - machine), hours(24));
+        } else {
+            EXPECT_EQ(result, -1) << offset;
+            EXPECT_EQ(clock.now(), machine) << offset;
+        }
+        ca.call("set_clock_offset", {{"seconds", 0}});
+    }
+}
+
 TEST_F(ServerTime, AnythingButATimeIsAFailedRequest) {
     for (const char* reply : {"", "<html>", "2030033101000", "20300230010005", "20300331240005"}) {
         EXPECT_EQ(ask(reply, 60), -1) << reply;
