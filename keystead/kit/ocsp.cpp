@@ -145,6 +145,12 @@ SingleResponse readAnswer(ByteView encoding) {
         if (const auto reason = info.nextExplicit(0)) {
             answer.revocation.reason = der::readEnumerated(*reason);
         }
+    } else {
+        fields.next();  // unknown
+    }
+    answer.thisUpdate = der::readTime(fields.next());
+    if (const auto nextUpdate = fields.nextExplicit(0)) {
+        answer.nextUpdate = der::readTime(*nextUpdate);
     }
     return answer;
 }

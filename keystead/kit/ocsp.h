@@ -33,6 +33,8 @@ struct SingleResponse {
     CertId id;
     Status status = Unknown;
     Revocation revocation;
+    int64_t thisUpdate = 0;
+    std::optional<int64_t> nextUpdate;  // Past it, the responder vouches for the status no more.
 };
 
 struct Response {

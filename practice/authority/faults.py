@@ -30,6 +30,7 @@ OCSP = WIRE | {
     "replay": "echoes another nonce",
     "no-nonce": "echoes no nonce",
     "other-certificate": "answers about the responder's own certificate",
+    "stale": "answers, signed and with the nonce, with a status whose nextUpdate has passed",
     "bad-signature": "damages the signature",
     "as-ca": "signs as the CA itself and carries its certificate (which is in order)",
     "bare": "signs as the CA itself and carries no certificate (which is in order)",

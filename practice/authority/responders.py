@@ -5,8 +5,8 @@ import subprocess
 from asn1crypto import cms, core, ocsp, tsp
 
 from .faults import damaged
-from .issuer import Profile
-from .keys import PEM, new_key, private_bytes, verify
+from .issuer import Profile, days_from_now
+from .keys import PEM, new_key, private_bytes, sign, verify
 
 TIME_STAMP_POLICY = "1.2.410.999999.3.1"
 OTHER_TIME_STAMP_POLICY = "1.2.410.999999.3.2"
@@ -91,6 +91,8 @@ class OcspResponder:
         answer = _openssl(
             self._folder, "ocsp -index index -CA ca.pem -rsigner signer.pem -rkey key.pem "
             f"-reqin request -respout out -noverify -ndays 1 {options}", files)
+        if fault == "stale":
+            return self._stale(answer, key)
         return self._carrying(answer, self.signer(issuer)) if fault == "hidden-impostor" else answer
 
     def _credentials(self, issuer, fault):
@@ -117,6 +119,20 @@ class OcspResponder:
         else:
             return der
         return request.dump(force=True)
+
+    @staticmethod
+    def _stale(answer, key):
+        """The answer with the update times of two days ago and yesterday, signed again."""
+        response = ocsp.OCSPResponse.load(answer)
+        basic = response.basic_ocsp_response
+        data = basic["tbs_response_data"]
+        for single in data["responses"]:
+            single["this_update"] = days_from_now(-2).replace(tzinfo=core.timezone.utc)
+            single["next_update"] = days_from_now(-1).replace(tzinfo=core.timezone.utc)
+        basic["signature_algorithm"] = {"algorithm": "sha256_rsa"}
+        basic["signature"] = sign(key, data.dump(force=True))
+        response["response_bytes"] = {"response_type": "basic_ocsp_response", "response": basic}
+        return response.dump(force=True)
 
     @staticmethod
     def _carrying(answer, record):

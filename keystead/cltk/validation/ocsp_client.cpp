@@ -7,6 +7,7 @@
 #include "keystead/cltk/key_steps.h"
 #include "keystead/cltk/net/directory_access.h"
 #include "keystead/cltk/net/http_post.h"
+#include "keystead/cltk/validation/list_times.h"
 #include "keystead/kit/ocsp.h"
 #include "platform/code_table.h"
 #include "platform/files.h"
@@ -101,6 +102,9 @@ void checkOcspStatus(const CLTK_API_CTX& ctx, std::string_view url, ByteView cer
     responder = response.responder;
     const auto answer = std::ranges::find(response.answers, id, &ocsp::SingleResponse::id);
     ensure(answer != response.answers.end(), kErrOcspStatusMissing);
+    // RFC 6960, 3.2: past its nextUpdate the status is one that its responder no longer vouches
+    // for. The nonce makes the answer itself fresh, so now is the time, whatever the validation's.
+    ensure(!answer->nextUpdate || *answer->nextUpdate >= secondsNow(), kErrOcspStatusMissing);
     requireGood(*answer);
 }
 

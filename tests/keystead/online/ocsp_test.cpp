@@ -36,6 +36,7 @@ TEST_F(Ocsp, NoForgedOrBrokenAnswerCounts) {
         {"bad-signature", 1534}, {"bare-impostor", 1534}, {"hidden-impostor", 1534},
         {"impostor", 1511},      {"garbage", 1534},       {"other-certificate", 1534},
         {"cut", 1529},           {"huge", 1529},          {"close", 1529},
+        {"stale", 1534},
     };
     trust(authority.root());
     for (const auto& [fault, code] : cases) {
