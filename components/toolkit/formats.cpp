@@ -1,5 +1,7 @@
 #include "components/toolkit/formats.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,7 @@
 #include "pkitoolkit/src/x509/codes.h"
 #include "pkitoolkit/src/x509/crl.h"
 #include "platform/code_page.h"
+#include "platform/files.h"
 
 namespace components::toolkit {
 namespace {
@@ -780,18 +783,18 @@ Bytes digest(int algorithm, ByteView data) {
 
 Bytes fileDigest(int algorithm, const std::string& path) {
     const auto engine = digestOf(algorithm);
-    std::ifstream file(path, std::ios::binary);
+    // A regular file only: opening a pipe would wait for its writer.
+    const platform::Descriptor file = platform::openRegularFile(path);
     if (!file) {
         throw Failure(kFileNotRead);
     }
-    std::vector<char> chunk(kFileChunk);
-    while (file.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) ||
-           file.gcount() > 0) {
-        engine->update(reinterpret_cast<const unsigned char*>(chunk.data()),
-                       static_cast<int>(file.gcount()));
-    }
-    if (file.bad()) {
-        throw Failure(kFileNotRead);
+    std::vector<unsigned char> chunk(kFileChunk);
+    for (ssize_t count = 0;
+         (count = TEMP_FAILURE_RETRY(read(file.get(), chunk.data(), chunk.size()))) != 0;) {
+        if (count < 0) {
+            throw Failure(kFileNotRead);
+        }
+        engine->update(chunk.data(), static_cast<int>(count));
     }
     ByteArray out;
     engine->digest(&out);

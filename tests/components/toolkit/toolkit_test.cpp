@@ -2,6 +2,10 @@
 // waits for the user on one holds up nothing on the other.
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <future>
 #include <thread>
 
 #include <QTreeWidget>
@@ -9,6 +13,8 @@
 #include "components/certserver/com_qm_admin.h"
 #include "components/toolkit/qm_toolkit.h"
 #include "platform/code_page.h"
+#include "platform/descriptor.h"
+#include "platform/folders.h"
 #include "platform/page_site.h"
 #include "tests/components/xmltoolkit/subscriber.h"
 #include "tests/support/command.h"
@@ -147,6 +153,26 @@ TEST_F(Toolkit, SignsVerifiesAndEncryptsWhatItReadsBack) {
     EXPECT_EQ(status(&IQMToolkit::VerifySignedData, "not Base64!", ""), 106);
     EXPECT_EQ(status(&IQMToolkit::ClearMemory), 0);
     EXPECT_EQ(status(&IQMToolkit::SignData, "content"), 13);
+}
+
+// Only a regular file is hashed: a pipe, as a hostile disk may hold, would hold the page's thread
+// until some writer came.
+TEST_F(Toolkit, HashesNothingButAFile) {
+    ASSERT_TRUE(toolkit);
+    const auto documents = platform::homeFolder() / "Documents";
+    const auto pipe = documents / "pipe";
+    std::filesystem::create_directories(documents);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const auto hashOf = [&](const std::filesystem::path& file) {
+        return status(&IQMToolkit::HashFile, components::kHashSha256, file.c_str());
+    };
+
+    auto hashed = std::async(std::launch::async, hashOf, pipe);
+    if (hashed.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "The hash waits for a writer of the pipe.";
+        platform::Descriptor writer(open(pipe.c_str(), O_WRONLY | O_CLOEXEC));
+    }
+    EXPECT_EQ(hashed.get(), 31);
 }
 
 // RFC 5652, 5.1: a SignerInfo that names its signer by key identifier makes the message version 3,
