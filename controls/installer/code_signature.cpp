@@ -180,6 +180,16 @@ Bytes sha1Of(std::span<const ByteView> ranges) {
     return digest;
 }
 
+/// Whether nothing but zeros follows the signature in its table entry. No digest covers those
+/// bytes, and a program that reads its own file would take them for its own.
+bool endsWithPadding(ByteView signature) {
+    const uint8_t* next = signature.data();
+    const CHandle<PKCS7, PKCS7_free> message(
+        d2i_PKCS7(nullptr, &next, static_cast<long>(signature.size())));
+    return message && std::all_of(next, signature.data() + signature.size(),
+                                  [](uint8_t byte) { return byte == 0; });
+}
+
 void checkImage(ByteView file, const platform::Path& trustedRoots) {
     const auto image = CPEImageReader::open(file);
     require(image.has_value(), CodeSignCode::NotAnImage, "코드사인된 파일이 유효하지 않습니다."_ko);
@@ -191,7 +201,7 @@ void checkImage(ByteView file, const platform::Path& trustedRoots) {
     // No signature covers what follows the table.
     const bool endsWithTable = size_t{table->offset} + table->size == file.size();
     require(signature.recordedDigest() == sha1Of(image->signedRanges(*table)) && image->isPe32() &&
-                endsWithTable,
+                endsWithTable && endsWithPadding(image->signature(*table)),
             CodeSignCode::ImageChanged);
     signature.requireTrustedSigner(trustedRoots);
 }

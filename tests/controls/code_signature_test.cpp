@@ -27,11 +27,11 @@ std::string flipped(std::string image, size_t offset) {
     return image;
 }
 
-/// With `extra` zero bytes at the end of its certificate table.
-std::string padded(std::string image, size_t tableSizeField, uint32_t extra) {
-    const uint32_t size = numberAt(image, tableSizeField) + extra;
+/// With `extra` at the end of its certificate table.
+std::string padded(std::string image, size_t tableSizeField, const std::string& extra) {
+    const auto size = static_cast<uint32_t>(numberAt(image, tableSizeField) + extra.size());
     std::memcpy(&image[tableSizeField], &size, sizeof size);
-    return image + std::string(extra, '\0');
+    return image + extra;
 }
 
 /// With the digest algorithm that the SignedData names first replaced by an unknown one.
@@ -86,7 +86,9 @@ TEST(CodeSignature, EachKindOfFileGetsItsCode) {
         {"two digests", withSecondDigest(good, optionalHeader + 128), 700},
         {"changed code", flipped(good, good.find("PAYLOAD")), 704},
         {"appended to", good + "more", 704},
-        {"padded table", padded(good, optionalHeader + 132, 8), 0},
+        {"padded table", padded(good, optionalHeader + 132, std::string(8, '\0')), 0},
+        // Behind the signature, where no digest reaches, but where the program may read.
+        {"stuffed table", padded(good, optionalHeader + 132, "PAYLOAD!"), 704},
         {"SHA-256", test::signedProgram("root", "codeSigning", "sha256"), 704},
         {"PE32+", pe32Plus, 704},
         {"foreign signer", test::signedProgram("stranger"), 705},
