@@ -862,6 +862,11 @@ SigDocument readSigDocument(ByteView stored) {
         const std::unique_ptr<ByteArray> signedData(document.getSignedData());
         CMSSignedData message;
         message.decode(*signedData);
+        // A content that the SignedData carries is what its signers signed, and the document's
+        // own must be the same.
+        ByteArray carried;
+        message.getContent(&carried);
+        require(carried.isEmpty() || carried == *content, kWrongSignature);
         read.signers = verifiedSigners(message, *content);
         read.content = bytesOf(*content);
         read.fileName = std::string(name->text());

@@ -18,6 +18,7 @@
 #include "platform/page_site.h"
 #include "tests/components/xmltoolkit/subscriber.h"
 #include "tests/support/command.h"
+#include "tests/support/files.h"
 #include "tests/support/screen_user.h"
 
 namespace {
@@ -173,6 +174,33 @@ TEST_F(Toolkit, HashesNothingButAFile) {
         platform::Descriptor writer(open(pipe.c_str(), O_WRONLY | O_CLOEXEC));
     }
     EXPECT_EQ(hashed.get(), 31);
+}
+
+// A sig document's signers signed the content that its SignedData carries, where it carries one:
+// another content beside it is signed by nobody.
+TEST_F(Toolkit, ASigDocumentNamesNoOtherContentThanItsSignersSigned) {
+    ASSERT_TRUE(toolkit);
+    test::openssl(
+        "req -x509 -newkey rsa:2048 -nodes -subj /CN=signer -keyout signer.key -out signer.pem "
+        "-addext keyUsage=digitalSignature");
+    test::writeFile("order.txt", "pay 100");
+    const std::string signedData = test::openssl(
+        "cms -sign -nodetach -binary -outform DER -signer signer.pem -inkey signer.key "
+        "-in order.txt");
+    const auto element = [](char tag, const std::string& body) {
+        return std::string{tag, static_cast<char>(body.size())} + body;
+    };
+    const auto document = [&](const std::string& content) {
+        return platform::toBase64(platform::asBytes(signedData + element(0x0C, "order.txt") +
+                                                    element(0x17, "240102030405Z") +
+                                                    element(0x04, content)));
+    };
+    ASSERT_EQ(status(&IQMToolkit::VerifySigData, document("pay 100"), ""), 0);
+    ASSERT_EQ(status(&IQMToolkit::GetSigInfo, components::kSigContent), 0);
+    EXPECT_EQ(product(), "pay 100");
+
+    EXPECT_EQ(status(&IQMToolkit::VerifySigData, document("pay 1000000"), ""), 113);
+    EXPECT_NE(status(&IQMToolkit::GetSigInfo, components::kSigContent), 0);
 }
 
 // RFC 5652, 5.1: a SignerInfo that names its signer by key identifier makes the message version 3,
