@@ -193,6 +193,21 @@ std::error_code readChunks(const StreamedFile& file, uint64_t offset, uint64_t s
     return {};
 }
 
+/// Whether the file holds these bytes and no others.
+bool holdsOnly(const StreamedFile& file, ByteView bytes) {
+    if (file.size != bytes.size()) {
+        return false;
+    }
+    bool same = true;
+    size_t done = 0;
+    readChunks(file, 0, file.size, [&](ByteView chunk, bool /*last*/) {
+        same = same && std::ranges::equal(chunk, bytes.subspan(done, chunk.size()));
+        done += chunk.size();
+        return std::error_code();
+    });
+    return same;
+}
+
 /// Copies `size` bytes of the file from `offset`.
 std::error_code copyInto(platform::StagedFile& staged, const StreamedFile& file, uint64_t offset,
                          uint64_t size) {
@@ -585,6 +600,10 @@ void Session::verifyFile(Text signedFile, Text dataFile, Text contentFile) {
         VerifiedMessage verified = whileUnchanged(content, [&] {
             return verifySignedWithFile(message, content.path.string(), content.size);
         });
+        // A message that carries its content was signed over that one, not over the file.
+        if (!verified.content.empty() && !holdsOnly(content, verified.content)) {
+            fail(kWrongSignature);
+        }
         state_->requireCleared(verified.signers);
         if (!dataFile.empty()) {
             product =

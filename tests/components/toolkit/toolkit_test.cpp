@@ -203,6 +203,28 @@ TEST_F(Toolkit, ASigDocumentNamesNoOtherContentThanItsSignersSigned) {
     EXPECT_NE(status(&IQMToolkit::GetSigInfo, components::kSigContent), 0);
 }
 
+// A message that carries its content is a signature of that one: a content file beside it must be
+// the same.
+TEST_F(Toolkit, AContentFileIsVerifiedOnlyWithASignatureOverIt) {
+    ASSERT_TRUE(toolkit);
+    const auto documents = platform::homeFolder() / "Documents";
+    test::openssl(
+        "req -x509 -newkey rsa:2048 -nodes -subj /CN=signer -keyout signer.key -out signer.pem "
+        "-addext keyUsage=digitalSignature");
+    test::writeFile(documents / "order.txt", "pay 100");
+    test::writeFile(documents / "other.txt", "pay 1000000");
+    test::openssl(
+        "cms -sign -nodetach -binary -outform DER -signer signer.pem -inkey signer.key "
+        "-in " +
+        test::quote(documents / "order.txt") + " -out " + test::quote(documents / "order.p7"));
+    const auto verify = [&](const char* content) {
+        return status(&IQMToolkit::VerifySignedFile, (documents / "order.p7").c_str(), "",
+                      (documents / content).c_str());
+    };
+    EXPECT_EQ(verify("order.txt"), 0);
+    EXPECT_EQ(verify("other.txt"), 113);
+}
+
 // RFC 5652, 5.1: a SignerInfo that names its signer by key identifier makes the message version 3,
 // also when it was there before the co-signature.
 TEST_F(Toolkit, CoSignatureKeepsTheVersionThatEarlierSignersNeed) {
