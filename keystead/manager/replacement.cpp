@@ -1,5 +1,7 @@
 #include "keystead/manager/replacement.h"
 
+#include <chrono>
+#include <ctime>
 #include <set>
 
 #include "keystead/cltk/pfx.h"
@@ -11,8 +13,10 @@
 #include "keystead/storage/toolkit_context.h"
 #include "keystead/support/npki_folders.h"
 #include "keystead/support/text_helpers.h"
+#include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/key_files.h"
 #include "platform/paths.h"
 
@@ -36,6 +40,33 @@ std::vector<kit::Certificate> certificatesOfPfx(const std::string& path,
         }
     }
     return certificates;
+}
+
+bool keyOpens(const platform::Path& keyFile, const ByteString& password) {
+    const auto key = platform::readSecretFile(keyFile);
+    return key && kit::succeeds([&] { kit::openKeyFile(*key, password); });
+}
+
+// A folder below `base` that does not exist yet, named for the UTC time, so that no later copy
+// lands in it.
+std::optional<platform::Path> newCopyFolder(const std::string& base) {
+    constexpr int kMostCopiesInOneSecond = 100;
+    const std::time_t now = std::chrono::system_clock::to_time_t(platform::clock().now());
+    tm fields{};
+    gmtime_r(&now, &fields);
+    const std::string stamp =
+        platform::printfFormat("%04d%02d%02d%02d%02d%02d", fields.tm_year + 1900, fields.tm_mon + 1,
+                               fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec);
+    for (int number = 0; number < kMostCopiesInOneSecond; ++number) {
+        const auto folder = platform::nativePath(base + "\\" + stamp +
+                                                 (number == 0 ? "" : "-" + std::to_string(number)));
+        std::error_code unreadable;
+        if (std::filesystem::symlink_status(folder, unreadable).type() ==
+            std::filesystem::file_type::not_found) {
+            return folder;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -67,8 +98,7 @@ SupersededFiles::SupersededFiles(const std::string& folder, const ByteString& pa
     if (password.empty() || !platform::isFile(keyPath)) {
         return;
     }
-    const auto key = platform::readSecretFile(keyPath);
-    const bool opens = key && kit::succeeds([&] { kit::openKeyFile(*key, password); });
+    const bool opens = keyOpens(keyPath, password);
     std::erase_if(files_, [&](const platform::Path& file) {
         const std::string name = platform::pathText(file.filename());
         return !opens || !(storage::isCertificateName(name) || storage::isKeyName(name) ||
@@ -86,6 +116,50 @@ void SupersededFiles::removeAllBut(const std::vector<std::string>& names) const 
             std::filesystem::remove(file, ignored);
         }
     }
+}
+
+bool keepPairsThatDoNotOpen(const std::string& folder, const ByteString& password, ByteView types,
+                            const std::string& backupFolder) {
+    const platform::Path path = platform::nativePath(folder);
+    platform::finishInterruptedWrite(path);
+    const platform::Path keyPath = platform::nativePath(folder + "signPri.key");
+    if (!platform::isFile(keyPath) || keyOpens(keyPath, password)) {
+        return true;
+    }
+
+    std::vector<std::string> replaced;
+    for (const ByteString& type :
+         types.empty() ? std::vector<ByteString>() : kit::readObjectSet(types)) {
+        replaced.push_back(type.str() + "Cert.der");
+        replaced.push_back(type.str() + "Pri.key");
+    }
+    // Names out of the listing stay in the folder, whatever type names the authority chose.
+    std::vector<std::pair<platform::Path, platform::SecretBytes>> kept;
+    for (const platform::Path& file : platform::listFiles(path)) {
+        const std::string name = platform::pathText(file.filename());
+        if (std::ranges::none_of(replaced, [&](const std::string& replacedName) {
+                return platform::equalsIgnoringCase(replacedName, name);
+            })) {
+            continue;
+        }
+        auto content = platform::readSecretFile(file);
+        if (!content) {
+            return false;
+        }
+        kept.emplace_back(file.filename(), std::move(*content));
+    }
+    if (kept.empty()) {
+        return true;
+    }
+    const auto copyFolder = newCopyFolder(backupFolder);
+    if (!copyFolder) {
+        return false;
+    }
+    std::vector<platform::KeyFile> files;
+    for (const auto& [name, content] : kept) {
+        files.push_back({*copyFolder / name, content});
+    }
+    return !platform::writeKeyFiles(files);
 }
 
 }  // namespace keystead

@@ -27,4 +27,12 @@ private:
     std::vector<platform::Path> files_;
 };
 
+// Copies the folder's certificate and key files of the pairs of those types (a set of type names
+// such as "sign") into a new folder below `backupFolder`, named for the UTC time, when the folder's
+// signing key does not open with the password: whoever obtained the new pairs need not own the old
+// key. Call it before the new pairs are written. False when the copy cannot be written, and then
+// the old pairs must stay.
+bool keepPairsThatDoNotOpen(const std::string& folder, const ByteString& password, ByteView types,
+                            const std::string& backupFolder);
+
 }  // namespace keystead

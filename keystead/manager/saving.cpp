@@ -4,6 +4,7 @@
 #include "keystead/kit/lists.h"
 #include "keystead/kit/text.h"
 #include "keystead/manager/cert_issue_management.h"
+#include "keystead/manager/replacement.h"
 #include "keystead/manager/success_log.h"
 #include "keystead/support/npki_folders.h"
 #include "keystead/support/user_interface.h"
@@ -40,6 +41,11 @@ std::string hardDiskFailureText() {
     const std::string number = platform::Settings::forUser().text("manager", "supportNumber");
     return "인증서 저장에 실패했습니다.\n인증기관에 문의하십시오"_ko +
            (number.empty() ? "" : "(" + number + ")");
+}
+
+// Where the pairs of a failed save go, and below which replaced pairs are kept.
+std::string backupFolder(const std::string& programFolder, const std::string& subjectDn) {
+    return programFolder + "\\Back\\" + platform::fileNameForDn(subjectDn);
 }
 
 }  // namespace
@@ -137,6 +143,14 @@ CCertIssueManagement::Saved CCertIssueManagement::SaveCertNKey(const CmpRecords&
 
 CCertIssueManagement::Saved CCertIssueManagement::SaveDISK(const CmpRecords& reply) {
     const LoggedStep logged("SaveDISK");
+    // The new pairs need not come from the owner of the old signing key, so a key that their
+    // password does not open is copied aside first, and stays when that copy fails.
+    if (!keepPairsThatDoNotOpen(cert_.folder, cert_.password, reply.types.view(),
+                                backupFolder(programFolder_, cert_.subjectDn))) {
+        errors_.SetErrorInfo("SaveDISK", storage::kCertNotWritten,
+                             causeOf(storage::kCertNotWritten));
+        return {storage::kCertNotWritten, false};
+    }
     if (writePairs(cert_.folder, reply) != 0) {
         errors_.SetErrorInfo("SaveDISK", storage::kCertNotWritten, storage_->GetErrorInfo());
         return {storage::kCertNotWritten, false};
@@ -189,8 +203,7 @@ int CCertIssueManagement::SavePKCS11() {
 
 int CCertIssueManagement::SaveCertBackup(const CmpRecords& reply) {
     const LoggedStep logged("SaveCertBackup");
-    const std::string folder =
-        programFolder_ + "\\Back\\" + platform::fileNameForDn(cert_.subjectDn);
+    const std::string folder = backupFolder(programFolder_, cert_.subjectDn);
     const bool failed = writePairs(folder, reply) != 0;
     if (!failed) {
         writeCaPubs(folder, reply);

@@ -168,6 +168,54 @@ TEST_F(Issuance, OldFilesGoOnlyWhenTheNewPasswordOpensThem) {
     EXPECT_TRUE(pairOpens(subjectFolder(), "sign", kPassword));
 }
 
+// Whoever has an authority issue a certificate of the subject need not know the old key's password.
+TEST_F(Issuance, KeepsACopyOfTheOldPairsThatTheNewPasswordDoesNotOpen) {
+    plant(subjectFolder(), {}, kOtherPassword);
+    const Files old = filesOf(subjectFolder());
+    ASSERT_EQ(issue(kMediaHardDisk).reply, kDone);
+    EXPECT_TRUE(pairOpens(subjectFolder(), "sign", kPassword));
+    EXPECT_TRUE(pairOpens(subjectFolder(), "km", kPassword));
+
+    const Path kept = programFolder() / "Back" / kSubject;
+    std::vector<Path> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(kept)) {
+        copies.push_back(entry.path());
+    }
+    ASSERT_EQ(copies.size(), 1U);
+    EXPECT_THAT(copies[0].filename().string(), testing::MatchesRegex("[0-9]{14}"));
+    EXPECT_EQ(filesOf(copies[0]), old);
+    EXPECT_TRUE(pairOpens(copies[0], "sign", kOtherPassword));
+    EXPECT_TRUE(pairOpens(copies[0], "km", kOtherPassword));
+    for (const auto& entry : std::filesystem::directory_iterator(copies[0])) {
+        EXPECT_EQ(entry.status().permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+
+    plant(subjectFolder(), {}, kOtherPassword);
+    ASSERT_EQ(issue(kMediaHardDisk).reply, kDone);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(kept), {}), 2)
+        << "A second replacement overwrote the first copy.";
+    ASSERT_EQ(issue(kMediaHardDisk).reply, kDone);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(kept), {}), 2)
+        << "A key that the new password opens was copied.";
+}
+
+TEST_F(Issuance, LeavesAnOldPairInPlaceWhenItsCopyCannotBeWritten) {
+    writeFile(programFolder() / "Back", "a file in the way");
+    attach(kMediaRemovable);
+    for (const Path& folder : {subjectFolder(stick()), subjectFolder()}) {
+        plant(folder, {}, kOtherPassword);
+    }
+    const Files onStick = filesOf(subjectFolder(stick()));
+    const Files onHardDisk = filesOf(subjectFolder());
+
+    EXPECT_THAT(issue(kMediaRemovable).reply, Fails(9001, "오류번호 : 9522"));
+    EXPECT_THAT(messages(), ElementsAre(HasSubstr("이동식 디스크에 인증서 저장을 실패했습니다.")));
+    EXPECT_EQ(filesOf(subjectFolder(stick())), onStick);
+    EXPECT_EQ(filesOf(subjectFolder()), onHardDisk);
+    EXPECT_TRUE(pairOpens(subjectFolder(), "sign", kOtherPassword));
+}
+
 TEST_F(Issuance, AFailedSaveFallsBackToTheHardDiskAndThenToTheBackup) {
     writeFile(stick() / "NPKI", "a file in the way");
     const Certified moved = issue(kMediaRemovable);
