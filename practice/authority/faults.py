@@ -23,6 +23,7 @@ CMP = WIRE | {
     "impostor": "signs as another CA of the same name",
     "wrong-key": "certifies another key than the one requested",
     "no-key": "leaves out the private key that it should send",
+    "other-subject": "certifies the key under the name of another subscriber",
     "blind": "takes a confirmation without checking who signed it",
 }
 OCSP = WIRE | {

@@ -195,7 +195,10 @@ class Registrar:
             raise ValueError("the request has no public key")
         if fault == "wrong-key":
             public_key = self._hierarchy.service_key.public_key()
-        record = self.certify(exchange.subscriber, usage, public_key, random)
+        subscriber = exchange.subscriber
+        if fault == "other-subject":
+            subscriber = next(s for s in self._subscribers.values() if s is not subscriber)
+        record = self.certify(subscriber, usage, public_key, random)
         exchange.issued[request["id"].native] = record
         if made:
             exchange.subscriber.archived = record, made

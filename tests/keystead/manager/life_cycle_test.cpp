@@ -330,6 +330,29 @@ TEST_F(Renewal, KeysThatCannotBeStoredGoToTheBackup) {
     EXPECT_TRUE(pairOpens(olderPlace, "sign", kPassword));
 }
 
+TEST_F(Renewal, KeepsACopyOfAnotherSubjectsPairThatTheRenewedOneReplaces) {
+    plant(subjectFolder(), {}, kOtherPassword);
+    const Files old = filesOf(subjectFolder());
+    const auto own =
+        plant(subjectFolder().parent_path() / "cn=Mallory,ou=personal,o=Quillmark,c=KR",
+              {{"name", "Mallory"}});
+    EXPECT_EQ(call(QM_SetRenewalConfig, In("False"), In(""), In("HARDDISK"), In(own.subject),
+                   In(kPassword)),
+              kDone);
+    ca.misbehave("kur", "other-subject");
+    ASSERT_EQ(renew().reply, kDone);
+    EXPECT_TRUE(pairOpens(subjectFolder(), "sign", kPassword));
+
+    std::vector<Path> copies;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(programFolder() / "Back" / kSubject)) {
+        copies.push_back(entry.path());
+    }
+    ASSERT_EQ(copies.size(), 1U);
+    EXPECT_EQ(filesOf(copies[0]), old);
+    EXPECT_TRUE(pairOpens(copies[0], "sign", kOtherPassword));
+}
+
 using Revocation = ManagerTest;
 
 TEST_F(Revocation, NeedsAReasonAndAYesAndSurvivesABrokenKeyManagementPair) {
