@@ -42,8 +42,11 @@ std::vector<kit::Certificate> certificatesOfPfx(const std::string& path,
     return certificates;
 }
 
+// No larger file holds a pair that the toolkit reads from a disk.
+constexpr size_t kLargestPairFile = 1 << 20;
+
 bool keyOpens(const platform::Path& keyFile, const ByteString& password) {
-    const auto key = platform::readSecretFile(keyFile);
+    const auto key = platform::readSecretFile(keyFile, kLargestPairFile);
     return key && kit::succeeds([&] { kit::openKeyFile(*key, password); });
 }
 
@@ -142,7 +145,7 @@ bool keepPairsThatDoNotOpen(const std::string& folder, const ByteString& passwor
             })) {
             continue;
         }
-        auto content = platform::readSecretFile(file);
+        auto content = platform::readSecretFile(file, kLargestPairFile);
         if (!content) {
             return false;
         }
