@@ -125,7 +125,7 @@ bool keepPairsThatDoNotOpen(const std::string& folder, const ByteString& passwor
                             const std::string& backupFolder) {
     const platform::Path path = platform::nativePath(folder);
     platform::finishInterruptedWrite(path);
-    const platform::Path keyPath = platform::nativePath(folder + "signPri.key");
+    const platform::Path keyPath = platform::nativePath(storage::inFolder(folder, "signPri.key"));
     if (!platform::isFile(keyPath) || keyOpens(keyPath, password)) {
         return true;
     }

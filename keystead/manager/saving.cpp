@@ -204,7 +204,10 @@ int CCertIssueManagement::SavePKCS11() {
 int CCertIssueManagement::SaveCertBackup(const CmpRecords& reply) {
     const LoggedStep logged("SaveCertBackup");
     const std::string folder = backupFolder(programFolder_, cert_.subjectDn);
-    const bool failed = writePairs(folder, reply) != 0;
+    // An earlier failed save may have left the only copy of a key here.
+    const bool failed =
+        !keepPairsThatDoNotOpen(folder, cert_.password, reply.types.view(), folder) ||
+        writePairs(folder, reply) != 0;
     if (!failed) {
         writeCaPubs(folder, reply);
     }

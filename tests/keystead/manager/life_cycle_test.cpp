@@ -216,6 +216,29 @@ TEST_F(Issuance, LeavesAnOldPairInPlaceWhenItsCopyCannotBeWritten) {
     EXPECT_TRUE(pairOpens(subjectFolder(), "sign", kOtherPassword));
 }
 
+// A type of the authority's own whose name cannot be a file's fails the save after the pairs ahead
+// of it are written, in the subject's folder and then in its backup folder.
+TEST_F(Issuance, AFailedSaveKeepsAnEarlierBackupThatTheNewPasswordDoesNotOpen) {
+    const Path backup = programFolder() / "Back" / kSubject;
+    plant(backup, {}, kOtherPassword);
+    const Files earlier = filesOf(backup);
+    ca.call("set_environment", {{"other_cnt", 1}});
+    ca.call(
+        "set_environment",
+        {{"other1_gen_cert", "in/side"}, {"other1_alg_name", "RSA"}, {"other1_alg_info", 1024}});
+    EXPECT_THAT(issue(kMediaHardDisk).reply, Fails(9001, "오류번호 : 9522"));
+
+    std::vector<Path> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(backup)) {
+        if (entry.is_directory()) {
+            copies.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(copies.size(), 1U);
+    EXPECT_EQ(filesOf(copies[0]), earlier);
+    EXPECT_TRUE(pairOpens(copies[0], "sign", kOtherPassword));
+}
+
 TEST_F(Issuance, AFailedSaveFallsBackToTheHardDiskAndThenToTheBackup) {
     writeFile(stick() / "NPKI", "a file in the way");
     const Certified moved = issue(kMediaRemovable);
