@@ -31,38 +31,60 @@ std::string text(char* owned) {
     return owned ? owned : "";
 }
 
+bool isActiveUserSession(const char* id) {
+    char* sessionClass = nullptr;
+    uid_t user = 0;
+    return sd_session_is_active(id) > 0 && sd_session_get_uid(id, &user) >= 0 &&
+           sd_session_get_class(id, &sessionClass) >= 0 && text(sessionClass) == "user";
+}
+
+bool hasSeat(const char* id) {
+    char* seat = nullptr;
+    return sd_session_get_seat(id, &seat) >= 0 && !text(seat).empty();
+}
+
+LoginSession sessionOf(const char* id) {
+    LoginSession session{0, {}};
+    sd_session_get_uid(id, &session.user);
+    const std::string runtime = "/run/user/" + std::to_string(session.user);
+    char* value = nullptr;
+    if (sd_session_get_display(id, &value) >= 0) {
+        session.display.push_back("DISPLAY=" + text(value));
+    }
+    if (sd_session_get_type(id, &value) >= 0) {
+        session.display.push_back("XDG_SESSION_TYPE=" + text(value));
+    }
+    session.display.push_back("XDG_RUNTIME_DIR=" + runtime);
+    if (std::error_code ignored; fs::exists(runtime + "/wayland-0", ignored)) {
+        session.display.push_back("WAYLAND_DISPLAY=wayland-0");
+    }
+    if (std::error_code ignored; fs::exists(runtime + "/bus", ignored)) {
+        session.display.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime + "/bus");
+    }
+    return session;
+}
+
+// logind counts every session without a seat as active, a remote login of another account
+// among them, and lists the newest first. The user at the machine is the one whose session is
+// active on a seat; only when no seat has one does the first other active session count.
 std::optional<LoginSession> fromLogind() {
     char** sessions = nullptr;
     const int count = sd_get_sessions(&sessions);
-    std::optional<LoginSession> active;
+    std::optional<std::string> seated;
+    std::optional<std::string> seatless;
     for (int i = 0; i < count; ++i) {
         const char* id = sessions[i];
-        char* sessionClass = nullptr;
-        uid_t user = 0;
-        if (!active && sd_session_is_active(id) > 0 && sd_session_get_uid(id, &user) >= 0 &&
-            sd_session_get_class(id, &sessionClass) >= 0 && text(sessionClass) == "user") {
-            LoginSession session{user, {}};
-            const std::string runtime = "/run/user/" + std::to_string(user);
-            char* value = nullptr;
-            if (sd_session_get_display(id, &value) >= 0) {
-                session.display.push_back("DISPLAY=" + text(value));
+        if (isActiveUserSession(id)) {
+            auto& found = hasSeat(id) ? seated : seatless;
+            if (!found) {
+                found = id;
             }
-            if (sd_session_get_type(id, &value) >= 0) {
-                session.display.push_back("XDG_SESSION_TYPE=" + text(value));
-            }
-            session.display.push_back("XDG_RUNTIME_DIR=" + runtime);
-            if (std::error_code ignored; fs::exists(runtime + "/wayland-0", ignored)) {
-                session.display.push_back("WAYLAND_DISPLAY=wayland-0");
-            }
-            if (std::error_code ignored; fs::exists(runtime + "/bus", ignored)) {
-                session.display.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime + "/bus");
-            }
-            active = std::move(session);
         }
         free(sessions[i]);
     }
     free(sessions);
-    return active;
+    const auto chosen = seated ? seated : seatless;
+    return chosen ? std::optional(sessionOf(chosen->c_str())) : std::nullopt;
 }
 
 std::optional<LoginSession> fromFile(const platform::Path& file) {

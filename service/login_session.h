@@ -19,7 +19,8 @@ struct LoginSession {
     std::vector<std::string> display;
 };
 
-/// The first active user session; nothing when nobody is logged on.
+/// The user session active on a seat, else the first other active one; nothing when nobody is
+/// logged on.
 std::optional<LoginSession> getActiveSession();
 
 /// Starts `path` in the active user's session, as that user with a fresh environment, through
