@@ -1,8 +1,11 @@
 """jxQMUtil: ending the agent's copies, and driving a service."""
 
 import os
+import shutil
 import signal
 import subprocess
+import sys
+from pathlib import Path
 
 import pytest
 
@@ -56,6 +59,17 @@ def test_the_dialog_ends_the_copies_on_ok_and_nothing_on_cancel(display, bin_fol
     screen.answer("Terminate Halvoren", key)
     assert utility.wait(30) == status
     assert ended(process, 1) == (status == 0)
+
+
+def test_the_dialog_ends_no_program_that_took_a_listed_id_before_ok(display, bin_folder, tmp_path):
+    # A process namespace of its own, where the test chooses which program gets the freed id.
+    other = tmp_path / "other"
+    shutil.copy("/bin/sleep", other)
+    result = subprocess.run(
+        ["unshare", "--map-root-user", "--pid", "--fork", "--mount-proc", sys.executable, "-B",
+         Path(__file__).with_name("reused_process_id.py"), bin_folder, other],
+        capture_output=True, text=True, timeout=120)
+    assert result.stdout.strip() == "ran on", result.stderr
 
 
 def service_settings(home, state):

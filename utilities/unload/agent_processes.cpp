@@ -12,7 +12,11 @@ std::vector<Util::Process::Id> runningAgents() {
 }
 
 bool endAgents(const std::vector<Util::Process::Id>& ids) {
-    return Util::Process::EndAll(Util::Process::Describe(ids), kEndLimit).empty();
+    return endAgents(Util::Process::Describe(ids));
+}
+
+bool endAgents(const std::vector<Util::Process::Running>& listed) {
+    return Util::Process::EndAll(listed, kEndLimit).empty();
 }
 
 }  // namespace unload

@@ -17,4 +17,8 @@ std::vector<Util::Process::Id> runningAgents();
 /// started meanwhile do not count.
 bool endAgents(const std::vector<Util::Process::Id>& ids);
 
+/// The same for copies listed earlier: each is signalled only while its id still runs the
+/// program that was listed with it, so that a program that has taken a freed id is left alone.
+bool endAgents(const std::vector<Util::Process::Running>& listed);
+
 }  // namespace unload

@@ -75,16 +75,18 @@ bool CUnloadDlg::hasRows() const {
 
 void CUnloadDlg::FillList() {
     list_->clear();
-    for (const Util::Process::Id id : runningAgents()) {
-        AddRow(id);
+    listed_ = Util::Process::Describe(runningAgents());
+    for (const Util::Process::Running& agent : listed_) {
+        AddRow(agent);
     }
 }
 
-void CUnloadDlg::AddRow(int id) {
-    const std::string path = Util::Process::GetImagePath(id);
-    auto* row = new QTreeWidgetItem({QString::number(id),
-                                     QString::fromStdString(GetProcessTitle(id, path)).left(1023),
-                                     QString::fromStdString(path).left(1023)});
+void CUnloadDlg::AddRow(const Util::Process::Running& agent) {
+    const std::string& path = agent.imagePath;
+    auto* row =
+        new QTreeWidgetItem({QString::number(agent.id),
+                             QString::fromStdString(GetProcessTitle(agent.id, path)).left(1023),
+                             QString::fromStdString(path).left(1023)});
     list_->addTopLevelItem(row);
 }
 
@@ -99,12 +101,8 @@ std::string CUnloadDlg::GetProcessTitle(int id, const std::string& path) {
 }
 
 void CUnloadDlg::OnOK() {
-    std::vector<Util::Process::Id> ids;
-    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
-        ids.push_back(list_->topLevelItem(i)->text(0).toInt());
-    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    endAgents(ids);
+    endAgents(listed_);
     QApplication::restoreOverrideCursor();
     FillList();
     if (!hasRows()) {

@@ -4,6 +4,9 @@
 
 #include <QDialog>
 #include <string>
+#include <vector>
+
+#include "common/processes.h"
 
 class QTreeWidget;
 
@@ -18,11 +21,14 @@ public:
 
 private:
     void FillList();
-    void AddRow(int id);
+    void AddRow(const Util::Process::Running& agent);
     static std::string GetProcessTitle(int id, const std::string& path);
     void OnOK();
 
     QTreeWidget* list_;
+    // As they were listed: the user confirms ending these programs, not whatever runs under
+    // their ids when OK is pressed.
+    std::vector<Util::Process::Running> listed_;
 };
 
 }  // namespace unload
