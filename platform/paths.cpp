@@ -55,6 +55,16 @@ Path mountPointOf(std::string_view letter) {
     return {};
 }
 
+/// A disk that another hand prepared may hold links that lead off it, to the user's own keys among
+/// others; what lies behind such a link is not on that disk.
+bool staysOnDrive(const Path& path, const Path& mountPoint) {
+    std::error_code error;
+    const Path resolved = weakly_canonical(path, error);
+    const Path root = error ? Path() : weakly_canonical(mountPoint, error);
+    const Path within = resolved.lexically_relative(root);
+    return !error && !root.empty() && !within.empty() && *within.begin() != "..";
+}
+
 }  // namespace
 
 Path nativePath(std::string_view text) {
@@ -62,17 +72,21 @@ Path nativePath(std::string_view text) {
         return {};
     }
     Path path = text.starts_with('/') ? "/" : "";
+    Path drive;
     if (startsWithDrive(text)) {
         path = mountPointOf(text.substr(0, 1));
         if (path.empty()) {
             return {};
+        }
+        if (toUpper(text.substr(0, 1))[0] != kSystemDrive) {
+            drive = path;
         }
         text.remove_prefix(2);
     }
     for (const auto name : namesOf(text)) {
         path = childIgnoringCase(path, toUtf8Unescaping(name));
     }
-    return path;
+    return drive.empty() || staysOnDrive(path, drive) ? path : Path();
 }
 
 std::string pathText(const Path& path) {

@@ -14,6 +14,7 @@ namespace platform {
 ///
 /// The result is empty, so that every file operation on it fails, for a drive that is not there, a
 /// text with a NUL, and one that begins with "\": that is a template whose base folder is missing.
+/// It is empty too for a path on a drive other than the system's that a link leads off that drive.
 Path nativePath(std::string_view text);
 
 /// A path as CP949 text, with "/" between its names. nativePath() gives the same path back, also

@@ -449,5 +449,35 @@ TEST_F(Choice, AFolderWithoutItsKeyIsDeletedOnlyByForce) {
     EXPECT_FALSE(exists(subjectFolder()));
 }
 
+using Stick = ManagerTest;
+
+// A disk that another hand prepared may hold links. What lies behind one that leaves the disk is
+// no certificate of that disk: deleting "the disk's copy" must not take the hard disk's key.
+TEST_F(Stick, AFolderThatLinksOffTheDiskHoldsNoCertificateOfIt) {
+    plant(subjectFolder());
+    const Files before = filesOf(subjectFolder());
+    attach(kMediaRemovable);
+    create_directory_symlink(home() / "home/NPKI", stick() / "NPKI");
+    choose(kMediaRemovable);
+    user.answers.push_back(true);
+    EXPECT_NE(call(QM_CertDelete), kDone);
+    EXPECT_EQ(filesOf(subjectFolder()), before);
+}
+
+TEST_F(Stick, ACopyOntoAFolderThatLinksOffTheDiskWritesNothingBehindIt) {
+    plant(subjectFolder());
+    const Path kept = home() / "home/kept";
+    plant(kept, kOlder);
+    const Files before = filesOf(kept);
+    attach(kMediaRemovable);
+    create_directories(subjectFolder(stick()).parent_path());
+    create_directory_symlink(kept, subjectFolder(stick()));
+    choose(kMediaHardDisk);
+    chooseTarget(kMediaRemovable);
+    user.answers.push_back(true);
+    EXPECT_NE(call(QM_CertCopy), kDone);
+    EXPECT_EQ(filesOf(kept), before);
+}
+
 }  // namespace
 }  // namespace test
