@@ -84,6 +84,7 @@ void Module::exec(Request request, Answer answer) {
         answer(std::move(*ready));
         return;
     }
+    const std::size_t waitingSize = agent::approximateSize(request.getRoot());
     {
         std::unique_lock lock(mutex_);
         if (stopped_) {
@@ -103,10 +104,18 @@ void Module::exec(Request request, Answer answer) {
                 return;
             }
         }
+        // A request that waits its turn is kept like a queued one, so that a page cannot pile
+        // up large requests behind a slow command of its instance.
+        auto share = agent::memoryBudget().tryReserve(waitingSize);
+        if (!share) {
+            lock.unlock();
+            answer(makeErrorResponse(agent::BudgetExceeded().what(), kModuleFailure));
+            return;
+        }
         if (!atOnceWorker_.joinable()) {
             atOnceWorker_ = std::thread(&Module::processAtOnce, this);
         }
-        atOnce_.push_back({std::move(request), std::move(answer)});
+        atOnce_.push_back({std::move(request), std::move(answer), std::move(*share)});
     }
     // The caller goes on at once: a serving thread that waited here would hold back every other
     // page's request on it.
@@ -217,6 +226,7 @@ void Module::processAtOnce() {
         std::optional<AtOnce> next(std::move(atOnce_.front()));
         atOnce_.pop_front();
         runningAtOnce_ = true;
+        next->share = agent::MemoryBudget::Share();  // A running request is bounded by its size.
 
         lock.unlock();
         Response response = [&] {

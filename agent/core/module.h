@@ -84,6 +84,7 @@ private:
     struct AtOnce {
         handler::Request request;
         Answer answer;
+        agent::MemoryBudget::Share share;  // Held while it waits, like a queued command's.
     };
 
     /// The answer of a request that runs no command at once here; none for one that does.

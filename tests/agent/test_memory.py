@@ -159,3 +159,38 @@ def test_bodies_being_read_count_against_the_budget(probe):
     time.sleep(0.5)
     again = start_post(probe, 11, {"Content-Length": str(size)})
     assert send_until_refused(again, 100, b"x" * MiB)["code"] != 5
+
+
+def test_requests_waiting_behind_a_busy_instance_count_against_the_budget(probe):
+    """Requests to run at once that wait for their instance were kept outside the budget: a page
+    that held its instance with one slow command piled up large requests behind it without end."""
+    page = Page(probe).open()
+    holder = threading.Thread(target=page.send, args=("Probe", "work", {"milliseconds": 20000}))
+    holder.start()
+    time.sleep(0.5)
+    size = 24 * MiB
+    request = json.dumps({"module": "Probe", "cmd": "echo", "sid": page.sid, "rid": 1,
+                          "data": page.to_agent.encrypt(json.dumps({"text": "x" * size}).encode())})
+    body = b"data=" + quote(request).encode()
+    answers = {}
+
+    def wait_for_answer(number, connection):
+        reply = json.load(connection.getresponse())
+        answers[number] = (holder.is_alive(), reply)
+
+    with peak_rss(probe) as peak:
+        waiting = []
+        for number in range(40):
+            connection = probe.connect()
+            connection.request("POST", "/", body, page.headers)
+            waiting.append(threading.Thread(target=wait_for_answer, args=(number, connection)))
+            waiting[-1].start()
+        for thread in waiting:
+            thread.join(120)
+    holder.join()
+    refused = [reply for early, reply in answers.values() if early]
+    assert refused and all(reply == {**OVER_BUDGET, "rid": 1} for reply in refused)
+    served = [json.loads(page.from_agent.decrypt(reply["data"]["data"]))
+              for _, reply in answers.values() if reply["code"] == 0]
+    assert served and all(data == {"text": "x" * size} for data in served)
+    assert peak[0] < RSS_BOUND, peak[0] // MiB
