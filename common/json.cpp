@@ -15,6 +15,9 @@ namespace Util::Json {
 namespace {
 
 constexpr int kMaxNesting = 1000;
+// A parsed value costs about a hundred bytes, so a text of small values grows fifty-fold: 128 MiB
+// of "[0,0,…]" took 6 GiB and half a minute of the thread that read it.
+constexpr std::size_t kMaxValues = std::size_t{1} << 20;
 
 std::unique_ptr<::Json::CharReader> makeReader() {
     ::Json::CharReaderBuilder builder;
@@ -42,6 +45,28 @@ bool read(std::string_view text, Value& result) {
         TraceLog("Util::Json::Parse") << error.what();
         return false;
     }
+}
+
+// At most one value more than the brackets, braces and commas outside strings.
+bool hasAtMostValues(std::string_view text, std::size_t limit) {
+    std::size_t values = 1;
+    for (std::size_t at = 0; at < text.size() && values <= limit; ++at) {
+        switch (text[at]) {
+            case '"':
+                for (++at; at < text.size() && text[at] != '"'; ++at) {
+                    at += text[at] == '\\' ? 1 : 0;
+                }
+                break;
+            case '[':
+            case '{':
+            case ',':
+                ++values;
+                break;
+            default:
+                break;
+        }
+    }
+    return values <= limit;
 }
 
 bool isAscii(std::string_view text) {
@@ -207,6 +232,10 @@ Value Parse(std::string_view text) {
 
 bool ParseUtf8(std::string_view text, Value& result) {
     text = text.substr(0, text.find('\0'));
+    if (!hasAtMostValues(text, kMaxValues)) {
+        result = ::Json::objectValue;
+        return false;
+    }
     const bool complete = read(text, result);
     // Converted after parsing, so that "\uAC00" gives the same bytes as the character itself.
     if (!isAscii(text) || text.find("\\u") != std::string_view::npos) {

@@ -19,7 +19,8 @@ std::string ToString(const Value& value);
 /// What was read before the first fault; an empty object when that is nothing.
 Value Parse(std::string_view text);
 
-/// Like Parse() for UTF-8 text, which ends at its first NUL. False after a fault.
+/// Like Parse() for UTF-8 text, which ends at its first NUL. False after a fault, and for a text
+/// of more than 2^20 values, which is not read: an empty object.
 bool ParseUtf8(std::string_view text, Value& result);
 
 /// The member itself, without a copy; null when it is absent or null.

@@ -194,3 +194,14 @@ def test_requests_waiting_behind_a_busy_instance_count_against_the_budget(probe)
               for _, reply in answers.values() if reply["code"] == 0]
     assert served and all(data == {"text": "x" * size} for data in served)
     assert peak[0] < RSS_BOUND, peak[0] // MiB
+
+
+def test_a_text_of_millions_of_small_values_is_no_request(probe):
+    """48 MiB of "[0,0,…]" once took the agent to 2.4 GiB and its one serving thread for seconds."""
+    page = Page(probe)
+    body = b'data={"cmd":"x.jxGetVersion","a":[' + b"0," * (24 * MiB) + b"0]}"
+    with peak_rss(probe) as peak:
+        page.connection.request("POST", "/", body, page.headers)
+        assert json.load(page.connection.getresponse())["code"] == 3
+        still_serves(probe)
+    assert peak[0] < 256 * MiB, peak[0] // MiB

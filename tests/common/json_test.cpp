@@ -57,6 +57,32 @@ TEST(Json, ParseKeepsWhatCameBeforeAFault) {
     }
 }
 
+// A page's text of many small values once grew the agent fifty-fold while it was read.
+TEST(Json, ParseUtf8ReadsNoTextOfMoreThanAMillionValues) {
+    constexpr std::size_t kValues = std::size_t{1} << 20;
+    const auto array = [](std::size_t elements, std::string_view element) {
+        std::string text = "[";
+        for (std::size_t index = 0; index < elements; ++index) {
+            text.append(index > 0 ? "," : "").append(element);
+        }
+        return text + "]";
+    };
+    const std::string manyCommas(2 * kValues, ',');
+    for (const auto& [text, read] : {
+             std::pair{array(kValues - 1, "0"), true},
+             {array(kValues, "0"), false},
+             {array(kValues / 2, "[]"), false},
+             {array(kValues / 2 - 1, "{}"), true},
+             {R"({"a":")" + manyCommas + R"("})", true},
+             {R"({"a":"\")" + manyCommas + R"("})", true},
+             {R"({"a":"\\",)" + manyCommas + "}", false},
+         }) {
+        Value value;
+        EXPECT_EQ(ParseUtf8(text, value), read) << text.substr(0, 12);
+        EXPECT_EQ(value.isObject() && value.empty(), !read) << text.substr(0, 12);
+    }
+}
+
 TEST(Json, HoldsCp949AndSurvivesHalfACharacter) {
     Value value;
     ASSERT_TRUE(ParseUtf8(R"({"\uAC00":["가\u2603\n"]})", value));
