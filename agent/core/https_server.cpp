@@ -35,6 +35,9 @@ using namespace std::chrono_literals;
 
 constexpr std::uint32_t kMaxHeaderSize = 2U << 20;  // JSONP carries the whole request in its URL.
 constexpr std::uint64_t kMaxBodySize = 128U << 20;
+// What a connection holds unparsed: a head, or a chunk's line or its trailer, with one read more.
+// The body itself is taken out as it is parsed.
+constexpr std::size_t kMaxUnparsed = kMaxHeaderSize + (64U << 10);
 constexpr std::size_t kBodyStep = 1U << 20;  // A body of unknown length is reserved for so.
 constexpr std::size_t kMaxConnections = 256;
 constexpr std::size_t kTlsRecordSize = 16384;
@@ -354,8 +357,9 @@ private:
             close();
             return;
         }
-        const bool tooLarge =
-            error == http::error::body_limit || error == http::error::header_limit;
+        const bool tooLarge = error == http::error::body_limit ||
+                              error == http::error::header_limit ||
+                              error == http::error::buffer_overflow;
         output_ = serialize({.status = tooLarge ? "413 Payload Too Large" : "400 Bad Request",
                              .headers = {{"Connection", "close"}}},
                             {});
@@ -367,7 +371,7 @@ private:
     const HttpsServer::Handler& handler_;
     std::shared_ptr<Lifeline> lifeline_;
     std::chrono::steady_clock::time_point lastProgress_;
-    boost::beast::flat_buffer buffer_;
+    boost::beast::flat_buffer buffer_{kMaxUnparsed};
     std::optional<http::request_parser<http::string_body>> parser_;
     Framing framing_;
     std::string output_;

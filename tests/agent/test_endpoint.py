@@ -141,7 +141,14 @@ def test_plain_http_is_told_to_use_https_and_runs_nothing(agent):
     (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n8000001\r\n", b"413"),
     (b"GET / HTTP/1.1\r\nReferer: " + b"x" * 70_000 + b"\r\n\r\n", b""),
     (b"GET /" + b"x" * 3_000_000, b""),
-], ids=["garbage", "length", "chunk", "large", "large chunk", "long header", "endless line"])
+    # A chunk's line and the trailer were once kept whole, however long, until the agent ran out
+    # of memory.
+    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + b"0" * 3_000_000, b""),
+    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1;a=" + b"b" * 3_000_000, b""),
+    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n" +
+     b"X-Trailer: b\r\n" * 300_000, b""),
+], ids=["garbage", "length", "chunk", "large", "large chunk", "long header", "endless line",
+        "endless chunk size", "endless chunk extension", "endless trailer"])
 def test_broken_http_costs_only_its_own_connection(agent, request_bytes, status):
     reply = exchange(agent, request_bytes)
     assert reply[9:].startswith(status) and b" 200 " not in reply
