@@ -21,6 +21,9 @@ namespace {
 
 constexpr const char* kComException = "COM Exception : ";
 constexpr std::size_t kRunningAtOnce = 4;
+// A request to run at once up to this size waits without a refusal, so that a "getResult", which
+// gives room back, is served in a full budget. A connection sends one request at a time.
+constexpr std::size_t kAlwaysWaits = std::size_t{16} << 10;
 
 RunningSlots& runningSlots() {
     static RunningSlots slots(kRunningAtOnce);
@@ -106,7 +109,8 @@ void Module::exec(Request request, Answer answer) {
         }
         // A request that waits its turn is kept like a queued one, so that a page cannot pile
         // up large requests behind a slow command of its instance.
-        auto share = agent::memoryBudget().tryReserve(waitingSize);
+        auto share = waitingSize <= kAlwaysWaits ? agent::memoryBudget().reserveAnyway(waitingSize)
+                                                 : agent::memoryBudget().tryReserve(waitingSize);
         if (!share) {
             lock.unlock();
             answer(makeErrorResponse(agent::BudgetExceeded().what(), kModuleFailure));

@@ -161,6 +161,40 @@ TEST(Module, ASlowCommandAtOnceHoldsBackNoOtherPagesRequestOnTheCallersThread) {
     EXPECT_EQ(slowAnswers, kTries);
 }
 
+// Large requests that waited behind a slow command of their instance once held memory without
+// limit. A small one, such as the "getResult" that gives room back, still waits in a full budget.
+TEST(Module, ALargeRequestThatMustWaitIsRefusedInAFullBudgetAndASmallOneWaits) {
+    ProbeModule module;
+    std::promise<void> opening;
+    const std::shared_future<void> opened = opening.get_future();
+    module.commands["hold"] = [&](const Request&) {
+        opened.wait();
+        return handler::Response();
+    };
+    module.exec(request("hold"), [](const handler::Response&) {});
+    agent::MemoryBudget& budget = agent::memoryBudget();
+    auto full = budget.tryReserve(budget.limit() - budget.used());
+    ASSERT_TRUE(full);
+
+    Request large(R"({"module":"Probe","cmd":"echo","sid":"A","data":{"text":")" +
+                      std::string(1U << 20, 'x') + R"("}})",
+                  "", "");
+    std::vector<int> codes;
+    std::promise<void> answered;
+    module.exec(std::move(large), [&](const handler::Response& response) {
+        codes.push_back(response.getValue()["code"].asInt());
+    });
+    EXPECT_EQ(codes, std::vector<int>{handler::kModuleFailure});  // At once, without waiting.
+    module.exec(request("getResult"), [&](const handler::Response& response) {
+        codes.push_back(response.getValue()["code"].asInt());
+        answered.set_value();
+    });
+    full.reset();
+    opening.set_value();
+    answered.get_future().wait();
+    EXPECT_EQ(codes, (std::vector<int>{handler::kModuleFailure, 0}));
+}
+
 // A quick command spares the hand-over only where that changes nothing that a page sees: behind
 // a command of its instance, or of its site on another instance, it waits its turn as before.
 TEST(Module, AQuickCommandRunsOnTheCallerOnlyWhenNeitherItsInstanceNorItsSiteIsAtWork) {
