@@ -47,7 +47,18 @@ bool read(std::string_view text, Value& result) {
     }
 }
 
-// At most one value more than the brackets, braces and commas outside strings.
+// The last character of a comment that starts at `at`, as the reader takes comments: a "*" or
+// "/" after the "/" starts one that ends with "*/" or with the line.
+std::size_t commentEnd(std::string_view text, std::size_t at) {
+    const std::string_view rest = text.substr(at + 1);
+    if (rest.starts_with('*')) {
+        const std::size_t end = text.find("*/", at + 2);
+        return end == std::string_view::npos ? text.size() : end + 1;
+    }
+    return rest.starts_with('/') ? std::min(text.find_first_of("\r\n", at), text.size()) : at;
+}
+
+// At most one value more than the brackets, braces and commas outside strings and comments.
 bool hasAtMostValues(std::string_view text, std::size_t limit) {
     std::size_t values = 1;
     for (std::size_t at = 0; at < text.size() && values <= limit; ++at) {
@@ -56,6 +67,9 @@ bool hasAtMostValues(std::string_view text, std::size_t limit) {
                 for (++at; at < text.size() && text[at] != '"'; ++at) {
                     at += text[at] == '\\' ? 1 : 0;
                 }
+                break;
+            case '/':
+                at = commentEnd(text, at);
                 break;
             case '[':
             case '{':

@@ -76,6 +76,13 @@ TEST(Json, ParseUtf8ReadsNoTextOfMoreThanAMillionValues) {
              {R"({"a":")" + manyCommas + R"("})", true},
              {R"({"a":"\")" + manyCommas + R"("})", true},
              {R"({"a":"\\",)" + manyCommas + "}", false},
+             // A quote in a comment begins no string.
+             {R"({"a":[/* " */)" + array(kValues, "0") + R"(/* " */]})", false},
+             {"{\"a\":[// \"\n" + array(kValues, "0") + "// \"\n]}", false},
+             {"{\"a\":[// \"\r" + array(kValues, "0") + "// \"\r]}", false},
+             {"// , , ,\n{\"a\":/* , */\"" + manyCommas + "\"}", true},
+             {"[/* a *//* b */" + array(kValues, "0").substr(1), false},
+             {"[/*/ , */0]", true},
          }) {
         Value value;
         EXPECT_EQ(ParseUtf8(text, value), read) << text.substr(0, 12);
