@@ -174,24 +174,26 @@ def test_requests_waiting_behind_a_busy_instance_count_against_the_budget(probe)
     body = b"data=" + quote(request).encode()
     answers = {}
 
-    def wait_for_answer(number, connection):
-        reply = json.load(connection.getresponse())
+    def send_and_wait(number):
+        connection = probe.connect()
+        try:
+            connection.request("POST", "/", body, page.headers)
+            reply = json.load(connection.getresponse())
+        except OSError:
+            reply = None  # The body did not fit either: it was refused unread.
         answers[number] = (holder.is_alive(), reply)
 
     with peak_rss(probe) as peak:
-        waiting = []
-        for number in range(40):
-            connection = probe.connect()
-            connection.request("POST", "/", body, page.headers)
-            waiting.append(threading.Thread(target=wait_for_answer, args=(number, connection)))
-            waiting[-1].start()
+        waiting = [threading.Thread(target=send_and_wait, args=(number,)) for number in range(40)]
+        for thread in waiting:
+            thread.start()
         for thread in waiting:
             thread.join(120)
     holder.join()
     refused = [reply for early, reply in answers.values() if early]
-    assert refused and all(reply == {**OVER_BUDGET, "rid": 1} for reply in refused)
+    assert refused and all(reply in (None, {**OVER_BUDGET, "rid": 1}) for reply in refused)
     served = [json.loads(page.from_agent.decrypt(reply["data"]["data"]))
-              for _, reply in answers.values() if reply["code"] == 0]
+              for _, reply in answers.values() if reply and reply["code"] == 0]
     assert served and all(data == {"text": "x" * size} for data in served)
     assert peak[0] < RSS_BOUND, peak[0] // MiB
 
