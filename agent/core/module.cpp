@@ -230,11 +230,12 @@ void Module::processAtOnce() {
         std::optional<AtOnce> next(std::move(atOnce_.front()));
         atOnce_.pop_front();
         runningAtOnce_ = true;
-        next->share = agent::MemoryBudget::Share();  // A running request is bounded by its size.
 
         lock.unlock();
         Response response = [&] {
             const auto slot = runningSlots().take(next->request.getSite());
+            // It waited for a slot as it waited for its turn; running, it is bounded by its size.
+            next->share = agent::MemoryBudget::Share();
             return keepAtOnce(runRequest(next->request, ""));
         }();
         next->answer(std::move(response));

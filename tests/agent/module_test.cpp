@@ -4,6 +4,7 @@
 #include <atomic>
 #include <ctime>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -193,6 +194,45 @@ TEST(Module, ALargeRequestThatMustWaitIsRefusedInAFullBudgetAndASmallOneWaits) {
     opening.set_value();
     answered.get_future().wait();
     EXPECT_EQ(codes, (std::vector<int>{handler::kModuleFailure, 0}));
+}
+
+// While every slot runs another site's command, a large request of a fifth site still counts as
+// waiting: sites without end once each held one outside the budget.
+TEST(Module, ARequestThatWaitsForASlotStaysInTheBudget) {
+    std::promise<void> opening;
+    const std::shared_future<void> opened = opening.get_future();
+    std::vector<std::unique_ptr<ProbeModule>> busySites;
+    std::atomic<int> held = 0;
+    for (int site = 0; site < 4; ++site) {
+        auto& module = *busySites.emplace_back(std::make_unique<ProbeModule>());
+        module.commands["hold"] = [&](const Request&) {
+            ++held;
+            opened.wait();
+            return handler::Response();
+        };
+        module.exec(Request(R"({"module":"Probe","sid":"A","cmd":"hold"})", "", "",
+                            "https://busy" + std::to_string(site) + ".example"),
+                    [](const handler::Response&) {});
+    }
+    while (held < 4) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ProbeModule waiting;
+    const std::size_t before = agent::memoryBudget().used();
+    std::promise<void> answered;
+    waiting.exec(Request(R"({"module":"Probe","sid":"A","cmd":"echo","data":{"text":")" +
+                             std::string(1U << 20, 'x') + R"("}})",
+                         "", "", "https://waiting.example"),
+                 [&](const handler::Response&) { answered.set_value(); });
+    std::this_thread::sleep_for(50ms);  // Long enough to be handed to its thread, which waits.
+    EXPECT_GE(agent::memoryBudget().used(), before + (1U << 20));
+    opening.set_value();
+    answered.get_future().wait();
+    for (const auto& module : busySites) {
+        awaitIdle(*module);
+    }
+    awaitIdle(waiting);
+    EXPECT_LT(agent::memoryBudget().used(), before + (1U << 20));
 }
 
 // A quick command spares the hand-over only where that changes nothing that a page sees: behind
