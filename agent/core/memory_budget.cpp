@@ -37,7 +37,8 @@ MemoryBudget::Share::~Share() {
 std::optional<MemoryBudget::Share> MemoryBudget::tryReserve(std::size_t bytes) {
     std::size_t used = used_.load();
     do {
-        if (bytes > limit_ - used) {
+        // Bytes reserved anyway may have taken it past its limit.
+        if (used > limit_ || bytes > limit_ - used) {
             return std::nullopt;
         }
     } while (!used_.compare_exchange_weak(used, used + bytes));

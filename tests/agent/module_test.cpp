@@ -162,6 +162,21 @@ TEST(Module, ASlowCommandAtOnceHoldsBackNoOtherPagesRequestOnTheCallersThread) {
     EXPECT_EQ(slowAnswers, kTries);
 }
 
+// Once bytes already in memory had taken the budget past its limit, every reservation fitted.
+TEST(MemoryBudget, NothingFitsWhileBytesReservedAnywayHoldItPastItsLimit) {
+    agent::MemoryBudget budget(1024);
+    const auto most = budget.tryReserve(1000);
+    ASSERT_TRUE(most);
+    {
+        const auto anyway = budget.reserveAnyway(100);
+        EXPECT_EQ(budget.used(), 1100U);
+        EXPECT_FALSE(budget.tryReserve(1));
+        EXPECT_THROW(budget.reserve(1 << 20), agent::BudgetExceeded);
+    }
+    EXPECT_TRUE(budget.tryReserve(24));
+    EXPECT_FALSE(budget.tryReserve(25));
+}
+
 // Large requests that waited behind a slow command of their instance once held memory without
 // limit. A small one, such as the "getResult" that gives room back, still waits in a full budget.
 TEST(Module, ALargeRequestThatMustWaitIsRefusedInAFullBudgetAndASmallOneWaits) {
