@@ -9,7 +9,7 @@ import time
 from pathlib import Path
 from urllib.parse import quote, urlencode
 
-from support.agent import QUEUED, Page
+from support.agent import PROBE_AGENT, QUEUED, Agent, Page, configure
 
 MiB = 1 << 20
 RSS_BOUND = 1024 * MiB  # As docs/page-guide.md states it.
@@ -207,3 +207,23 @@ def test_a_text_of_millions_of_small_values_is_no_request(probe):
         assert json.load(page.connection.getresponse())["code"] == 3
         still_serves(probe)
     assert peak[0] < 256 * MiB, peak[0] // MiB
+
+
+def test_nothing_fits_while_a_reply_that_was_let_past_the_budget_waits(home, credentials):
+    """A reply of results is kept past the budget, as its bytes are in memory already; while it
+    waited for a client that did not read, every other reservation once fitted."""
+    configure(memoryBudget="64")
+    with Agent(credentials, PROBE_AGENT) as probe:
+        page, marker = Page(probe).open(), Page(probe).open()  # One instance, two sids.
+        other = Page(probe, referrer="https://other.example/").open()
+        for _ in range(4):  # They fill the budget but for some room, which the reply outgrows.
+            assert page.send("Probe", "queuedBytes", {"size": 15 * MiB})["code"] == QUEUED
+        marker.call("Probe", "queuedEcho")  # Runs after them.
+        stalled = probe.connect()
+        request = {"module": "Probe", "cmd": "getResult", "sid": page.sid, "rid": 9,
+                   "data": page.to_agent.encrypt(b"{}")}
+        stalled.request("POST", "/", urlencode({"data": json.dumps(request)}), page.headers)
+        time.sleep(2)
+        refusal = other.send("Probe", "queuedBytes", {"size": 15 * MiB})
+        assert refusal in ({**OVER_BUDGET, "rid": 0}, {**OVER_BUDGET, "rid": 1})
+        stalled.close()
