@@ -1,6 +1,7 @@
 #include "pkitoolkit/src/pkcs/pkcs12/pkcs12.h"
 
 #include <QList>
+#include <chrono>
 
 #include "tests/pkitoolkit/formats/holders.h"
 #include "tests/pkitoolkit/formats/peer_pfx.h"
@@ -201,6 +202,49 @@ TEST_F(Pfx, UnauthenticatedOrForeignFileGivesNothing) {
     const ByteArray hollow = hexArray("3014 020103 300f06092a864886f70d010701 a0020400");
     EXPECT_FALSE(read.decode(&hollow, kPassword, "out", true));
     EXPECT_FALSE(std::filesystem::exists("out"));
+}
+
+// DER of one element, for files that no writer would make.
+ByteArray element(uint8_t tag, const ByteArray& contents) {
+    ByteArray encoded(hexArray(""));
+    encoded.append(&tag, 1);
+    std::vector<uint8_t> length;
+    for (size_t left = contents.length(); left > 0; left >>= 8) {
+        length.insert(length.begin(), static_cast<uint8_t>(left));
+    }
+    if (contents.length() >= 0x80) {
+        length.insert(length.begin(), static_cast<uint8_t>(0x80 | length.size()));
+    } else {
+        length.assign(1, static_cast<uint8_t>(contents.length()));
+    }
+    encoded.append(length.data(), static_cast<unsigned>(length.size()));
+    return encoded + contents;
+}
+
+// A file without a MAC whose safes each ask for the most iterations that one key may take. A wrong
+// password only skips a safe, so every one of them would be stretched.
+ByteArray pfxOfCostlySafes(int safes) {
+    const ByteArray parameters = element(0x30, hexArray("0408 0102030405060708 0204 00989680"));
+    const ByteArray algorithm = element(0x30, hexArray("060a 2a864886f70d010c0106") + parameters);
+    const ByteArray encrypted = element(
+        0x30, hexArray("0201 00") + element(0x30, hexArray("0609 2a864886f70d010701") + algorithm +
+                                                      hexArray("8008 0011223344556677")));
+    const ByteArray safe =
+        element(0x30, hexArray("0609 2a864886f70d010706") + element(0xA0, encrypted));
+    ByteArray all = hexArray("");
+    for (int i = 0; i < safes; ++i) {
+        all += safe;
+    }
+    const ByteArray data = element(0xA0, element(0x04, element(0x30, all)));
+    return element(0x30,
+                   hexArray("0201 03") + element(0x30, hexArray("0609 2a864886f70d010701") + data));
+}
+
+TEST_F(Pfx, SafesThatAskForTooManyIterationsInAllAreRefused) {
+    const ByteArray file = pfxOfCostlySafes(1000);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FAILURE(PKIException, 1009, "반복 횟수", read.decode(&file, kPassword));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST_F(Pfx, UnusableBagsAreRefused) {

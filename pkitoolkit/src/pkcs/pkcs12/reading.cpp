@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "pkitoolkit/src/asn1/modules/pkcs5.h"
+#include "pkitoolkit/src/crypto/key_derivation.h"
 #include "pkitoolkit/src/pkcs/common.h"
 #include "pkitoolkit/src/pkcs/pkcs12/pkcs12_impl.h"
 #include "pkitoolkit/src/util/util.h"
@@ -91,6 +92,42 @@ PKCS12BagEntry entryOf(const SafeBag& bag) {
     return entry;
 }
 
+// What stretching the password for an encrypted safe costs, as the safe declares it; 0 for a safe
+// that is not encrypted or whose parameters do not decode, which reading it then reports.
+int64_t iterationsOfSafe(const ContentInfo& safe) {
+    if (safe.get_contentType() != oid::id_encryptedData) {
+        return 0;
+    }
+    try {
+        const auto data = decodeDer<CMS_EncryptedData_PDU>(kLog, safe.get_content().bytes());
+        const OssString* parameters =
+            data.get_encryptedContentInfo().get_contentEncryptionAlgorithm().get_parameters();
+        if (parameters == nullptr) {
+            return 0;
+        }
+        return decodeDer<PBEParameter_PDU>(kLog, parameters->bytes(), PKCS12_Impl::kCoding)
+            .get_iterationCount();
+    } catch (const PKIException&) {
+        return 0;
+    }
+}
+
+// A safe that the password does not open is skipped, so without a bound on the whole file a few
+// kilobytes of safes that each ask for the most that one key may take would stall the reader for
+// hours. The counts are added up before any of them is spent.
+void requireBoundedStretching(const AuthenticatedSafe& safes, const MacData* macData) {
+    constexpr int64_t kMaxIterationsOfFile = int64_t{4} * kMaxIterations;
+    int64_t total = macData != nullptr ? std::max(macData->iterations_or_default(), 0) : 0;
+    for (const ContentInfo& safe : safes) {
+        total += std::max<int64_t>(iterationsOfSafe(safe), 0);
+        if (total > kMaxIterationsOfFile) {
+            kLog.fail<InvalidParameterException>(kInvalidArgument,
+                                                 "적합하지 않은 반복 횟수(%lld) 입니다."_ko,
+                                                 static_cast<long long>(total));
+        }
+    }
+}
+
 bool arePaired(const PKCS12BagEntry& key, const PKCS12BagEntry& certificate) {
     return key.isKey() && certificate.kind == PKCS12BagEntry::kCertBag &&
            !key.localKeyId.isEmpty() && key.localKeyId == certificate.localKeyId;
@@ -120,6 +157,7 @@ bool PKCS12_Impl::decode(const ByteArray& der) {
         kLog.debug("macData는 없습니다. macData 검증을 수행하지 않고 완료합니다."_ko);
     }
     withPlainFailure(kLog, [&] {
+        requireBoundedStretching(safes, macData);
         if (macData != nullptr) {
             veryfyMacData(*macData, octets);
         }
