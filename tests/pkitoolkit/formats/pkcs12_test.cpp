@@ -221,9 +221,16 @@ ByteArray element(uint8_t tag, const ByteArray& contents) {
     return encoded + contents;
 }
 
-// A file without a MAC whose safes each ask for the most iterations that one key may take. A wrong
-// password only skips a safe, so every one of them would be stretched.
-ByteArray pfxOfCostlySafes(int safes) {
+// A file without a MAC around its safes, each a whole ContentInfo.
+ByteArray pfxOf(const ByteArray& safes) {
+    const ByteArray data = element(0xA0, element(0x04, element(0x30, safes)));
+    return element(0x30,
+                   hexArray("0201 03") + element(0x30, hexArray("0609 2a864886f70d010701") + data));
+}
+
+// Safes that each ask for the most iterations that one key may take. A wrong password only skips
+// a safe, so every one of them would be stretched.
+ByteArray costlySafes(int count) {
     const ByteArray parameters = element(0x30, hexArray("0408 0102030405060708 0204 00989680"));
     const ByteArray algorithm = element(0x30, hexArray("060a 2a864886f70d010c0106") + parameters);
     const ByteArray encrypted = element(
@@ -232,19 +239,40 @@ ByteArray pfxOfCostlySafes(int safes) {
     const ByteArray safe =
         element(0x30, hexArray("0609 2a864886f70d010706") + element(0xA0, encrypted));
     ByteArray all = hexArray("");
-    for (int i = 0; i < safes; ++i) {
+    for (int i = 0; i < count; ++i) {
         all += safe;
     }
-    const ByteArray data = element(0xA0, element(0x04, element(0x30, all)));
-    return element(0x30,
-                   hexArray("0201 03") + element(0x30, hexArray("0609 2a864886f70d010701") + data));
+    return all;
+}
+
+// One plain safe of certificate bags without attributes, whose values are no certificates.
+ByteArray safeOfCertificateBags(int count) {
+    const ByteArray certBag =
+        element(0x30, hexArray("060a 2a864886f70d01091601") + element(0xA0, hexArray("0402 3000")));
+    const ByteArray bag =
+        element(0x30, hexArray("060b 2a864886f70d010c0a0103") + element(0xA0, certBag));
+    ByteArray bags = hexArray("");
+    for (int i = 0; i < count; ++i) {
+        bags += bag;
+    }
+    return element(0x30, hexArray("0609 2a864886f70d010701") +
+                             element(0xA0, element(0x04, element(0x30, bags))));
 }
 
 TEST_F(Pfx, SafesThatAskForTooManyIterationsInAllAreRefused) {
-    const ByteArray file = pfxOfCostlySafes(1000);
+    const ByteArray file = pfxOf(costlySafes(1000));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FAILURE(PKIException, 1009, "반복 횟수", read.decode(&file, kPassword));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+// Before bags were paired by their IDs, these 3.7 MB took 20 seconds, and ten times as many bags a
+// hundred times as long.
+TEST_F(Pfx, ManyBagsArePairedInTimeThatGrowsWithTheirNumber) {
+    const ByteArray file = pfxOf(safeOfCertificateBags(100'000));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(read.decode(&file, kPassword));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST_F(Pfx, UnusableBagsAreRefused) {

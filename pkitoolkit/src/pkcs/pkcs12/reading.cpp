@@ -1,4 +1,8 @@
 #include <algorithm>
+#include <map>
+#include <ranges>
+#include <set>
+#include <string>
 
 #include "pkitoolkit/src/asn1/modules/pkcs5.h"
 #include "pkitoolkit/src/crypto/key_derivation.h"
@@ -128,11 +132,6 @@ void requireBoundedStretching(const AuthenticatedSafe& safes, const MacData* mac
     }
 }
 
-bool arePaired(const PKCS12BagEntry& key, const PKCS12BagEntry& certificate) {
-    return key.isKey() && certificate.kind == PKCS12BagEntry::kCertBag &&
-           !key.localKeyId.isEmpty() && key.localKeyId == certificate.localKeyId;
-}
-
 }  // namespace
 
 bool pkitoolkit::readCertificate(const ByteArray& der, X509Certificate& out) {
@@ -236,19 +235,36 @@ ByteArray PKCS12_Impl::decryptCMS_EncryptedData(const OssString& content) const 
     return {};
 }
 
+// Pairs are found through the IDs, so that a file of many bags takes time that grows with their
+// number, not with its square.
 void PKCS12_Impl::pairEntries() {
+    const auto isCertificate = [](const PKCS12BagEntry& entry) {
+        return entry.kind == PKCS12BagEntry::kCertBag && !entry.localKeyId.isEmpty();
+    };
+    const auto isKey = [](const PKCS12BagEntry& entry) {
+        return entry.isKey() && !entry.localKeyId.isEmpty();
+    };
+    std::set<std::string, std::less<>> keyIds;
+    for (const PKCS12BagEntry& key : entries_ | std::views::filter(isKey)) {
+        keyIds.emplace(key.localKeyId.text());
+    }
     // A CA's certificate is the holder's own where its key comes with it.
-    for (PKCS12BagEntry& certificate : entries_) {
-        const auto isItsKey = [&](const auto& key) { return arePaired(key, certificate); };
-        if (certificate.usage == kUsageOther && std::ranges::any_of(entries_, isItsKey)) {
+    for (PKCS12BagEntry& certificate : entries_ | std::views::filter(isCertificate)) {
+        if (certificate.usage == kUsageOther && keyIds.contains(certificate.localKeyId.text())) {
             certificate.usage = usageOfCertificate(certificate.value, Authorities::Sorted);
         }
     }
-    for (PKCS12BagEntry& key : entries_) {
-        for (const PKCS12BagEntry& certificate : entries_) {
-            if (key.usage == kUsageOther && arePaired(key, certificate)) {
-                key.usage = certificate.usage;
-            }
+    // A key takes the usage of the first of its certificates that has one.
+    std::map<std::string, PKCS12_KEYUSAGE, std::less<>> usages;
+    for (const PKCS12BagEntry& certificate : entries_ | std::views::filter(isCertificate)) {
+        if (certificate.usage != kUsageOther) {
+            usages.try_emplace(std::string(certificate.localKeyId.text()), certificate.usage);
+        }
+    }
+    for (PKCS12BagEntry& key : entries_ | std::views::filter(isKey)) {
+        const auto found = usages.find(key.localKeyId.text());
+        if (key.usage == kUsageOther && found != usages.end()) {
+            key.usage = found->second;
         }
     }
 }
