@@ -1,5 +1,7 @@
 #include "pkitoolkit/src/pkcs/cms/signed_data.h"
 
+#include <chrono>
+
 #include "pkitoolkit/src/x509/ca_list.h"
 #include "tests/pkitoolkit/formats/holders.h"
 
@@ -37,6 +39,16 @@ protected:
         return opensslOn(
             kContent,
             "cms -sign -binary -outform DER -signer alice.pem -inkey alice.key " + options);
+    }
+
+    // "old.der", without extensions, which openssl 3.2 and later add unless told not to, and
+    // shorter than alice's, so that it comes first in a set.
+    static void makeCertificateWithoutExtensions() {
+        shell(
+            "openssl req -new -nodes -newkey rsa:1024 -subj /CN=old -keyout old.key -out old.csr "
+            "2>/dev/null && printf 'subjectKeyIdentifier = none\\n"
+            "authorityKeyIdentifier = none\\n' >none.cnf && openssl x509 -req -in old.csr "
+            "-signkey old.key -extfile none.cnf -outform DER -out old.der 2>/dev/null");
     }
 
     static bool verifies(const ByteArray& der, const ByteArray& content = kNothing) {
@@ -263,13 +275,7 @@ TEST_F(SignedData, DetachedVerificationNeedsContentAndCertificate) {
 }
 
 TEST_F(SignedData, ACertificateWithoutExtensionsDoesNotHideTheSigners) {
-    // Without extensions, which openssl 3.2 and later add unless told not to, and shorter than
-    // alice's, so that it comes first in the set.
-    shell(
-        "openssl req -new -nodes -newkey rsa:1024 -subj /CN=old -keyout old.key -out old.csr "
-        "2>/dev/null && printf 'subjectKeyIdentifier = none\\nauthorityKeyIdentifier = none\\n' "
-        ">none.cnf && openssl x509 -req -in old.csr -signkey old.key -extfile none.cnf "
-        "-outform DER -out old.der 2>/dev/null");
+    makeCertificateWithoutExtensions();
     for (const bool withSigner : {true, false}) {
         CMSSignedData sent;
         sent.setIncludeSignerCert(withSigner);
@@ -287,6 +293,29 @@ TEST_F(SignedData, ACertificateWithoutExtensionsDoesNotHideTheSigners) {
                            (void)message.verify(kNothing, kNothing, 0));
         }
     }
+}
+
+// Each signer's certificate was looked for by reading every certificate again: with 600 of each,
+// verifying took 17 seconds, and a message of some megabytes hours.
+TEST_F(SignedData, ManySignersAmongManyCertificatesAreFoundInTimeThatGrowsWithTheirNumber) {
+    makeCertificateWithoutExtensions();
+    constexpr int kEach = 600;
+    message.setContent(kContent, nullptr, true);
+    for (int i = 0; i < kEach; ++i) {
+        message.setCertificate("old.der", kSameCertAdded);
+        addSigner(alice);
+    }
+    CMSSignedData received;
+    received.decode(sign());
+    ASSERT_EQ(received.getSignerInfoCount(), kEach);
+    const auto start = std::chrono::steady_clock::now();
+    for (int signer = 0; signer < kEach; ++signer) {
+        EXPECT_EQ(outputOf(received, &CMSSignedData::getSignerCertificate, signer),
+                  alice.certificate);
+        EXPECT_TRUE(received.verify(kNothing, kNothing, signer));
+        EXPECT_STREQ(received.getSignerDN(signer), "cn=alice,o=Test,c=KR");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST_F(SignedData, CertificatesAreComparedAsAsked) {

@@ -6,7 +6,6 @@
 #include "pkitoolkit/src/x509/names.h"
 
 namespace pkitoolkit::cms {
-namespace {
 
 ByteArray keyIdOf(const QMPKI::X509Certificate& certificate) {
     ByteArray keyId;
@@ -15,8 +14,6 @@ ByteArray keyIdOf(const QMPKI::X509Certificate& certificate) {
     }
     return keyId;
 }
-
-}  // namespace
 
 QMPKI::SignerIdentifier identifierOf(const Logger& log, const QMPKI::X509Certificate& certificate,
                                      bool byKeyId) {

@@ -10,6 +10,8 @@ namespace pkitoolkit::cms {
 // `byKeyId` for a certificate without a subject key identifier is `NullPointerException` 1008.
 QMPKI::SignerIdentifier identifierOf(const Logger& log, const QMPKI::X509Certificate& certificate,
                                      bool byKeyId);
+// The subject key identifier, empty without one.
+ByteArray keyIdOf(const QMPKI::X509Certificate& certificate);
 // Issuers are compared as DN texts, so their string types do not count.
 bool identifies(const QMPKI::SignerIdentifier& identifier,
                 const QMPKI::X509Certificate& certificate);

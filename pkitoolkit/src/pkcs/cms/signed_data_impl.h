@@ -79,6 +79,11 @@ private:
 
     static const QMPKI::X509Certificate& decodedCertificate(Signer& signer);
 
+    // The carried certificates, each decoded once and found by what a signer names it by: read
+    // anew for every signer, a message of many signers and certificates took hours.
+    struct CarriedCertificates;
+    const CarriedCertificates& carriedCertificates() const;
+
     const pkitoolkit::cms::RsaScheme& settleAlgorithms(const QMPKI::X509Certificate& certificate);
     Attributes makeSignedAttributes() const;
     QMPKI::SignerInfo makeSignerInfo(Signer& signer);
@@ -87,6 +92,8 @@ private:
 
     QMPKI::SignedData record_;
     std::optional<Content> carried_;
+    // Made on first use, and dropped whenever the record's certificates change.
+    mutable std::shared_ptr<const CarriedCertificates> carriedCertificates_;
 
     Content content_;
     OssEncOID contentType_ = QMPKI::oid::id_data;

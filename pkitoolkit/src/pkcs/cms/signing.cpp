@@ -100,6 +100,7 @@ CMSSD_impl::CMSSD_impl() : LogUtil(kLog) {}
 void CMSSD_impl::clear() {
     record_ = {};
     carried_.reset();
+    carriedCertificates_.reset();
 }
 
 void CMSSD_impl::setContent(Content content, const OssEncOID& type, bool attach) {
@@ -144,6 +145,7 @@ void CMSSD_impl::addCertificate(Certificate certificate, SAME_CERT_CHECK_TYPE ch
     CertificateSet& certificates = record_.ensure_certificates();
     if (check == kSameCertAdded || std::ranges::count(certificates, choice) == 0) {
         certificates.prepend(std::move(choice));
+        carriedCertificates_.reset();
     } else if (check == kSameCertRefused) {
         kLog.fail<InvalidParameterException>(
             kInvalidArgument,

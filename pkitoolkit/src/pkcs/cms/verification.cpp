@@ -1,9 +1,16 @@
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "pkitoolkit/src/pkcs/cms/codes.h"
 #include "pkitoolkit/src/pkcs/cms/framing.h"
 #include "pkitoolkit/src/pkcs/cms/parties.h"
 #include "pkitoolkit/src/pkcs/cms/signed_data_impl.h"
 #include "pkitoolkit/src/pkcs/common.h"
 #include "pkitoolkit/src/x509/extensions/element_at.h"
+#include "pkitoolkit/src/x509/names.h"
 
 using namespace pkitoolkit;
 using namespace pkitoolkit::cms;
@@ -34,6 +41,7 @@ OssString messageDigestIn(const CMSSD_impl::Attributes& attributes) {
 void CMSSD_impl::decode(platform::ByteView message) {
     record_ = decodeDer<SignedData_PDU>(kLog, withoutContentInfo(kLog, message, oid::id_signedData),
                                         kCoding);
+    carriedCertificates_.reset();
     carried_ = takeContent(record_.get_encapContentInfo().get_eContent());
 }
 
@@ -100,15 +108,21 @@ const SignerInfo& CMSSD_impl::signerInfo(int index) const {
     return *info;
 }
 
-ByteArray CMSSD_impl::signerCertificate(int signer) const {
-    if (signer < 0) {
-        kLog.fail<ArrayIndexException>(kInvalidArgument, "요청한 인덱스(%d)가 0보다 작습니다."_ko,
-                                       signer);
+// The texts that `identifies` compares: the serial number and the issuer's DN, or the key ID.
+using IssuerAndSerial = std::pair<std::string, std::string>;
+
+struct CMSSD_impl::CarriedCertificates {
+    // The first certificate that can be read of each issuer and serial number, and of each key ID.
+    std::map<IssuerAndSerial, ByteArray> byIssuerAndSerial;
+    std::map<std::string, ByteArray> byKeyId;
+    std::optional<PKIException> firstUnreadable;
+};
+
+const CMSSD_impl::CarriedCertificates& CMSSD_impl::carriedCertificates() const {
+    if (carriedCertificates_ != nullptr) {
+        return *carriedCertificates_;
     }
-    const SignerIdentifier& identifier = signerInfo(signer).get_sid();
-    // A certificate that cannot be read, such as one without extensions, may still be a CA's that
-    // the sender added: only when no other one is the signer's can it have been.
-    std::optional<PKIException> unreadable;
+    auto carried = std::make_shared<CarriedCertificates>();
     if (const CertificateSet* certificates = record_.get_certificates()) {
         for (const CertificateChoices& choice : *certificates) {
             ByteArray der = encodeDer<Certificate_PDU>(kLog, *choice.get_certificate(), kCoding);
@@ -116,15 +130,45 @@ ByteArray CMSSD_impl::signerCertificate(int signer) const {
             try {
                 candidate.decode(der);
             } catch (const PKIException& failure) {
-                unreadable = unreadable.value_or(failure);
+                carried->firstUnreadable = carried->firstUnreadable.value_or(failure);
                 continue;
             }
-            if (identifies(identifier, candidate)) {
-                return der;
+            const char* issuer = candidate.getIssuerName();
+            carried->byIssuerAndSerial.try_emplace(
+                {std::string(candidate.getSerialNumberToHugeInt().text()), issuer ? issuer : ""},
+                der);
+            if (const ByteArray keyId = keyIdOf(candidate); !keyId.isEmpty()) {
+                carried->byKeyId.try_emplace(std::string(keyId.text()), der);
             }
         }
     }
-    if (unreadable) {
+    carriedCertificates_ = std::move(carried);
+    return *carriedCertificates_;
+}
+
+ByteArray CMSSD_impl::signerCertificate(int signer) const {
+    if (signer < 0) {
+        kLog.fail<ArrayIndexException>(kInvalidArgument, "요청한 인덱스(%d)가 0보다 작습니다."_ko,
+                                       signer);
+    }
+    const SignerIdentifier& identifier = signerInfo(signer).get_sid();
+    const CarriedCertificates& carried = carriedCertificates();
+    const ByteArray* found = nullptr;
+    if (const OssString* keyId = identifier.get_subjectKeyIdentifier()) {
+        const auto match = carried.byKeyId.find(std::string(keyId->text()));
+        found = !keyId->empty() && match != carried.byKeyId.end() ? &match->second : nullptr;
+    } else {
+        const IssuerAndSerialNumber& named = *identifier.get_issuerAndSerialNumber();
+        const auto match = carried.byIssuerAndSerial.find(
+            {std::string(named.get_serialNumber().text()), PKIName::textOf(named.get_issuer())});
+        found = match != carried.byIssuerAndSerial.end() ? &match->second : nullptr;
+    }
+    if (found != nullptr) {
+        return *found;
+    }
+    // A certificate that cannot be read, such as one without extensions, may still be a CA's that
+    // the sender added: only when no other one is the signer's can it have been.
+    if (const auto& unreadable = carried.firstUnreadable) {
         kLog.fail<PKIException>(unreadable->getErrorCode(), "%s", unreadable->what());
     }
     return {};
