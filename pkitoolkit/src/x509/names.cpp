@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <vector>
 
 #include "pkitoolkit/src/util/der.h"
 #include "pkitoolkit/src/util/qt_text.h"
@@ -90,10 +91,27 @@ typename Pdu::Value valueOf(const QMPKI::AttributeTypeAndValue& attribute) {
                               : decodeDer<Pdu>(kNameLog, attribute.get_value().encoded());
 }
 
-template <class Pdu>
-void prependPart(std::string& parts, const char* key, const QMPKI::AttributeTypeAndValue& entry) {
-    parts.insert(0, key + read(valueOf<Pdu>(entry)).second + ",");
-}
+// The parts of one kind, which the text gives from the last to the first. Each is added at the end
+// and the list turned round once: putting each in front would take time that grows with the square
+// of the name's length.
+class ReversedParts {
+public:
+    template <class Pdu>
+    void add(const char* key, const QMPKI::AttributeTypeAndValue& entry) {
+        parts_.push_back(key + read(valueOf<Pdu>(entry)).second + ",");
+    }
+
+    std::string text() const {
+        std::string text;
+        for (auto part = parts_.rbegin(); part != parts_.rend(); ++part) {
+            text += *part;
+        }
+        return text;
+    }
+
+private:
+    std::vector<std::string> parts_;
+};
 
 // Never in the middle of a character.
 std::string cutTo(std::string text, size_t limit) {
@@ -112,25 +130,25 @@ std::string dnText(const QMPKI::RDNSequence* rdns, size_t limit = kMaxDnLength) 
     if (rdns == nullptr) {
         return {};
     }
-    std::string commonNames;
-    std::string units;
-    std::string organizations;
+    ReversedParts commonNames;
+    ReversedParts units;
+    ReversedParts organizations;
     std::string countries;
     for (const auto& rdn : *rdns) {
         for (const QMPKI::AttributeTypeAndValue& entry : rdn) {
             const OssEncOID& type = entry.get_type();
             if (type == QMPKI::oid::id_at_commonName) {
-                prependPart<QMPKI::CommonName_WITH_SYNTAX_PDU>(commonNames, "cn=", entry);
+                commonNames.add<QMPKI::CommonName_WITH_SYNTAX_PDU>("cn=", entry);
             } else if (type == QMPKI::oid::id_at_organizationalUnitName) {
-                prependPart<QMPKI::OrganizationalUnitName_WITH_SYNTAX_PDU>(units, "ou=", entry);
+                units.add<QMPKI::OrganizationalUnitName_WITH_SYNTAX_PDU>("ou=", entry);
             } else if (type == QMPKI::oid::id_at_organizationName) {
-                prependPart<QMPKI::OrganizationName_WITH_SYNTAX_PDU>(organizations, "o=", entry);
+                organizations.add<QMPKI::OrganizationName_WITH_SYNTAX_PDU>("o=", entry);
             } else if (type == QMPKI::oid::id_at_countryName) {
                 countries += "c=" + localText(valueOf<QMPKI::CountryName_WITH_SYNTAX_PDU>(entry));
             }
         }
     }
-    return cutTo(commonNames + units + organizations + countries, limit);
+    return cutTo(commonNames.text() + units.text() + organizations.text() + countries, limit);
 }
 
 const OssString* stringOf(const QMPKI::GeneralName& name) {

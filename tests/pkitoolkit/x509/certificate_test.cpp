@@ -1,10 +1,12 @@
 // Reading certificates that others made.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "pkitoolkit/src/crypto/ecdsa_keys.h"
 #include "pkitoolkit/src/crypto/signature.h"
@@ -160,6 +162,72 @@ TEST(Certificate, TheSystemsRootsReadAsInOpenssl) {
 TEST(Certificate, TheNationalRootsReadAsInOpenssl) {
     SKIP_WITHOUT_SHARED_DATA();
     EXPECT_EQ(expectRootsAgreeWithOpenssl(test::sharedData("national-roots"), ".der"), 2);
+}
+
+// The DER of an element around `contents`.
+ByteArray element(uint8_t tag, const ByteArray& contents) {
+    std::string length;
+    for (size_t left = contents.size(); left > 0; left >>= 8) {
+        length.insert(length.begin(), static_cast<char>(left & 0xFF));
+    }
+    if (contents.size() >= 0x80) {
+        length.insert(length.begin(), static_cast<char>(0x80 | length.size()));
+    } else {
+        length.assign(1, static_cast<char>(contents.size()));
+    }
+    return ByteArray(std::string(1, static_cast<char>(tag)) + length) + contents;
+}
+
+// The elements inside the DER SEQUENCE `der`, each whole.
+std::vector<ByteArray> fieldsOf(const ByteArray& der) {
+    const auto size = [&](size_t at, size_t& header) {
+        size_t length = der.at(at + 1);
+        header = 2;
+        if (length >= 0x80) {
+            const size_t count = length & 0x7F;
+            length = 0;
+            for (size_t i = 0; i < count; ++i) {
+                length = length << 8 | der.at(at + 2 + i);
+            }
+            header += count;
+        }
+        return length;
+    };
+    size_t header = 0;
+    size(0, header);
+    std::vector<ByteArray> fields;
+    for (size_t at = header; at < der.size();) {
+        const size_t length = size(at, header);
+        fields.emplace_back(der.view().subspan(at, header + length));
+        at += header + length;
+    }
+    return fields;
+}
+
+// Before a name's parts were joined once, a subject of a million units took a minute to become
+// text.
+TEST(Certificate, AWideNameBecomesTextInTimeThatGrowsWithItsLength) {
+    std::vector<ByteArray> parts = fieldsOf(selfSigned("/CN=wide"));
+    std::vector<ByteArray> fields = fieldsOf(parts[0]);
+    ByteArray units;
+    for (int i = 0; i < 1'000'000; ++i) {
+        units += test::hexArray("310a 3008 0603 55040b 0c01 61");  // "ou=a"
+    }
+    fields[5] =
+        element(0x30, units);  // Behind the version, serial, algorithm, issuer and validity.
+    ByteArray tbs;
+    for (const ByteArray& field : fields) {
+        tbs += field;
+    }
+    parts[0] = element(0x30, tbs);
+    const X509Certificate certificate =
+        certificateOf(element(0x30, parts[0] + parts[1] + parts[2]));
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::string subject = certificate.getSubjectDN();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(subject.size(), 1023U);
+    EXPECT_EQ(subject.substr(0, 10), "ou=a,ou=a,");
 }
 
 TEST(Certificate, GivesItsPartsInDerAndPem) {
