@@ -1,22 +1,45 @@
 #include "keystead/kit/cms_parts.h"
 
 #include <openssl/pkcs7.h>
+#include <openssl/x509.h>
+
+#include <string>
+#include <utility>
 
 #include "keystead/kit/asn1.h"
 #include "keystead/kit/cms_syntax.h"
 #include "keystead/kit/error.h"
+#include "keystead/kit/openssl.h"
 
 namespace keystead::kit {
 namespace {
 
-const Certificate& findSignerCertificate(ByteView identifier,
-                                         std::span<const Certificate> candidates) {
-    const auto found = std::ranges::find_if(candidates, [&](const Certificate& candidate) {
-        return cms::identifies(identifier, candidate);
-    });
-    require(found != candidates.end(), "the signer's certificate is missing",
-            Reason::NoSignerCertificate);
-    return *found;
+[[noreturn]] void failMissingSigner() {
+    throw Error("the signer's certificate is missing", Reason::NoSignerCertificate);
+}
+
+// Equal for names that X509_NAME_cmp finds equal, as both work on the canonical form.
+std::string issuerAndSerialKey(const X509_NAME* issuer, const ASN1_INTEGER* serial) {
+    int hashed = 0;
+    const unsigned long hash = X509_NAME_hash_ex(issuer, libraryContext(), nullptr, &hashed);
+    check(hashed, "cannot hash a name");
+    const ByteView number = asn1::view(serial);
+    return "s" + std::to_string(hash) + "/" + std::to_string(serial->type & V_ASN1_NEG) + "/" +
+           std::string(number.begin(), number.end());
+}
+
+std::string keyIdKey(ByteView keyId) {
+    return "k" + std::string(keyId.begin(), keyId.end());
+}
+
+// What `cms::identifies` compares of the identifier, read once.
+std::string keyOf(ByteView identifier) {
+    if (der::hasTag(identifier, der::primitiveTag(0))) {
+        return keyIdKey(der::contents(identifier));
+    }
+    const auto named =
+        asn1::decode<PKCS7_ISSUER_AND_SERIAL>(ASN1_ITEM_rptr(PKCS7_ISSUER_AND_SERIAL), identifier);
+    return issuerAndSerialKey(named->issuer, named->serial);
 }
 
 const ByteString& onlyValue(std::span<const der::Attribute> attributes, Oid type) {
@@ -85,6 +108,36 @@ ByteString PendingSigner::compose(ByteView signature) const {
                                  signature);
 }
 
+SignerCertificates::SignerCertificates(std::vector<Certificate> candidates)
+    : candidates_(std::move(candidates)) {
+    for (size_t position = 0; position < candidates_.size(); ++position) {
+        const X509* native = candidates_[position].native();
+        positions_.emplace(
+            issuerAndSerialKey(X509_get_issuer_name(native), X509_get0_serialNumber(native)),
+            position);
+        // A certificate whose key ID cannot be read is found by its issuer and serial alone.
+        std::optional<ByteString> keyId;
+        succeeds([&] { keyId = candidates_[position].subjectKeyId(); });
+        if (keyId) {
+            positions_.emplace(keyIdKey(*keyId), position);
+        }
+    }
+}
+
+const Certificate& SignerCertificates::find(ByteView identifier) const {
+    if (candidates_.empty()) {
+        failMissingSigner();
+    }
+    // Equal keys keep the order of the candidates; the comparison itself decides.
+    const auto [first, last] = positions_.equal_range(keyOf(identifier));
+    for (auto entry = first; entry != last; ++entry) {
+        if (cms::identifies(identifier, candidates_[entry->second])) {
+            return candidates_[entry->second];
+        }
+    }
+    failMissingSigner();
+}
+
 std::optional<ByteView> Signer::attribute(Oid type) const {
     const auto found = std::ranges::find(signedAttributes, type, &der::Attribute::oid);
     if (found == signedAttributes.end() || found->values.empty()) {
@@ -98,10 +151,10 @@ std::optional<int64_t> Signer::signingTime() const {
     return value ? std::optional(der::readTime(*value)) : std::nullopt;
 }
 
-Signer verifySigner(ByteView signerInfo, std::span<const Certificate> candidates, Oid contentType,
+Signer verifySigner(ByteView signerInfo, const SignerCertificates& candidates, Oid contentType,
                     ByteView content, const CipherKey* signatureKey) {
     const cms::SignerInfo info = cms::readSignerInfo(signerInfo);
-    Signer signer{findSignerCertificate(info.identifier, candidates), digestOf(info), {}};
+    Signer signer{candidates.find(info.identifier), digestOf(info), {}};
     const ByteString signature =
         signatureKey ? decrypt(*signatureKey, info.signature) : info.signature;
     if (!info.signedAttributes) {

@@ -3,6 +3,7 @@
 // be on a token. Failures are kit::Errors.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,9 +53,25 @@ struct Signer {
     std::optional<int64_t> signingTime() const;
 };
 
-// Verifies one DER SignerInfo with its certificate from `candidates` (else NoSignerCertificate).
-// `signatureKey` decrypts the signature of a SignedAndEnvelopedData.
-Signer verifySigner(ByteView signerInfo, std::span<const Certificate> candidates, Oid contentType,
+// The certificates that may be a signer's, found by what a SignerInfo names: the first of them
+// that fits, in a time that does not grow with their number, as a message may hold many signers
+// and many certificates.
+class SignerCertificates {
+public:
+    explicit SignerCertificates(std::vector<Certificate> candidates);
+
+    // Fails with NoSignerCertificate when none fits the DER SignerIdentifier.
+    const Certificate& find(ByteView identifier) const;
+
+private:
+    std::vector<Certificate> candidates_;
+    // The positions of the candidates by their serial number and issuer, and by their key ID.
+    std::multimap<std::string, size_t> positions_;
+};
+
+// Verifies one DER SignerInfo with its certificate among `candidates`. `signatureKey` decrypts the
+// signature of a SignedAndEnvelopedData.
+Signer verifySigner(ByteView signerInfo, const SignerCertificates& candidates, Oid contentType,
                     ByteView content, const CipherKey* signatureKey = nullptr);
 
 // The X.509 certificates among the DER elements of a CertificateSet.

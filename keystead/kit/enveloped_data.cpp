@@ -37,7 +37,7 @@ SignedAndEnvelopedData::Opened SignedAndEnvelopedData::open(const CipherKey& key
     require(!signatures.signerInfos.empty(), "nobody has signed the message",
             Reason::NoSignerCertificate);
     Opened opened{decrypt(key, sealed().cipherText), {}};
-    const auto candidates = certificatesAmong(signatures.certificates);
+    const SignerCertificates candidates(certificatesAmong(signatures.certificates));
     for (const ByteString& info : signatures.signerInfos) {
         opened.signers.push_back(
             verifySigner(info, candidates, sealed().contentType, opened.content, &key));

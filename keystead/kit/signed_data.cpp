@@ -53,8 +53,9 @@ ByteString SignedData::encode(Framing framing, ContentPlace place) const {
 std::vector<Signer> SignedData::verify(std::span<const Certificate> known) const {
     const auto& signerInfos = message_.signatures.signerInfos;
     require(!signerInfos.empty(), "nobody has signed the message", Reason::NoSignerCertificate);
-    std::vector<Certificate> candidates = certificates();
-    candidates.insert(candidates.begin(), known.begin(), known.end());
+    std::vector<Certificate> certificates = this->certificates();
+    certificates.insert(certificates.begin(), known.begin(), known.end());
+    const SignerCertificates candidates(std::move(certificates));
     std::vector<Signer> signers;
     for (const ByteString& info : signerInfos) {
         signers.push_back(verifySigner(info, candidates, contentType(), signedBytes()));

@@ -1,8 +1,10 @@
 #include "keystead/cltk/cms.h"
 
+#include <chrono>
 #include <ctime>
 
 #include "keystead/cltk/crypt.h"
+#include "keystead/kit/cms_syntax.h"
 #include "keystead/kit/signed_data.h"
 #include "tests/keystead/offline/toolkit.h"
 
@@ -144,6 +146,22 @@ TEST_F(Cms, SignersKeepTheOrderOfSigning) {
     ByteString forged = out.bytes();
     forged[forged.size() - 1] ^= 1;  // The second signature.
     EXPECT_EQ(verify(forged), 3003);
+}
+
+// Each signer's certificate was looked for by comparing the SignerInfo's name with every
+// certificate: 2,000 signers among 2,000 certificates took 23 seconds, a message of 16 MiB hours.
+TEST_F(Cms, ManySignersAmongManyCertificatesAreFoundInTimeThatGrowsWithTheirNumber) {
+    constexpr size_t kEach = 2000;
+    auto raw = kit::cms::readSignedData(sign(2, a));
+    raw.signatures.certificates.assign(kEach, b.certificate);
+    raw.signatures.certificates.push_back(a.certificate);
+    raw.signatures.signerInfos.assign(kEach, raw.signatures.signerInfos.front());
+    const ByteString message = kit::cms::encodeSignedData(raw, kit::Framing::ContentInfo, true);
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(verify(message), 0) << errorText();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(signers, static_cast<int>(kEach));
 }
 
 TEST_F(Cms, SigningNeedsASigningCertificateAndItsOwnKey) {
