@@ -148,8 +148,7 @@ TEST_F(Cms, SignersKeepTheOrderOfSigning) {
     EXPECT_EQ(verify(forged), 3003);
 }
 
-// Each signer's certificate was looked for by comparing the SignerInfo's name with every
-// certificate: 2,000 signers among 2,000 certificates took 23 seconds, a message of 16 MiB hours.
+// Comparing every SignerInfo with every certificate would take 23 seconds for 2,000 of each.
 TEST_F(Cms, ManySignersAmongManyCertificatesAreFoundInTimeThatGrowsWithTheirNumber) {
     constexpr size_t kEach = 2000;
     auto raw = kit::cms::readSignedData(sign(2, a));

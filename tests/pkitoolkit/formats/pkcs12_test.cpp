@@ -266,8 +266,8 @@ TEST_F(Pfx, SafesThatAskForTooManyIterationsInAllAreRefused) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
-// Before bags were paired by their IDs, these 3.7 MB took 20 seconds, and ten times as many bags a
-// hundred times as long.
+// 3.7 MB of bags: comparing each with every other would take twenty seconds, and ten times as many
+// bags a hundred times as long.
 TEST_F(Pfx, ManyBagsArePairedInTimeThatGrowsWithTheirNumber) {
     const ByteArray file = pfxOf(safeOfCertificateBags(100'000));
     const auto start = std::chrono::steady_clock::now();

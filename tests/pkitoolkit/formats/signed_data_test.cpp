@@ -295,8 +295,8 @@ TEST_F(SignedData, ACertificateWithoutExtensionsDoesNotHideTheSigners) {
     }
 }
 
-// Each signer's certificate was looked for by reading every certificate again: with 600 of each,
-// verifying took 17 seconds, and a message of some megabytes hours.
+// Reading every certificate again for each signer would take 17 seconds for 600 of each, and hours
+// for a message of some megabytes.
 TEST_F(SignedData, ManySignersAmongManyCertificatesAreFoundInTimeThatGrowsWithTheirNumber) {
     makeCertificateWithoutExtensions();
     constexpr int kEach = 600;

@@ -204,8 +204,7 @@ std::vector<ByteArray> fieldsOf(const ByteArray& der) {
     return fields;
 }
 
-// Before a name's parts were joined once, a subject of a million units took a minute to become
-// text.
+// Putting each part of a name in front of the others would take a minute for a million units.
 TEST(Certificate, AWideNameBecomesTextInTimeThatGrowsWithItsLength) {
     std::vector<ByteArray> parts = fieldsOf(selfSigned("/CN=wide"));
     std::vector<ByteArray> fields = fieldsOf(parts[0]);
