@@ -121,10 +121,17 @@ private:
 };
 
 /// A page's file that is read in chunks: its size, and the state that it must keep while it is.
+/// It is opened once, and every read of the command goes to that one file, also where a reader
+/// takes a path: whoever may write its folder could otherwise swap another in under its name
+/// between two reads, and have a signature made over bytes that the output does not hold.
 struct StreamedFile {
     platform::Path path;
+    platform::Descriptor descriptor;
     uint64_t size = 0;
     struct stat before = {};
+
+    /// A name of the opened file itself, for the readers that open a path.
+    std::string opened() const { return "/proc/self/fd/" + std::to_string(descriptor.get()); }
 };
 
 bool sameState(const struct stat& one, const struct stat& other) {
@@ -134,23 +141,34 @@ bool sameState(const struct stat& one, const struct stat& other) {
 }
 
 StreamedFile streamedPageFile(std::string_view text) {
-    StreamedFile file{pagePath(text)};
-    if (stat(file.path.c_str(), &file.before) != 0 || !S_ISREG(file.before.st_mode)) {
+    StreamedFile file;
+    file.path = pagePath(text);
+    file.descriptor = platform::openRegularFile(file.path);
+    if (!file.descriptor || fstat(file.descriptor.get(), &file.before) != 0) {
         throw Failure(kFileNotRead);
     }
     file.size = static_cast<uint64_t>(file.before.st_size);
     return file;
 }
 
-/// What `work` gives, which reads the file by its name; a failure of it while the file has
-/// changed since it was looked at is the file's, not the work's.
+bool unchanged(const StreamedFile& file) {
+    struct stat now = {};
+    return fstat(file.descriptor.get(), &now) == 0 && sameState(now, file.before);
+}
+
+/// What `work` gives, which reads the file through its opened() name. A file that changed while
+/// it did fails, since the result need not be of the bytes that were looked at; so does a failure
+/// of the work then.
 template <typename Work>
 auto whileUnchanged(const StreamedFile& file, const Work& work) {
     try {
-        return work();
+        auto result = work();
+        if (!unchanged(file)) {
+            throw Failure(kFileNotRead);
+        }
+        return result;
     } catch (const Failure&) {
-        struct stat now = {};
-        if (stat(file.path.c_str(), &now) != 0 || !sameState(now, file.before)) {
+        if (!unchanged(file)) {
             throw Failure(kFileNotRead);
         }
         throw;
@@ -164,7 +182,7 @@ constexpr size_t kCopyChunk = size_t{1} << 20;
 /// ends early, fails. An error that `take` reports ends the reading.
 std::error_code readChunks(const StreamedFile& file, uint64_t offset, uint64_t size,
                            const std::function<std::error_code(ByteView, bool last)>& take) {
-    const platform::Descriptor input = platform::openRegularFile(file.path);
+    const platform::Descriptor& input = file.descriptor;
     Bytes chunk(static_cast<size_t>(std::min<uint64_t>(size, kCopyChunk)));
     uint64_t done = 0;
     do {
@@ -181,8 +199,7 @@ std::error_code readChunks(const StreamedFile& file, uint64_t offset, uint64_t s
         done += wanted;
         if (done == size) {
             // The last chunk waits for the check, so that a changed file releases nothing of it.
-            struct stat after = {};
-            if (fstat(input.get(), &after) != 0 || !sameState(after, file.before)) {
+            if (!unchanged(file)) {
                 throw Failure(kFileNotRead);
             }
         }
@@ -556,8 +573,7 @@ void Session::signFile(Text dataFile, Text signedFile) {
         return;
     }
     const MessageAround message = whileUnchanged(content, [&] {
-        return signFileContent(content.path.string(), content.size, state_->signer(),
-                               state_->signing);
+        return signFileContent(content.opened(), content.size, state_->signer(), state_->signing);
     });
     product = state_->outputs.write(signedFile, filledAround(message, content, 0, content.size),
                                     dataFile);
@@ -571,7 +587,7 @@ void Session::addSignToData(Text signedData) {
 void Session::addSignToFile(Text signedFile, Text addedFile) {
     const StreamedFile file = streamedPageFile(signedFile);
     if (const auto around = whileUnchanged(file, [&] {
-            return addSignerToFile(file.path.string(), state_->signer(), state_->signing);
+            return addSignerToFile(file.opened(), state_->signer(), state_->signing);
         })) {
         product = state_->outputs.write(
             addedFile,
@@ -597,9 +613,8 @@ void Session::verifyFile(Text signedFile, Text dataFile, Text contentFile) {
     if (!contentFile.empty()) {
         const Bytes message = messageBytes(readPageFile(signedFile));
         const StreamedFile content = streamedPageFile(contentFile);
-        VerifiedMessage verified = whileUnchanged(content, [&] {
-            return verifySignedWithFile(message, content.path.string(), content.size);
-        });
+        VerifiedMessage verified = whileUnchanged(
+            content, [&] { return verifySignedWithFile(message, content.opened(), content.size); });
         // A message that carries its content was signed over that one, not over the file.
         if (!verified.content.empty() && !holdsOnly(content, verified.content)) {
             fail(kWrongSignature);
@@ -618,8 +633,7 @@ void Session::verifyFile(Text signedFile, Text dataFile, Text contentFile) {
         return;
     }
     const StreamedFile file = streamedPageFile(signedFile);
-    if (auto verified =
-            whileUnchanged(file, [&] { return verifySignedFile(file.path.string()); })) {
+    if (auto verified = whileUnchanged(file, [&] { return verifySignedFile(file.opened()); })) {
         state_->requireCleared(verified->signers);
         if (!dataFile.empty()) {
             product = state_->outputs.write(dataFile, [&](platform::StagedFile& staged) {
@@ -721,7 +735,7 @@ void Session::makeSigFile(Text contentFile, Text sigFile) {
         return;
     }
     const MessageAround document = whileUnchanged(content, [&] {
-        return sigDocumentAround(content.path.string(), 0, content.size, baseName(contentFile),
+        return sigDocumentAround(content.opened(), 0, content.size, baseName(contentFile),
                                  timeText(content.before.st_mtime), state_->signer(),
                                  state_->signing);
     });
@@ -738,9 +752,9 @@ void Session::addSignToSigData(Text sigData) {
 
 void Session::addSignToSigFile(Text sigFile, Text newSigFile) {
     const StreamedFile file = streamedPageFile(sigFile);
-    if (const auto found = readSigDocumentFile(file.path.string(), false)) {
+    if (const auto found = readSigDocumentFile(file.opened(), false)) {
         const MessageAround document = whileUnchanged(file, [&] {
-            return sigDocumentAround(file.path.string(), found->contentOffset, found->contentSize,
+            return sigDocumentAround(file.opened(), found->contentOffset, found->contentSize,
                                      baseName(found->document.fileName),
                                      found->document.modificationTime, state_->signer(),
                                      state_->signing, &found->signedData);
@@ -777,7 +791,7 @@ void Session::verifySigFile(Text sigFile, Text contentFolder) {
     state_->sig.reset();
     const StreamedFile file = streamedPageFile(sigFile);
     if (auto found =
-            whileUnchanged(file, [&] { return readSigDocumentFile(file.path.string(), true); })) {
+            whileUnchanged(file, [&] { return readSigDocumentFile(file.opened(), true); })) {
         // The content is answered too, and so held once, within the limit of a file read whole.
         if (found->contentSize > kLargestFile) {
             throw Failure(kFileNotRead);
@@ -917,9 +931,9 @@ void Session::openData(Text enveloped) {
 void Session::openFile(Text envelopedFile, Text dataFile) {
     const StreamedFile message = streamedPageFile(envelopedFile);
     const Credential& holder = credential();
-    if (auto found = openEnvelopeFile(message.path.string(),
-                                      holder.certificate(Pair::KeyManagement).encoding(),
-                                      contentKeyOf(holder))) {
+    if (auto found =
+            openEnvelopeFile(message.opened(), holder.certificate(Pair::KeyManagement).encoding(),
+                             contentKeyOf(holder))) {
         // Nothing is published before the whole ciphertext has decrypted with a good padding.
         ChunkCipher cipher(found->opened.cipher, found->opened.key, found->opened.iv, false,
                            kNotForThisKey);

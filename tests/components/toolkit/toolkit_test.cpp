@@ -5,8 +5,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstdio>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <QTreeWidget>
 
@@ -223,6 +226,64 @@ TEST_F(Toolkit, AContentFileIsVerifiedOnlyWithASignatureOverIt) {
     };
     EXPECT_EQ(verify("order.txt"), 0);
     EXPECT_EQ(verify("other.txt"), 113);
+}
+
+// Whoever may write a file's folder may swap it with another, over and over, while a page's
+// command reads it: no signature is then over other bytes than the output holds, and no content
+// is written out as verified that its signer did not sign.
+TEST_F(Toolkit, AFileSwappedWhileItIsReadGivesNoOutputOfOtherBytes) {
+    ASSERT_TRUE(toolkit);
+    const auto subscriber = test::plantInvoicer();
+    const std::string selection = subscriber.subject + "|" + test::kInvoicerPassword;
+    ASSERT_EQ(status(&IQMToolkit::SelectCertificate, 0, components::kSelectSilently, selection), 0);
+    const auto documents = platform::homeFolder() / "Documents";
+    const auto named = documents / "order.bin";
+    const auto other = documents / "other.bin";
+    const std::string signedContent(16 << 20, 'a');
+    test::writeFile(named, signedContent);
+    test::writeFile(other, std::string(signedContent.size(), 'b'));
+    test::writeFile("order.copy", signedContent);
+    test::openssl(
+        "req -x509 -newkey rsa:2048 -nodes -subj /CN=signer -keyout signer.key -out signer.pem "
+        "-addext keyUsage=digitalSignature");
+    const auto signature = documents / "order.p7";
+    test::openssl(
+        "cms -sign -binary -outform DER -signer signer.pem -inkey signer.key -in "
+        "order.copy -out " +
+        test::quote(signature));
+
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        while (!stop) {
+            renameat2(AT_FDCWD, named.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+        }
+    });
+    // The file that was opened is read whole, whatever takes its name meanwhile: the signer's one
+    // or the other, which verifies as signed by nobody.
+    int mismatched = 0;
+    std::vector<int16_t> statuses;
+    for (int round = 0; round < 8; ++round) {
+        statuses.push_back(
+            status(&IQMToolkit::SignFile, named.c_str(), (documents / "signed.p7").c_str()));
+        if (statuses.back() == 0) {
+            const std::string output = product();
+            mismatched += test::tryOpenssl("cms -verify -binary -noverify -inform DER -in " +
+                                           test::quote(output) + " -out /dev/null")
+                              .status != 0;
+            std::filesystem::remove(output);
+        }
+        statuses.push_back(status(&IQMToolkit::VerifySignedFile, signature.c_str(),
+                                  (documents / "verified.bin").c_str(), named.c_str()));
+        if (statuses.back() == 0) {
+            const std::string output = product();
+            mismatched += test::readText(output) != signedContent;
+            std::filesystem::remove(output);
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(mismatched, 0);
+    EXPECT_THAT(statuses, testing::Each(testing::AnyOf(0, 113)));
 }
 
 // RFC 5652, 5.1: a SignerInfo that names its signer by key identifier makes the message version 3,
