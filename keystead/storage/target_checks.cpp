@@ -31,7 +31,9 @@ std::optional<kit::Certificate> decodeCertificate(ByteView encoding) {
 }
 
 std::optional<kit::Certificate> readCertificateFile(const std::string& path) {
-    const auto file = platform::readFile(platform::nativePath(path));
+    // As large as a pair's file on a disk may be: the file in the way may lie on a stranger's disk.
+    constexpr size_t kLargestCertificateFile = 1 << 20;
+    const auto file = platform::readFile(platform::nativePath(path), kLargestCertificateFile);
     return file ? decodeCertificate(*file) : std::nullopt;
 }
 

@@ -1,3 +1,4 @@
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -239,6 +240,26 @@ TEST_F(Disk, CopyByNameNeverReplacesANewerCertificate) {
     EXPECT_EQ(wrapper.DeleteDiskCertByName("signCert", "OldCerts", "wrong"), 2004);
     EXPECT_EQ(wrapper.DeleteDiskCertByName("signCert", "OldCerts", kPassword), 0);
     EXPECT_FALSE(fs::exists("OldCerts"));
+}
+
+// A stranger's disk may hold anything in a certificate's place: it is measured before it is read.
+TEST_F(Disk, AHugeFileInTheCertificatesPlaceIsNotReadIntoMemory) {
+    const auto peakKib = [] {
+        rusage usage = {};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    hold(kim);
+    ASSERT_EQ(wrapper.WriteDiskCertNKeys("NewCerts", kPassword), 0);
+    fs::create_directories("Stick");
+    writeFile("Stick/signCert.der", "");
+    fs::resize_file("Stick/signCert.der", uintmax_t{3} << 29);
+
+    user.answers = {false};
+    const long before = peakKib();
+    EXPECT_EQ(wrapper.CopyDiskCertByName("signCert", "NewCerts", "signCert", "Stick"), -1);
+    EXPECT_LT(peakKib() - before, 64 << 10);
+    EXPECT_EQ(fs::file_size("Stick/signCert.der"), uintmax_t{3} << 29);
 }
 
 TEST_F(Disk, DeletionNeedsThePasswordAndReportsWhatStays) {
