@@ -82,6 +82,9 @@ int CJXQMServerApp::run(std::span<const char* const> arguments) {
 
 int CJXQMServerApp::serve() {
     std::signal(SIGPIPE, SIG_IGN);
+    // A write past the file size limit then fails with EFBIG, which fails the page's command and
+    // leaves its staged file to be removed, in place of ending the agent.
+    std::signal(SIGXFSZ, SIG_IGN);
     enterDataFolder();
     const auto application = platform::createApplication();
     QCoreApplication::setApplicationName("jxqmserver");

@@ -7,6 +7,7 @@ import http.server
 import json
 import os
 import re
+import resource
 import subprocess
 import threading
 import time
@@ -813,6 +814,24 @@ def test_no_command_replaces_an_existing_file(subscriber, files):
     assert (files / "secret (10).txt").read_bytes() == b"file content"
     bid = openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify", "-in", written[-1])
     assert b"envelopedData" in openssl("cms", "-cmsout", "-print", "-inform", "DER", data=bid)
+
+
+def test_an_output_past_the_file_size_limit_fails_and_leaves_nothing(subscriber, agent, files):
+    """A page's command that writes more than the process may is a failure of that command, not the
+    end of the agent."""
+    document = files / "large.bin"
+    document.write_bytes(os.urandom(3 << 20))
+    before = sorted(files.iterdir())
+    resource.prlimit(agent.process.pid, resource.RLIMIT_FSIZE, (1 << 20, resource.RLIM_INFINITY))
+    try:
+        assert failure(subscriber.signed("signFile", {
+            "dataFile": str(document), "signedDataFile": str(files / "large.p7")})) == 32
+    finally:
+        resource.prlimit(agent.process.pid, resource.RLIMIT_FSIZE,
+                         (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    assert sorted(files.iterdir()) == before
+    assert success(subscriber.signed("signFile", {
+        "dataFile": str(document), "signedDataFile": str(files / "large.p7")}))["signedFile"]
 
 
 def peak_kib(process):
