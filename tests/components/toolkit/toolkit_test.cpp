@@ -251,11 +251,33 @@ TEST_F(Toolkit, AFileSwappedWhileItIsReadGivesNoOutputOfOtherBytes) {
         "cms -sign -binary -outform DER -signer signer.pem -inkey signer.key -in "
         "order.copy -out " +
         test::quote(signature));
+    // Sig documents of both contents, under the detached signature of the first.
+    const auto element = [](char tag, const std::string& body) {
+        std::string head{tag};
+        if (body.size() < 0x80) {
+            head += static_cast<char>(body.size());
+        } else {
+            head += '\x84';
+            for (int shift = 24; shift >= 0; shift -= 8) {
+                head += static_cast<char>(body.size() >> shift);
+            }
+        }
+        return head + body;
+    };
+    std::filesystem::create_directories(documents / "restored");
+    const auto sig = documents / "order.sig";
+    const auto otherSig = documents / "other.sig";
+    for (const auto& [file, content] :
+         {std::pair(sig, test::readText(named)), std::pair(otherSig, test::readText(other))}) {
+        test::writeFile(file, test::readText(signature) + element(0x0C, "order.bin") +
+                                  element(0x17, "240102030405Z") + element(0x04, content));
+    }
 
     std::atomic<bool> stop = false;
     std::thread swapper([&] {
         while (!stop) {
             renameat2(AT_FDCWD, named.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+            renameat2(AT_FDCWD, sig.c_str(), AT_FDCWD, otherSig.c_str(), RENAME_EXCHANGE);
         }
     });
     // The file that was opened is read whole, whatever takes its name meanwhile: the signer's one
@@ -274,6 +296,13 @@ TEST_F(Toolkit, AFileSwappedWhileItIsReadGivesNoOutputOfOtherBytes) {
         }
         statuses.push_back(status(&IQMToolkit::VerifySignedFile, signature.c_str(),
                                   (documents / "verified.bin").c_str(), named.c_str()));
+        if (statuses.back() == 0) {
+            const std::string output = product();
+            mismatched += test::readText(output) != signedContent;
+            std::filesystem::remove(output);
+        }
+        statuses.push_back(
+            status(&IQMToolkit::VerifySigFile, sig.c_str(), (documents / "restored").c_str()));
         if (statuses.back() == 0) {
             const std::string output = product();
             mismatched += test::readText(output) != signedContent;
