@@ -194,6 +194,14 @@ CK_RV C_GetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object,
             }
         }
     }
+    if (const auto length = practice::announcedLength(); length && result == CKR_OK) {
+        for (CK_ULONG i = 0; i < count; ++i) {
+            if (attributes[i].pValue == nullptr &&
+                attributes[i].ulValueLen != CK_UNAVAILABLE_INFORMATION) {
+                attributes[i].ulValueLen = *length;
+            }
+        }
+    }
     if (const auto type = practice::keyType(); type && result == CKR_OK) {
         for (CK_ULONG i = 0; i < count; ++i) {
             if (attributes[i].type == CKA_KEY_TYPE && attributes[i].pValue != nullptr &&
@@ -216,6 +224,11 @@ CK_RV C_FindObjectsInit(CK_SESSION_HANDLE session, CK_ATTRIBUTE* attributes, CK_
 
 CK_RV C_FindObjects(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE* objects, CK_ULONG capacity,
                     CK_ULONG* count) {
+    if (practice::endlessSearch()) {
+        std::fill_n(objects, capacity, CK_OBJECT_HANDLE{1});
+        *count = capacity;
+        return CKR_OK;
+    }
     return forward(__func__, target().C_FindObjects, session, objects, capacity, count);
 }
 

@@ -117,6 +117,20 @@ std::optional<unsigned long> overstatement(std::string_view function) {
     return std::nullopt;
 }
 
+std::optional<unsigned long> announcedLength() {
+    for (const Rule& rule : readRules()) {
+        if (isRule(rule, "announce", 1)) {
+            return number(rule[1]);
+        }
+    }
+    return std::nullopt;
+}
+
+bool endlessSearch() {
+    return std::ranges::any_of(readRules(),
+                               [](const Rule& rule) { return isRule(rule, "endless", 0); });
+}
+
 std::optional<std::string> pinPadEntry() {
     for (const Rule& rule : readRules()) {
         if (isRule(rule, "pinpad", 1)) {

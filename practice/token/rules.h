@@ -14,6 +14,9 @@
 //   keytype TYPE                every key reads as one of key type TYPE (such as 0x80000010)
 //   overstate FUNCTION BYTES    FUNCTION reports BYTES more than it wrote into the caller's
 //                               buffers (C_GetAttributeValue, C_Encrypt, C_Decrypt, C_Sign)
+//   announce BYTES              C_GetAttributeValue, asked for lengths alone, gives BYTES for
+//                               every attribute that it finds
+//   endless                     C_FindObjects fills every buffer with handles and never runs out
 //   biometric ANSWER            a data object labelled "Person", "Corporation" or "DevAuth=.."
 //                               is created holding ANSWER, as a biometric token answers
 //
@@ -37,6 +40,10 @@ std::optional<std::string> biometricAnswer();
 std::optional<unsigned long> keyType();
 /// How many bytes more than it wrote `function` reports, if it is to lie about its output.
 std::optional<unsigned long> overstatement(std::string_view function);
+/// The value length that C_GetAttributeValue is to announce, if it is to lie about it.
+std::optional<unsigned long> announcedLength();
+/// Whether C_FindObjects is to find objects without end.
+bool endlessSearch();
 /// The PIN that the holder types on the PIN pad, if the tokens have one.
 std::optional<std::string> pinPadEntry();
 

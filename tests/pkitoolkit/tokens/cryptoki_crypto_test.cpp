@@ -312,6 +312,24 @@ TEST_F(SoftCrypto, ADriverThatOverstatesItsOutputFails) {
     EXPECT_EQ(label, ByteArray("untouched"));
 }
 
+// A value length that no token keeps is a driver fault, refused before any room is made for it:
+// neither the process's memory nor an allocation failure decides the outcome.
+TEST_F(SoftCrypto, ADriverThatAnnouncesAHugeValueFails) {
+    const auto [publicKey, privateKey, publicKeyInfo] = makeRsaPair(CryptokiUtil::KT_SIGN);
+    for (const char* length : {"0x4000000000000000", "0x8000000000000000", "0x7ffffffffffffffe"}) {
+        SCOPED_TRACE(length);
+        token.setRules(std::string("announce ") + length);
+        RSAPublicKey key;
+        EXPECT_FAILURE(
+            DeviceErrorException, 7723,
+            "보안토큰의 RSA 공개키에 대한 속성을 얻는 데에 실패하였습니다. CKR_GENERAL_ERROR(5)",
+            util.getRsaPublicKey(publicKey, &key));
+    }
+    token.setRules("");
+    RSAPublicKey key;
+    util.getRsaPublicKey(publicKey, &key);
+}
+
 TEST_F(SoftCrypto, OnlyABiometricTokenTellsTheIdentityNumber) {
     ByteArray number;
     EXPECT_FAILURE(DeviceErrorException, 7740, "BIO 보안토큰에서만 지원되는 기능입니다.",

@@ -35,6 +35,7 @@ constinit const pkitoolkit::Logger kLog{"CryptokiUtil"};
 constexpr const char* kRandomLabelPrefix = "R4VID=";
 constexpr const char* kApplication = "Quillmark";
 constexpr std::array<CK_BYTE, 3> kPublicExponent{0x01, 0x00, 0x01};
+constexpr CK_ULONG kValueLimit = CK_ULONG{1} << 20;
 
 bool isSigning(CryptokiUtil::KEY_TYPE type) {
     return type == CryptokiUtil::KT_SIGN_AND_KM || type == CryptokiUtil::KT_SIGN;
@@ -146,6 +147,11 @@ CK_RV CryptokiUtil::readValue(Handle object, CK_ATTRIBUTE_TYPE type, ByteArray* 
     }
     if (item.ulValueLen == CK_UNAVAILABLE_INFORMATION) {
         return CKR_ATTRIBUTE_SENSITIVE;
+    }
+    // The length is measured before anything is allocated for it: no key, certificate or data
+    // object that a token keeps comes near the limit, so a larger one is a driver fault.
+    if (item.ulValueLen > kValueLimit) {
+        return CKR_GENERAL_ERROR;
     }
     std::vector<CK_BYTE> value(item.ulValueLen);
     item.pValue = value.data();
