@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
 #include "tests/pkitoolkit/expect_failure.h"
@@ -350,6 +351,21 @@ TEST_F(SoftSession, ListsMoreObjectsThanOneSearchCallReturns) {
     std::ranges::fill(listed, 0);
     util.getKeyHandleList(CKO_SECRET_KEY, CKK_DES3, listed.size(), listed.data());
     EXPECT_THAT(listed, testing::UnorderedElementsAreArray(stored));
+}
+
+// A token whose search never runs out does not hold the caller: counting ends, and what the
+// count says exists can still be listed into the caller's room.
+TEST_F(SoftSession, ASearchWithoutEndIsCountedWithinABound) {
+    util.openSession(0, false);
+    util.login(kPin, true);
+    token.setRules("endless");
+    const unsigned long count = util.getObjectCount(CKO_DATA, 0);
+    EXPECT_GT(count, 0U);
+    EXPECT_LE(count, 1000000U);
+    std::vector<CryptokiUtil::Handle> listed(count);
+    util.getObjectHandleList(CKO_DATA, 0, listed.size(), listed.data());
+    token.setRules("");
+    EXPECT_EQ(util.getObjectCount(CKO_DATA, 0), 0U);
 }
 
 TEST(CryptokiNames, ReturnCodesAndMechanisms) {

@@ -1,4 +1,5 @@
 // Attribute templates, searches, and what objects hold.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -20,6 +21,8 @@ namespace {
 constinit const pkitoolkit::Logger kLog{"CryptokiUtil"};
 
 constexpr CK_ULONG kSearchBlock = 1000;
+// Far more objects than any token holds: a token that goes on finding is counted no further.
+constexpr unsigned long kMostObjects = 100 * kSearchBlock;
 constexpr const char* kRandomLabelPrefix = "R4VID=";
 
 bool isAny(CK_ULONG value) {
@@ -303,8 +306,9 @@ unsigned long CryptokiUtil::countObjects(CK_ATTRIBUTE* attributes, unsigned long
         if (list.C_FindObjects(session_, block.data(), kSearchBlock, &number) != CKR_OK) {
             break;
         }
-        total += number;
-        if (number < kSearchBlock) {
+        // A count beyond the room asked for is the driver's fault; no more handles came.
+        total += std::min(number, kSearchBlock);
+        if (number < kSearchBlock || total >= kMostObjects) {
             break;
         }
     }
