@@ -250,6 +250,22 @@ TEST_F(SoftSession, AFailedOpeningLeavesNothingConnected) {
     EXPECT_EQ(util.isLoggedIn(), 1);
 }
 
+// A slot count that no machine has makes no room for itself: the driver is asked with bounded
+// room, and its answer that the room is too small is the failure.
+TEST_F(SoftSession, ADriverThatClaimsCountlessSlotsFails) {
+    token.setRules("slots 0x4000000000000000");
+    EXPECT_EQ(util.getSlotInfo(0, 0, nullptr, nullptr), CKR_BUFFER_TOO_SMALL);
+    EXPECT_FAILURE(DeviceErrorException, 7706,
+                   "보안 장치의 세션을 열 수 없습니다. CKR_BUFFER_TOO_SMALL(336)",
+                   util.openSession(0, false));
+    EXPECT_FAILURE(DeviceErrorException, 7703, "초기화에 실패하였습니다.CKR_BUFFER_TOO_SMALL(336)",
+                   util.initialize());
+    token.setRules("");
+    util.initialize();
+    util.openSession(0, false);
+    EXPECT_EQ(util.IsSessionOpen(), 1);
+}
+
 TEST_F(SoftSession, InitialisesATokenWithTheUsualLabel) {
     // SoftHSM2 shows a free slot after the initialised ones.
     const CK_ULONG slots = util.getSlotCount(0);

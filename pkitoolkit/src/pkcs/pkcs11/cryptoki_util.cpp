@@ -24,6 +24,9 @@ constexpr const char* kDefaultTokenLabel = "ZEVRA PKI Token";
 // Only the notification machinery, which is not used, would read it.
 char applicationName[] = "Licensed PKI Application";
 constexpr size_t kTokenLabelSize = 32;
+// The room made for a slot list whatever count the driver gives: one that claims more slots
+// then answers that the room is too small, as for a list that grew between the two calls.
+constexpr CK_ULONG kMostSlots = 1024;
 
 // The return value as the "%d" of the messages shows it.
 int shown(CK_RV result) {
@@ -204,6 +207,7 @@ void CryptokiUtil::initialize() {
     CK_ULONG count = 0;
     checkOrFinalize(list.C_GetSlotList(CK_TRUE, nullptr, &count),
                     pkitoolkit::kCryptokiNotInitialized, failed);
+    count = std::min(count, kMostSlots);
     std::vector<CK_SLOT_ID> slots(std::max<CK_ULONG>(count, 1));
     checkOrFinalize(list.C_GetSlotList(CK_TRUE, slots.data(), &count),
                     pkitoolkit::kCryptokiNotInitialized, failed);
@@ -251,7 +255,7 @@ unsigned long CryptokiUtil::getSlotCount(int tokenPresent) const {
 
 CK_RV CryptokiUtil::listSlots(bool tokenPresent, CK_ULONG room,
                               std::vector<CK_SLOT_ID>* slots) const {
-    slots->assign(std::max<CK_ULONG>(room, 1), 0);
+    slots->assign(std::clamp<CK_ULONG>(room, 1, kMostSlots), 0);
     CK_ULONG count = slots->size();
     const CK_RV result =
         functions().C_GetSlotList(tokenPresent ? CK_TRUE : CK_FALSE, slots->data(), &count);
