@@ -50,6 +50,9 @@ template <typename Function, typename... Arguments>
 CK_RV answer(const char* name, CK_BYTE* out, CK_ULONG* outSize, Function function,
              Arguments... arguments) {
     const CK_RV result = forward(name, function, arguments..., out, outSize);
+    if (result == CKR_OK && out != nullptr && *outSize > 0 && practice::garbles(name)) {
+        out[*outSize - 1] ^= 1;
+    }
     if (const auto extra = practice::overstatement(name); extra && result == CKR_OK && out) {
         *outSize += *extra;
     }

@@ -126,6 +126,12 @@ std::optional<unsigned long> announcedLength() {
     return std::nullopt;
 }
 
+bool garbles(std::string_view function) {
+    return std::ranges::any_of(readRules(), [&](const Rule& rule) {
+        return isRule(rule, "garble", 1) && rule[1] == function;
+    });
+}
+
 bool endlessSearch() {
     return std::ranges::any_of(readRules(),
                                [](const Rule& rule) { return isRule(rule, "endless", 0); });

@@ -17,6 +17,8 @@
 //   announce BYTES              C_GetAttributeValue, asked for lengths alone, gives BYTES for
 //                               every attribute that it finds
 //   endless                     C_FindObjects fills every buffer with handles and never runs out
+//   garble FUNCTION             FUNCTION flips a bit of the last byte that it writes (C_Encrypt,
+//                               C_Decrypt, C_Sign), as a faulty token computes
 //   biometric ANSWER            a data object labelled "Person", "Corporation" or "DevAuth=.."
 //                               is created holding ANSWER, as a biometric token answers
 //
@@ -42,6 +44,8 @@ std::optional<unsigned long> keyType();
 std::optional<unsigned long> overstatement(std::string_view function);
 /// The value length that C_GetAttributeValue is to announce, if it is to lie about it.
 std::optional<unsigned long> announcedLength();
+/// Whether `function` is to corrupt its output.
+bool garbles(std::string_view function);
 /// Whether C_FindObjects is to find objects without end.
 bool endlessSearch();
 /// The PIN that the holder types on the PIN pad, if the tokens have one.

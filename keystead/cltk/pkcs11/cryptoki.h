@@ -101,6 +101,9 @@ private:
     cltk::pkcs11::ObjectStore objects() const;
     void abandonSession(bool logOut);
     kit::Digest chooseDigest(ByteView keyId, DigestChoice choice);
+    // The pair's public key, from its public key object or else its certificate; none when the
+    // token holds neither.
+    std::optional<kit::PublicKey> verifyingKey(ByteView keyId);
 
     std::unique_ptr<cltk::pkcs11::Driver> driver_;
     int driverKind_ = 1;

@@ -52,6 +52,21 @@ Object publicKeyOrCertificate(const ObjectStore& store, ByteView keyId, const ch
     return required(object, name);
 }
 
+// The signature must be the key's own: a faulty RSA signature, handed on, can tell its receiver
+// the private key.
+void requireSignatureOf(const kit::PublicKey& key, ByteView digestInfo, ByteView signature) {
+    bool genuine = false;
+    kit::succeeds([&] {
+        genuine = signature.size() == key.modulusBytes() &&
+                  key.decrypt(signature) == ByteString(digestInfo);
+    });
+    if (!genuine) {
+        throw ApiError(kErrSigningFailed,
+                       "서명값을 생성하는데 실패하였습니다. 보안토큰의 서명값이 공개키로 "
+                       "검증되지 않습니다."_ko);
+    }
+}
+
 ByteString digestInfoOf(kit::Digest digest, ByteView data) {
     return kitStep(kErrDigestFailed, [&] { return kit::digestInfo(digest, data); });
 }
@@ -93,7 +108,26 @@ ByteString CCryptoki::SignDigest(ByteView keyId, kit::Digest kind, ByteView dige
         throw;
     }
     WriteClientLog("C_Sign");
-    return operation.finish(kSign, digestInfo, kSignatureLimit);
+    ByteString signature = operation.finish(kSign, digestInfo, kSignatureLimit);
+    if (const auto key = verifyingKey(keyId)) {
+        requireSignatureOf(*key, digestInfo, signature);
+    }
+    return signature;
+}
+
+std::optional<kit::PublicKey> CCryptoki::verifyingKey(ByteView keyId) {
+    std::optional<kit::PublicKey> key;
+    ignoringFailure([&] {
+        const ByteString info = GetPublicKeyInfo(keyId);
+        kit::succeeds([&] { key.emplace(info); });
+    });
+    if (!key) {
+        ignoringFailure([&] {
+            const ByteString certificate = ReadCert(keyId);
+            kit::succeeds([&] { key.emplace(kit::Certificate(certificate).publicKey()); });
+        });
+    }
+    return key;
 }
 
 ByteString CCryptoki::SignWithPriKey(ByteView data) {
