@@ -101,8 +101,8 @@ private:
     cltk::pkcs11::ObjectStore objects() const;
     void abandonSession(bool logOut);
     kit::Digest chooseDigest(ByteView keyId, DigestChoice choice);
-    // The pair's public key, from its public key object or else its certificate; none when the
-    // token holds neither.
+    // The key of the pair's certificate, which is what others verify its signatures with, or else
+    // its public key object; none when the token holds neither.
     std::optional<kit::PublicKey> verifyingKey(ByteView keyId);
 
     std::unique_ptr<cltk::pkcs11::Driver> driver_;

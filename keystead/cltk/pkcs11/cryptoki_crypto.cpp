@@ -118,13 +118,13 @@ ByteString CCryptoki::SignDigest(ByteView keyId, kit::Digest kind, ByteView dige
 std::optional<kit::PublicKey> CCryptoki::verifyingKey(ByteView keyId) {
     std::optional<kit::PublicKey> key;
     ignoringFailure([&] {
-        const ByteString info = GetPublicKeyInfo(keyId);
-        kit::succeeds([&] { key.emplace(info); });
+        const ByteString certificate = ReadCert(keyId);
+        kit::succeeds([&] { key.emplace(kit::Certificate(certificate).publicKey()); });
     });
     if (!key) {
         ignoringFailure([&] {
-            const ByteString certificate = ReadCert(keyId);
-            kit::succeeds([&] { key.emplace(kit::Certificate(certificate).publicKey()); });
+            const ByteString info = GetPublicKeyInfo(keyId);
+            kit::succeeds([&] { key.emplace(info); });
         });
     }
     return key;

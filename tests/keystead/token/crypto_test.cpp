@@ -33,20 +33,24 @@ TEST_F(Crypto, SignatureDigestFollowsTheCertificateAndVerifyKnowsOnlySha1) {
     EXPECT_EQ(CLTK_PKCS11_Sign(ctx, text("no such key"), Input(data), &out), 8019);
 }
 
-// A token that answers with a signature that its own public key refutes is not believed, whether
-// the signature goes out bare or in a message; the key of a certificate alone checks it too.
-TEST_F(Crypto, ASignatureThatTheTokenGarblesIsRefused) {
+// A token's signature must verify with the pair's certificate, which is what others check it
+// with: neither a garbled signature nor a certificate of another key passes, bare or in a message.
+TEST_F(Crypto, ASignatureThatTheCertificateRefutesIsRefused) {
     const ByteString keyId = import(makeHolder("sha256", "-sha256"));
     token.setRules("garble C_Sign");
     EXPECT_EQ(CLTK_PKCS11_Sign(ctx, Input(keyId), Input(data), &out), 5008);
     EXPECT_THAT(errorText(), HasSubstr("공개키로 검증되지 않습니다."));
     EXPECT_NE(CLTK_PKCS11_SignData(ctx, Input(keyId), Input(data), &out), 0);
-    token.tool("--delete-object --type pubkey --id " + platform::toHex(keyId));
-    EXPECT_EQ(CLTK_PKCS11_Sign(ctx, Input(keyId), Input(data), &out), 5008);
-
     token.setRules("");
     ASSERT_EQ(CLTK_PKCS11_Sign(ctx, Input(keyId), Input(data), &out), 0) << errorText();
     EXPECT_EQ(out.bytes(), ByteString(openssl("dgst -sha256 -sign sha256.pem data")));
+
+    makeHolder("other", "-sha256");
+    const std::string id = platform::toHex(keyId);
+    token.tool("--delete-object --type cert --id " + id);
+    token.tool("--write-object other.der --type cert --id " + id);
+    EXPECT_EQ(CLTK_PKCS11_Sign(ctx, Input(keyId), Input(data), &out), 5008);
+    EXPECT_NE(CLTK_PKCS11_SignData(ctx, Input(keyId), Input(data), &out), 0);
 }
 
 TEST_F(Crypto, OnlyDecryptionNeedsTheLogin) {
