@@ -312,6 +312,22 @@ TEST_F(SoftCrypto, ADriverThatOverstatesItsOutputFails) {
     EXPECT_EQ(label, ByteArray("untouched"));
 }
 
+// An RSA signature that the key's certificate, or its public key object, refutes is not handed out:
+// a faulty one could tell its receiver the private key.
+TEST_F(SoftCrypto, ASignatureThatTheKeyRefutesFails) {
+    const auto [publicKey, privateKey, publicKeyInfo] = makeRsaPair(CryptokiUtil::KT_SIGN);
+    const ByteArray data("data to be signed");
+    token.setRules("garble C_Sign");
+    ByteArray out("untouched");
+    EXPECT_FAILURE(DeviceErrorException, 7719,
+                   "RSA 서명에 실패하였습니다. CKR_SIGNATURE_INVALID(192)",
+                   util.sign(privateKey, kSha256, data, &out));
+    EXPECT_EQ(out, ByteArray("untouched"));
+    token.setRules("");
+    util.sign(privateKey, kSha256, data, &out);
+    EXPECT_THAT(opensslVerify(publicKeyInfo, data, out), HasSubstr("Verified OK"));
+}
+
 // A value length that no token keeps is a driver fault, refused before any room is made for it:
 // neither the process's memory nor an allocation failure decides the outcome.
 TEST_F(SoftCrypto, ADriverThatAnnouncesAHugeValueFails) {

@@ -1,6 +1,7 @@
 // Signing, verification, encryption and decryption with keys that stay on the token.
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,12 +9,14 @@
 #include "pkitoolkit/src/crypto/ecdsa_signature.h"
 #include "pkitoolkit/src/crypto/message_digest.h"
 #include "pkitoolkit/src/crypto/rsa_keys.h"
+#include "pkitoolkit/src/crypto/rsa_signature.h"
 #include "pkitoolkit/src/pkcs/pkcs11/attributes.h"
 #include "pkitoolkit/src/pkcs/pkcs11/codes.h"
 #include "pkitoolkit/src/pkcs/pkcs11/cryptoki_util.h"
 #include "pkitoolkit/src/pkcs/pkcs11/key_values.h"
 #include "pkitoolkit/src/util/exceptions.h"
 #include "pkitoolkit/src/util/util.h"
+#include "pkitoolkit/src/x509/certificate.h"
 #include "platform/code_page.h"
 
 using namespace pkitoolkit::pkcs11;
@@ -83,6 +86,47 @@ ByteArray bareOctets(const ByteArray& value) {
     return ByteArray(value.data() + header, length);
 }
 
+// The key of the certificate that shares the private key's identifier, which is what others verify
+// its signatures with, or else its public key object; none when the token holds neither.
+std::optional<RSAPublicKey> verifyingKey(const CryptokiUtil& token, CK_OBJECT_HANDLE privateKey) {
+    try {
+        ByteArray id;
+        token.getObjectID(privateKey, &id);
+        try {
+            ByteArray encoding;
+            token.getX509Certificate(token.getX509CertificateHandleByID(id), &encoding, nullptr,
+                                     nullptr);
+            QMPKI::X509Certificate certificate;
+            certificate.decode(encoding);
+            RSAPublicKey key;
+            key.setSubjectPublicKeyInfo(
+                &certificate.getRawCertificate()->get_tbsCertificate().get_subjectPublicKeyInfo());
+            return key;
+        } catch (const PKIException&) {
+            RSAPublicKey key;
+            token.getRsaPublicKey(token.getAsymmetricPublicKeyHandleByID(id, CKK_RSA), &key);
+            return key;
+        }
+    } catch (const PKIException&) {
+        return std::nullopt;
+    }
+}
+
+// Whether `signature` is the key's over `digest`. A faulty RSA signature, handed on, can tell its
+// receiver the private key.
+bool isSignatureOf(RSAPublicKey& key, AlgorithmType digestType, const ByteArray& digest,
+                   const ByteArray& signature) {
+    try {
+        RSASignature engine;
+        engine.initVerify(&key, true);
+        engine.setMessageDigestAlgorithm(digestType);
+        engine.update(digest);
+        return engine.verify(&signature);
+    } catch (const PKIException&) {
+        return false;
+    }
+}
+
 CK_BYTE* input(const ByteArray& bytes) {
     return const_cast<CK_BYTE*>(bytes.data());
 }
@@ -140,6 +184,13 @@ void CryptokiUtil::sign(Handle privateKey, const ByteArray& hashOid, bool hashed
         ByteArray info;
         makeDigestInfoForSign(hashOid, hashed, data, &info);
         rsaSign(privateKey, info, &signature);
+        auto key = verifyingKey(*this, privateKey);
+        const pki_algorithm_info* digestRow = Util::find_algorithm_info_by_oid(hashOid.c_str());
+        if (key && !isSignatureOf(*key, digestRow->type, hashed ? data : digestOf(hashOid, data),
+                                  signature)) {
+            failCall(pkitoolkit::kTokenSigningFailed, "RSA 서명에 실패하였습니다. %s(%d)"_ko,
+                     CKR_SIGNATURE_INVALID);
+        }
     } else if (keyType == CKK_ECDSA) {
         ecdsaSign(privateKey, hashed ? data : digestOf(hashOid, data), &signature);
     } else {
