@@ -38,6 +38,7 @@ OCSP = WIRE | {
     "impostor": "signs with a self-made certificate, which it carries",
     "bare-impostor": "signs with a self-made certificate and carries none",
     "hidden-impostor": "signs with a self-made certificate and carries the real one",
+    "other-ca": "signs with the responder certificate that another of its CAs issued",
 }
 TIME_STAMP = WIRE | {
     "reject": "gives the status 'rejection' with the text 'bad'",

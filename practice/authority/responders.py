@@ -101,6 +101,9 @@ class OcspResponder:
         if fault in ("impostor", "bare-impostor"):
             impostor = self._hierarchy.impostor(Profile(issuer.subject, usage="ocsp"))
             return impostor.record, impostor.key
+        if fault == "other-ca":
+            other = next(ca for ca in self._hierarchy.issuers.values() if ca is not issuer)
+            return self.signer(other), self._hierarchy.service_key
         if fault == "hidden-impostor":
             key = new_key()
             return issuer.issue(key.public_key(), self.signer(issuer).profile), key

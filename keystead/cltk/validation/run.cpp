@@ -217,6 +217,7 @@ private:
             ensure(checks(CLTK_CHECK_CRL), kErrNoOcspResponder);
             return false;
         }
+        validation_.responderIssuer = issuer;
         try {
             checkOcspStatus(ctx_, url, certificate.encoding(), &issuer, validation_.requester,
                             validation_.responder);

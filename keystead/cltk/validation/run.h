@@ -22,8 +22,10 @@ struct Validation {
     // For kCrlIssuerType: which certificate of that name in the CA list, counted from its end.
     size_t candidate = 0;
 
-    // Results, set on failure too. Whoever asked must validate the responder.
+    // Results, set on failure too. Whoever asked must validate the responder, and see that it
+    // was certified by the issuer of the certificate whose status it gave, when that is known.
     std::optional<kit::Certificate> responder;
+    std::optional<kit::Certificate> responderIssuer;
     bool revokedByOcsp = false;
 };
 

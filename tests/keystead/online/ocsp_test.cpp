@@ -60,6 +60,15 @@ TEST_F(Ocsp, TheIssuersOwnAnswerCountsWhereTheIssuerIsKnown) {
     }
 }
 
+// RFC 6960, 4.2.2.2: a responder's certificate that chains to a trusted root and is for OCSP
+// signing answers only for the CA that issued it. The root's responder is not the CA's.
+TEST_F(Ocsp, AResponderOfAnotherCaIsNotBelieved) {
+    trust(authority.root());
+    authority.misbehave("ocsp", "other-ca");
+    EXPECT_EQ(verify(good, CLTK_CHECK_OCSP), 1534) << errorText();
+    EXPECT_THAT(errorText(), HasSubstr("잘못된 OCSP 응답 메시지 입니다."));
+}
+
 TEST_F(Ocsp, TheListDecidesWhenTheResponderCannot) {
     trust(authority.root());
     const Bytes unreachable = issue({{"ocsp_url", "http://127.0.0.1:1"}});
