@@ -156,6 +156,26 @@ std::optional<TimeStamp> timeStampOf(CMSSignedData& message, int signer) {
     return stamp;
 }
 
+/// The content type that the signer signed: that of its contentType attribute, or id-data where it
+/// signed none (RFC 5652, 5.3); empty where the attribute holds no object identifier.
+std::string signedContentType(const CMSSignedData& message, int signer) {
+    constexpr const char* kData = "1.2.840.113549.1.7.1";
+    ByteArray value;
+    try {
+        if (message.getSignedAttributeCount(signer) == 0) {
+            return kData;
+        }
+        message.getSignedAttribute(&value, ByteArray("1.2.840.113549.1.9.3"), 0, signer);
+    } catch (const PKIException&) {
+        return kData;
+    }
+    const ByteView der = value.view();
+    if (der.size() < 2 || der[0] != 0x06 || der[1] != der.size() - 2) {
+        return {};
+    }
+    return OssEncOID(der.size() - 2, der.data() + 2).getDotValNotation();
+}
+
 std::vector<FoundSigner> verifiedSigners(CMSSignedData& message, const ByteArray& content) {
     const int count = message.getSignerInfoCount();
     require(count > 0, kNoSigner);
@@ -165,6 +185,10 @@ std::vector<FoundSigner> verifiedSigners(CMSSignedData& message, const ByteArray
         message.getSignerCertificate(&certificate, index);
         require(!certificate.isEmpty(), kNoSignerCertificate);
         require(message.verify(content, ByteArray(), index), kWrongSignature);
+        // RFC 5652, 5.6: the signature also holds the type of the content, which nothing else
+        // binds to it.
+        const char* type = message.getContentType();
+        require(type != nullptr && signedContentType(message, index) == type, kWrongSignature);
         FoundSigner signer;
         signer.certificate = bytesOf(certificate);
         const char* dn = message.getSignerDN(index);

@@ -315,6 +315,34 @@ TEST_F(Toolkit, AFileSwappedWhileItIsReadGivesNoOutputOfOtherBytes) {
     EXPECT_THAT(statuses, testing::Each(testing::AnyOf(0, 113)));
 }
 
+// RFC 5652, 5.6: a signer who signed its attributes signed the content's type with them. The same
+// signature under another eContentType is a signature of nobody's.
+TEST_F(Toolkit, ASignatureHoldsOnlyForTheContentTypeThatItsSignerSigned) {
+    ASSERT_TRUE(toolkit);
+    test::openssl(
+        "req -x509 -newkey rsa:2048 -nodes -subj /CN=signer -keyout signer.key -out signer.pem "
+        "-addext keyUsage=digitalSignature");
+    test::writeFile("order.txt", "pay 100");
+    // Of the same length as id-data, so that one can stand in for the other.
+    const std::string typed = test::openssl(
+        "cms -sign -nodetach -binary -outform DER -signer signer.pem -inkey signer.key "
+        "-econtent_type 1.2.840.113549.1.7.9 -in order.txt");
+    const std::string signedType = "\x06\x09\x2A\x86\x48\x86\xF7\x0D\x01\x07\x09";
+    const std::string data = "\x06\x09\x2A\x86\x48\x86\xF7\x0D\x01\x07\x01";
+    const size_t encapsulated = typed.find(signedType);
+    ASSERT_NE(encapsulated, std::string::npos);
+    ASSERT_NE(typed.find(signedType, encapsulated + 1), std::string::npos);
+    std::string relabelled = typed;
+    relabelled.replace(encapsulated, data.size(), data);
+    const auto verify = [&](const std::string& message) {
+        return status(&IQMToolkit::VerifySignedData, platform::toBase64(platform::asBytes(message)),
+                      "");
+    };
+    EXPECT_EQ(verify(typed), 0);
+    EXPECT_EQ(product(), "pay 100");
+    EXPECT_EQ(verify(relabelled), 113);
+}
+
 // RFC 5652, 5.1: a SignerInfo that names its signer by key identifier makes the message version 3,
 // also when it was there before the co-signature.
 TEST_F(Toolkit, CoSignatureKeepsTheVersionThatEarlierSignersNeed) {
