@@ -143,6 +143,8 @@ std::optional<TimeStamp> timeStampOf(CMSSignedData& message, int signer) {
     require(reader.decodeTimeStampToken(token) == 0, kWrongTimeStamp);
     ByteArray info;
     require(reader.verifyToken(token, &info, signature), kWrongTimeStamp);
+    // What the page learns of the stamp is only worth as much as its authority.
+    checkCarriedStamp(token.view());
     TimeStamp stamp;
     ByteArray value;
     reader.getResponseTSAName(&value);

@@ -71,7 +71,9 @@ bool isForTimeStamping(const QMPKI::X509Certificate& certificate) {
     return purposes.count() == 1 && purposes.hasExtendedKeyUsage(kPurposeTimeStamping);
 }
 
-void requireAuthority(const TSA& client, const ByteArray& token) {
+/// With `made`, the token has just been made, and its authority's certificate must be valid now;
+/// else the token may have outlived that certificate, which must still lead to a listed CA.
+void requireAuthority(const TSA& client, const ByteArray& token, bool made) {
     QMPKI::CMSSignedData signedToken;
     signedToken.decode(token);
     // RFC 3161, 2.4.2: the token holds no signature but the authority's.
@@ -92,7 +94,8 @@ void requireAuthority(const TSA& client, const ByteArray& token) {
     client.getResponseTSAName(&name);
     require(name.isEmpty() || name.text() == decoded.getSubjectDN(), kWrongTimeStamp,
             "the token names another authority than its certificate");
-    const Finding finding = validateCertificate(certificate.view());
+    const Finding finding = made ? validateCertificate(certificate.view())
+                                 : checkRevocation(certificate.view(), false, false);
     if (finding.status == kRevoked) {
         fail(kWrongTimeStamp, "the token's certificate is revoked since " + finding.text);
     }
@@ -127,8 +130,19 @@ platform::Bytes checkedStamp(platform::ByteView request, platform::ByteView resp
     try {
         const ByteArray token = grantedToken(client, ByteArray(response));
         requireAnswerToRequest(client);
-        requireAuthority(client, token);
+        requireAuthority(client, token, true);
         return platform::toBytes(token.view());
+    } catch (const PKIException& error) {
+        fail(kWrongTimeStamp, error.what());
+    }
+}
+
+void checkCarriedStamp(platform::ByteView token) {
+    TSA client;
+    const ByteArray carried(token);
+    try {
+        client.decodeTimeStampToken(carried);
+        requireAuthority(client, carried, false);
     } catch (const PKIException& error) {
         fail(kWrongTimeStamp, error.what());
     }

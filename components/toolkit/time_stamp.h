@@ -20,4 +20,9 @@ platform::Bytes stampOf(const std::string& url, platform::ByteView signatureValu
 /// it answers.
 platform::Bytes checkedStamp(platform::ByteView request, platform::ByteView response);
 
+/// Checks the authority of a token that a received signature carries as stampOf() checks that of
+/// a new one, except that its certificate need only lead to a CA of the installed list: a token
+/// outlives the certificate that signed it. kWrongTimeStamp when it fails.
+void checkCarriedStamp(platform::ByteView token);
+
 }  // namespace components::toolkit

@@ -382,6 +382,32 @@ def test_only_the_named_authoritys_valid_time_stamping_certificate_signs_a_token
                                          tsaUrl=stand_in.url)) == 120
 
 
+def test_a_verified_signature_shows_no_time_stamp_of_an_authority_that_nobody_trusts(
+        subscriber, site, home):
+    url = site.authority.describe()["http_url"] + "/TSAReq"
+    signed = success(subscriber.signed("signDataWithTimeStampToken", {"data": "x"}, tsaUrl=url))
+    outer, _ = decoder.decode(der(signed["signedData"]), asn1Spec=rfc5652.ContentInfo())
+    message, _ = decoder.decode(outer["content"], asn1Spec=rfc5652.SignedData())
+    token, _ = stamp_of(der(signed["signedData"]))
+    info, _ = decoder.decode(bytes(signed_data_of(token)["encapContentInfo"]["eContent"]),
+                             asn1Spec=rfc3161.TSTInfo())
+    info["genTime"] = useful.GeneralizedTime("20200102030405Z")
+    # Its own certificate, for time-stamping and under the authority's name, signs the backdated
+    # token; the signature it stamps, and the signer's, are unchanged.
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj",
+            "/C=KR/O=Quillmark/OU=service/CN=PracticeTSA", "-keyout", str(home / "made.key"),
+            "-out", str(home / "made.pem"), "-addext", "extendedKeyUsage=critical,timeStamping",
+            "-addext", "keyUsage=critical,digitalSignature,nonRepudiation")
+    forged = openssl("cms", "-sign", "-binary", "-nodetach", "-outform", "DER", "-md", "sha256",
+                     "-econtent_type", "1.2.840.113549.1.9.16.1.4", "-signer",
+                     str(home / "made.pem"), "-inkey", str(home / "made.key"),
+                     data=encoder.encode(info))
+    message["signerInfos"][0]["unsignedAttrs"][0]["attrValues"][0] = univ.Any(forged)
+    outer["content"] = univ.Any(encoder.encode(message))
+    restamped = base64.b64encode(encoder.encode(outer)).decode()
+    assert failure(subscriber.call("verifySignedData", {"data": restamped})) == 120
+
+
 def test_directory_login_data_and_bidding_use_the_servers_certificate(subscriber, site):
     url = site.authority.describe()["encryption_certificate_url"]
     server = success(subscriber.call("getDataFromLDAP", {"url": url, "dataType": 3}))
