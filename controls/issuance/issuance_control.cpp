@@ -170,7 +170,7 @@ void CAxQMClient::keepIssued(int32_t result, const Issued& issued) {
         kept_.date = issued.date;
         kept_.medium = issued.medium;
         kept_.path = issued.path;
-        kept_.tokenPin = issued.tokenPin;
+        kept_.tokenPin = issued.tokenPin == pagePin_ ? issued.tokenPin : Text();
         kept_.tokenDriver = issued.tokenDriver;
     }
 }

@@ -116,6 +116,7 @@ public:
     }
     HResult SetTokenInfo(const char* bstrTokenPin, const char* bstrTokenDriver,
                          int32_t* lRv) override {
+        pagePin_ = bstrTokenPin;
         return forward(__func__, kKeepsAnyText, lRv, &Server::SetTokenInfo, bstrTokenPin,
                        bstrTokenDriver);
     }
@@ -214,6 +215,10 @@ private:
 
     ServerSlot m_pAdmin;
     KeptTexts kept_;
+    /// The token PIN that the page itself gave. An issuance hands back no other: a PIN that the
+    /// user typed into the manager's dialog stays with the user, or the page could use the token
+    /// without them from then on.
+    Text pagePin_;
     NullableText relaySiteName_;
     NullableText relayServerUrl_;
     NullableText relayGroup_;

@@ -63,6 +63,9 @@ TEST_F(IssuanceControl, KeepsWhatEachMethodAndResultCallFor) {
         {"MakeSignV2", {"128", "data"}, {signing, signing, nothing, signing}},
     };
     serveFrom(test::buildDir() / "tests/libscripted_server.so");
+    script(platform::kOk, 0);
+    control.call("SetTokenInfo", {"pin", "driver"});
+    keptTexts();
     for (const auto& row : rows) {
         for (size_t column = 0; const int32_t result : {0, -1, -2, 9001}) {
             script(platform::kOk, result);
@@ -73,6 +76,20 @@ TEST_F(IssuanceControl, KeepsWhatEachMethodAndResultCallFor) {
         EXPECT_EQ(control.call(row.method, row.arguments), -2) << row.method;
         EXPECT_EQ(keptTexts(), nothing) << row.method;
     }
+}
+
+TEST_F(IssuanceControl, HandsBackOnlyATokenPinThatThePageGave) {
+    serveFrom(test::buildDir() / "tests/libscripted_server.so");
+    for (const char* given : {"", "other"}) {
+        script(platform::kOk, 0);
+        control.call("SetTokenInfo", {given, "driver"});
+        keptTexts();
+        EXPECT_EQ(control.call("CertIssue"), 0);
+        EXPECT_EQ(keptTexts(), "dn,date,medium,path,,driver,,,") << given;
+    }
+    control.call("SetTokenInfo", {"pin", "driver"});
+    EXPECT_EQ(control.call("CertIssue"), 0);
+    EXPECT_EQ(control.call<std::string>("GetTokenPIN"), "pin");
 }
 
 TEST_F(IssuanceControl, WithoutAServerNothingSucceedsAndSetUpTriesAgain) {
