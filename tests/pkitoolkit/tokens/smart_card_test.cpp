@@ -1,11 +1,14 @@
 #include "pkitoolkit/src/pkcs/card/smart_card.h"
 
 #include <gmock/gmock.h>
+#include <log4cplus/hierarchy.h>
+#include <log4cplus/logger.h>
 
 #include <memory>
 #include <string>
 
 #include "pkitoolkit/src/pkcs/card/save_token.h"
+#include "pkitoolkit/src/toolkit_main.h"
 #include "platform/bytes.h"
 #include "tests/pkitoolkit/expect_failure.h"
 #include "tests/pkitoolkit/tokens/card_suite.h"
@@ -135,6 +138,46 @@ TEST_F(IcCard, AFailingRecordFailsTheWriteUnlessItIsPadding) {
     // A key of 100 bytes fills three records; the fifth is padding.
     card->command("fail_after 5 6581");
     EXPECT_TRUE(setSign(*sign, 100));
+}
+
+TEST_F(IcCard, NoReplyOfTheCardReachesTheLastErrorOrTheLog) {
+    constexpr int kDebugLevel = 10000;
+    PKIToolKitMain::Initialize(false, kDebugLevel, "card.log", 512000, 1);
+    log4cplus::Logger::getDefaultHierarchy().enableAll();
+    // The card answers the write of a key record with key bytes in front of its refusal.
+    std::string body;
+    for (const char byte : sign->keyFile.text().substr(200)) {
+        if (byte != '\0' && body.size() < 24) {
+            body += byte;
+        }
+    }
+    card->command("fail_after 5 " + platform::toHex(platform::asBytes(body)) + "6581");
+    const bool written = setSign(*sign);
+    const std::string lastError(smartCard->getLastError()->text());
+    // A key-management file 5 that holds the same bytes, read back after a whole pair.
+    card->command("new");
+    connect();
+    ASSERT_TRUE(setKm(*km));
+    card->command("set_records km 5 7028" + platform::toHex(platform::asBytes(body)) +
+                  zeros(40 - body.size()));
+    connect();
+    ByteArray key;
+    ASSERT_TRUE(smartCard->getKMinfo(pin, &key, nullptr));
+    const std::string lastAfterRead(smartCard->getLastError()->text());
+    log4cplus::Logger::getDefaultHierarchy().disableAll();
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(lastError, "OK:6581");
+    EXPECT_EQ(lastAfterRead, "OK:9000");
+    const std::string log = test::readText("card.log");
+    EXPECT_THAT(log, testing::HasSubstr("::writeSignInfo record 5 of file 3 : OK:6581\n"));
+    const std::string hex = platform::toHex(platform::asBytes(body));
+    for (const std::string& form :
+         {body.substr(0, 8), hex, platform::toBase64(platform::asBytes(body))}) {
+        EXPECT_THAT(log, testing::Not(testing::HasSubstr(form)));
+        EXPECT_THAT(lastError, testing::Not(testing::HasSubstr(form)));
+        EXPECT_THAT(lastAfterRead, testing::Not(testing::HasSubstr(form)));
+    }
 }
 
 TEST_F(IcCard, AWrongPinCostsOneTryAndThePinCanBeChanged) {

@@ -240,8 +240,9 @@ platform::SecretBytes SmartCard::transmit(ByteView apdu) {
     try {
         if (connection_ != nullptr) {
             const auto response = connection_->transmit(apdu);
-            const auto text = std::find(response.begin(), response.end(), 0);
-            lastError_ = ("OK:" + std::string(response.begin(), text)).c_str();
+            // The status word alone: the data in front of it may be a key or a random value.
+            const ByteView status = ByteView(response).last(std::min<size_t>(response.size(), 2));
+            lastError_ = ("OK:" + platform::toHex(status, platform::LetterCase::Upper)).c_str();
             return response;
         }
     } catch (const CardError& error) {
