@@ -1,7 +1,7 @@
 // An IC card with the storage token's two applications, written and read as whole pairs through an
-// image of both. Results are booleans with the reason in `getLastError`; only construction without
-// a reader (`PKIException` 7501), keys that do not open with their password and the file layer
-// throw.
+// image of both. Results are booleans with the reason in `getLastError` (for a command that the
+// card answered, "OK:" and its status word alone); only construction without a reader
+// (`PKIException` 7501), keys that do not open with their password and the file layer throw.
 #pragma once
 
 #include <QList>
