@@ -1,6 +1,7 @@
 #include "pkitoolkit/src/pkcs/cms/signed_data.h"
 
 #include <chrono>
+#include <vector>
 
 #include "pkitoolkit/src/x509/ca_list.h"
 #include "tests/pkitoolkit/formats/holders.h"
@@ -316,6 +317,79 @@ TEST_F(SignedData, ManySignersAmongManyCertificatesAreFoundInTimeThatGrowsWithTh
         EXPECT_STREQ(received.getSignerDN(signer), "cn=alice,o=Test,c=KR");
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// The elements that a DER element holds, in their order.
+std::vector<ByteArray> partsOf(const ByteArray& der) {
+    const platform::ByteView bytes = der.view();
+    std::vector<ByteArray> parts;
+    for (size_t at = bytes[1] < 0x80 ? 2 : 2 + (bytes[1] & 0x7F); at < bytes.size();) {
+        size_t header = 2;
+        size_t size = bytes[at + 1];
+        if (size >= 0x80) {
+            header += size & 0x7F;
+            size = 0;
+            for (size_t i = at + 2; i < at + header; ++i) {
+                size = size << 8 | bytes[i];
+            }
+        }
+        parts.emplace_back(bytes.subspan(at, header + size));
+        at += header + size;
+    }
+    return parts;
+}
+
+// `message`, a ContentInfo, with its one SignerInfo there `count` times.
+ByteArray withSignerRepeated(const ByteArray& message, int count) {
+    const std::vector<ByteArray> outer = partsOf(message);
+    std::vector<ByteArray> fields = partsOf(partsOf(outer[1])[0]);
+    const ByteArray signer = partsOf(fields.back())[0];
+    ByteArray signers;
+    for (int i = 0; i < count; ++i) {
+        signers += signer;
+    }
+    fields.back() = element(0x31, signers);
+    ByteArray body;
+    for (const ByteArray& field : fields) {
+        body += field;
+    }
+    return element(0x30, outer[0] + element(0xA0, element(0x30, body)));
+}
+
+// Walking the list of SignerInfos to each one took 11 seconds for 16,000 signers (5 MB), and 46 for
+// twice as many.
+TEST_F(SignedData, EachOfManySignersIsReadInTimeThatGrowsWithTheirNumber) {
+    constexpr int kCount = 20000;
+    message.setContent(kContent, nullptr, true);
+    message.setSigningTime(nullptr);
+    addSigner(alice);
+    const ByteArray single = sign();
+    CMSSignedData received;
+    received.decode(withSignerRepeated(single, kCount));
+    ASSERT_EQ(received.getSignerInfoCount(), kCount);
+    const auto start = std::chrono::steady_clock::now();
+    for (int signer = 0; signer < kCount; ++signer) {
+        ASSERT_EQ(outputOf(received, &CMSSignedData::getSignerCertificate, signer),
+                  alice.certificate);
+        ASSERT_TRUE(received.verify(kNothing, kNothing, signer));
+        ASSERT_STREQ(received.getSignerDN(signer), "cn=alice,o=Test,c=KR");
+        ASSERT_NE(received.getSigningTime(signer), nullptr);
+        ASSERT_EQ(received.getSignerInfoVersion(signer), 1);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_FAILURE(PKIException, 4016, "", (void)received.getSignerInfoVersion(kCount));
+
+    // New signers come first, and the old ones follow.
+    received.setSignerIdentifierMode(true);
+    received.setSignerCertNKey(alice.certificate, alice.keyFile, kKeyPassword, kSameCertAdded);
+    outputOf(received, &CMSSignedData::sign);
+    ASSERT_EQ(received.getSignerInfoCount(), kCount + 1);
+    EXPECT_EQ(received.getSignerInfoVersion(0), 3);
+    EXPECT_EQ(received.getSignerInfoVersion(kCount), 1);
+
+    received.decode(single);
+    EXPECT_TRUE(received.verify(kNothing, kNothing, 0));
+    EXPECT_FAILURE(PKIException, 4016, "", (void)received.getSignerInfoVersion(1));
 }
 
 TEST_F(SignedData, CertificatesAreComparedAsAsked) {

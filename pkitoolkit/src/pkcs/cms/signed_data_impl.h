@@ -94,6 +94,10 @@ private:
     std::optional<Content> carried_;
     // Made on first use, and dropped whenever the record's certificates change.
     mutable std::shared_ptr<const CarriedCertificates> carriedCertificates_;
+    // The record's SignerInfos in their order, made on first use and dropped whenever they change:
+    // walking the list to each one made a message of many signers cost time that grew with the
+    // square of their number.
+    mutable std::vector<const QMPKI::SignerInfo*> signerIndex_;
 
     Content content_;
     OssEncOID contentType_ = QMPKI::oid::id_data;

@@ -101,6 +101,7 @@ void CMSSD_impl::clear() {
     record_ = {};
     carried_.reset();
     carriedCertificates_.reset();
+    signerIndex_.clear();
 }
 
 void CMSSD_impl::setContent(Content content, const OssEncOID& type, bool attach) {
@@ -190,6 +191,7 @@ void CMSSD_impl::sign() {
         kLog.fail<NullPointerException>(kSignerMissing,
                                         "서명에 필요한 서명자 개인키가 입력되지 않았습니다.!"_ko);
     }
+    signerIndex_.clear();
     for (Signer& signer : signers_) {
         record_.get_signerInfos().prepend(makeSignerInfo(signer));
     }

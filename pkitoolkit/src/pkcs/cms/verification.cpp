@@ -42,6 +42,7 @@ void CMSSD_impl::decode(platform::ByteView message) {
     record_ = decodeDer<SignedData_PDU>(kLog, withoutContentInfo(kLog, message, oid::id_signedData),
                                         kCoding);
     carriedCertificates_.reset();
+    signerIndex_.clear();
     carried_ = takeContent(record_.get_encapContentInfo().get_eContent());
 }
 
@@ -100,12 +101,19 @@ void CMSSD_impl::requireContentDigest(const SignerInfo& info) const {
 }
 
 const SignerInfo& CMSSD_impl::signerInfo(int index) const {
-    const SignerInfo* info = elementAt(record_.get_signerInfos(), index);
+    const auto& signers = record_.get_signerInfos();
+    if (signerIndex_.empty()) {
+        signerIndex_.reserve(signers.size());
+        for (const SignerInfo& each : signers) {
+            signerIndex_.push_back(&each);
+        }
+    }
+    const SignerInfo* const* info = elementAt(signerIndex_, index);
     if (info == nullptr) {
         kLog.fail<NullPointerException>(kNoSuchSigner,
                                         "지정된 순서에 맞는 SignerInfo 가 없습니다."_ko);
     }
-    return *info;
+    return **info;
 }
 
 // The texts that `identifies` compares: the serial number and the issuer's DN, or the key ID.
