@@ -868,8 +868,8 @@ Bytes makeSigDocument(ByteView content, const std::string& fileName, const std::
             SignedReg previous;
             translated(kMalformedMessage, [&] { previous.decode(ByteArray(ByteView(*earlier))); });
             const std::unique_ptr<ByteArray> signedData(previous.getSignedData());
-            message.decode(*signedData);
-            verifiedSigners(message, bytes);
+            message.decode(*signedData, bytes);
+            verifiedSigners(message, ByteArray());
         } else {
             message.setContent(bytes, nullptr, false);
         }
@@ -887,13 +887,15 @@ SigDocument readSigDocument(ByteView stored) {
         const std::unique_ptr<ByteArray> time(document.getGenTime());
         const std::unique_ptr<ByteArray> signedData(document.getSignedData());
         CMSSignedData message;
-        message.decode(*signedData);
+        // The document's content is given once: compared anew for each signer, a document of many
+        // signers and a large content took time that grew with their product.
+        message.decode(*signedData, *content);
         // A content that the SignedData carries is what its signers signed, and the document's
         // own must be the same.
         ByteArray carried;
         message.getContent(&carried);
         require(carried.isEmpty() || carried == *content, kWrongSignature);
-        read.signers = verifiedSigners(message, *content);
+        read.signers = verifiedSigners(message, ByteArray());
         read.content = bytesOf(*content);
         read.fileName = std::string(name->text());
         read.modificationTime = std::string(time->text());

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <thread>
@@ -204,6 +205,77 @@ TEST_F(Toolkit, ASigDocumentNamesNoOtherContentThanItsSignersSigned) {
 
     EXPECT_EQ(status(&IQMToolkit::VerifySigData, document("pay 1000000"), ""), 113);
     EXPECT_NE(status(&IQMToolkit::GetSigInfo, components::kSigContent), 0);
+}
+
+// A DER element with any length.
+std::string derElement(char tag, const std::string& body) {
+    std::string length;
+    for (size_t left = body.size(); left > 0x7F || (left > 0 && !length.empty()); left >>= 8) {
+        length.insert(length.begin(), static_cast<char>(left & 0xFF));
+    }
+    if (length.empty()) {
+        length.push_back(static_cast<char>(body.size()));
+    } else {
+        length.insert(length.begin(), static_cast<char>(0x80 | length.size()));
+    }
+    return tag + length + body;
+}
+
+// The elements that a DER element holds.
+std::vector<std::string> derParts(const std::string& der) {
+    const auto byte = [&](size_t at) { return static_cast<uint8_t>(der[at]); };
+    std::vector<std::string> parts;
+    for (size_t at = byte(1) < 0x80 ? 2 : 2 + (byte(1) & 0x7F); at < der.size();) {
+        size_t header = 2;
+        size_t size = byte(at + 1);
+        if (size >= 0x80) {
+            header += size & 0x7F;
+            size = 0;
+            for (size_t i = at + 2; i < at + header; ++i) {
+                size = size << 8 | byte(i);
+            }
+        }
+        parts.push_back(der.substr(at, header + size));
+        at += header + size;
+    }
+    return parts;
+}
+
+// Comparing the document's content anew for each signer took 15 seconds for 5,000 signers (2 MB)
+// over 24 MB, and time that grew with the product of the two.
+TEST_F(Toolkit, ASigDocumentOfManySignersAndALargeContentIsReadInLinearTime) {
+    ASSERT_TRUE(toolkit);
+    constexpr int kSigners = 5000;
+    const std::string content(24 << 20, 'c');
+    test::openssl(
+        "req -x509 -newkey rsa:2048 -nodes -subj /CN=signer -keyout signer.key -out signer.pem "
+        "-addext keyUsage=digitalSignature");
+    test::writeFile("order.txt", content);
+    const std::vector<std::string> outer = derParts(test::openssl(
+        "cms -sign -binary -outform DER -signer signer.pem -inkey signer.key -in order.txt"));
+    std::vector<std::string> fields = derParts(derParts(outer[1])[0]);
+    std::string signers;
+    for (int i = 0; i < kSigners; ++i) {
+        signers += derParts(fields.back())[0];
+    }
+    fields.back() = derElement(0x31, signers);
+    std::string body;
+    for (const std::string& field : fields) {
+        body += field;
+    }
+    const std::string signedData =
+        derElement(0x30, outer[0] + derElement(static_cast<char>(0xA0), derElement(0x30, body)));
+    const std::string document = platform::toBase64(
+        platform::asBytes(signedData + derElement(0x0C, "order.txt") +
+                          derElement(0x17, "240102030405Z") + derElement(0x04, content)));
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(status(&IQMToolkit::VerifySigData, document, ""), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    ASSERT_EQ(status(&IQMToolkit::GetSignerCount), 0);
+    int32_t count = 0;
+    toolkit->getOutDataNum(&count);
+    EXPECT_EQ(count, kSigners);
 }
 
 // A message that carries its content is a signature of that one: a content file beside it must be

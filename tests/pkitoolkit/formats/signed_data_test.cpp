@@ -266,6 +266,16 @@ TEST_F(SignedData, DetachedVerificationNeedsContentAndCertificate) {
     message.decode(withChanged(signedByPeer(""), hexArray("06092a864886f70d010904")));
     EXPECT_FAILURE(PKIException, 4008, "꺼내는데", (void)message.verify(kContent, kNothing, 0));
 
+    // A content given with the message is the one that a verification without any means, unless
+    // the message carries its own.
+    message.decode(signedByPeer(""), kContent);
+    EXPECT_TRUE(message.verify(kNothing, kNothing, 0));
+    EXPECT_FAILURE(PKIException, 4027, "Hash", (void)message.verify("other", kNothing, 0));
+    message.decode(signedByPeer(""), "other");
+    EXPECT_FAILURE(PKIException, 4027, "Hash", (void)message.verify(kNothing, kNothing, 0));
+    message.decode(signedByPeer("-nodetach"), "other");
+    EXPECT_TRUE(message.verify(kNothing, kNothing, 0));
+
     message.decode(signedByPeer("-noattr"));
     EXPECT_TRUE(message.verify(kContent, kNothing, 0));
     EXPECT_FALSE(message.verify("other", kNothing, 0));

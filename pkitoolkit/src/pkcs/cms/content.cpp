@@ -52,6 +52,7 @@ ByteArray digestOfRange(const OssEncOID& algorithm, const FileRange& range) {
 struct Content::Shared {
     std::variant<ByteArray, OssString, FileRange> owner;
     std::map<std::string, ByteArray> digests;
+    bool standsIn = false;
 };
 
 Content::Content(ByteArray bytes) : shared_(std::make_shared<Shared>()) {
@@ -67,6 +68,13 @@ Content Content::takenFrom(OssString& field) {
 Content Content::inFile(std::string path, uint64_t offset, uint64_t size) {
     Content content;
     content.shared_->owner.emplace<FileRange>(FileRange{std::move(path), offset, size});
+    content.shared_->standsIn = true;
+    return content;
+}
+
+Content Content::standingIn(ByteArray bytes) {
+    Content content(std::move(bytes));
+    content.shared_->standsIn = true;
     return content;
 }
 
@@ -87,6 +95,10 @@ uint64_t Content::size() const {
 
 bool Content::inFile() const {
     return std::holds_alternative<FileRange>(shared_->owner);
+}
+
+bool Content::standsIn() const {
+    return shared_->standsIn;
 }
 
 bool Content::equals(platform::ByteView other) const {

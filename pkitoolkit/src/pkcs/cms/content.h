@@ -22,10 +22,14 @@ public:
     // held: `bytes` is empty for them. The file must not change while the content is in use; a
     // file that ends early is 4005.
     static Content inFile(std::string path, uint64_t offset, uint64_t size);
+    // Bytes that stand in for a message's content, as a file's do.
+    static Content standingIn(ByteArray bytes);
 
     platform::ByteView bytes() const;
     uint64_t size() const;
     bool inFile() const;
+    // A file's content or one standing in: given no bytes, a verification means it.
+    bool standsIn() const;
     bool empty() const { return size() == 0; }
     bool equals(platform::ByteView other) const;
 

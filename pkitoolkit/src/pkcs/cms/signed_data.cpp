@@ -174,6 +174,14 @@ void CMSSignedData::decode(const ByteArray& der, const char* contentPath, uint64
     impl_->decode(der, Content::inFile(contentPath, offset, size));
 }
 
+void CMSSignedData::decode(const ByteArray& der, const ByteArray& content) {
+    impl_->decode(der);
+    if (!impl_->carriedContent()) {
+        const OssEncOID& type = impl_->record().get_encapContentInfo().get_eContentType();
+        impl_->setContent(Content::standingIn(content), type.empty() ? oid::id_data : type, false);
+    }
+}
+
 void CMSSignedData::decode(const ByteArray& der) {
     impl_->decode(der);
 }

@@ -94,6 +94,9 @@ public:
     // are the detached content of a message that carries none, which `verify` then checks when it
     // is given no content.
     void decode(const ByteArray& der, const char* contentPath, uint64_t offset, uint64_t size);
+    // `content` is the detached content of a message that carries none, which `verify` then checks
+    // when it is given no content. Given once, it is not compared anew for each signer.
+    void decode(const ByteArray& der, const ByteArray& content);
     // Checks one signature, and nothing about the certificate. What the message carries wins over
     // the first two arguments. A wrong signature gives false, a wrong message digest is 4027.
     [[nodiscard]] bool verify(const ByteArray& content, const ByteArray& signerCertificate,

@@ -62,8 +62,8 @@ void CMSSD_impl::loadContent(const Content& detached) {
 }
 
 Content CMSSD_impl::contentOf(const ByteArray& bytes) const {
-    // No bytes, where the content lies in a file, mean the file's.
-    const bool same = content_.inFile() ? bytes.isEmpty() : content_.equals(bytes);
+    // No bytes, where the content lies in a file or stands in, mean that one.
+    const bool same = content_.standsIn() ? bytes.isEmpty() : content_.equals(bytes);
     return same ? content_ : Content(bytes);
 }
 
