@@ -349,14 +349,26 @@ std::vector<ByteArray> partsOf(const ByteArray& der) {
     return parts;
 }
 
-// `message`, a ContentInfo, with its one SignerInfo there `count` times.
-ByteArray withSignerRepeated(const ByteArray& message, int count) {
+// `message`, a ContentInfo, with its one SignerInfo there `count` times. With `numbered`, each
+// copy names its digest with its number as parameters, which no signature covers.
+ByteArray withSignerRepeated(const ByteArray& message, int count, bool numbered = false) {
     const std::vector<ByteArray> outer = partsOf(message);
     std::vector<ByteArray> fields = partsOf(partsOf(outer[1])[0]);
     const ByteArray signer = partsOf(fields.back())[0];
     ByteArray signers;
     for (int i = 0; i < count; ++i) {
-        signers += signer;
+        if (!numbered) {
+            signers += signer;
+            continue;
+        }
+        std::vector<ByteArray> parts = partsOf(signer);
+        const ByteArray number = hexArray(platform::printfFormat("%08x", i));
+        parts[2] = element(0x30, partsOf(parts[2])[0] + element(0x02, number));
+        ByteArray each;
+        for (const ByteArray& part : parts) {
+            each += part;
+        }
+        signers += element(0x30, each);
     }
     fields.back() = element(0x31, signers);
     ByteArray body;
@@ -400,6 +412,24 @@ TEST_F(SignedData, EachOfManySignersIsReadInTimeThatGrowsWithTheirNumber) {
     received.decode(single);
     EXPECT_TRUE(received.verify(kNothing, kNothing, 0));
     EXPECT_FAILURE(PKIException, 4016, "", (void)received.getSignerInfoVersion(1));
+}
+
+// Counting each digest identifier among those before it took 8 seconds for a co-signature over
+// 40,000 signers who named their digest each with other parameters.
+TEST_F(SignedData, CoSigningOverManySignersTakesTimeThatGrowsWithTheirNumber) {
+    constexpr int kCount = 40000;
+    message.setContent(kContent, nullptr, true);
+    addSigner(alice);
+    CMSSignedData received;
+    received.setMakeContentInfoType(true);
+    received.decode(withSignerRepeated(sign(), kCount, true));
+    ASSERT_TRUE(received.verify(kNothing, kNothing, kCount - 1));
+    received.setSignerCertNKey(alice.certificate, alice.keyFile, kKeyPassword, kSameCertAdded);
+    const auto start = std::chrono::steady_clock::now();
+    const ByteArray der = outputOf(received, &CMSSignedData::sign);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // Each different one is there once: the new signer's is the first one's.
+    EXPECT_EQ(partsOf(partsOf(partsOf(partsOf(der)[1])[0])[1]).size(), kCount + 1);
 }
 
 TEST_F(SignedData, CertificatesAreComparedAsAsked) {

@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <set>
+#include <string_view>
+#include <tuple>
 
 #include "pkitoolkit/src/pkcs/cms/codes.h"
 #include "pkitoolkit/src/pkcs/cms/framing.h"
@@ -83,11 +86,19 @@ std::optional<Certificate> fromCaList(X509Certificate* (*lookUp)(const char*), c
     return std::nullopt;
 }
 
+// Each different identifier once. They are told apart through a set: counting each one in the
+// list took time that grew with the square of the signers' number where each names its digest
+// with other parameters, which no signature covers.
 DigestAlgorithmIdentifiers digestAlgorithmsOf(const SignerInfos& infos) {
     DigestAlgorithmIdentifiers algorithms;
+    std::set<std::tuple<std::string_view, bool, std::string_view>> seen;
     for (const SignerInfo& info : infos) {
-        if (std::ranges::count(algorithms, info.get_digestAlgorithm()) == 0) {
-            algorithms.prepend(info.get_digestAlgorithm());
+        const DigestAlgorithmIdentifier& algorithm = info.get_digestAlgorithm();
+        const OssString* parameters = algorithm.get_parameters();
+        if (seen.emplace(algorithm.get_algorithm().text(), parameters != nullptr,
+                         parameters != nullptr ? parameters->text() : std::string_view())
+                .second) {
+            algorithms.prepend(algorithm);
         }
     }
     return algorithms;
