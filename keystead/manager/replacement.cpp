@@ -50,28 +50,6 @@ bool keyOpens(const platform::Path& keyFile, const ByteString& password) {
     return key && kit::succeeds([&] { kit::openKeyFile(*key, password); });
 }
 
-// A folder below `base` that does not exist yet, named for the UTC time, so that no later copy
-// lands in it.
-std::optional<platform::Path> newCopyFolder(const std::string& base) {
-    constexpr int kMostCopiesInOneSecond = 100;
-    const std::time_t now = std::chrono::system_clock::to_time_t(platform::clock().now());
-    tm fields{};
-    gmtime_r(&now, &fields);
-    const std::string stamp =
-        platform::printfFormat("%04d%02d%02d%02d%02d%02d", fields.tm_year + 1900, fields.tm_mon + 1,
-                               fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec);
-    for (int number = 0; number < kMostCopiesInOneSecond; ++number) {
-        const auto folder = platform::nativePath(base + "\\" + stamp +
-                                                 (number == 0 ? "" : "-" + std::to_string(number)));
-        std::error_code unreadable;
-        if (std::filesystem::symlink_status(folder, unreadable).type() ==
-            std::filesystem::file_type::not_found) {
-            return folder;
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 bool confirmImport(const std::string& pfxPath, const ByteString& password) {
@@ -121,6 +99,26 @@ void SupersededFiles::removeAllBut(const std::vector<std::string>& names) const 
     }
 }
 
+std::optional<std::string> newCopyFolder(const std::string& base) {
+    constexpr int kMostCopiesInOneSecond = 100;
+    const std::time_t now = std::chrono::system_clock::to_time_t(platform::clock().now());
+    tm fields{};
+    gmtime_r(&now, &fields);
+    const std::string stamp =
+        platform::printfFormat("%04d%02d%02d%02d%02d%02d", fields.tm_year + 1900, fields.tm_mon + 1,
+                               fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec);
+    for (int number = 0; number < kMostCopiesInOneSecond; ++number) {
+        std::string folder =
+            base + "\\" + stamp + (number == 0 ? "" : "-" + std::to_string(number));
+        std::error_code unreadable;
+        if (std::filesystem::symlink_status(platform::nativePath(folder), unreadable).type() ==
+            std::filesystem::file_type::not_found) {
+            return folder;
+        }
+    }
+    return std::nullopt;
+}
+
 bool keepPairsThatDoNotOpen(const std::string& folder, const ByteString& password, ByteView types,
                             const std::string& backupFolder) {
     const platform::Path path = platform::nativePath(folder);
@@ -158,9 +156,10 @@ bool keepPairsThatDoNotOpen(const std::string& folder, const ByteString& passwor
     if (!copyFolder) {
         return false;
     }
+    const platform::Path copyPath = platform::nativePath(*copyFolder);
     std::vector<platform::KeyFile> files;
     for (const auto& [name, content] : kept) {
-        files.push_back({*copyFolder / name, content});
+        files.push_back({copyPath / name, content});
     }
     return !platform::writeKeyFiles(files);
 }

@@ -2,6 +2,7 @@
 // after a write.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ public:
 private:
     std::vector<platform::Path> files_;
 };
+
+// A folder below `base` that does not exist yet, named for the UTC time, so that no later copy
+// lands in it. None when a hundred such folders exist already for this second.
+std::optional<std::string> newCopyFolder(const std::string& base);
 
 // Copies the folder's certificate and key files of the pairs of those types (a set of type names
 // such as "sign") into a new folder below `backupFolder`, named for the UTC time, when the folder's

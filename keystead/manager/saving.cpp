@@ -1,4 +1,5 @@
 #include <ctime>
+#include <optional>
 
 #include "keystead/cltk/certificate_text.h"
 #include "keystead/kit/lists.h"
@@ -203,15 +204,18 @@ int CCertIssueManagement::SavePKCS11() {
 
 int CCertIssueManagement::SaveCertBackup(const CmpRecords& reply) {
     const LoggedStep logged("SaveCertBackup");
-    const std::string folder = backupFolder(programFolder_, cert_.subjectDn);
-    // An earlier failed save may have left the only copy of a key here.
-    const bool failed =
-        !keepPairsThatDoNotOpen(folder, cert_.password, reply.types.view(), folder) ||
-        writePairs(folder, reply) != 0;
-    if (!failed) {
-        writeCaPubs(folder, reply);
+    const std::string subjectBackup = backupFolder(programFolder_, cert_.subjectDn);
+    // An earlier failed save may have left the only copy of a key here. When that cannot be copied
+    // aside it stays, and the new pair, which is stored nowhere else, goes to a folder of its own.
+    std::optional<std::string> folder = subjectBackup;
+    if (!keepPairsThatDoNotOpen(subjectBackup, cert_.password, reply.types.view(), subjectBackup)) {
+        folder = newCopyFolder(subjectBackup);
     }
-    SuccessLog(kMediaRemovable, folder, cert_.notAfter, failed);
+    const bool failed = !folder || writePairs(*folder, reply) != 0;
+    if (!failed) {
+        writeCaPubs(*folder, reply);
+    }
+    SuccessLog(kMediaRemovable, folder.value_or(subjectBackup), cert_.notAfter, failed);
     return failed ? storage::kCertNotWritten : storage::kSuccess;
 }
 

@@ -239,6 +239,31 @@ TEST_F(Issuance, AFailedSaveKeepsAnEarlierBackupThatTheNewPasswordDoesNotOpen) {
     EXPECT_TRUE(pairOpens(copies[0], "sign", kOtherPassword));
 }
 
+// The backup is the last place for a pair that the authority has issued, so an earlier pair there
+// that can be neither opened nor copied aside makes room for it by staying where it is.
+TEST_F(Issuance, ABackupThatCannotBeCopiedAsideLeavesTheNewPairInAFolderOfItsOwn) {
+    const Path backup = programFolder() / "Back" / kSubject;
+    plant(backup, {}, kOtherPassword);
+    std::filesystem::resize_file(backup / "kmCert.der", (1 << 20) + 1);
+    const Files earlier = filesOf(backup);
+    create_directories(subjectFolder() / "signCert.der/in the way");
+
+    EXPECT_THAT(issue(kMediaHardDisk).reply, Fails(0, "오류번호 : 9522"));
+    EXPECT_EQ(filesOf(backup), earlier);
+    EXPECT_TRUE(pairOpens(backup, "sign", kOtherPassword));
+    std::vector<Path> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(backup)) {
+        if (entry.is_directory()) {
+            copies.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(copies.size(), 1U);
+    EXPECT_THAT(copies[0].filename().string(), testing::MatchesRegex("[0-9]{14}"));
+    EXPECT_TRUE(pairOpens(copies[0], "sign", kPassword));
+    EXPECT_TRUE(pairOpens(copies[0], "km", kPassword));
+    EXPECT_THAT(clientLog(), HasSubstr(copies[0].filename().string()));
+}
+
 TEST_F(Issuance, AFailedSaveFallsBackToTheHardDiskAndThenToTheBackup) {
     writeFile(stick() / "NPKI", "a file in the way");
     const Certified moved = issue(kMediaRemovable);
