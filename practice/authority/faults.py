@@ -32,6 +32,8 @@ OCSP = WIRE | {
     "no-nonce": "echoes no nonce",
     "other-certificate": "answers about the responder's own certificate",
     "stale": "answers, signed and with the nonce, with a status whose nextUpdate has passed",
+    "lapsed": "answers, signed and with the nonce, with a status whose thisUpdate and nextUpdate "
+              "were a minute ago",
     "bad-signature": "damages the signature",
     "as-ca": "signs as the CA itself and carries its certificate (which is in order)",
     "bare": "signs as the CA itself and carries no certificate (which is in order)",

@@ -1,5 +1,6 @@
 """The OCSP responder and the time-stamp server; the openssl command gives their answers."""
 
+import datetime
 import subprocess
 
 from asn1crypto import cms, core, ocsp, tsp
@@ -92,7 +93,10 @@ class OcspResponder:
             self._folder, "ocsp -index index -CA ca.pem -rsigner signer.pem -rkey key.pem "
             f"-reqin request -respout out -noverify -ndays 1 {options}", files)
         if fault == "stale":
-            return self._stale(answer, key)
+            return self._dated(answer, key, days_from_now(-2), days_from_now(-1))
+        if fault == "lapsed":
+            a_minute_ago = days_from_now(0) - datetime.timedelta(minutes=1)
+            return self._dated(answer, key, a_minute_ago, a_minute_ago)
         return self._carrying(answer, self.signer(issuer)) if fault == "hidden-impostor" else answer
 
     def _credentials(self, issuer, fault):
@@ -124,14 +128,14 @@ class OcspResponder:
         return request.dump(force=True)
 
     @staticmethod
-    def _stale(answer, key):
-        """The answer with the update times of two days ago and yesterday, signed again."""
+    def _dated(answer, key, this_update, next_update):
+        """The answer with those update times (naive UTC), signed again."""
         response = ocsp.OCSPResponse.load(answer)
         basic = response.basic_ocsp_response
         data = basic["tbs_response_data"]
         for single in data["responses"]:
-            single["this_update"] = days_from_now(-2).replace(tzinfo=core.timezone.utc)
-            single["next_update"] = days_from_now(-1).replace(tzinfo=core.timezone.utc)
+            single["this_update"] = this_update.replace(tzinfo=core.timezone.utc)
+            single["next_update"] = next_update.replace(tzinfo=core.timezone.utc)
         basic["signature_algorithm"] = {"algorithm": "sha256_rsa"}
         basic["signature"] = sign(key, data.dump(force=True))
         response["response_bytes"] = {"response_type": "basic_ocsp_response", "response": basic}

@@ -21,6 +21,7 @@ using platform::printfFormat;
 
 constexpr size_t kNonceSize = 8;
 constexpr int kDefaultTimeOutSeconds = 600;
+constexpr int64_t kClockLeewaySeconds = 300;
 constexpr PostErrors kErrors = {kErrOcspConnect, kErrOcspSend, kErrOcspReceive, "OCSP Server"};
 
 ByteString buildOcspRequest(const ocsp::CertId& id, ByteView nonce,
@@ -104,7 +105,9 @@ void checkOcspStatus(const CLTK_API_CTX& ctx, std::string_view url, ByteView cer
     ensure(answer != response.answers.end(), kErrOcspStatusMissing);
     // RFC 6960, 3.2: past its nextUpdate the status is one that its responder no longer vouches
     // for. The nonce makes the answer itself fresh, so now is the time, whatever the validation's.
-    ensure(!answer->nextUpdate || *answer->nextUpdate >= secondsNow(), kErrOcspStatusMissing);
+    // Responders may set nextUpdate to thisUpdate, so a clock a little ahead of theirs is allowed.
+    ensure(!answer->nextUpdate || *answer->nextUpdate + kClockLeewaySeconds >= secondsNow(),
+           kErrOcspStatusMissing);
     requireGood(*answer);
 }
 

@@ -50,6 +50,16 @@ TEST_F(Ocsp, NoForgedOrBrokenAnswerCounts) {
     EXPECT_EQ(impatiently([&] { return check(good); }), 1017);
 }
 
+// A responder may give a nextUpdate equal to thisUpdate, so a clock a little ahead of its own still
+// believes the answer; one a day stale is refused above.
+TEST_F(Ocsp, AStatusAMinutePastItsNextUpdateIsBelieved) {
+    trust(authority.root());
+    authority.misbehave("ocsp", "lapsed");
+    EXPECT_EQ(check(good), 0) << errorText();
+    authority.misbehave("ocsp", "lapsed");
+    EXPECT_EQ(verify(good, CLTK_CHECK_OCSP), 0) << errorText();
+}
+
 TEST_F(Ocsp, TheIssuersOwnAnswerCountsWhereTheIssuerIsKnown) {
     authority.misbehave("ocsp", "bare");
     EXPECT_EQ(check(good), 1534);
