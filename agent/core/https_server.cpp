@@ -317,8 +317,12 @@ private:
             message.body().shrink_to_fit();
         }
         awaitingAnswer_ = true;
+        // The request's holders account for it from here: they reserve its parsed size while the
+        // handler runs, and a body share held on top would count it twice. Only one request at a
+        // time is handed over, on this thread, so what goes uncounted meanwhile is one request,
+        // which the body limit bounds.
+        bodyShare_ = MemoryBudget::Share();
         handler_(toRequest(std::move(message), overBudget), PendingReply(shared_from_this()));
-        bodyShare_ = MemoryBudget::Share();  // The request's holders account for it from here.
     }
 
     // The handler's answer, which may come after other connections have been served.

@@ -227,3 +227,17 @@ def test_nothing_fits_while_a_reply_that_was_let_past_the_budget_waits(home, cre
         refusal = other.send("Probe", "queuedBytes", {"size": 15 * MiB})
         assert refusal in ({**OVER_BUDGET, "rid": 0}, {**OVER_BUDGET, "rid": 1})
         stalled.close()
+
+
+def test_a_large_request_to_an_idle_instance_is_counted_once(home, credentials):
+    """The body of a request was still counted while its module reserved the parsed request too,
+    so that a request of a third of the budget was refused while a few MiB were kept elsewhere."""
+    configure(memoryBudget="64")
+    with Agent(credentials, PROBE_AGENT) as probe:
+        other = Page(probe, referrer="https://other.example/").open()
+        assert other.send("Probe", "queuedBytes", {"size": 12 * MiB})["code"] == QUEUED
+        time.sleep(0.5)  # Its result is kept.
+        page = Page(probe).open()
+        text = "x" * (24 * MiB)  # Its body is some 34 MiB.
+        reply = page.send("Probe", "echo", {"text": text})
+        assert reply["code"] == 0 and reply["data"] == {"text": text}
