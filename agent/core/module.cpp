@@ -21,8 +21,10 @@ namespace {
 
 constexpr const char* kComException = "COM Exception : ";
 constexpr std::size_t kRunningAtOnce = 4;
-// A request to run at once up to this size waits without a refusal, so that a "getResult", which
-// gives room back, is served in a full budget. A connection sends one request at a time.
+// A request to run at once up to this size, as parsed, waits without a refusal, so that a
+// "getResult", which gives room back, is served in a full budget. What this lets past the budget
+// is bounded by kMaxOutstanding such requests for each instance: a request outlives the
+// connection that sent it, so closed connections could otherwise pile them up.
 constexpr std::size_t kAlwaysWaits = std::size_t{16} << 10;
 
 RunningSlots& runningSlots() {
@@ -106,6 +108,11 @@ void Module::exec(Request request, Answer answer) {
                 answer(std::move(response));  // Last: it may drop the instance's owner.
                 return;
             }
+        }
+        if (atOnce_.size() >= kMaxOutstanding) {
+            lock.unlock();
+            answer(makeErrorResponse("대기 중인 Cmd가 너무 많음"_ko, kModuleFailure));
+            return;
         }
         // A request that waits its turn is kept like a queued one, so that a page cannot pile
         // up large requests behind a slow command of its instance.

@@ -34,7 +34,8 @@ struct ModuleResult {
 
 class Module {
 public:
-    /// Queued, running and unfetched commands of one instance together.
+    /// Queued, running and unfetched commands of one instance together; and, apart from them,
+    /// requests that wait for the instance to run them at once.
     static constexpr std::size_t kMaxOutstanding = 4096;
     /// The results that one "getResult" hands out, in bytes, unless a single one is larger.
     static constexpr std::size_t kResultBytesPerReply = std::size_t{32} << 20;

@@ -211,6 +211,45 @@ TEST(Module, ALargeRequestThatMustWaitIsRefusedInAFullBudgetAndASmallOneWaits) {
     EXPECT_EQ(codes, (std::vector<int>{handler::kModuleFailure, 0}));
 }
 
+// Small requests wait past the budget, and each outlives the connection that sent it: behind a
+// command that held its instance, a page that sent and hung up again and again once kept them
+// without end. Past the limit of waiting ones they are refused as a full queue is.
+TEST(Module, RequestsThatWaitForABusyInstanceStopAtTheLimitOfWaitingOnes) {
+    ProbeModule module;
+    std::promise<void> entering;
+    std::promise<void> opening;
+    const std::shared_future<void> opened = opening.get_future();
+    module.commands["hold"] = [&](const Request&) {
+        entering.set_value();
+        opened.wait();
+        return handler::Response();
+    };
+    module.exec(request("hold"), [](const handler::Response&) {});
+    entering.get_future().wait();
+
+    std::atomic<std::size_t> served = 0;
+    std::vector<std::string> refusals;
+    std::mutex refusalsMutex;
+    for (std::size_t n = 0; n <= jxmodule::Module::kMaxOutstanding; ++n) {
+        module.exec(request("echo"), [&](const handler::Response& response) {
+            if (response.getValue()["code"].asInt() == 0) {
+                ++served;
+                return;
+            }
+            const std::scoped_lock lock(refusalsMutex);
+            refusals.push_back(platform::toUtf8(response.toString()));
+        });
+    }
+    {
+        const std::scoped_lock lock(refusalsMutex);
+        EXPECT_EQ(refusals, std::vector<std::string>{
+                                R"({"code":5,"errorMessage":"대기 중인 Cmd가 너무 많음"})"});
+    }
+    opening.set_value();
+    awaitIdle(module);
+    EXPECT_EQ(served, jxmodule::Module::kMaxOutstanding);
+}
+
 // While every slot runs another site's command, a large request of a fifth site still counts as
 // waiting: sites without end once each held one outside the budget.
 TEST(Module, ARequestThatWaitsForASlotStaysInTheBudget) {
