@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +53,11 @@ CK_RV answer(const char* name, CK_BYTE* out, CK_ULONG* outSize, Function functio
     const CK_RV result = forward(name, function, arguments..., out, outSize);
     if (result == CKR_OK && out != nullptr && *outSize > 0 && practice::garbles(name)) {
         out[*outSize - 1] ^= 1;
+    }
+    if (result == CKR_OK && out != nullptr && practice::trims(name)) {
+        const auto zeros = std::find_if(out, out + *outSize, [](CK_BYTE b) { return b != 0; }) - out;
+        std::memmove(out, out + zeros, *outSize - zeros);
+        *outSize -= zeros;
     }
     if (const auto extra = practice::overstatement(name); extra && result == CKR_OK && out) {
         *outSize += *extra;

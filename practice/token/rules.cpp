@@ -132,6 +132,12 @@ bool garbles(std::string_view function) {
     });
 }
 
+bool trims(std::string_view function) {
+    return std::ranges::any_of(readRules(), [&](const Rule& rule) {
+        return isRule(rule, "trim", 1) && rule[1] == function;
+    });
+}
+
 bool endlessSearch() {
     return std::ranges::any_of(readRules(),
                                [](const Rule& rule) { return isRule(rule, "endless", 0); });

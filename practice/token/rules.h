@@ -19,6 +19,8 @@
 //   endless                     C_FindObjects fills every buffer with handles and never runs out
 //   garble FUNCTION             FUNCTION flips a bit of the last byte that it writes (C_Encrypt,
 //                               C_Decrypt, C_Sign), as a faulty token computes
+//   trim FUNCTION               FUNCTION leaves out the leading zero bytes of what it writes
+//                               (C_Sign), as some tokens shorten a signature
 //   biometric ANSWER            a data object labelled "Person", "Corporation" or "DevAuth=.."
 //                               is created holding ANSWER, as a biometric token answers
 //
@@ -46,6 +48,8 @@ std::optional<unsigned long> overstatement(std::string_view function);
 std::optional<unsigned long> announcedLength();
 /// Whether `function` is to corrupt its output.
 bool garbles(std::string_view function);
+/// Whether `function` is to leave out the leading zero bytes of its output.
+bool trims(std::string_view function);
 /// Whether C_FindObjects is to find objects without end.
 bool endlessSearch();
 /// The PIN that the holder types on the PIN pad, if the tokens have one.

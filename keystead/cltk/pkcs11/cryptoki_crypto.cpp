@@ -53,10 +53,17 @@ Object publicKeyOrCertificate(const ObjectStore& store, ByteView keyId, const ch
 }
 
 // The signature must be the key's own: a faulty RSA signature, handed on, can tell its receiver
-// the private key.
-void requireSignatureOf(const kit::PublicKey& key, ByteView digestInfo, ByteView signature) {
+// the private key. A token that leaves out the value's leading zero bytes gets them back, at the
+// modulus's full length (RFC 8017, 4.1), which is what verifiers take.
+ByteString requireSignatureOf(const kit::PublicKey& key, ByteView digestInfo,
+                              ByteString signature) {
     bool genuine = false;
     kit::succeeds([&] {
+        if (signature.size() < key.modulusBytes()) {
+            ByteString full = ByteString::zeros(key.modulusBytes() - signature.size());
+            full.append(signature.view());
+            signature = std::move(full);
+        }
         genuine = signature.size() == key.modulusBytes() &&
                   key.decrypt(signature) == ByteString(digestInfo);
     });
@@ -65,6 +72,7 @@ void requireSignatureOf(const kit::PublicKey& key, ByteView digestInfo, ByteView
                        "서명값을 생성하는데 실패하였습니다. 보안토큰의 서명값이 공개키로 "
                        "검증되지 않습니다."_ko);
     }
+    return signature;
 }
 
 ByteString digestInfoOf(kit::Digest digest, ByteView data) {
@@ -110,7 +118,7 @@ ByteString CCryptoki::SignDigest(ByteView keyId, kit::Digest kind, ByteView dige
     WriteClientLog("C_Sign");
     ByteString signature = operation.finish(kSign, digestInfo, kSignatureLimit);
     if (const auto key = verifyingKey(keyId)) {
-        requireSignatureOf(*key, digestInfo, signature);
+        return requireSignatureOf(*key, digestInfo, std::move(signature));
     }
     return signature;
 }

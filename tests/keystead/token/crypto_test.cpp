@@ -53,6 +53,24 @@ TEST_F(Crypto, ASignatureThatTheCertificateRefutesIsRefused) {
     EXPECT_NE(CLTK_PKCS11_SignData(ctx, Input(keyId), Input(data), &out), 0);
 }
 
+// About one signature in 256 begins with a zero byte, which some tokens leave out.
+TEST_F(Crypto, ASignatureThatTheTokenShortenedIsHandedOnAtFullLength) {
+    const ByteString keyId = import(makeHolder("sha256", "-sha256"));
+    ByteString message;
+    ByteString full;
+    for (int tries = 0; tries < 4096 && (full.empty() || full.view()[0] != 0); ++tries) {
+        message = "the data " + std::to_string(tries);
+        ASSERT_EQ(CLTK_PKCS11_Sign(ctx, Input(keyId), Input(message), &out), 0) << errorText();
+        full = out.bytes();
+    }
+    ASSERT_EQ(full.view()[0], 0);
+    token.setRules("trim C_Sign");
+    ASSERT_EQ(CLTK_PKCS11_Sign(ctx, Input(keyId), Input(message), &out), 0) << errorText();
+    EXPECT_EQ(out.bytes(), full);
+    writeFile("message", message.view());
+    EXPECT_EQ(out.bytes(), ByteString(openssl("dgst -sha256 -sign sha256.pem message")));
+}
+
 TEST_F(Crypto, OnlyDecryptionNeedsTheLogin) {
     const ByteString keyId = import(makeHolder("km", kKmUse));
     const ByteString secret = openssl("pkeyutl -encrypt -certin -inkey km.crt -in data");
