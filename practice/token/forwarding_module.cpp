@@ -55,7 +55,8 @@ CK_RV answer(const char* name, CK_BYTE* out, CK_ULONG* outSize, Function functio
         out[*outSize - 1] ^= 1;
     }
     if (result == CKR_OK && out != nullptr && practice::trims(name)) {
-        const auto zeros = std::find_if(out, out + *outSize, [](CK_BYTE b) { return b != 0; }) - out;
+        const auto zeros =
+            std::find_if(out, out + *outSize, [](CK_BYTE b) { return b != 0; }) - out;
         std::memmove(out, out + zeros, *outSize - zeros);
         *outSize -= zeros;
     }
