@@ -1,8 +1,11 @@
 #include "keystead/kit/cms_parts.h"
 
+#include <openssl/err.h>
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -18,11 +21,15 @@ namespace {
     throw Error("the signer's certificate is missing", Reason::NoSignerCertificate);
 }
 
-// Equal for names that X509_NAME_cmp finds equal, as both work on the canonical form.
-std::string issuerAndSerialKey(const X509_NAME* issuer, const ASN1_INTEGER* serial) {
+// Equal for names that X509_NAME_cmp finds equal, as both work on the canonical form. Nothing for
+// a name that cannot be hashed.
+std::optional<std::string> issuerAndSerialKey(const X509_NAME* issuer, const ASN1_INTEGER* serial) {
     int hashed = 0;
     const unsigned long hash = X509_NAME_hash_ex(issuer, libraryContext(), nullptr, &hashed);
-    check(hashed, "cannot hash a name");
+    if (!hashed) {
+        ERR_clear_error();
+        return std::nullopt;
+    }
     const ByteView number = asn1::view(serial);
     return "s" + std::to_string(hash) + "/" + std::to_string(serial->type & V_ASN1_NEG) + "/" +
            std::string(number.begin(), number.end());
@@ -32,9 +39,14 @@ std::string keyIdKey(ByteView keyId) {
     return "k" + std::string(keyId.begin(), keyId.end());
 }
 
-// What `cms::identifies` compares of the identifier, read once.
-std::string keyOf(ByteView identifier) {
-    if (der::hasTag(identifier, der::primitiveTag(0))) {
+bool isKeyId(ByteView identifier) {
+    return der::hasTag(identifier, der::primitiveTag(0));
+}
+
+// What `cms::identifies` compares of the identifier, read once; nothing for a name that cannot be
+// hashed.
+std::optional<std::string> keyOf(ByteView identifier) {
+    if (isKeyId(identifier)) {
         return keyIdKey(der::contents(identifier));
     }
     const auto named =
@@ -112,9 +124,12 @@ SignerCertificates::SignerCertificates(std::vector<Certificate> candidates)
     : candidates_(std::move(candidates)) {
     for (size_t position = 0; position < candidates_.size(); ++position) {
         const X509* native = candidates_[position].native();
-        positions_.emplace(
-            issuerAndSerialKey(X509_get_issuer_name(native), X509_get0_serialNumber(native)),
-            position);
+        if (const auto key =
+                issuerAndSerialKey(X509_get_issuer_name(native), X509_get0_serialNumber(native))) {
+            positions_.emplace(*key, position);
+        } else {
+            unhashed_.push_back(position);
+        }
         // A certificate whose key ID cannot be read is found by its issuer and serial alone.
         std::optional<ByteString> keyId;
         succeeds([&] { keyId = candidates_[position].subjectKeyId(); });
@@ -128,14 +143,33 @@ const Certificate& SignerCertificates::find(ByteView identifier) const {
     if (candidates_.empty()) {
         failMissingSigner();
     }
+    // An identifier whose name cannot be hashed names no certificate: X509_NAME_cmp finds a name
+    // that cannot be brought into canonical form equal to no other.
+    const auto key = keyOf(identifier);
+    if (!key) {
+        failMissingSigner();
+    }
     // Equal keys keep the order of the candidates; the comparison itself decides.
-    const auto [first, last] = positions_.equal_range(keyOf(identifier));
-    for (auto entry = first; entry != last; ++entry) {
-        if (cms::identifies(identifier, candidates_[entry->second])) {
-            return candidates_[entry->second];
+    const auto fits = [&](size_t position) {
+        return cms::identifies(identifier, candidates_[position]);
+    };
+    const auto [first, last] = positions_.equal_range(*key);
+    const auto indexed =
+        std::find_if(first, last, [&](const auto& entry) { return fits(entry.second); });
+    std::optional<size_t> found;
+    if (indexed != last) {
+        found = indexed->second;
+    }
+    if (!isKeyId(identifier)) {
+        const auto unhashed = std::ranges::find_if(unhashed_, fits);
+        if (unhashed != unhashed_.end() && (!found || *unhashed < *found)) {
+            found = *unhashed;
         }
     }
-    failMissingSigner();
+    if (!found) {
+        failMissingSigner();
+    }
+    return candidates_[*found];
 }
 
 std::optional<ByteView> Signer::attribute(Oid type) const {

@@ -67,6 +67,8 @@ private:
     std::vector<Certificate> candidates_;
     // The positions of the candidates by their serial number and issuer, and by their key ID.
     std::multimap<std::string, size_t> positions_;
+    // Those whose issuer cannot be hashed, which are compared one by one.
+    std::vector<size_t> unhashed_;
 };
 
 // Verifies one DER SignerInfo with its certificate among `candidates`. `signatureKey` decrypts the
