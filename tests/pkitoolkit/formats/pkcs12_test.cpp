@@ -266,6 +266,35 @@ TEST_F(Pfx, SafesThatAskForTooManyIterationsInAllAreRefused) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
+// One plain safe of shrouded keys under triple DES that each ask for the most iterations that one
+// key may take, over bytes that no password opens.
+ByteArray safeOfCostlyKeys(int count) {
+    const ByteArray parameters = element(0x30, hexArray("0408 0102030405060708 0204 00989680"));
+    const ByteArray algorithm = element(0x30, hexArray("060a 2a864886f70d010c0103") + parameters);
+    const ByteArray keyInfo = element(0x30, algorithm + hexArray("0408 0011223344556677"));
+    const ByteArray bag =
+        element(0x30, hexArray("060b 2a864886f70d010c0a0102") + element(0xA0, keyInfo));
+    ByteArray bags = hexArray("");
+    for (int i = 0; i < count; ++i) {
+        bags += bag;
+    }
+    return element(0x30, hexArray("0609 2a864886f70d010701") +
+                             element(0xA0, element(0x04, element(0x30, bags))));
+}
+
+// Every shrouded key is opened when the file is extracted, whichever the password. Four keys that
+// each ask for the most are as much as a file may ask for.
+TEST_F(Pfx, ShroudedKeysThatAskForTooManyIterationsInAllAreRefused) {
+    const ByteArray most = pfxOf(safeOfCostlyKeys(4));
+    PKCS12 other;
+    EXPECT_TRUE(other.decode(&most, kPassword));
+    const ByteArray file = pfxOf(safeOfCostlyKeys(5));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FAILURE(PKIException, 1009, "반복 횟수", read.decode(&file, kPassword, "out", true));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(std::filesystem::exists("out"));
+}
+
 // 3.7 MB of bags: comparing each with every other would take twenty seconds, and ten times as many
 // bags a hundred times as long.
 TEST_F(Pfx, ManyBagsArePairedInTimeThatGrowsWithTheirNumber) {

@@ -2,6 +2,7 @@
 // read. Failures keep the class with which they were raised.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -65,7 +66,9 @@ private:
     QMPKI::ContentInfo encryptSafe(const ByteArray& safeContents) const;
 
     void veryfyMacData(const QMPKI::MacData& macData, const OssString& authenticatedSafe) const;
-    void parsePFX(const QMPKI::AuthenticatedSafe& safes);
+    // `iterations` is what the MAC and the safes ask for; the shrouded keys add theirs, and a file
+    // that asks for too many in all is refused before any key is opened.
+    void parsePFX(const QMPKI::AuthenticatedSafe& safes, int64_t iterations);
     // Empty for a safe that is to be skipped.
     ByteArray openSafe(const QMPKI::ContentInfo& safe) const;
     ByteArray decryptCMS_EncryptedData(const OssString& content) const;

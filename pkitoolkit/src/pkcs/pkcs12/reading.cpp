@@ -1,11 +1,15 @@
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <ranges>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "pkitoolkit/src/asn1/modules/pkcs5.h"
+#include "pkitoolkit/src/asn1/modules/pkcs8.h"
 #include "pkitoolkit/src/crypto/key_derivation.h"
+#include "pkitoolkit/src/crypto/pbe_parameters.h"
 #include "pkitoolkit/src/pkcs/common.h"
 #include "pkitoolkit/src/pkcs/pkcs12/pkcs12_impl.h"
 #include "pkitoolkit/src/util/util.h"
@@ -116,20 +120,42 @@ int64_t iterationsOfSafe(const ContentInfo& safe) {
     }
 }
 
-// A safe that the password does not open is skipped, so without a bound on the whole file a few
-// kilobytes of safes that each ask for the most that one key may take would stall the reader for
-// hours. The counts are added up before any of them is spent.
-void requireBoundedStretching(const AuthenticatedSafe& safes, const MacData* macData) {
+// What opening a shrouded key bag costs, as its EncryptedPrivateKeyInfo declares it; 0 for any
+// other bag, and for a key whose algorithm is unknown or whose parameters do not decode, which
+// opening it then reports.
+int64_t iterationsOfKey(const PKCS12BagEntry& entry) {
+    if (entry.kind != PKCS12BagEntry::kShroudedKeyBag) {
+        return 0;
+    }
+    try {
+        const auto info = decodeDer<EncryptedPrivateKeyInfo_PDU>(kLog, entry.value);
+        return PbeParameters::read(info.get_encryptionAlgorithm()).iterations;
+    } catch (const PKIException&) {
+        return 0;
+    }
+}
+
+// A safe that the password does not open is skipped, and every shrouded key of a file is opened
+// when it is extracted, so without a bound on the whole file a few kilobytes of them that each ask
+// for the most that one key may take would stall the reader for hours. The counts of the MAC, the
+// safes and the keys are added up before any key is opened.
+void requireBoundedStretching(int64_t total) {
     constexpr int64_t kMaxIterationsOfFile = int64_t{4} * kMaxIterations;
+    if (total > kMaxIterationsOfFile) {
+        kLog.fail<InvalidParameterException>(kInvalidArgument,
+                                             "적합하지 않은 반복 횟수(%lld) 입니다."_ko,
+                                             static_cast<long long>(total));
+    }
+}
+
+// The MAC's and the encrypted safes' counts, refused before any of them is spent.
+int64_t iterationsOfSafes(const AuthenticatedSafe& safes, const MacData* macData) {
     int64_t total = macData != nullptr ? std::max(macData->iterations_or_default(), 0) : 0;
     for (const ContentInfo& safe : safes) {
         total += std::max<int64_t>(iterationsOfSafe(safe), 0);
-        if (total > kMaxIterationsOfFile) {
-            kLog.fail<InvalidParameterException>(kInvalidArgument,
-                                                 "적합하지 않은 반복 횟수(%lld) 입니다."_ko,
-                                                 static_cast<long long>(total));
-        }
+        requireBoundedStretching(total);
     }
+    return total;
 }
 
 }  // namespace
@@ -156,11 +182,11 @@ bool PKCS12_Impl::decode(const ByteArray& der) {
         kLog.debug("macData는 없습니다. macData 검증을 수행하지 않고 완료합니다."_ko);
     }
     withPlainFailure(kLog, [&] {
-        requireBoundedStretching(safes, macData);
+        const int64_t iterations = iterationsOfSafes(safes, macData);
         if (macData != nullptr) {
             veryfyMacData(*macData, octets);
         }
-        parsePFX(safes);
+        parsePFX(safes, iterations);
     });
     return true;
 }
@@ -185,7 +211,9 @@ void PKCS12_Impl::veryfyMacData(const MacData& macData, const OssString& authent
     }
 }
 
-void PKCS12_Impl::parsePFX(const AuthenticatedSafe& safes) {
+void PKCS12_Impl::parsePFX(const AuthenticatedSafe& safes, int64_t iterations) {
+    // A refused file leaves no key behind to be opened.
+    std::vector<PKCS12BagEntry> entries;
     for (const ContentInfo& safe : safes) {
         const ByteArray contents = openSafe(safe);
         if (contents.isEmpty()) {
@@ -193,9 +221,13 @@ void PKCS12_Impl::parsePFX(const AuthenticatedSafe& safes) {
         }
         for (const SafeBag& bag :
              decodeDer<SafeContents_PDU>(kLog, contents, Coding::OpenValuesEncoded)) {
-            entries_.push_back(entryOf(bag));
+            entries.push_back(entryOf(bag));
+            iterations += std::max<int64_t>(iterationsOfKey(entries.back()), 0);
+            requireBoundedStretching(iterations);
         }
     }
+    entries_.insert(entries_.end(), std::make_move_iterator(entries.begin()),
+                    std::make_move_iterator(entries.end()));
     pairEntries();
 }
 
