@@ -46,17 +46,19 @@ bool startsWithDrive(std::string_view text) {
     return text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<uint8_t>(text[0]));
 }
 
-Path mountPointOf(std::string_view letter) {
-    for (const Drive& drive : listDrives()) {
-        if (drive.letter == toUpper(letter)[0]) {
-            return drive.mountPoint;
-        }
-    }
-    return {};
+const Drive* driveOf(std::string_view letter, const std::vector<Drive>& drives) {
+    const auto found = std::ranges::find(drives, toUpper(letter)[0], &Drive::letter);
+    return found == drives.end() ? nullptr : &*found;
 }
 
-/// A disk that another hand prepared may hold links that lead off it, to the user's own keys among
-/// others; what lies behind such a link is not on that disk.
+/// A disk that another hand may have prepared: one that is carried, inserted, served or filled
+/// by others. A fixed disk beside the system's is the user's own, as the system drive is.
+bool mayBePreparedByOthers(DriveKind kind) {
+    return kind != DriveKind::Fixed;
+}
+
+/// Such a disk may hold links that lead off it, to the user's own keys among others; what lies
+/// behind such a link is not on that disk.
 bool staysOnDrive(const Path& path, const Path& mountPoint) {
     std::error_code error;
     const Path resolved = weakly_canonical(path, error);
@@ -68,25 +70,30 @@ bool staysOnDrive(const Path& path, const Path& mountPoint) {
 }  // namespace
 
 Path nativePath(std::string_view text) {
+    return nativePath(text, startsWithDrive(text) ? listDrives() : std::vector<Drive>());
+}
+
+Path nativePath(std::string_view text, const std::vector<Drive>& drives) {
     if (text.starts_with('\\') || text.find('\0') != std::string_view::npos) {
         return {};
     }
     Path path = text.starts_with('/') ? "/" : "";
-    Path drive;
+    Path confinedTo;
     if (startsWithDrive(text)) {
-        path = mountPointOf(text.substr(0, 1));
-        if (path.empty()) {
+        const Drive* drive = driveOf(text.substr(0, 1), drives);
+        if (!drive) {
             return {};
         }
-        if (toUpper(text.substr(0, 1))[0] != kSystemDrive) {
-            drive = path;
+        path = drive->mountPoint;
+        if (mayBePreparedByOthers(drive->kind)) {
+            confinedTo = path;
         }
         text.remove_prefix(2);
     }
     for (const auto name : namesOf(text)) {
         path = childIgnoringCase(path, toUtf8Unescaping(name));
     }
-    return drive.empty() || staysOnDrive(path, drive) ? path : Path();
+    return confinedTo.empty() || staysOnDrive(path, confinedTo) ? path : Path();
 }
 
 std::string pathText(const Path& path) {

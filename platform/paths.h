@@ -2,7 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/drives.h"
 #include "platform/folders.h"
 
 // The one bridge between path texts, as the interfaces and stored settings have them, and the file
@@ -14,8 +16,12 @@ namespace platform {
 ///
 /// The result is empty, so that every file operation on it fails, for a drive that is not there, a
 /// text with a NUL, and one that begins with "\": that is a template whose base folder is missing.
-/// It is empty too for a path on a drive other than the system's that a link leads off that drive.
+/// It is empty too for a path on a removable, optical, network or RAM drive that a link leads off
+/// that drive, as the file system has it at this call; a fixed disk's links are followed.
 Path nativePath(std::string_view text);
+
+/// The same with the drive letters of `drives` in place of listDrives().
+Path nativePath(std::string_view text, const std::vector<Drive>& drives);
 
 /// A path as CP949 text, with "/" between its names. nativePath() gives the same path back, also
 /// when it has characters that CP949 lacks: those are escaped, and look wrong only on display.

@@ -25,6 +25,28 @@ TEST(Paths, DriveLettersNameTheirMountPoints) {
     EXPECT_EQ(nativePath("e:\\NPKI\\x"), test::home() / "media/E/NPKI/x");
 }
 
+// A disk that others may have prepared shows nothing behind a link that leaves it; a fixed disk
+// beside the system's is the user's own, and its links lead where they point.
+TEST(Paths, OnlyADiskFromOthersKeepsItsLinksFromLeavingIt) {
+    const Path disk = test::home() / "disk";
+    const Path keys = test::home() / "home/keys";
+    std::filesystem::create_directories(disk / "NPKI/own");
+    std::filesystem::create_directories(keys);
+    std::filesystem::create_directory_symlink(keys, disk / "NPKI/linked");
+    const std::pair<DriveKind, bool> cases[] = {
+        {DriveKind::Fixed, true},    {DriveKind::Removable, false}, {DriveKind::Optical, false},
+        {DriveKind::Network, false}, {DriveKind::Ram, false},
+    };
+    for (const auto& [kind, followed] : cases) {
+        const std::vector<Drive> drives = {{kSystemDrive, "/", DriveKind::Fixed},
+                                           {'E', disk, kind}};
+        EXPECT_EQ(nativePath("E:\\NPKI\\own\\x", drives), disk / "NPKI/own/x");
+        EXPECT_EQ(nativePath("E:\\NPKI\\linked\\x", drives),
+                  followed ? disk / "NPKI/linked/x" : Path())
+            << static_cast<int>(kind);
+    }
+}
+
 TEST(Paths, TextWithoutABaseNamesNothing) {
     using namespace std::string_view_literals;
     for (const auto text : {"\\NPKI\\x"sv, "F:\\NPKI"sv, "/tmp/a\0b"sv, ""sv}) {
