@@ -43,9 +43,13 @@ bool hasSeat(const char* id) {
     return sd_session_get_seat(id, &seat) >= 0 && !text(seat).empty();
 }
 
-LoginSession sessionOf(const char* id) {
+/// Nothing when the session has ended since it was listed: its user is unknown, and must not
+/// default to root.
+std::optional<LoginSession> sessionOf(const char* id) {
     LoginSession session{0, {}};
-    sd_session_get_uid(id, &session.user);
+    if (sd_session_get_uid(id, &session.user) < 0) {
+        return std::nullopt;
+    }
     const std::string runtime = "/run/user/" + std::to_string(session.user);
     char* value = nullptr;
     if (sd_session_get_display(id, &value) >= 0) {
@@ -84,7 +88,7 @@ std::optional<LoginSession> fromLogind() {
     }
     free(sessions);
     const auto chosen = seated ? seated : seatless;
-    return chosen ? std::optional(sessionOf(chosen->c_str())) : std::nullopt;
+    return chosen ? sessionOf(chosen->c_str()) : std::nullopt;
 }
 
 std::optional<LoginSession> fromFile(const platform::Path& file) {
