@@ -144,7 +144,7 @@ fs::path GetWorkingFolder(Id id) {
 bool Signal(Id id, const std::string& imagePath, int number) {
     // The descriptor keeps the id from being reused while we look at what it runs.
     const platform::Descriptor process(static_cast<int>(syscall(SYS_pidfd_open, id, 0)));
-    if (!process || HasEnded(id) || GetImagePath(id) != imagePath) {
+    if (imagePath.empty() || !process || HasEnded(id) || GetImagePath(id) != imagePath) {
         return false;
     }
     return syscall(SYS_pidfd_send_signal, process.get(), number, nullptr, 0) == 0;
@@ -158,7 +158,10 @@ bool HasEnded(Id id) {
 std::vector<Running> Describe(const std::vector<Id>& ids) {
     std::vector<Running> processes;
     for (const Id id : ids) {
-        processes.push_back({id, GetImagePath(id)});
+        // An empty path names no program: it would match any process whose own is unreadable.
+        if (std::string path = GetImagePath(id); !path.empty()) {
+            processes.push_back({id, std::move(path)});
+        }
     }
     return processes;
 }

@@ -44,7 +44,8 @@ std::vector<std::string> GetCommandLine(Id id);
 std::filesystem::path GetWorkingFolder(Id id);
 
 /// Sends `number` only while `id` still runs the program at `imagePath`: an id that was freed and
-/// taken by another program is left alone. False when nothing was sent.
+/// taken by another program is left alone, and so is every process for an empty `imagePath`.
+/// False when nothing was sent.
 bool Signal(Id id, const std::string& imagePath, int number);
 
 /// Whether the process has ended; a zombie counts as ended.
@@ -55,7 +56,8 @@ struct Running {
     std::string imagePath;
 };
 
-/// The processes with their programs, as Signal() needs them.
+/// The processes with their programs, as Signal() needs them; those whose program cannot be read,
+/// having ended among others, are left out.
 std::vector<Running> Describe(const std::vector<Id>& ids);
 
 /// Asks each process to close (SIGTERM), and kills those that have not closed after half of

@@ -103,6 +103,21 @@ TEST(ProcessSignal, ReachesOnlyAProcessThatStillRunsTheListedProgram) {
     fs::remove_all(scratch(""));
 }
 
+// A process that ended before it was described has no program to compare a later one with.
+TEST(ProcessDescribe, LeavesOutAProcessThatHasEnded) {
+    const pid_t ended = fork();
+    if (ended == 0) {
+        _exit(0);
+    }
+    waitpid(ended, nullptr, 0);
+    const Sleeper sleeper(scratch("described"));
+    const auto described = Util::Process::Describe({ended, sleeper.id()});
+    ASSERT_EQ(described.size(), 1U);
+    EXPECT_EQ(described[0].id, sleeper.id());
+    EXPECT_EQ(described[0].imagePath, sleeper.program().string());
+    fs::remove_all(scratch(""));
+}
+
 TEST(ProcessImagePath, OfAReplacedProgramIsItsPath) {
     const Sleeper sleeper(scratch("replaced"));
     fs::remove(sleeper.program());
