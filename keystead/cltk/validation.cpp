@@ -5,7 +5,6 @@
 #include "keystead/cltk/checks.h"
 #include "keystead/cltk/trace.h"
 #include "keystead/cltk/validation/run.h"
-#include "keystead/kit/certification_path.h"
 #include "keystead/kit/lists.h"
 #include "keystead/kit/locations.h"
 
@@ -49,18 +48,11 @@ std::optional<ApiError> verdictOf(Step&& step) {
     }
 }
 
-void validateResponder(CLTK_API_CTX& ctx, const kit::Certificate& responder,
-                       const kit::Certificate* issuer = nullptr) {
+void validateResponder(CLTK_API_CTX& ctx, const kit::Certificate& responder) {
     const std::string rule(52, '-');
     writeTrace(ctx, {" ", rule, "OCSP 서버 인증서 검증"_ko, rule});
     Validation validation{.subject = responder.encoding(), .type = CLTK_CERT_OCSP_SERVER};
     runValidation(ctx, validation);
-    // RFC 6960, 4.2.2.2: a responder other than the CA speaks for the certificates of the CA that
-    // certified it, and for no other CA's, however trusted its own path.
-    if (issuer && !kit::isIssuerOf(*issuer, responder)) {
-        throw ApiError::fromKit(kErrOcspStatusMissing, "잘못된 OCSP 응답 메시지 입니다."_ko,
-                                "the responder was not certified by the certificate's issuer");
-    }
     writeTrace(ctx, {" ", "OCSP 서버 인증서 검증 성공!!"_ko, rule});
 }
 
@@ -71,8 +63,7 @@ std::optional<ApiError> verify(CLTK_API_CTX& ctx, const char* operation, Validat
     try {
         auto verdict = verdictOf([&] { runValidation(ctx, validation); });
         if (validation.responder) {
-            validateResponder(ctx, *validation.responder,
-                              validation.responderIssuer ? &*validation.responderIssuer : nullptr);
+            validateResponder(ctx, *validation.responder);
         }
         const auto done = platform::printfFormat("- 인증서 검증 완료 (소요시간 : %-2.4fs)"_ko,
                                                  stopwatch.seconds());

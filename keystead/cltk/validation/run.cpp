@@ -1,6 +1,7 @@
 #include "keystead/cltk/validation/run.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "keystead/cltk/cert_path.h"
 #include "keystead/cltk/trace.h"
@@ -217,10 +218,8 @@ private:
             ensure(checks(CLTK_CHECK_CRL), kErrNoOcspResponder);
             return false;
         }
-        validation_.responderIssuer = issuer;
         try {
-            checkOcspStatus(ctx_, url, certificate.encoding(), &issuer, validation_.requester,
-                            validation_.responder);
+            askResponder(url, certificate, issuer);
             writeTrace(ctx_, "   +- 성공 ..."_ko);
             return true;
         } catch (const ApiError& error) {
@@ -232,6 +231,29 @@ private:
                 throw;
             }
             return false;
+        }
+    }
+
+    // RFC 6960, 4.2.2.2: a responder other than the CA speaks for the certificates of the CA that
+    // certified it, and for no other CA's, however trusted its own path. Another's answer, even a
+    // revocation, is thus a bad answer, and its responder is left unvalidated. The check comes
+    // before the responder's own validation, which may fetch lists.
+    void askResponder(const std::string& url, const Certificate& certificate,
+                      const Certificate& issuer) {
+        std::exception_ptr status;
+        try {
+            checkOcspStatus(ctx_, url, certificate.encoding(), &issuer, validation_.requester,
+                            validation_.responder);
+        } catch (const ApiError&) {
+            status = std::current_exception();
+        }
+        if (validation_.responder && !kit::isIssuerOf(issuer, *validation_.responder)) {
+            validation_.responder.reset();
+            throw ApiError::fromKit(kErrOcspStatusMissing, "잘못된 OCSP 응답 메시지 입니다."_ko,
+                                    "the responder was not certified by the certificate's issuer");
+        }
+        if (status) {
+            std::rethrow_exception(status);
         }
     }
 

@@ -22,10 +22,9 @@ struct Validation {
     // For kCrlIssuerType: which certificate of that name in the CA list, counted from its end.
     size_t candidate = 0;
 
-    // Results, set on failure too. Whoever asked must validate the responder, and see that it
-    // was certified by the issuer of the certificate whose status it gave, when that is known.
+    // Results, set on failure too. Whoever asked must validate the responder. It is unset when
+    // the issuer signed the answer, or when another CA's responder did and its answer was dropped.
     std::optional<kit::Certificate> responder;
-    std::optional<kit::Certificate> responderIssuer;
     bool revokedByOcsp = false;
 };
 

@@ -32,11 +32,12 @@ TEST_F(Ocsp, TellsGoodHeldRevokedAndUnknownApart) {
 
 TEST_F(Ocsp, NoForgedOrBrokenAnswerCounts) {
     const std::pair<const char*, int> cases[] = {
-        {"try-later", 1535},     {"replay", 1536},        {"no-nonce", 1536},
-        {"bad-signature", 1534}, {"bare-impostor", 1534}, {"hidden-impostor", 1534},
-        {"impostor", 1511},      {"garbage", 1534},       {"other-certificate", 1534},
-        {"cut", 1529},           {"huge", 1529},          {"close", 1529},
-        {"stale", 1534},
+        {"try-later", 1535},     {"replay", 1536},
+        {"no-nonce", 1536},      {"bad-signature", 1534},
+        {"bare-impostor", 1534}, {"hidden-impostor", 1534},
+        {"garbage", 1534},       {"other-certificate", 1534},
+        {"cut", 1529},           {"huge", 1529},
+        {"close", 1529},         {"stale", 1534},
     };
     trust(authority.root());
     for (const auto& [fault, code] : cases) {
@@ -46,6 +47,12 @@ TEST_F(Ocsp, NoForgedOrBrokenAnswerCounts) {
         authority.misbehave("ocsp", fault);
         EXPECT_EQ(verify(good, CLTK_CHECK_OCSP), code) << errorText();
     }
+    // Without the certificate's issuer only the impostor's untrusted path gives it away; with it,
+    // the lack of the issuer's signature on its certificate does, before that path is built.
+    authority.misbehave("ocsp", "impostor");
+    EXPECT_EQ(check(good), 1511) << errorText();
+    authority.misbehave("ocsp", "impostor");
+    EXPECT_EQ(verify(good, CLTK_CHECK_OCSP), 1534) << errorText();
     authority.misbehave("ocsp", "stall");
     EXPECT_EQ(impatiently([&] { return check(good); }), 1017);
 }
@@ -71,12 +78,20 @@ TEST_F(Ocsp, TheIssuersOwnAnswerCountsWhereTheIssuerIsKnown) {
 }
 
 // RFC 6960, 4.2.2.2: a responder's certificate that chains to a trusted root and is for OCSP
-// signing answers only for the CA that issued it. The root's responder is not the CA's.
+// signing answers only for the CA that issued it. The root's responder is not the CA's, so its
+// answer, good or revoked, counts for nothing and the CRL decides where the mode allows.
 TEST_F(Ocsp, AResponderOfAnotherCaIsNotBelieved) {
     trust(authority.root());
     authority.misbehave("ocsp", "other-ca");
     EXPECT_EQ(verify(good, CLTK_CHECK_OCSP), 1534) << errorText();
     EXPECT_THAT(errorText(), HasSubstr("잘못된 OCSP 응답 메시지 입니다."));
+    authority.misbehave("ocsp", "other-ca");
+    EXPECT_EQ(verify(good, CLTK_CHECK_OCSP | CLTK_CHECK_CRL), 0) << errorText();
+
+    authority.revoke(good);
+    authority.misbehave("ocsp", "other-ca");
+    EXPECT_EQ(verify(good, CLTK_CHECK_OCSP | CLTK_CHECK_CRL), 1525) << errorText();
+    EXPECT_THAT(errorText(), HasSubstr("인증서의 폐지 여부 확인 - "));
 }
 
 TEST_F(Ocsp, TheListDecidesWhenTheResponderCannot) {
