@@ -129,7 +129,8 @@ std::string textOf(const ByteArray& array) {
     return std::string(array.text());
 }
 
-/// The signer's token, which must stamp its signature value; nothing when it carries none.
+/// The signer's token, which must stamp its signature value; nothing when it carries none or one of
+/// an authority that is not trusted.
 std::optional<TimeStamp> timeStampOf(CMSSignedData& message, int signer) {
     ByteArray token;
     try {
@@ -143,8 +144,11 @@ std::optional<TimeStamp> timeStampOf(CMSSignedData& message, int signer) {
     require(reader.decodeTimeStampToken(token) == 0, kWrongTimeStamp);
     ByteArray info;
     require(reader.verifyToken(token, &info, signature), kWrongTimeStamp);
-    // What the page learns of the stamp is only worth as much as its authority.
-    checkCarriedStamp(token.view());
+    // What the page learns of the stamp is only worth as much as its authority. Anyone may add
+    // a token to a signature, so an untrusted one leaves the signature unstamped, not wrong.
+    if (!isTrustedCarriedStamp(token.view())) {
+        return std::nullopt;
+    }
     TimeStamp stamp;
     ByteArray value;
     reader.getResponseTSAName(&value);

@@ -81,7 +81,7 @@ struct FoundSigner {
     std::string subjectDn;
     Bytes certificate;
     std::string signingTime;
-    /// Only a token that stamps this signer's signature.
+    /// Only a token that stamps this signer's signature, of an authority that is trusted.
     std::optional<TimeStamp> timeStamp;
 };
 

@@ -72,7 +72,7 @@ bool isForTimeStamping(const QMPKI::X509Certificate& certificate) {
 }
 
 /// With `made`, the token has just been made, and its authority's certificate must be valid now;
-/// else the token may have outlived that certificate, which must still lead to a listed CA.
+/// else the token may have outlived that certificate, whose issuer must still be a listed CA.
 void requireAuthority(const TSA& client, const ByteArray& token, bool made) {
     QMPKI::CMSSignedData signedToken;
     signedToken.decode(token);
@@ -137,14 +137,20 @@ platform::Bytes checkedStamp(platform::ByteView request, platform::ByteView resp
     }
 }
 
-void checkCarriedStamp(platform::ByteView token) {
+bool isTrustedCarriedStamp(platform::ByteView token) {
     TSA client;
     const ByteArray carried(token);
     try {
         client.decodeTimeStampToken(carried);
         requireAuthority(client, carried, false);
-    } catch (const PKIException& error) {
-        fail(kWrongTimeStamp, error.what());
+        return true;
+    } catch (const PKIException&) {
+        return false;
+    } catch (const Failure& failure) {
+        if (failure.status() != kWrongTimeStamp) {
+            throw;
+        }
+        return false;
     }
 }
 

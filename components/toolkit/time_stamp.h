@@ -20,9 +20,10 @@ platform::Bytes stampOf(const std::string& url, platform::ByteView signatureValu
 /// it answers.
 platform::Bytes checkedStamp(platform::ByteView request, platform::ByteView response);
 
-/// Checks the authority of a token that a received signature carries as stampOf() checks that of
-/// a new one, except that its certificate need only lead to a CA of the installed list: a token
-/// outlives the certificate that signed it. kWrongTimeStamp when it fails.
-void checkCarriedStamp(platform::ByteView token);
+/// Whether the authority of a token that a received signature carries passes the checks that
+/// stampOf() makes of a new one's, except that its certificate need only be one whose issuer is in
+/// the installed CA list: a token outlives the certificate that signed it. False, never a failure,
+/// when a check fails, as it does for every token when the CA list could not be loaded.
+bool isTrustedCarriedStamp(platform::ByteView token);
 
 }  // namespace components::toolkit

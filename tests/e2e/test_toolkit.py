@@ -405,7 +405,14 @@ def test_a_verified_signature_shows_no_time_stamp_of_an_authority_that_nobody_tr
     message["signerInfos"][0]["unsignedAttrs"][0]["attrValues"][0] = univ.Any(forged)
     outer["content"] = univ.Any(encoder.encode(message))
     restamped = base64.b64encode(encoder.encode(outer)).decode()
-    assert failure(subscriber.call("verifySignedData", {"data": restamped})) == 120
+    # Anyone may add such an unsigned attribute: the signature still holds, and shows no stamp.
+    unstamped = {"serverDN": "", "genTime": "", "serialNumber": ""}
+    [signer] = success(subscriber.call("verifySignedData", {"data": restamped}))["signerInfo"]
+    assert signer["timeStampTokenInfo"] == unstamped
+    both = success(subscriber.signed("addSignInSignedData", {"signedData": restamped}))
+    first, second = success(subscriber.call("verifySignedData", {"data": both["signedData"]}))[
+        "signerInfo"]
+    assert first["timeStampTokenInfo"] == second["timeStampTokenInfo"] == unstamped
 
 
 def test_directory_login_data_and_bidding_use_the_servers_certificate(subscriber, site):
