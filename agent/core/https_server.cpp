@@ -319,8 +319,8 @@ private:
         awaitingAnswer_ = true;
         // The request's holders account for it from here: they reserve its parsed size while the
         // handler runs, and a body share held on top would count it twice. Only one request at a
-        // time is handed over, on this thread, so what goes uncounted meanwhile is one request,
-        // which the body limit bounds.
+        // time is handed over, on this thread, so what goes uncounted meanwhile is one request's
+        // body and, while it is read, its parsed form: a few times the body limit at most.
         bodyShare_ = MemoryBudget::Share();
         handler_(toRequest(std::move(message), overBudget), PendingReply(shared_from_this()));
     }
