@@ -24,6 +24,7 @@
 #include "tests/support/command.h"
 #include "tests/support/files.h"
 #include "tests/support/screen_user.h"
+#include "tests/support/time_bounds.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ TEST_F(Toolkit, ASigDocumentOfManySignersAndALargeContentIsReadInLinearTime) {
 
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(status(&IQMToolkit::VerifySigData, document, ""), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::timeBound(std::chrono::seconds(4)));
     ASSERT_EQ(status(&IQMToolkit::GetSignerCount), 0);
     int32_t count = 0;
     toolkit->getOutDataNum(&count);

@@ -7,6 +7,7 @@
 #include "keystead/kit/cms_syntax.h"
 #include "keystead/kit/signed_data.h"
 #include "tests/keystead/offline/toolkit.h"
+#include "tests/support/time_bounds.h"
 
 namespace test::offline {
 namespace {
@@ -159,7 +160,7 @@ TEST_F(Cms, ManySignersAmongManyCertificatesAreFoundInTimeThatGrowsWithTheirNumb
 
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(verify(message), 0) << errorText();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::timeBound(std::chrono::seconds(10)));
     EXPECT_EQ(signers, static_cast<int>(kEach));
 }
 

@@ -5,6 +5,7 @@
 
 #include "tests/pkitoolkit/formats/holders.h"
 #include "tests/pkitoolkit/formats/peer_pfx.h"
+#include "tests/support/time_bounds.h"
 
 namespace {
 
@@ -263,7 +264,7 @@ TEST_F(Pfx, SafesThatAskForTooManyIterationsInAllAreRefused) {
     const ByteArray file = pfxOf(costlySafes(1000));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FAILURE(PKIException, 1009, "반복 횟수", read.decode(&file, kPassword));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::timeBound(std::chrono::seconds(30)));
 }
 
 // One plain safe of shrouded keys under triple DES that each ask for the most iterations that one
@@ -291,7 +292,7 @@ TEST_F(Pfx, ShroudedKeysThatAskForTooManyIterationsInAllAreRefused) {
     const ByteArray file = pfxOf(safeOfCostlyKeys(5));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FAILURE(PKIException, 1009, "반복 횟수", read.decode(&file, kPassword, "out", true));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::timeBound(std::chrono::seconds(10)));
     EXPECT_FALSE(std::filesystem::exists("out"));
 }
 
@@ -301,7 +302,7 @@ TEST_F(Pfx, ManyBagsArePairedInTimeThatGrowsWithTheirNumber) {
     const ByteArray file = pfxOf(safeOfCertificateBags(100'000));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(read.decode(&file, kPassword));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::timeBound(std::chrono::seconds(10)));
 }
 
 TEST_F(Pfx, UnusableBagsAreRefused) {

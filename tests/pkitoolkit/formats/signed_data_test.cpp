@@ -5,6 +5,7 @@
 
 #include "pkitoolkit/src/x509/ca_list.h"
 #include "tests/pkitoolkit/formats/holders.h"
+#include "tests/support/time_bounds.h"
 
 namespace {
 
@@ -326,7 +327,7 @@ TEST_F(SignedData, ManySignersAmongManyCertificatesAreFoundInTimeThatGrowsWithTh
         EXPECT_TRUE(received.verify(kNothing, kNothing, signer));
         EXPECT_STREQ(received.getSignerDN(signer), "cn=alice,o=Test,c=KR");
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::timeBound(std::chrono::seconds(10)));
 }
 
 // The elements that a DER element holds, in their order.
@@ -398,7 +399,7 @@ TEST_F(SignedData, EachOfManySignersIsReadInTimeThatGrowsWithTheirNumber) {
         ASSERT_NE(received.getSigningTime(signer), nullptr);
         ASSERT_EQ(received.getSignerInfoVersion(signer), 1);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::timeBound(std::chrono::seconds(8)));
     EXPECT_FAILURE(PKIException, 4016, "", (void)received.getSignerInfoVersion(kCount));
 
     // New signers come first, and the old ones follow.
@@ -427,7 +428,7 @@ TEST_F(SignedData, CoSigningOverManySignersTakesTimeThatGrowsWithTheirNumber) {
     received.setSignerCertNKey(alice.certificate, alice.keyFile, kKeyPassword, kSameCertAdded);
     const auto start = std::chrono::steady_clock::now();
     const ByteArray der = outputOf(received, &CMSSignedData::sign);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::timeBound(std::chrono::seconds(3)));
     // Each different one is there once: the new signer's is the first one's.
     EXPECT_EQ(partsOf(partsOf(partsOf(partsOf(der)[1])[0])[1]).size(), kCount + 1);
 }

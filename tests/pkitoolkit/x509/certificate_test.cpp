@@ -16,6 +16,7 @@
 #include "pkitoolkit/src/x509/extensions/policies.h"
 #include "tests/pkitoolkit/x509/samples.h"
 #include "tests/support/locations.h"
+#include "tests/support/time_bounds.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ TEST(Certificate, AWideNameBecomesTextInTimeThatGrowsWithItsLength) {
 
     const auto start = std::chrono::steady_clock::now();
     const std::string subject = certificate.getSubjectDN();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::timeBound(std::chrono::seconds(10)));
     EXPECT_EQ(subject.size(), 1023U);
     EXPECT_EQ(subject.substr(0, 10), "ou=a,ou=a,");
 }
