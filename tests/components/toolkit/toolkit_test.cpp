@@ -181,33 +181,6 @@ TEST_F(Toolkit, HashesNothingButAFile) {
     EXPECT_EQ(hashed.get(), 31);
 }
 
-// A sig document's signers signed the content that its SignedData carries, where it carries one:
-// another content beside it is signed by nobody.
-TEST_F(Toolkit, ASigDocumentNamesNoOtherContentThanItsSignersSigned) {
-    ASSERT_TRUE(toolkit);
-    test::openssl(
-        "req -x509 -newkey rsa:2048 -nodes -subj /CN=signer -keyout signer.key -out signer.pem "
-        "-addext keyUsage=digitalSignature");
-    test::writeFile("order.txt", "pay 100");
-    const std::string signedData = test::openssl(
-        "cms -sign -nodetach -binary -outform DER -signer signer.pem -inkey signer.key "
-        "-in order.txt");
-    const auto element = [](char tag, const std::string& body) {
-        return std::string{tag, static_cast<char>(body.size())} + body;
-    };
-    const auto document = [&](const std::string& content) {
-        return platform::toBase64(platform::asBytes(signedData + element(0x0C, "order.txt") +
-                                                    element(0x17, "240102030405Z") +
-                                                    element(0x04, content)));
-    };
-    ASSERT_EQ(status(&IQMToolkit::VerifySigData, document("pay 100"), ""), 0);
-    ASSERT_EQ(status(&IQMToolkit::GetSigInfo, components::kSigContent), 0);
-    EXPECT_EQ(product(), "pay 100");
-
-    EXPECT_EQ(status(&IQMToolkit::VerifySigData, document("pay 1000000"), ""), 113);
-    EXPECT_NE(status(&IQMToolkit::GetSigInfo, components::kSigContent), 0);
-}
-
 // A DER element with any length.
 std::string derElement(char tag, const std::string& body) {
     std::string length;
@@ -220,6 +193,40 @@ std::string derElement(char tag, const std::string& body) {
         length.insert(length.begin(), static_cast<char>(0x80 | length.size()));
     }
     return tag + length + body;
+}
+
+// A sig document: a SignedData, then the document's name, time and content.
+std::string sigDocument(const std::string& signedData, const std::string& name,
+                        const std::string& content) {
+    return signedData + derElement(0x0C, name) + derElement(0x17, "240102030405Z") +
+           derElement(0x04, content);
+}
+
+// A signer of OpenSSL's own making, "signer.pem" and "signer.key", signs with `cms -sign` and the
+// options given.
+std::string signedByOpenssl(const std::string& options) {
+    test::openssl(
+        "req -x509 -newkey rsa:2048 -nodes -subj /CN=signer -keyout signer.key -out signer.pem "
+        "-addext keyUsage=digitalSignature");
+    return test::openssl("cms -sign -binary -outform DER -signer signer.pem -inkey signer.key " +
+                         options);
+}
+
+// A sig document's signers signed the content that its SignedData carries, where it carries one:
+// another content beside it is signed by nobody.
+TEST_F(Toolkit, ASigDocumentNamesNoOtherContentThanItsSignersSigned) {
+    ASSERT_TRUE(toolkit);
+    test::writeFile("order.txt", "pay 100");
+    const std::string signedData = signedByOpenssl("-nodetach -in order.txt");
+    const auto document = [&](const std::string& content) {
+        return platform::toBase64(platform::asBytes(sigDocument(signedData, "order.txt", content)));
+    };
+    ASSERT_EQ(status(&IQMToolkit::VerifySigData, document("pay 100"), ""), 0);
+    ASSERT_EQ(status(&IQMToolkit::GetSigInfo, components::kSigContent), 0);
+    EXPECT_EQ(product(), "pay 100");
+
+    EXPECT_EQ(status(&IQMToolkit::VerifySigData, document("pay 1000000"), ""), 113);
+    EXPECT_NE(status(&IQMToolkit::GetSigInfo, components::kSigContent), 0);
 }
 
 // The elements that a DER element holds.
@@ -248,12 +255,8 @@ TEST_F(Toolkit, ASigDocumentOfManySignersAndALargeContentIsReadInLinearTime) {
     ASSERT_TRUE(toolkit);
     constexpr int kSigners = 5000;
     const std::string content(24 << 20, 'c');
-    test::openssl(
-        "req -x509 -newkey rsa:2048 -nodes -subj /CN=signer -keyout signer.key -out signer.pem "
-        "-addext keyUsage=digitalSignature");
     test::writeFile("order.txt", content);
-    const std::vector<std::string> outer = derParts(test::openssl(
-        "cms -sign -binary -outform DER -signer signer.pem -inkey signer.key -in order.txt"));
+    const std::vector<std::string> outer = derParts(signedByOpenssl("-in order.txt"));
     std::vector<std::string> fields = derParts(derParts(outer[1])[0]);
     std::string signers;
     for (int i = 0; i < kSigners; ++i) {
@@ -266,9 +269,8 @@ TEST_F(Toolkit, ASigDocumentOfManySignersAndALargeContentIsReadInLinearTime) {
     }
     const std::string signedData =
         derElement(0x30, outer[0] + derElement(static_cast<char>(0xA0), derElement(0x30, body)));
-    const std::string document = platform::toBase64(
-        platform::asBytes(signedData + derElement(0x0C, "order.txt") +
-                          derElement(0x17, "240102030405Z") + derElement(0x04, content)));
+    const std::string document =
+        platform::toBase64(platform::asBytes(sigDocument(signedData, "order.txt", content)));
 
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(status(&IQMToolkit::VerifySigData, document, ""), 0);
@@ -284,15 +286,10 @@ TEST_F(Toolkit, ASigDocumentOfManySignersAndALargeContentIsReadInLinearTime) {
 TEST_F(Toolkit, AContentFileIsVerifiedOnlyWithASignatureOverIt) {
     ASSERT_TRUE(toolkit);
     const auto documents = platform::homeFolder() / "Documents";
-    test::openssl(
-        "req -x509 -newkey rsa:2048 -nodes -subj /CN=signer -keyout signer.key -out signer.pem "
-        "-addext keyUsage=digitalSignature");
     test::writeFile(documents / "order.txt", "pay 100");
     test::writeFile(documents / "other.txt", "pay 1000000");
-    test::openssl(
-        "cms -sign -nodetach -binary -outform DER -signer signer.pem -inkey signer.key "
-        "-in " +
-        test::quote(documents / "order.txt") + " -out " + test::quote(documents / "order.p7"));
+    signedByOpenssl("-nodetach -in " + test::quote(documents / "order.txt") + " -out " +
+                    test::quote(documents / "order.p7"));
     const auto verify = [&](const char* content) {
         return status(&IQMToolkit::VerifySignedFile, (documents / "order.p7").c_str(), "",
                       (documents / content).c_str());
@@ -316,34 +313,15 @@ TEST_F(Toolkit, AFileSwappedWhileItIsReadGivesNoOutputOfOtherBytes) {
     test::writeFile(named, signedContent);
     test::writeFile(other, std::string(signedContent.size(), 'b'));
     test::writeFile("order.copy", signedContent);
-    test::openssl(
-        "req -x509 -newkey rsa:2048 -nodes -subj /CN=signer -keyout signer.key -out signer.pem "
-        "-addext keyUsage=digitalSignature");
     const auto signature = documents / "order.p7";
-    test::openssl(
-        "cms -sign -binary -outform DER -signer signer.pem -inkey signer.key -in "
-        "order.copy -out " +
-        test::quote(signature));
+    signedByOpenssl("-in order.copy -out " + test::quote(signature));
     // Sig documents of both contents, under the detached signature of the first.
-    const auto element = [](char tag, const std::string& body) {
-        std::string head{tag};
-        if (body.size() < 0x80) {
-            head += static_cast<char>(body.size());
-        } else {
-            head += '\x84';
-            for (int shift = 24; shift >= 0; shift -= 8) {
-                head += static_cast<char>(body.size() >> shift);
-            }
-        }
-        return head + body;
-    };
     std::filesystem::create_directories(documents / "restored");
     const auto sig = documents / "order.sig";
     const auto otherSig = documents / "other.sig";
     for (const auto& [file, content] :
          {std::pair(sig, test::readText(named)), std::pair(otherSig, test::readText(other))}) {
-        test::writeFile(file, test::readText(signature) + element(0x0C, "order.bin") +
-                                  element(0x17, "240102030405Z") + element(0x04, content));
+        test::writeFile(file, sigDocument(test::readText(signature), "order.bin", content));
     }
 
     std::atomic<bool> stop = false;
@@ -392,14 +370,10 @@ TEST_F(Toolkit, AFileSwappedWhileItIsReadGivesNoOutputOfOtherBytes) {
 // signature under another eContentType is a signature of nobody's.
 TEST_F(Toolkit, ASignatureHoldsOnlyForTheContentTypeThatItsSignerSigned) {
     ASSERT_TRUE(toolkit);
-    test::openssl(
-        "req -x509 -newkey rsa:2048 -nodes -subj /CN=signer -keyout signer.key -out signer.pem "
-        "-addext keyUsage=digitalSignature");
     test::writeFile("order.txt", "pay 100");
     // Of the same length as id-data, so that one can stand in for the other.
-    const std::string typed = test::openssl(
-        "cms -sign -nodetach -binary -outform DER -signer signer.pem -inkey signer.key "
-        "-econtent_type 1.2.840.113549.1.7.9 -in order.txt");
+    const std::string typed =
+        signedByOpenssl("-nodetach -econtent_type 1.2.840.113549.1.7.9 -in order.txt");
     const std::string signedType = "\x06\x09\x2A\x86\x48\x86\xF7\x0D\x01\x07\x09";
     const std::string data = "\x06\x09\x2A\x86\x48\x86\xF7\x0D\x01\x07\x01";
     const size_t encapsulated = typed.find(signedType);
