@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,15 @@ public:
         };
         module.exec(request("queuedHold"));
         entered->get_future().wait();
+    }
+
+    /// A command that stays until the gate opens, after `entering`.
+    ProbeModule::Command command(std::function<void()> entering = [] {}) const {
+        return [opened = opened_, entering](const Request&) {
+            entering();
+            opened.wait();
+            return handler::Response();
+        };
     }
 
     void open() { opening_.set_value(); }
@@ -104,12 +114,8 @@ TEST(Module, TurnsEveryFailureIntoAResponse) {
 
 TEST(Module, CommandsAtOnceRunOffTheCallerOneAtATimeInOrderAndKeepTheInstanceBusy) {
     ProbeModule module;
-    std::promise<void> opening;
-    const std::shared_future<void> opened = opening.get_future();
-    module.commands["hold"] = [&](const Request&) {
-        opened.wait();
-        return handler::Response();
-    };
+    Gate gate;
+    module.commands["hold"] = gate.command();
     std::vector<std::string> answers;
     std::promise<void> answered;
     module.exec(request("hold"), [&](handler::Response) { answers.emplace_back("hold"); });
@@ -120,7 +126,7 @@ TEST(Module, CommandsAtOnceRunOffTheCallerOneAtATimeInOrderAndKeepTheInstanceBus
     EXPECT_TRUE(answers.empty());  // Neither waited for the held command.
     EXPECT_TRUE(module.isBusy());
 
-    opening.set_value();
+    gate.open();
     answered.get_future().wait();
     EXPECT_EQ(answers, (std::vector<std::string>{"hold", "1"}));
     awaitIdle(module);
@@ -181,12 +187,8 @@ TEST(MemoryBudget, NothingFitsWhileBytesReservedAnywayHoldItPastItsLimit) {
 // limit. A small one, such as the "getResult" that gives room back, still waits in a full budget.
 TEST(Module, ALargeRequestThatMustWaitIsRefusedInAFullBudgetAndASmallOneWaits) {
     ProbeModule module;
-    std::promise<void> opening;
-    const std::shared_future<void> opened = opening.get_future();
-    module.commands["hold"] = [&](const Request&) {
-        opened.wait();
-        return handler::Response();
-    };
+    Gate gate;
+    module.commands["hold"] = gate.command();
     module.exec(request("hold"), [](const handler::Response&) {});
     agent::MemoryBudget& budget = agent::memoryBudget();
     auto full = budget.tryReserve(budget.limit() - budget.used());
@@ -206,7 +208,7 @@ TEST(Module, ALargeRequestThatMustWaitIsRefusedInAFullBudgetAndASmallOneWaits) {
         answered.set_value();
     });
     full.reset();
-    opening.set_value();
+    gate.open();
     answered.get_future().wait();
     EXPECT_EQ(codes, (std::vector<int>{handler::kModuleFailure, 0}));
 }
@@ -217,13 +219,8 @@ TEST(Module, ALargeRequestThatMustWaitIsRefusedInAFullBudgetAndASmallOneWaits) {
 TEST(Module, RequestsThatWaitForABusyInstanceStopAtTheLimitOfWaitingOnes) {
     ProbeModule module;
     std::promise<void> entering;
-    std::promise<void> opening;
-    const std::shared_future<void> opened = opening.get_future();
-    module.commands["hold"] = [&](const Request&) {
-        entering.set_value();
-        opened.wait();
-        return handler::Response();
-    };
+    Gate gate;
+    module.commands["hold"] = gate.command([&] { entering.set_value(); });
     module.exec(request("hold"), [](const handler::Response&) {});
     entering.get_future().wait();
 
@@ -245,7 +242,7 @@ TEST(Module, RequestsThatWaitForABusyInstanceStopAtTheLimitOfWaitingOnes) {
         EXPECT_EQ(refusals, std::vector<std::string>{
                                 R"({"code":5,"errorMessage":"대기 중인 Cmd가 너무 많음"})"});
     }
-    opening.set_value();
+    gate.open();
     awaitIdle(module);
     EXPECT_EQ(served, jxmodule::Module::kMaxOutstanding);
 }
@@ -253,17 +250,12 @@ TEST(Module, RequestsThatWaitForABusyInstanceStopAtTheLimitOfWaitingOnes) {
 // While every slot runs another site's command, a large request of a fifth site still counts as
 // waiting: sites without end once each held one outside the budget.
 TEST(Module, ARequestThatWaitsForASlotStaysInTheBudget) {
-    std::promise<void> opening;
-    const std::shared_future<void> opened = opening.get_future();
+    Gate gate;
     std::vector<std::unique_ptr<ProbeModule>> busySites;
     std::atomic<int> held = 0;
     for (int site = 0; site < 4; ++site) {
         auto& module = *busySites.emplace_back(std::make_unique<ProbeModule>());
-        module.commands["hold"] = [&](const Request&) {
-            ++held;
-            opened.wait();
-            return handler::Response();
-        };
+        module.commands["hold"] = gate.command([&] { ++held; });
         module.exec(Request(R"({"module":"Probe","sid":"A","cmd":"hold"})", "", "",
                             "https://busy" + std::to_string(site) + ".example"),
                     [](const handler::Response&) {});
@@ -280,7 +272,7 @@ TEST(Module, ARequestThatWaitsForASlotStaysInTheBudget) {
                  [&](const handler::Response&) { answered.set_value(); });
     std::this_thread::sleep_for(50ms);  // Long enough to be handed to its thread, which waits.
     EXPECT_GE(agent::memoryBudget().used(), before + (1U << 20));
-    opening.set_value();
+    gate.open();
     answered.get_future().wait();
     for (const auto& module : busySites) {
         awaitIdle(*module);
@@ -294,14 +286,9 @@ TEST(Module, ARequestThatWaitsForASlotStaysInTheBudget) {
 TEST(Module, AQuickCommandRunsOnTheCallerOnlyWhenNeitherItsInstanceNorItsSiteIsAtWork) {
     ProbeModule module;
     ProbeModule sameSite;
-    std::promise<void> opening;
-    const std::shared_future<void> opened = opening.get_future();
+    Gate gate;
     std::promise<void> entered;
-    module.commands["hold"] = [&](const Request&) {
-        entered.set_value();
-        opened.wait();
-        return handler::Response();
-    };
+    module.commands["hold"] = gate.command([&] { entered.set_value(); });
     std::vector<std::string> answers;
     std::mutex mutex;
     const auto note = [&](const std::string& name) {
@@ -323,7 +310,7 @@ TEST(Module, AQuickCommandRunsOnTheCallerOnlyWhenNeitherItsInstanceNorItsSiteIsA
     });
     std::this_thread::sleep_for(20ms);
     EXPECT_THAT(answers, testing::ElementsAre("idle0"));
-    opening.set_value();
+    gate.open();
     last.get_future().wait();
     awaitIdle(module);
     EXPECT_THAT(answers, testing::UnorderedElementsAre("idle0", "hold0", "behind its instance's0",
