@@ -229,35 +229,44 @@ ByteArray pfxOf(const ByteArray& safes) {
                    hexArray("0201 03") + element(0x30, hexArray("0609 2a864886f70d010701") + data));
 }
 
+// `count` copies of `bytes`.
+ByteArray repeated(const ByteArray& bytes, int count) {
+    ByteArray all = hexArray("");
+    for (int i = 0; i < count; ++i) {
+        all += bytes;
+    }
+    return all;
+}
+
+// A plain safe of `count` copies of one bag.
+ByteArray plainSafeOf(const ByteArray& bag, int count) {
+    return element(0x30, hexArray("0609 2a864886f70d010701") +
+                             element(0xA0, element(0x04, element(0x30, repeated(bag, count)))));
+}
+
+// A salt and the most iterations that one key may take.
+ByteArray costlyParameters() {
+    return element(0x30, hexArray("0408 0102030405060708 0204 00989680"));
+}
+
 // Safes that each ask for the most iterations that one key may take. A wrong password only skips
 // a safe, so every one of them would be stretched.
 ByteArray costlySafes(int count) {
-    const ByteArray parameters = element(0x30, hexArray("0408 0102030405060708 0204 00989680"));
-    const ByteArray algorithm = element(0x30, hexArray("060a 2a864886f70d010c0106") + parameters);
+    const ByteArray algorithm =
+        element(0x30, hexArray("060a 2a864886f70d010c0106") + costlyParameters());
     const ByteArray encrypted = element(
         0x30, hexArray("0201 00") + element(0x30, hexArray("0609 2a864886f70d010701") + algorithm +
                                                       hexArray("8008 0011223344556677")));
-    const ByteArray safe =
-        element(0x30, hexArray("0609 2a864886f70d010706") + element(0xA0, encrypted));
-    ByteArray all = hexArray("");
-    for (int i = 0; i < count; ++i) {
-        all += safe;
-    }
-    return all;
+    return repeated(element(0x30, hexArray("0609 2a864886f70d010706") + element(0xA0, encrypted)),
+                    count);
 }
 
 // One plain safe of certificate bags without attributes, whose values are no certificates.
 ByteArray safeOfCertificateBags(int count) {
     const ByteArray certBag =
         element(0x30, hexArray("060a 2a864886f70d01091601") + element(0xA0, hexArray("0402 3000")));
-    const ByteArray bag =
-        element(0x30, hexArray("060b 2a864886f70d010c0a0103") + element(0xA0, certBag));
-    ByteArray bags = hexArray("");
-    for (int i = 0; i < count; ++i) {
-        bags += bag;
-    }
-    return element(0x30, hexArray("0609 2a864886f70d010701") +
-                             element(0xA0, element(0x04, element(0x30, bags))));
+    return plainSafeOf(
+        element(0x30, hexArray("060b 2a864886f70d010c0a0103") + element(0xA0, certBag)), count);
 }
 
 TEST_F(Pfx, SafesThatAskForTooManyIterationsInAllAreRefused) {
@@ -270,17 +279,11 @@ TEST_F(Pfx, SafesThatAskForTooManyIterationsInAllAreRefused) {
 // One plain safe of shrouded keys under triple DES that each ask for the most iterations that one
 // key may take, over bytes that no password opens.
 ByteArray safeOfCostlyKeys(int count) {
-    const ByteArray parameters = element(0x30, hexArray("0408 0102030405060708 0204 00989680"));
-    const ByteArray algorithm = element(0x30, hexArray("060a 2a864886f70d010c0103") + parameters);
+    const ByteArray algorithm =
+        element(0x30, hexArray("060a 2a864886f70d010c0103") + costlyParameters());
     const ByteArray keyInfo = element(0x30, algorithm + hexArray("0408 0011223344556677"));
-    const ByteArray bag =
-        element(0x30, hexArray("060b 2a864886f70d010c0a0102") + element(0xA0, keyInfo));
-    ByteArray bags = hexArray("");
-    for (int i = 0; i < count; ++i) {
-        bags += bag;
-    }
-    return element(0x30, hexArray("0609 2a864886f70d010701") +
-                             element(0xA0, element(0x04, element(0x30, bags))));
+    return plainSafeOf(
+        element(0x30, hexArray("060b 2a864886f70d010c0a0102") + element(0xA0, keyInfo)), count);
 }
 
 // Every shrouded key is opened when the file is extracted, whichever the password. Four keys that

@@ -1,6 +1,7 @@
 #include "pkitoolkit/src/pkcs/cms/signed_data.h"
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "pkitoolkit/src/x509/ca_list.h"
@@ -51,6 +52,21 @@ protected:
             "2>/dev/null && printf 'subjectKeyIdentifier = none\\n"
             "authorityKeyIdentifier = none\\n' >none.cnf && openssl x509 -req -in old.csr "
             "-signkey old.key -extfile none.cnf -outform DER -out old.der 2>/dev/null");
+    }
+
+    // Reads each signer of `received` as the signing toolkit's verification does, as alice, and
+    // what `more` asks of it; stops at the first failure. Gives the time that it took.
+    std::chrono::steady_clock::duration readEachSignerAsAlice(
+        CMSSignedData& received, const std::function<void(int)>& more = [](int) {}) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int signer = 0; signer < received.getSignerInfoCount() && !HasFailure(); ++signer) {
+            EXPECT_EQ(outputOf(received, &CMSSignedData::getSignerCertificate, signer),
+                      alice.certificate);
+            EXPECT_TRUE(received.verify(kNothing, kNothing, signer));
+            EXPECT_STREQ(received.getSignerDN(signer), "cn=alice,o=Test,c=KR");
+            more(signer);
+        }
+        return std::chrono::steady_clock::now() - start;
     }
 
     static bool verifies(const ByteArray& der, const ByteArray& content = kNothing) {
@@ -320,14 +336,7 @@ TEST_F(SignedData, ManySignersAmongManyCertificatesAreFoundInTimeThatGrowsWithTh
     CMSSignedData received;
     received.decode(sign());
     ASSERT_EQ(received.getSignerInfoCount(), kEach);
-    const auto start = std::chrono::steady_clock::now();
-    for (int signer = 0; signer < kEach; ++signer) {
-        EXPECT_EQ(outputOf(received, &CMSSignedData::getSignerCertificate, signer),
-                  alice.certificate);
-        EXPECT_TRUE(received.verify(kNothing, kNothing, signer));
-        EXPECT_STREQ(received.getSignerDN(signer), "cn=alice,o=Test,c=KR");
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, test::timeBound(std::chrono::seconds(10)));
+    EXPECT_LT(readEachSignerAsAlice(received), test::timeBound(std::chrono::seconds(10)));
 }
 
 // The elements that a DER element holds, in their order.
@@ -390,16 +399,12 @@ TEST_F(SignedData, EachOfManySignersIsReadInTimeThatGrowsWithTheirNumber) {
     CMSSignedData received;
     received.decode(withSignerRepeated(single, kCount));
     ASSERT_EQ(received.getSignerInfoCount(), kCount);
-    const auto start = std::chrono::steady_clock::now();
-    for (int signer = 0; signer < kCount; ++signer) {
-        ASSERT_EQ(outputOf(received, &CMSSignedData::getSignerCertificate, signer),
-                  alice.certificate);
-        ASSERT_TRUE(received.verify(kNothing, kNothing, signer));
-        ASSERT_STREQ(received.getSignerDN(signer), "cn=alice,o=Test,c=KR");
-        ASSERT_NE(received.getSigningTime(signer), nullptr);
-        ASSERT_EQ(received.getSignerInfoVersion(signer), 1);
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, test::timeBound(std::chrono::seconds(8)));
+    const auto took = readEachSignerAsAlice(received, [&](int signer) {
+        EXPECT_NE(received.getSigningTime(signer), nullptr);
+        EXPECT_EQ(received.getSignerInfoVersion(signer), 1);
+    });
+    ASSERT_FALSE(HasFailure());
+    EXPECT_LT(took, test::timeBound(std::chrono::seconds(8)));
     EXPECT_FAILURE(PKIException, 4016, "", (void)received.getSignerInfoVersion(kCount));
 
     // New signers come first, and the old ones follow.
