@@ -1,14 +1,20 @@
 #include "platform/gui_thread.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QThread>
 #include <atomic>
 #include <clocale>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -53,22 +59,80 @@ private:
     std::vector<std::function<void()>>* outer_;
 };
 
-/// Qt aborts the process when it cannot reach the display that the environment names, so ask first.
-/// Keep the probe until Qt has connected: an X server resets when its last client leaves.
+/// Where the Wayland compositor named by the environment listens, as libwayland finds it.
+std::string waylandSocket() {
+    const QByteArray name = qEnvironmentVariable("WAYLAND_DISPLAY", "wayland-0").toLocal8Bit();
+    if (name.startsWith('/')) {
+        return name.toStdString();
+    }
+    const QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
+    return folder.isEmpty() ? std::string() : folder.toStdString() + "/" + name.toStdString();
+}
+
+bool waylandAnswers() {
+    const std::string path = waylandSocket();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path)) {
+        return false;
+    }
+    path.copy(address.sun_path, path.size());
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool answers =
+        socket >= 0 && connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    if (socket >= 0) {
+        close(socket);
+    }
+    return answers;
+}
+
+bool hasWaylandPlugin() {
+    const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    return QFileInfo::exists(plugins + "/platforms/libqwayland-generic.so");
+}
+
+/// Qt aborts the process when it cannot reach the display that it chooses, so the platform is
+/// chosen here, from what answers: the one that QT_QPA_PLATFORM names first that does, else the
+/// session's Wayland compositor when Qt can speak to it, else its X server. Keep the probe until
+/// Qt has connected: an X server resets when its last client leaves.
 class DisplayProbe {
 public:
     DisplayProbe() {
         const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
-        if (chosen.isEmpty() || chosen.contains("xcb")) {
-            connection_.reset(xcb_connect(nullptr, nullptr));
+        if (!chosen.isEmpty()) {
+            for (const QByteArray& name : chosen.split(';')) {
+                if (reaches(name)) {
+                    platform_ = name;
+                    return;
+                }
+            }
+        } else if ((qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+                    qgetenv("XDG_SESSION_TYPE") == "wayland") &&
+                   hasWaylandPlugin() && reaches("wayland")) {
+            platform_ = "wayland";
+        } else if (reaches("xcb")) {
+            platform_ = "xcb";
         }
     }
 
-    bool answers() const {
-        return !connection_ || xcb_connection_has_error(connection_.get()) == 0;
-    }
+    bool answers() const { return !platform_.isEmpty(); }
+
+    /// What Qt is to use: "wayland", "xcb" or another platform, with its options.
+    const QByteArray& platform() const { return platform_; }
 
 private:
+    bool reaches(const QByteArray& name) {
+        if (name.startsWith("wayland")) {
+            return waylandAnswers();
+        }
+        if (name.startsWith("xcb")) {
+            connection_.reset(xcb_connect(nullptr, nullptr));
+            return xcb_connection_has_error(connection_.get()) == 0;
+        }
+        return !name.isEmpty();
+    }
+
+    QByteArray platform_;
     CHandle<xcb_connection_t, xcb_disconnect> connection_;
 };
 
@@ -164,17 +228,26 @@ void postAndWait(const std::function<void()>& work) {
 }  // namespace
 
 std::unique_ptr<QCoreApplication> createApplication() {
-    // Qt keeps references to these. It is not given the real arguments: none are meant for it.
+    // Qt keeps references to these, and takes out what it reads. It is not given the real
+    // arguments: none are meant for it.
     static int count = 1;
-    static char* arguments[] = {program_invocation_name, nullptr};
+    static QByteArray platform;
+    static char platformOption[] = "-platform";
+    static char* arguments[] = {program_invocation_name, nullptr, nullptr, nullptr};
 
     // Qt adopts the user's locale, which would change how the C library formats and compares.
     const std::string locale = std::setlocale(LC_ALL, nullptr);
     std::unique_ptr<QCoreApplication> application;
     if (const DisplayProbe display; display.answers()) {
+        platform = display.platform();
+        count = 3;
+        arguments[1] = platformOption;
+        arguments[2] = platform.data();
         application = std::make_unique<QApplication>(count, arguments);
         QApplication::setQuitOnLastWindowClosed(false);
     } else {
+        count = 1;
+        arguments[1] = nullptr;
         application = std::make_unique<QCoreApplication>(count, arguments);
     }
     std::setlocale(LC_ALL, locale.c_str());

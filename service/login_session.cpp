@@ -1,5 +1,6 @@
 #include "service/login_session.h"
 
+#include <systemd/sd-bus.h>
 #include <systemd/sd-login.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "common/accounts.h"
 #include "common/strings.h"
@@ -21,8 +23,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array kDisplayVariables = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
-                                          "XDG_SESSION_TYPE"};
+/// What a program needs to show windows in the session, and its session bus, on which a screen
+/// reader finds it.
+constexpr std::array kDisplayVariables = {"DISPLAY",
+                                          "WAYLAND_DISPLAY",
+                                          "XAUTHORITY",
+                                          "XDG_RUNTIME_DIR",
+                                          "XDG_SESSION_TYPE",
+                                          "XDG_CURRENT_DESKTOP",
+                                          "DBUS_SESSION_BUS_ADDRESS"};
+
+/// How long the user's service manager may take to tell its environment.
+constexpr uint64_t kManagerTimeoutMicroseconds = 2'000'000;
 
 using Util::Account::Account;
 
@@ -43,8 +55,56 @@ bool hasSeat(const char* id) {
     return sd_session_get_seat(id, &seat) >= 0 && !text(seat).empty();
 }
 
+bool isDisplayVariable(std::string_view line) {
+    const auto name = line.substr(0, line.find('='));
+    return std::ranges::find(kDisplayVariables, name) != kDisplayVariables.end();
+}
+
+/// The display variables that the desktop has told the user's service manager, as it tells them
+/// to the programs that the manager starts: a Wayland session's display, its Xwayland's and the
+/// file that authorises a client there appear nowhere else. Root may ask on the manager's own
+/// socket. Nothing when it does not answer.
+std::vector<std::string> managerEnvironment(const std::string& runtime) {
+    sd_bus* opened = nullptr;
+    if (sd_bus_new(&opened) < 0) {
+        return {};
+    }
+    const std::unique_ptr<sd_bus, decltype(&sd_bus_flush_close_unref)> bus(
+        opened, sd_bus_flush_close_unref);
+    const std::string address = "unix:path=" + runtime + "/systemd/private";
+    char** variables = nullptr;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    if (sd_bus_set_address(bus.get(), address.c_str()) < 0 ||
+        sd_bus_set_method_call_timeout(bus.get(), kManagerTimeoutMicroseconds) < 0 ||
+        sd_bus_start(bus.get()) < 0 ||
+        sd_bus_get_property_strv(bus.get(), "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
+                                 "org.freedesktop.systemd1.Manager", "Environment", &error,
+                                 &variables) < 0) {
+        sd_bus_error_free(&error);
+        return {};
+    }
+    std::vector<std::string> found;
+    for (char** variable = variables; variable && *variable; ++variable) {
+        if (isDisplayVariable(*variable)) {
+            found.emplace_back(*variable);
+        }
+        free(*variable);
+    }
+    free(variables);
+    return found;
+}
+
+void addUnlessNamed(std::vector<std::string>& variables, const std::string& line) {
+    const auto name = line.substr(0, line.find('=') + 1);
+    const auto named = [&](const std::string& present) { return present.starts_with(name); };
+    if (std::ranges::none_of(variables, named)) {
+        variables.push_back(line);
+    }
+}
+
 /// Nothing when the session has ended since it was listed: its user is unknown, and must not
-/// default to root.
+/// default to root. What logind knows of the session itself comes first; the user's service
+/// manager adds the rest.
 std::optional<LoginSession> sessionOf(const char* id) {
     LoginSession session{0, {}};
     if (sd_session_get_uid(id, &session.user) < 0) {
@@ -53,17 +113,27 @@ std::optional<LoginSession> sessionOf(const char* id) {
     const std::string runtime = "/run/user/" + std::to_string(session.user);
     char* value = nullptr;
     if (sd_session_get_display(id, &value) >= 0) {
-        session.display.push_back("DISPLAY=" + text(value));
+        if (const std::string display = text(value); !display.empty()) {
+            session.display.push_back("DISPLAY=" + display);
+        }
     }
+    std::string type;
     if (sd_session_get_type(id, &value) >= 0) {
-        session.display.push_back("XDG_SESSION_TYPE=" + text(value));
+        type = text(value);
+        session.display.push_back("XDG_SESSION_TYPE=" + type);
     }
     session.display.push_back("XDG_RUNTIME_DIR=" + runtime);
-    if (std::error_code ignored; fs::exists(runtime + "/wayland-0", ignored)) {
-        session.display.push_back("WAYLAND_DISPLAY=wayland-0");
+    for (const std::string& line : managerEnvironment(runtime)) {
+        // An X session's programs must not go to a compositor that another session left behind.
+        if (type != "x11" || !line.starts_with("WAYLAND_DISPLAY=")) {
+            addUnlessNamed(session.display, line);
+        }
+    }
+    if (std::error_code ignored; type != "x11" && fs::exists(runtime + "/wayland-0", ignored)) {
+        addUnlessNamed(session.display, "WAYLAND_DISPLAY=wayland-0");
     }
     if (std::error_code ignored; fs::exists(runtime + "/bus", ignored)) {
-        session.display.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime + "/bus");
+        addUnlessNamed(session.display, "DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime + "/bus");
     }
     return session;
 }
@@ -106,7 +176,7 @@ std::optional<LoginSession> fromFile(const platform::Path& file) {
         }
         if (name == "user") {
             account = Util::Account::Find(Util::String::Trim(line.substr(equals + 1)));
-        } else if (std::ranges::find(kDisplayVariables, name) != kDisplayVariables.end()) {
+        } else if (isDisplayVariable(line)) {
             session.display.push_back(line);
         }
     }

@@ -1,7 +1,8 @@
 // The user at the machine and how to start a program as that user. The session comes from logind
 // unless the machine's [service] loginSource names a file of "NAME=value" lines: "user" with a
-// name or id, and display variables (DISPLAY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR, XDG_SESSION_TYPE)
-// that the program is to get. A missing file, or one without a user, means that nobody is logged
+// name or id, and display variables (DISPLAY, WAYLAND_DISPLAY, XAUTHORITY, XDG_RUNTIME_DIR,
+// XDG_SESSION_TYPE, XDG_CURRENT_DESKTOP) and the session bus (DBUS_SESSION_BUS_ADDRESS) that the
+// program is to get. A missing file, or one without a user, means that nobody is logged
 // on.
 #pragma once
 

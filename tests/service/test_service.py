@@ -1,5 +1,6 @@
 """The service run in the foreground, with its login source and control program from settings."""
 
+import contextlib
 import os
 import signal
 import socket
@@ -9,7 +10,8 @@ from pathlib import Path
 
 import pytest
 
-from support import BUILD_DIR, wait_for
+from support import BUILD_DIR, virtual_display, wait_for
+from support.desktop import gnome_desktop
 from support.installation import Signer
 
 # A sweep runs six seconds after the start and then at least six seconds apart.
@@ -52,6 +54,39 @@ def test_starts_the_signed_agent_as_the_user_and_again_after_a_kill(running, tes
     os.kill(first, signal.SIGKILL)
     second = wait_for(lambda: [pid for pid in running.agents() if pid != first], 20)[0]
     assert status_ids(second, "Uid") == {test_user.pw_uid}
+
+
+def qt_platform(pid):
+    """The Qt platform that the process has loaded, if any yet."""
+    maps = Path(f"/proc/{pid}/maps").read_text()
+    for name, library in (("wayland", "libqwayland-generic.so"), ("xcb", "libqxcb.so")):
+        if library in maps:
+            return name
+    return None
+
+
+@contextlib.contextmanager
+def session_of(kind, user):
+    """The display variables of a session of that kind, as the desktop gives them, while it runs."""
+    if kind == "x11":
+        with virtual_display() as display:
+            yield {"DISPLAY": display, "XDG_SESSION_TYPE": "x11"}
+    else:
+        with gnome_desktop(x11=kind == "wayland with xwayland", user=user) as desktop:
+            yield desktop.variables
+
+
+# The agent that the service starts opens its dialogs where the session shows them: on an X server
+# under X, on the compositor under Wayland, whether or not an X server runs beside it.
+@pytest.mark.parametrize("kind, expected", [("x11", "xcb"), ("wayland with xwayland", "wayland"),
+                                            ("wayland", "wayland")])
+def test_the_agent_shows_its_dialogs_on_the_sessions_display(kind, expected, running, test_user):
+    with session_of(kind, test_user) as variables:
+        running.log_on(test_user.pw_name, **variables)
+        agent = wait_for(running.agents, 20)[0]
+        passed = environment(agent)
+        assert {name: passed.get(name) for name in variables} == variables
+        assert wait_for(lambda: qt_platform(agent), 20) == expected
 
 
 def old_program():

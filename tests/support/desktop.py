@@ -1,0 +1,201 @@
+"""GNOME's shell, headless on Wayland with its own virtual monitor and D-Bus, as a user has it.
+
+Keys go through the compositor's remote-desktop interface, so that a key reaches only the window
+that really has the keyboard; pictures come from the shell's screenshot interface. Neither forces
+the focus. Where the shell cannot start, mutter stands in.
+"""
+
+import contextlib
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+from support import wait_for
+
+# X keysyms of the keys that the walks name; any other single character is its own keysym.
+KEYSYMS = {
+    "Return": 0xff0d, "Escape": 0xff1b, "Tab": 0xff09, "BackSpace": 0xff08, "space": 0x20,
+    "Left": 0xff51, "Up": 0xff52, "Right": 0xff53, "Down": 0xff54, "Home": 0xff50, "End": 0xff57,
+    "shift": 0xffe1, "ctrl": 0xffe3, "alt": 0xffe9, "super": 0xffeb, "Caps_Lock": 0xffe5,
+    "F6": 0xffc3,
+}
+
+
+def keysym(name):
+    if name in KEYSYMS:
+        return KEYSYMS[name]
+    if len(name) == 1:
+        code = ord(name)
+        return code if code < 0x100 else 0x1000000 | code
+    raise ValueError(f"no keysym for {name!r}")
+
+
+class Desktop:
+    """The running shell: the variables that its clients need, its keyboard and its pictures."""
+
+    def __init__(self, variables, session_bus):
+        import dbus  # Debian's python3-dbus, seen by /usr/bin/python3 only.
+        self.variables = variables
+        self.bus = dbus.bus.BusConnection(session_bus)
+        # The shell lets only its own helpers take pictures; this connection is one of them.
+        self.bus.request_name("org.gnome.Screenshot")
+        self._screenshot = dbus.Interface(
+            self.bus.get_object("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot"),
+            "org.gnome.Shell.Screenshot")
+        remote = dbus.Interface(self.bus.get_object("org.gnome.Mutter.RemoteDesktop",
+                                                    "/org/gnome/Mutter/RemoteDesktop"),
+                                "org.gnome.Mutter.RemoteDesktop")
+        self._keyboard = dbus.Interface(
+            self.bus.get_object("org.gnome.Mutter.RemoteDesktop", remote.CreateSession()),
+            "org.gnome.Mutter.RemoteDesktop.Session")
+        self._keyboard.Start()
+
+    def press(self, *names):
+        """Presses the keys together, the first first, and lets them go in the other order."""
+        for name in names:
+            self._keyboard.NotifyKeyboardKeysym(keysym(name), True)
+        for name in reversed(names):
+            self._keyboard.NotifyKeyboardKeysym(keysym(name), False)
+        time.sleep(0.05)
+
+    def type(self, *keys):
+        """A key is a name in angle brackets, such as "<Tab>" or "<alt+y>"; anything else is
+        text, typed a character at a time."""
+        for key in keys:
+            if key.startswith("<"):
+                self.press(*key.strip("<>").split("+"))
+            else:
+                for character in key:
+                    if character.isupper() or character in '~!@#$%^&*()_+{}|:"<>?':
+                        self.press("shift", character)
+                    else:
+                        self.press(character)
+
+    def picture(self, path):
+        done, _ = self._screenshot.Screenshot(False, False, str(path))
+        assert done, f"the shell took no picture {path}"
+
+
+def _owned_folder(prefix, user):
+    folder = Path(tempfile.mkdtemp(prefix=prefix))
+    if user:
+        os.chown(folder, user.pw_uid, user.pw_gid)
+    return folder
+
+
+def _run_as(user):
+    return {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": []} if user else {}
+
+
+# A session bus as the desktop's, which also lets the test, root or not, talk to a user's shell.
+BUS_CONFIGURATION = """<busconfig>
+  <type>session</type>
+  <listen>unix:path={address}</listen>
+  <auth>EXTERNAL</auth>
+  <standard_session_servicedirs/>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def _bus(address, user, output, environment):
+    configuration = address.with_suffix(".conf")
+    configuration.write_text(BUS_CONFIGURATION.format(address=address))
+    bus = subprocess.Popen(["dbus-daemon", f"--config-file={configuration}", "--nofork",
+                            "--nopidfile"], **_run_as(user), stdout=output, stderr=output,
+                           env=environment)
+    wait_for(lambda: address.exists() or bus.poll() is not None, 10)
+    assert bus.poll() is None, "dbus-daemon did not start"
+    return bus
+
+
+def _xwayland(shell):
+    """The X display and authority file of the shell's Xwayland, once it runs."""
+    for entry in Path("/proc").iterdir():
+        try:
+            if entry.name.isdigit() and (entry / "stat").read_text().split()[3] == str(shell.pid):
+                command = (entry / "cmdline").read_bytes().decode().split("\0")
+                if command and command[0].endswith("Xwayland"):
+                    display = next(word for word in command if re.fullmatch(r":\d+", word))
+                    return display, command[command.index("-auth") + 1]
+        except (OSError, IndexError, StopIteration, ValueError):
+            pass
+    return None
+
+
+@contextlib.contextmanager
+def gnome_desktop(x11=True, user=None, size="1280x800", log=None):
+    """A headless GNOME session, as `user` (a pwd entry) or as whoever runs the test, with or
+    without Xwayland. Gives a Desktop."""
+    runtime = _owned_folder("zevra-runtime-", user)
+    home = Path(user.pw_dir) if user else _owned_folder("zevra-desktop-home-", user)
+    processes = []
+    try:
+        variables = {
+            "XDG_RUNTIME_DIR": str(runtime),
+            "WAYLAND_DISPLAY": "wayland-0",
+            "XDG_SESSION_TYPE": "wayland",
+            "XDG_CURRENT_DESKTOP": "GNOME",
+            "DBUS_SESSION_BUS_ADDRESS": f"unix:path={runtime / 'bus'}",
+        }
+        environment = dict(variables, HOME=str(home), PATH=os.environ["PATH"],
+                           LANG=os.environ.get("LANG", "C.UTF-8"),
+                           DBUS_SYSTEM_BUS_ADDRESS=f"unix:path={runtime / 'system_bus'}",
+                           GSETTINGS_BACKEND="memory")
+        output = open(log, "w") if log else subprocess.DEVNULL
+        # The shell wants logind on a system bus: a private, empty one lets it start.
+        processes.append(_bus(runtime / "system_bus", user, output, environment))
+        processes.append(_bus(runtime / "bus", user, output, environment))
+        arguments = ["--headless", "--wayland", "--virtual-monitor", size,
+                     "--wayland-display", "wayland-0", *([] if x11 else ["--no-x11"])]
+        shell = None
+        for program in ("gnome-shell", "mutter"):
+            if not shutil.which(program):
+                continue
+            shell = subprocess.Popen([program, *arguments], env=environment, cwd=home,
+                                     stdout=output, stderr=output, **_run_as(user))
+            processes.append(shell)
+            socket = runtime / "wayland-0"
+            with contextlib.suppress(AssertionError):
+                wait_for(lambda: socket.exists() or shell.poll() is not None, 30)
+            if shell.poll() is None and socket.exists():
+                break
+        assert shell and shell.poll() is None, "neither GNOME's shell nor mutter started"
+        if x11:
+            display, authority = wait_for(lambda: _xwayland(shell), 30)
+            variables.update(DISPLAY=display, XAUTHORITY=authority)
+        desktop = wait_for(lambda: _connected(variables, runtime), 30)
+        time.sleep(1)
+        desktop.press("Escape")  # The shell starts in its overview.
+        yield desktop
+    finally:
+        for process in reversed(processes):
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        shutil.rmtree(runtime, ignore_errors=True)
+        if not user:
+            shutil.rmtree(home, ignore_errors=True)
+
+
+def _connected(variables, runtime):
+    """A Desktop once the shell's interfaces answer."""
+    import dbus
+    try:
+        return Desktop(variables, f"unix:path={runtime / 'bus'}")
+    except dbus.DBusException:
+        return None
