@@ -43,6 +43,8 @@ void sign(_SigECDSA* signature, ByteView digest, const _KeyECDSAPrv* prv,
     // With d = 0 anyone could sign for the point at infinity; d and d + n give one public key.
     const Natural d = magnitudeOf(key.d);
     require(isInRange(d, domain.order));
+    // A caller's k of n or more would sign as k mod n; k = n itself already fails with r = 0.
+    require(!nonce || isInRange(*nonce, domain.order), CRYPT_ERR_SIGNATURE);
     const ecdsa::Signature value = ecdsa::sign(domain, d, digest, nonce);
     storeNumber(required(signature).r, value.r);
     storeNumber(signature->s, value.s);

@@ -92,7 +92,15 @@ TEST(Ecdsa, GivenNonceIsUsedOnce) {
     ASSERT_EQ(sign(&one), CRYPT_OK);
     EXPECT_EQ(hexOf(signature.r), hexOf(key.pub.G.x));
     EXPECT_TRUE(peerAccepts(key, digest(EVP_sha256(), kMessage.bytes()), signature));
-    EXPECT_EQ(sign(&key.pub.curve.n), CRYPT_ERR_SIGNATURE);
+    // k mod n would sign as if it were k.
+    _KLongInteger longest{};
+    longest.length = CRYPT_LI_WORDS;
+    std::ranges::fill(longest.data, 0xFFFFFFFF);
+    for (const _KLongInteger& k : {key.pub.curve.n, sum(key.pub.curve.n, one), longest}) {
+        EXPECT_EQ(sign(&k), CRYPT_ERR_SIGNATURE) << hexOf(k).size();
+        EXPECT_EQ(NonHashPubSignECDSAWithRandom(&signature, Input(Bytes(32, 1)), &key.prv, &k),
+                  CRYPT_ERR_SIGNATURE);
+    }
     EXPECT_EQ(sign(&empty), CRYPT_ERR_INVALID_PARAMETER);
     EXPECT_EQ(sign(nullptr), CRYPT_ERR_INVALID_PARAMETER);
 }
