@@ -41,8 +41,18 @@ size_t Curve::fieldBits() const {
     return kind == FieldKind::Binary && length > 0 ? length - 1 : length;
 }
 
+bool isFieldElement(const Natural& value, const Curve& curve) {
+    if (curve.kind == FieldKind::Prime) {
+        return value < curve.modulus;
+    }
+    return value.bitLength() <= curve.fieldBits();
+}
+
 bool isOnCurve(const Point& point, const Curve& curve) {
     const auto& [x, y] = point;
+    if (!isFieldElement(x, curve) || !isFieldElement(y, curve)) {
+        return false;
+    }
     if (curve.kind == FieldKind::Prime) {
         return y * y % curve.modulus == ((x * x + curve.a) * x + curve.b) % curve.modulus;
     }

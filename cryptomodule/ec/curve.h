@@ -37,6 +37,10 @@ struct Domain {
     Natural order;
 };
 
+// Below p, or of degree below m: the values that SEC 1 lets a coordinate take.
+bool isFieldElement(const Natural& value, const Curve& curve);
+
+// Whether both coordinates are field elements and satisfy the curve's equation.
 bool isOnCurve(const Point& point, const Curve& curve);
 Point negate(const Point& point, const Curve& curve);
 

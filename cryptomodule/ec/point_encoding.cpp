@@ -17,8 +17,6 @@ constexpr uint8_t kUncompressed = 0x04;
 constexpr uint8_t kHybrid = 0x06;
 constexpr uint8_t kYBit = 0x01;
 
-constexpr size_t kMaxCoordinateBytes = 1024;
-
 uint8_t yBit(const Point& point, const Curve& curve) {
     if (curve.kind == FieldKind::Prime) {
         return point.y.bit(0) ? kYBit : 0;
@@ -77,9 +75,12 @@ Natural recoverBinaryY(const Natural& x, bool odd, const Curve& curve) {
     return field.multiply(x, z->bit(0) == odd ? *z : BinaryField::add(*z, 1));
 }
 
-Natural readCoordinate(ByteView bytes) {
-    require(bytes.size() <= kMaxCoordinateBytes, CRYPT_ERR_EC_DECOMPRESSION);
-    return Natural::fromBytes(bytes);
+// SEC 1, 2.3.4: a coordinate is a field element written in exactly the field's length.
+Natural readCoordinate(ByteView bytes, const Curve& curve) {
+    require(bytes.size() == curve.fieldBytes(), CRYPT_ERR_EC_DECOMPRESSION);
+    Natural value = Natural::fromBytes(bytes);
+    require(isFieldElement(value, curve), CRYPT_ERR_EC_DECOMPRESSION);
+    return value;
 }
 
 }  // namespace
@@ -105,19 +106,21 @@ DecodedPoint decodePoint(ByteView encoded, const Curve& curve) {
     require(compressed || hybrid || encoded[0] == kUncompressed, CRYPT_ERR_EC_DECOMPRESSION);
 
     const ByteView body = encoded.subspan(1);
-    const size_t pairedXBytes = prime ? body.size() / 2 : curve.fieldBits() / 8 + 1;
-    const size_t xBytes = compressed ? body.size() : pairedXBytes;
-    require(xBytes > 0 && xBytes <= body.size(), CRYPT_ERR_EC_DECOMPRESSION);
+    const size_t size = curve.fieldBytes();
+    require(body.size() == (compressed ? size : 2 * size), CRYPT_ERR_EC_DECOMPRESSION);
 
-    DecodedPoint decoded{{readCoordinate(body.first(xBytes)), {}}, xBytes, 0};
+    DecodedPoint decoded{{readCoordinate(body.first(size), curve), {}}, size, 0};
     auto& [x, y] = decoded.point;
     if (prime && (compressed || hybrid)) {
+        if (hybrid) {
+            readCoordinate(body.subspan(size), curve);  // Checked, though y is computed.
+        }
         y = recoverPrimeY(x, odd, curve);
     } else if (compressed) {
         y = recoverBinaryY(x, odd, curve);
     } else {
-        y = readCoordinate(body.subspan(xBytes));
-        decoded.yBytes = body.size() - xBytes;
+        y = readCoordinate(body.subspan(size), curve);
+        decoded.yBytes = size;
     }
     require(isOnCurve(decoded.point, curve), CRYPT_ERR_EC_DECOMPRESSION);
     return decoded;

@@ -22,7 +22,7 @@ uint8_t takeByte(Rest& rest) {
 }
 
 _KLongInteger takeNumber(Rest& rest) {
-    constexpr size_t kLongest = 40;
+    constexpr size_t kLongest = 72;  // The field of sect571r1.
     const _KOctetString bytes = take(rest, takeByte(rest) % (kLongest + 1));
     _KLongInteger number;
     OctetString2IP(&number, &bytes);

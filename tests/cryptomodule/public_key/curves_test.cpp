@@ -176,6 +176,75 @@ TEST(Curves, MalformedEncodingsAreRefused) {
     }
 }
 
+// The same residue as `value`, but not a field element: value + p, or value + f on a binary field.
+_KLongInteger outsideTheField(const _KCurveEC& curve, const _KLongInteger& value) {
+    if (curve.fieldKind != CRYPT_FIELD_BINARY) {
+        return sum(value, curve.p);
+    }
+    const Bn result(BN_new());
+    BN_GF2m_add(result.get(), bn(value).get(), bn(curve.reduction.polynomial).get());
+    return number(result.get());
+}
+
+Bytes join(std::initializer_list<ByteView> parts) {
+    Bytes joined;
+    for (const ByteView part : parts) {
+        joined.insert(joined.end(), part.begin(), part.end());
+    }
+    return joined;
+}
+
+// Big-endian in `size` bytes, or in more when the value needs them.
+Bytes written(const _KLongInteger& value, size_t size) {
+    return bytesOf(value, std::max<size_t>(size, BN_num_bytes(bn(value).get())));
+}
+
+// Strings that name the peer's point once a coordinate is reduced, or whose coordinates are not
+// of the field's length: SEC 1 refuses every one of them.
+TEST(Curves, CoordinatesOutsideTheFieldAreRefused) {
+    for (const char* name : {"prime256v1", "secp384r1", "secp521r1", "sect163k1", "sect571r1"}) {
+        SCOPED_TRACE(name);
+        const EcdsaKey key(name);
+        const _KCurveEC& curve = key.pub.curve;
+        const size_t size = (EC_GROUP_get_degree(key.group()) + 7) / 8;
+        const auto& [x, y] = key.pub.Q;
+        const _KLongInteger& modulus =
+            curve.fieldKind == CRYPT_FIELD_BINARY ? curve.reduction.polynomial : curve.p;
+        const uint8_t compressed = peerEncoding(key, POINT_CONVERSION_COMPRESSED)[0];
+        const auto hybrid = static_cast<uint8_t>(compressed | 4);
+        const Bytes X = written(x, size);
+        const Bytes Y = written(y, size);
+        const Bytes highX = written(outsideTheField(curve, x), size);
+        const Bytes highY = written(outsideTheField(curve, y), size);
+        const Bytes cases[] = {
+            join({Bytes{2}, written(modulus, size)}),
+            join({Bytes{3}, written(modulus, size)}),
+            join({Bytes{compressed}, highX}),
+            join({Bytes{4}, highX, Y}),
+            join({Bytes{4}, X, highY}),
+            join({Bytes{hybrid}, highX, Y}),
+            join({Bytes{hybrid}, X, highY}),
+            join({Bytes{compressed, 0}, X}),
+            join({Bytes{4}, X, Bytes{0}, Y}),
+            join({Bytes{4, 0}, X, Bytes{0}, Y}),
+            join({Bytes{hybrid, 0}, X, Bytes{0}, Y}),
+            join({Bytes{4}, X, ByteView(Y).subspan(1)}),
+        };
+        for (const Bytes& encoded : cases) {
+            _PointEC point;
+            EXPECT_EQ(kECPointDecompression(&point, Input(encoded), &curve),
+                      CRYPT_ERR_EC_DECOMPRESSION)
+                << platform::toHex(encoded);
+        }
+        const _PointEC highPoints[] = {{outsideTheField(curve, x), y},
+                                       {x, outsideTheField(curve, y)}};
+        for (const _PointEC& point : highPoints) {
+            EXPECT_EQ(kCheckPointInEC(&point, &curve), CRYPT_FALSE);
+        }
+        EXPECT_EQ(kCheckPointInEC(&key.pub.Q, &curve), CRYPT_TRUE);
+    }
+}
+
 TEST(Curves, XWithoutAPointGivesTheCodeOfItsField) {
     const std::pair<const char*, ReturnCode> cases[] = {{"prime256v1", CRYPT_ERR_NO_SQUARE_ROOT},
                                                         {"secp224r1", CRYPT_ERR_NO_SQUARE_ROOT},
@@ -204,6 +273,7 @@ TEST(Curves, ABinaryFieldOfMoreThanFiveTermsIsRefused) {
     }
     Bytes encoded(22, 0x5A);
     encoded[0] = 2;
+    encoded[1] = 7;  // Of degree below 163.
     _PointEC point;
     EXPECT_EQ(kECPointDecompression(&point, Input(encoded), &curve), CRYPT_ERR_INVALID_PARAMETER);
     _KLongInteger out;

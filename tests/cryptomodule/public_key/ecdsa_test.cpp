@@ -123,6 +123,27 @@ TEST(Ecdsa, ForgeriesAreInvalid) {
     EXPECT_EQ(verdict(signature, key.pub), CRYPT_VERIFY_INVALID);
 }
 
+// A key whose coordinate is not reduced names the same point to a careless verifier.
+TEST(Ecdsa, KeyWithACoordinateOutsideTheFieldVerifiesNothing) {
+    for (const char* name : {"prime256v1", "secp384r1", "secp521r1"}) {
+        SCOPED_TRACE(name);
+        const EcdsaKey key(name);
+        const Bytes hash = digest(EVP_sha256(), kMessage.bytes());
+        const PeerSignature peer(
+            ECDSA_do_sign(hash.data(), static_cast<int>(hash.size()), key.peer.get()));
+        const _SigECDSA signature{number(ECDSA_SIG_get0_r(peer.get())),
+                                  number(ECDSA_SIG_get0_s(peer.get()))};
+        ASSERT_EQ(verdict(signature, key.pub), CRYPT_VERIFY_VALID);
+        const _KLongInteger& p = key.pub.curve.p;
+        _KeyECDSAPub high = key.pub;
+        high.Q.x = sum(sum(sum(sum(sum(key.pub.Q.x, p), p), p), p), p);
+        EXPECT_EQ(verdict(signature, high), CRYPT_VERIFY_INVALID);
+        high = key.pub;
+        high.Q.y = sum(key.pub.Q.y, p);
+        EXPECT_EQ(verdict(signature, high), CRYPT_VERIFY_INVALID);
+    }
+}
+
 TEST(Ecdsa, PrivateValuesOutsideTheOrderAreRefused) {
     const EcdsaKey key("prime256v1");
     const _KLongInteger one = number("1");
