@@ -18,9 +18,12 @@ Natural nonZero(const _KLongInteger& record) {
     return value;
 }
 
+// Blocks have the modulus's length in bytes (RFC 8017, 5.2), whatever the words of its record.
 rsa::PublicKey publicKeyOf(const _KLongInteger& n, Natural e) {
     require(n.length * kWordBits <= rsa::kMaxModulusBits);
-    return {nonZero(n), std::move(e), n.length * kWordBytes};
+    Natural modulus = nonZero(n);
+    const size_t blockSize = modulus.byteLength();
+    return {std::move(modulus), std::move(e), blockSize};
 }
 
 rsa::PublicKey keyOf(const _KeyRSAPub* pub) {

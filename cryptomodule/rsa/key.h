@@ -13,7 +13,7 @@ inline constexpr size_t kMaxModulusBits = 4096;
 struct PublicKey {
     Natural n;
     Natural e;
-    size_t blockSize;  // Of every encoded message, ciphertext and signature, in bytes.
+    size_t blockSize;  // The modulus's length in bytes: that of every ciphertext and signature.
 
     bool covers(ByteView value) const { return revealed(Natural::fromBytes(value).lessMask(n)); }
 };

@@ -161,6 +161,83 @@ TEST_F(Rsa, EncryptionInteroperatesUpToTheLongestMessage) {
     }
 }
 
+// Blocks of ceil(bits / 8) bytes and PSS over bits - 1 bits (RFC 8017), for moduli of any length.
+// A CRT record holds halves of the modulus's words, so an odd number of words is refused.
+TEST_F(Rsa, ModuliOfEveryLengthInteroperateWithOpenSsl) {
+    const Bytes hash = digest(EVP_sha1(), kMessage.bytes());
+    for (const int bits : {2040, 2047, 2049, 3000}) {
+        SCOPED_TRACE(bits);
+        key = RsaKey(bits);
+        RSA* peer = key.peer.get();
+        const auto size = static_cast<size_t>(RSA_size(peer));
+        const auto byPeerOfSize = [&](auto operation, ByteView input, int padding) {
+            Bytes out(size);
+            const int length =
+                operation(static_cast<int>(input.size()), input.data(), out.data(), peer, padding);
+            out.resize(std::max(0, length));
+            return out;
+        };
+        const auto verdictOn = [&](AlgorithmID scheme, const Bytes& signature, AlgorithmID id) {
+            const Input record(signature);
+            return verdictOf(scheme, static_cast<const _KOctetString*>(record), &key.pub, kMessage,
+                             id);
+        };
+
+        Bytes v15(size);
+        unsigned v15Size = 0;
+        RSA_sign(NID_sha1, hash.data(), hash.size(), v15.data(), &v15Size, peer);
+        EXPECT_EQ(verdictOn(CRYPT_SCHEME_RSA_V15, v15, CRYPT_HASH_SHA1), CRYPT_VERIFY_VALID);
+        Bytes encoded(size);
+        RSA_padding_add_PKCS1_PSS(peer, encoded.data(), hash.data(), EVP_sha1(), 20);
+        const Bytes pss = byPeerOfSize(RSA_private_encrypt, encoded, RSA_NO_PADDING);
+        EXPECT_EQ(verdictOn(CRYPT_SCHEME_RSA_V21, pss, CRYPT_HASH_SHA1), CRYPT_VERIFY_VALID);
+
+        const bool halves = key.pub.n.length % 2 == 0;
+        if (!halves) {
+            key.crt.dP.length = key.crt.dQ.length = key.crt.qInv.length = key.pub.n.length / 2 + 1;
+            Output out;
+            EXPECT_EQ(PubSignRSACRT(out, kMessage, &key.crt, CRYPT_HASH_SHA1),
+                      CRYPT_ERR_INVALID_PARAMETER);
+        }
+        for (const auto& [prv, flags] : {std::pair<void*, uint32_t>(&key.plain, 0),
+                                         std::pair<void*, uint32_t>(&key.crt, CRYPT_RSA_CRT)}) {
+            if (flags == CRYPT_RSA_CRT && !halves) {
+                continue;
+            }
+            Output out;
+            ASSERT_EQ(
+                PubSign(out, kMessage, prv, &key.pub, CRYPT_SCHEME_RSA_V15, flags, CRYPT_HASH_SHA1),
+                CRYPT_OK);
+            EXPECT_EQ(out.bytes(), v15);
+            // The top bits of PSS's block are cleared by a mask that differs every time.
+            for (int round = 0; round < 8; ++round) {
+                Output signature;
+                ASSERT_EQ(PubSign(signature, kMessage, prv, &key.pub, CRYPT_SCHEME_RSA_V21, flags,
+                                  CRYPT_HASH_SHA1),
+                          CRYPT_OK);
+                ASSERT_EQ(signature.bytes().size(), size);
+                const Bytes block =
+                    byPeerOfSize(RSA_public_decrypt, signature.bytes(), RSA_NO_PADDING);
+                EXPECT_EQ(RSA_verify_PKCS1_PSS(peer, hash.data(), EVP_sha1(), block.data(), 20), 1);
+            }
+            for (const auto& [scheme, padding, overhead] :
+                 {std::tuple(CRYPT_SCHEME_RSA_V15, RSA_PKCS1_PADDING, 11),
+                  std::tuple(CRYPT_SCHEME_RSA_V21, RSA_PKCS1_OAEP_PADDING, 42)}) {
+                const Bytes message(size - overhead, 7);
+                Output ciphertext;
+                ASSERT_EQ(PubEnc(ciphertext, Input(message), &key.pub, scheme, CRYPT_HASH_SHA1),
+                          CRYPT_OK);
+                EXPECT_EQ(byPeerOfSize(RSA_private_decrypt, ciphertext.bytes(), padding), message);
+                const Input theirs(byPeerOfSize(RSA_public_encrypt, message, padding));
+                Output plain;
+                ASSERT_EQ(PubDec(plain, theirs, prv, &key.pub, scheme, flags, CRYPT_HASH_SHA1),
+                          CRYPT_OK);
+                EXPECT_EQ(plain.bytes(), message);
+            }
+        }
+    }
+}
+
 TEST_F(Rsa, SignatureCountsByValueAndMustBeBelowTheModulus) {
     Output out(kSize);
     ASSERT_EQ(PubSignRSACRT(out, kMessage, &key.crt, CRYPT_HASH_SHA1), CRYPT_OK);
@@ -255,10 +332,11 @@ TEST_F(Rsa, BadArgumentsGetTheirCodes) {
     EXPECT_EQ(PubEnc(out, kMessage, &key.pub, CRYPT_SCHEME_ECDSA, sha1), 120);
     EXPECT_EQ(PubSign(out, kMessage, &key.plain, &key.pub, 0x6000030, 0, sha1), 120);
 
-    // A modulus that leaves its block's top bytes empty would lose part of the message.
+    // A record with more words than its modulus needs makes blocks of the modulus's length.
     _KeyRSAPub padded = key.pub;
     ++padded.n.length;
-    EXPECT_EQ(PubEncRSA_PKCS1_V15(out, kMessage, &padded), 122);
+    ASSERT_EQ(PubEncRSA_PKCS1_V15(out, kMessage, &padded), CRYPT_OK);
+    EXPECT_EQ(byPeer(RSA_private_decrypt, out.bytes(), RSA_PKCS1_PADDING), kMessage.bytes());
     --key.crt.qInv.length;
     EXPECT_EQ(PubSignRSACRT(out, kMessage, &key.crt, sha1), 122);
 
