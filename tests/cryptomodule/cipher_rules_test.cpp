@@ -94,10 +94,25 @@ TEST_F(CipherRules, TripleDesOptionsChooseTheKeys) {
     }
 }
 
-TEST_F(CipherRules, AriaCutsALongKey) {
-    const Bytes key = noise(40);
-    EXPECT_EQ(Keying{key}.raw(ARIA, noise(16), kEncrypt),
-              Keying{slice(key, 0, 32)}.raw(ARIA, noise(16), kEncrypt));
+TEST_F(CipherRules, LongKeysAreCutWhereAesRefusesThem) {
+    const struct {
+        BlockFunction function;
+        size_t size;
+        size_t used;
+    } rows[] = {
+        {DES, 9, 8},    {DES, 16, 8},   {TDES, 25, 24}, {TDES, 32, 24}, {SEED, 17, 16},
+        {SEED, 32, 16}, {ARIA, 33, 32}, {ARIA, 40, 32}, {ARIA, 64, 32},
+    };
+    for (const auto& row : rows) {
+        const Bytes key = noise(row.size);
+        EXPECT_EQ(Keying{key}.raw(row.function, noise(16), kEncrypt),
+                  Keying{slice(key, 0, row.used)}.raw(row.function, noise(16), kEncrypt))
+            << row.size;
+    }
+    for (const size_t size : {17, 33, 64}) {
+        Keying keying = {noise(size)};
+        EXPECT_EQ(keying.call(AES, Output(16), noise(16), kEncrypt), CRYPT_ERR_KEY_LENGTH) << size;
+    }
 }
 
 TEST_F(CipherRules, BlowfishPadsWithZerosInCbcAndNotAtAllElsewhere) {
