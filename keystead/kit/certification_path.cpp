@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "keystead/kit/asn1.h"
+#include "keystead/kit/name_constraints.h"
 
 namespace keystead::kit {
 namespace {
@@ -104,9 +105,8 @@ void checkNames(const Path& path) {
             asn1::decode<NAME_CONSTRAINTS>(ASN1_ITEM_rptr(NAME_CONSTRAINTS), *extension);
         for (size_t below = i + 1; below < path.size(); ++below) {
             const bool exempt = below + 1 < path.size() && isSelfIssued(path[below]);
-            demand(exempt ||
-                       NAME_CONSTRAINTS_check(path[below].native(), constraints.get()) == X509_V_OK,
-                   PathFailure::Names, "a name is not one that its CA may certify");
+            demand(exempt || namesAreWithin(path[below], *constraints), PathFailure::Names,
+                   "a name is not one that its CA may certify");
         }
     }
 }
@@ -179,6 +179,10 @@ void checkTarget(const Certificate& target, const PathRules& rules) {
                    "the end certificate has an extension of a CA");
         }
     }
+    // RFC 5280, 4.2.1.10: the extension belongs in CA certificates only.
+    demand(target.basicConstraints().value_or(BasicConstraints()).ca ||
+               !target.extension(oids::kNameConstraints),
+           PathFailure::Names, "a certificate that is no CA's constrains names");
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(Validation, TypesPoliciesScopeAndTimeNarrowWhatPasses) {
     const Bytes withoutPolicy = issue({{"policy", Json::Value()}});
     const Bytes constraining = issue({{"permitted_subtree", "c=KR"}});
     EXPECT_EQ(verify(withoutPolicy, 0), 1522);
-    EXPECT_EQ(verify(constraining, 0), 0);
+    EXPECT_EQ(verify(constraining, 0), 1521);
     EXPECT_EQ(CLTK_CERT_SetVerifyEnv1(ctx, 0x31, 0, 0, "http://responder"), 1013);
     EXPECT_EQ(verify(withoutPolicy, 0), 0);
     EXPECT_EQ(verify(constraining, 0), 1517);
