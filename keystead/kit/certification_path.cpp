@@ -4,6 +4,7 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "keystead/kit/asn1.h"
 #include "keystead/kit/name_constraints.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr size_t kLongestPath = 10;
 constexpr int kMostSignatureChecks = 256;
+constexpr size_t kMostPaths = 8;
 
 using Path = std::vector<Certificate>;
 
@@ -25,24 +27,65 @@ bool isValidAt(const Certificate& certificate, int64_t time) {
     return certificate.notBefore() <= time && time <= certificate.notAfter();
 }
 
-// Extends a path that begins with the target, depth first, until it ends at a root.
-bool reachRoot(Path& path, const Path& cas, int& checksLeft) {
-    const Certificate top = path.back();
-    if (isIssuerOf(top, top)) {
-        return true;
-    }
-    for (const Certificate& ca : cas) {
-        if (path.size() < kLongestPath && chainsByName(ca, top) &&
-            std::ranges::find(path, ca) == path.end() && checksLeft-- > 0 && isIssuerOf(ca, top)) {
-            path.push_back(ca);
-            if (reachRoot(path, cas, checksLeft)) {
-                return true;
+// Every path from a target to an anchor or a self-signed root, depth first, within the bounds.
+class Search {
+public:
+    Search(std::span<const Certificate> cas, std::span<const Certificate> anchors, int64_t time)
+        : anchors_(anchors.begin(), anchors.end()) {
+        for (const auto& list : {cas, anchors}) {
+            for (const Certificate& certificate : list) {
+                if (std::ranges::find(pool_, certificate) == pool_.end()) {
+                    pool_.push_back(certificate);
+                }
             }
-            path.pop_back();
+        }
+        // An order of their own, so that the order in which they were given changes nothing.
+        const auto key = [&](const Certificate& certificate) {
+            return std::tuple(!isAnchor(certificate), !isValidAt(certificate, time),
+                              -certificate.notBefore());
+        };
+        std::ranges::sort(pool_, [&](const Certificate& a, const Certificate& b) {
+            return key(a) != key(b) ? key(a) < key(b)
+                                    : std::ranges::lexicographical_compare(a.encoding().view(),
+                                                                           b.encoding().view());
+        });
+    }
+
+    std::vector<Path> pathsFrom(const Certificate& target) {
+        Path path = {target};
+        extend(path);
+        // Those that end at an anchor first.
+        std::ranges::stable_partition(found_, [&](const Path& p) { return isAnchor(p.back()); });
+        return std::move(found_);
+    }
+
+private:
+    bool isAnchor(const Certificate& certificate) const {
+        return std::ranges::find(anchors_, certificate) != anchors_.end();
+    }
+
+    void extend(Path& path) {
+        const Certificate top = path.back();
+        if (isAnchor(top) || isIssuerOf(top, top)) {
+            found_.push_back(path);
+            return;
+        }
+        for (const Certificate& ca : pool_) {
+            if (found_.size() < kMostPaths && path.size() < kLongestPath && chainsByName(ca, top) &&
+                std::ranges::find(path, ca) == path.end() && checksLeft_-- > 0 &&
+                isIssuerOf(ca, top)) {
+                path.push_back(ca);
+                extend(path);
+                path.pop_back();
+            }
         }
     }
-    return false;
-}
+
+    Path anchors_;
+    Path pool_;
+    int checksLeft_ = kMostSignatureChecks;
+    std::vector<Path> found_;
+};
 
 class PathViolation : public Error {
 public:
@@ -192,17 +235,22 @@ bool isIssuerOf(const Certificate& issuer, const Certificate& certificate) {
            succeeds([&] { certificate.verifySignature(issuer.publicKey()); });
 }
 
+std::vector<CertificationPath> CertificationPath::build(const Certificate& target,
+                                                        std::span<const Certificate> cas,
+                                                        std::span<const Certificate> anchors,
+                                                        int64_t time) {
+    std::vector<CertificationPath> paths;
+    for (Path& path : Search(cas, anchors, time).pathsFrom(target)) {
+        std::ranges::reverse(path);
+        paths.push_back(CertificationPath(std::move(path)));
+    }
+    require(!paths.empty(), "no chain of signatures leads to a root");
+    return paths;
+}
+
 CertificationPath::CertificationPath(const Certificate& target, std::span<const Certificate> cas,
                                      int64_t time)
-    : certificates_{target} {
-    Path candidates(cas.begin(), cas.end());
-    std::ranges::stable_partition(candidates,
-                                  [&](const Certificate& ca) { return isValidAt(ca, time); });
-    int checksLeft = kMostSignatureChecks;
-    require(reachRoot(certificates_, candidates, checksLeft),
-            "no chain of signatures leads to a root");
-    std::ranges::reverse(certificates_);
-}
+    : CertificationPath(build(target, cas, {}, time).front()) {}
 
 std::optional<PathFailure> CertificationPath::validate(const PathRules& rules) const {
     try {

@@ -35,8 +35,15 @@ struct PathFailure {
 
 class CertificationPath {
 public:
-    // Leads from the target through `cas` to a self-signed root, with every signature verified;
-    // where there is a choice, through the CAs that are valid at `time`. Throws kit::Error.
+    // Every path from the target through `cas` to a certificate of `anchors`, which ends a path
+    // (RFC 5280, 6.1), or to a self-signed root, with every signature verified; bounded in length
+    // and in number. Those that end at an anchor come first; then, at each step, CAs that are
+    // valid at `time` before others and newer ones before older. Neither the order of `cas` nor
+    // that of `anchors` changes the answer. Throws kit::Error when there is none.
+    static std::vector<CertificationPath> build(const Certificate& target,
+                                                std::span<const Certificate> cas,
+                                                std::span<const Certificate> anchors, int64_t time);
+    // The first path that build() finds without anchors.
     CertificationPath(const Certificate& target, std::span<const Certificate> cas, int64_t time);
 
     // The root first and the target last.
@@ -47,6 +54,9 @@ public:
     [[nodiscard]] std::optional<PathFailure> validate(const PathRules& rules) const;
 
 private:
+    explicit CertificationPath(std::vector<Certificate> certificates)
+        : certificates_(std::move(certificates)) {}
+
     std::vector<Certificate> certificates_;
 };
 

@@ -22,6 +22,14 @@ using kit::PathFailure;
 
 class StalePath : public std::exception {};
 
+// What asks for a fresh path, once no path from the cached list has passed.
+struct StaleSign {
+    std::string remark;
+};
+
+// How far a path got: one that got further is the likelier one.
+enum class Stage { Trust, Rules, Revocation, EndCertificate };
+
 kit::Purpose purposeOf(int type) {
     switch (type) {
         case CLTK_CERT_SIGN:
@@ -57,25 +65,58 @@ int codeOf(PathFailure::Kind kind) {
     }
 }
 
-// Throws StalePath to be repeated without the cache.
+// Throws StalePath to be repeated without the cache. Each path that the CA list offers is tried
+// until one passes; when none does, the failure of the one that got furthest, the first of those,
+// is the answer. What the end certificate's own revocation check finds is the answer at once.
 class Run {
 public:
     Run(CLTK_API_CTX& ctx, Validation& validation, CacheUse use)
         : ctx_(ctx),
           validation_(validation),
           acquired_(acquireCertPath(ctx, validation.type, validation.subject, use)),
-          path_(composePath()) {}
+          paths_(composePaths()) {}
 
     Certificate validate() {
-        checkTrust();
-        checkPath();
-        if (ctx_.nRevocationMode != 0) {
-            checkRevocation();
+        std::optional<ApiError> failure;
+        Stage furthest = Stage::Trust;
+        std::optional<std::string> staleRemark;
+        for (const kit::CertificationPath& path : paths_) {
+            try {
+                return validate(path);
+            } catch (const StaleSign& sign) {
+                staleRemark = staleRemark.value_or(sign.remark);
+            } catch (const ApiError& error) {
+                if (stage_ == Stage::EndCertificate) {
+                    throw;
+                }
+                if (!failure || stage_ > furthest) {
+                    failure = error;
+                    furthest = stage_;
+                }
+            }
         }
-        return path_.certificates().back();
+        if (staleRemark) {
+            repeatBecause(*staleRemark);
+        }
+        throw *failure;
     }
 
 private:
+    Certificate validate(const kit::CertificationPath& path) {
+        path_ = &path;
+        stage_ = Stage::Trust;
+        validation_.responder.reset();
+        validation_.revokedByOcsp = false;
+        checkTrust();
+        stage_ = Stage::Rules;
+        checkPath();
+        stage_ = Stage::Revocation;
+        if (ctx_.nRevocationMode != 0) {
+            checkRevocation();
+        }
+        return path.certificates().back();
+    }
+
     bool ofResponder() const { return validation_.type == CLTK_CERT_OCSP_SERVER; }
     bool checks(int modeBit) const { return (ctx_.nRevocationMode & modeBit) != 0; }
     std::string whose() const { return ofResponder() ? "OCSP " : "검증하고자 하는 "_ko; }
@@ -88,20 +129,35 @@ private:
         throw StalePath();
     }
 
-    kit::CertificationPath composePath() const {
+    // The trusted certificates, which end a path; the trust check reports an unreadable set.
+    std::vector<Certificate> anchors() const {
+        std::vector<Certificate> anchors;
+        try {
+            for (const ByteString& encoding : trustedRoots(ctx_)) {
+                anchors.emplace_back(encoding);
+            }
+        } catch (const std::exception&) {
+            return anchors;
+        }
+        return anchors;
+    }
+
+    std::vector<kit::CertificationPath> composePaths() const {
         writeTrace(ctx_, "- 인증서 경로 구축"_ko);
         try {
             const auto cas = kit::readCaList(acquired_.caList);
             kit::require(!cas.empty(), "there are no CA certificates");
             if (validation_.type != kCrlIssuerType) {
-                return {Certificate(validation_.subject), cas, validationTime(ctx_)};
+                return kit::CertificationPath::build(Certificate(validation_.subject), cas,
+                                                     anchors(), validationTime(ctx_));
             }
             // A list fetched for the CRL's issuer ends with it; one that the caller set holds it
             // anywhere, maybe more than once.
             const auto named = namesakes(cas, platform::asText(validation_.subject));
             kit::require(validation_.candidate < named.size(),
                          "the list does not hold the CRL's issuer");
-            return {*named[validation_.candidate], cas, validationTime(ctx_)};
+            return kit::CertificationPath::build(*named[validation_.candidate], cas, anchors(),
+                                                 validationTime(ctx_));
         } catch (const kit::Error& error) {
             if (acquired_.fromCache) {
                 writeTrace(
@@ -123,9 +179,9 @@ private:
         writeTrace(ctx_, {" +- 성공 ..."_ko, "- 경로상의 최상위 인증기관 인증서 신뢰 여부 확인"_ko,
                           " +- 검증자가 지정한 신뢰하는 인증기관 인증서 목록에 있는지 확인"_ko});
         const auto roots = trustedRoots(ctx_);
-        const bool trusted = std::ranges::count(roots, path_.root().encoding()) > 0;
+        const bool trusted = std::ranges::count(roots, path_->root().encoding()) > 0;
         writeTrace(ctx_, trusted ? "  +- 성공 ..."_ko : "  +- 실패 ..."_ko);
-        if (!trusted && !isVouchedFor(ctx_, path_.root(), roots)) {
+        if (!trusted && !isVouchedFor(ctx_, path_->root(), roots)) {
             throw ApiError(
                 kErrRootNotTrusted,
                 whose() + "인증서 경로의 최상위 인증기관 인증서를 신뢰할 수 없습니다."_ko);
@@ -136,7 +192,7 @@ private:
         writeTrace(ctx_, {"- 인증서 경로 검증"_ko, " +- // 4.1. 인증서 정책 설정"_ko,
                           " +- // 4.2. 인증서 검증 시간 설정"_ko, " +- // 4.3. 경로 검증"_ko});
         const bool ofServer = ofResponder() || validation_.type == CLTK_CERT_TSA_SERVER;
-        const auto failure = path_.validate({
+        const auto failure = path_->validate({
             .time = validationTime(ctx_),
             .purpose = purposeOf(validation_.type),
             .policies = ofServer ? std::vector<std::string>() : validation_.policies,
@@ -144,7 +200,7 @@ private:
             .strictEndCertificate = (ctx_.nVerifyScope & CLTK_SCOPE_STRICT_END) != 0,
         });
         if (failure && failure->kind == PathFailure::IssuerExpired && acquired_.fromCache) {
-            repeatBecause("!! 상위 인증서 중 유효기간이 만료된 인증서가 있습니다."_ko);
+            throw StaleSign{"!! 상위 인증서 중 유효기간이 만료된 인증서가 있습니다."_ko};
         }
         writeTrace(ctx_, failure ? " +- 실패 ..."_ko : " +- 성공 ..."_ko);
         if (failure) {
@@ -156,28 +212,32 @@ private:
 
     void checkRevocation() {
         writeTrace(ctx_, "- 인증서 폐지여부 확인"_ko);
-        ctx_.pRootCert = path_.root().encoding();
+        ctx_.pRootCert = path_->root().encoding();
         const bool endsWithCa = validation_.type == kCrlIssuerType;
-        const size_t last = path_.certificates().size() - 1;
-        for (size_t index = 0; checks(CLTK_CHECK_ARL) && index < last + (endsWithCa ? 1 : 0);
+        const size_t last = path_->certificates().size() - 1;
+        // A trusted certificate that is not self-signed stands for its CA, as a trust anchor does
+        // (RFC 5280, 6.1): its issuer's lists are not at hand.
+        const size_t first = kit::isIssuerOf(path_->root(), path_->root()) ? 0 : 1;
+        for (size_t index = first; checks(CLTK_CHECK_ARL) && index < last + (endsWithCa ? 1 : 0);
              ++index) {
             checkCa(index);
         }
         if (endsWithCa) {
             writeTrace(ctx_, " +- 성공"_ko);
-        } else {
-            checkEndCertificate(path_.certificates()[last], issuerAt(last));
+        } else if (first <= last) {
+            stage_ = Stage::EndCertificate;
+            checkEndCertificate(path_->certificates()[last], issuerAt(last));
         }
     }
 
     const Certificate& issuerAt(size_t index) const {
-        return path_.certificates()[index == 0 ? 0 : index - 1];
+        return path_->certificates()[index == 0 ? 0 : index - 1];
     }
 
     void checkCa(size_t index) {
         writeTrace(ctx_, index == 0 ? " +- Root 인증서 폐지여부 확인"_ko
                                     : " +- 인증기관 인증서 폐지여부 확인"_ko);
-        const Certificate& ca = path_.certificates()[index];
+        const Certificate& ca = path_->certificates()[index];
         const auto points =
             kitStep(kErrBadCertificate,
                     whose() + "인증서의 인증기관 인증서 중 잘못된 인증서가 있습니다."_ko,
@@ -190,8 +250,8 @@ private:
             checkList(ListKind::Arl, *points, issuerAt(index), ca);
         } catch (const ApiError& error) {
             if (acquired_.fromCache && isRevocation(error) &&
-                index + 1 < path_.certificates().size()) {
-                repeatBecause("!! 상위 인증서 중 폐지/효력정지된 인증서가 있습니다."_ko);
+                index + 1 < path_->certificates().size()) {
+                throw StaleSign{"!! 상위 인증서 중 폐지/효력정지된 인증서가 있습니다."_ko};
             }
             throw ApiError(error.code(), whose() + "인증서의 인증기관 인증서 폐지 여부 확인 - "_ko +
                                              error.what());
@@ -341,7 +401,9 @@ private:
     CLTK_API_CTX& ctx_;
     Validation& validation_;
     AcquiredPath acquired_;
-    kit::CertificationPath path_;
+    std::vector<kit::CertificationPath> paths_;
+    const kit::CertificationPath* path_ = nullptr;
+    Stage stage_ = Stage::Trust;
 };
 
 }  // namespace

@@ -113,5 +113,50 @@ TEST_F(Paths, NamesOutsideTheirCasConstraintsOrUnreadableFailTheNameConstraints)
     EXPECT_EQ(verify(constraining, {root, ca}, {root}, 0x31), 1517);
 }
 
+// Two CAs of one name and key, one of them constrained; a second root, also cross-signed by the
+// first; a trusted CA that is not self-signed. Every order of the CA list and of the trusted
+// certificates gives the same verdict: the first path that passes, else the failure of the path
+// that got furthest.
+TEST_F(Paths, EveryOrderOfTheCertificatesGivesTheSameVerdict) {
+    const ByteString r1 = make("R1", "R1", kCa, "r1", "r1");
+    const ByteString r2 = make("R2", "R2", kCa, "r2", "r2");
+    const ByteString cross = make("R2x", "R1", kCa, "r2", "r1", "R2");
+    const ByteString ca = make("I", "R2", kCa, "i", "r2");
+    const ByteString bound =
+        make("MidA", "I", std::string(kCa) + "nameConstraints=critical,excluded;DNS:example.com",
+             "mid", "i", "Mid");
+    const ByteString free = make("MidB", "I", kCa, "mid", "i", "Mid");
+    const ByteString other = make("Other", "Other", kCa, "other", "other");
+    const ByteString leaf =
+        make("Leaf", "MidB", "subjectAltName=DNS:www.example.com", "leaf", "mid");
+    const struct {
+        std::vector<ByteString> cas;
+        std::vector<ByteString> trusted;
+        int code;
+    } cases[] = {
+        {{r2, cross, ca, bound, free}, {r1}, 0},
+        {{r2, cross, ca, bound, free}, {ca}, 0},
+        {{free}, {ca}, 0},
+        {{r2, cross, ca, bound, free}, {other, r2}, 0},
+        {{r2, cross, ca, bound}, {r1}, 1521},
+        {{r2, cross, ca, bound}, {other, ca}, 1521},
+        {{r2, ca, free}, {r1}, 1511},
+        {{r2, cross, ca, bound, free}, {other}, 1511},
+        {{cross, bound, free}, {r1}, 1506},
+    };
+    const auto byBytes = [](const ByteString& a, const ByteString& b) {
+        return std::ranges::lexicographical_compare(a.view(), b.view());
+    };
+    for (auto [cas, trusted, code] : cases) {
+        std::ranges::sort(cas, byBytes);
+        std::ranges::sort(trusted, byBytes);
+        do {
+            do {
+                ASSERT_EQ(verify(leaf, cas, trusted), code) << errorText();
+            } while (std::ranges::next_permutation(trusted, byBytes).found);
+        } while (std::ranges::next_permutation(cas, byBytes).found);
+    }
+}
+
 }  // namespace
 }  // namespace test::offline

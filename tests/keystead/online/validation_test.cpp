@@ -125,6 +125,23 @@ TEST_P(ValidationVia, AgreesWithOpenssl) {
     }
 }
 
+class TrustedCa : public Online {};
+
+// A trusted certificate that is not self-signed ends the path, as a trust anchor does; its own
+// issuer's lists are not asked about it, and a root among the CA list changes nothing.
+TEST_F(TrustedCa, EndsThePathWithoutTheRoot) {
+    trust(authority.ca());
+    const Bytes certificate = issue();
+    EXPECT_EQ(verify(certificate), 0) << errorText();
+    EXPECT_EQ(CLTK_UTIL_GetRootCert(ctx, nullptr, &out), 0);
+    EXPECT_EQ(out.bytes(), ByteString(authority.ca()));
+    const std::vector cas = {kit::Certificate(authority.root()), kit::Certificate(authority.ca())};
+    CLTK_CERT_SetCaPubs(ctx, Input(kit::makeCaList(cas)));
+    EXPECT_EQ(verify(certificate), 0) << errorText();
+    authority.revoke(certificate);
+    EXPECT_EQ(verify(certificate), 1525) << errorText();
+}
+
 TEST_F(Validation, ReachesARootWithExponentThreeAndNoKeyUsage) {
     trust(addCa("national", "cn=National,o=KISA,c=KR", {{"exponent", 3}, {"digest", "sha1"}}));
     addCa("sub", kSubCa, {{"issuer", "national"}});
