@@ -31,6 +31,8 @@ std::string QMUtil::getBrowserNameFromUserAgent(std::string_view userAgent) {
 namespace handler {
 namespace {
 
+constexpr std::string_view kOpaqueOrigin = "null";
+
 const Json::Value& memberOrEmptyObject(const Json::Value& source, std::string_view key) {
     static const Json::Value kEmptyObject(Json::objectValue);
     const Json::Value* member = Util::Json::Find(source, key);
@@ -64,9 +66,7 @@ std::string moduleOf(const Json::Value& root, const std::string& cmd) {
 
 Request::Request(std::string_view utf8Text, std::string referrer, std::string userAgent,
                  std::string origin)
-    : referrer_(std::move(referrer)),
-      userAgent_(std::move(userAgent)),
-      origin_(origin == "null" ? std::string() : std::move(origin)) {
+    : referrer_(std::move(referrer)), userAgent_(std::move(userAgent)), origin_(std::move(origin)) {
     if (!Util::Json::ParseUtf8(utf8Text, root_)) {
         root_ = Json::objectValue;
     }
@@ -80,11 +80,15 @@ int Request::getRid() const {
     return Util::Json::GetInt(root_, JsonKey::rid());
 }
 
-// A header holds no line break, so the three forms never meet. Pages that hide both headers (a
+// A header holds no line break, so the four forms never meet. Pages that hide both headers (a
 // "no-referrer" policy, a file) would otherwise all share one instance, and what one user chose.
+// An opaque origin, "null", is no origin of the referring page: a sandboxed frame sends it with
+// its parent's URL, and must not share the parent's instance.
 std::string Request::getClientId() const {
     std::string page = referrer_;
-    if (!origin_.empty()) {
+    if (origin_ == kOpaqueOrigin && referrer_.empty()) {
+        page = "\n" + origin_ + "\n" + getSid();
+    } else if (!origin_.empty()) {
         page += "\n" + origin_;
     } else if (referrer_.empty()) {
         page = "\n\n" + getSid();
@@ -99,6 +103,7 @@ std::string Request::getClientId() const {
     return Util::Hash::MakeClientKey(lastBrowser, page);
 }
 
+// Opaque origins are one site among others, whatever page they name: none can act as its referrer.
 std::string Request::getSite() const {
     if (!origin_.empty()) {
         return origin_;

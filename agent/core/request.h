@@ -30,11 +30,12 @@ public:
 
     [[nodiscard]] const std::string& getReferrer() const { return referrer_; }
     [[nodiscard]] const std::string& getUserAgent() const { return userAgent_; }
-    /// Shared by the pages of one kind of browser, one referring URL and one origin. A request that
-    /// names neither shares it only with its own session id.
+    /// Shared by the pages of one kind of browser, one referring URL and one origin, the opaque
+    /// "null" too. A request that names no referring URL and no origin, or only "null", shares it
+    /// only with its own session id.
     [[nodiscard]] std::string getClientId() const;
-    /// The origin of the calling page, else that of its referring URL; empty for neither. Pages of
-    /// one site share the agent's room fairly with other sites.
+    /// The origin of the calling page ("null" for every opaque one), else that of its referring
+    /// URL; empty for neither. Pages of one site share the agent's room fairly with other sites.
     [[nodiscard]] std::string getSite() const;
 
     [[nodiscard]] const Json::Value& getRoot() const { return root_; }
@@ -49,7 +50,7 @@ public:
 private:
     std::string referrer_;
     std::string userAgent_;
-    std::string origin_;  // Empty also for "null", which names no site.
+    std::string origin_;
     Json::Value root_;
     // Read once from the root, which only ever changes its "data".
     std::string sid_;

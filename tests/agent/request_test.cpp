@@ -49,12 +49,14 @@ TEST(Request, ClientIdCoversTheOriginAndWithoutHeadersTheSid) {
                        std::move(origin))
             .getClientId();
     };
-    EXPECT_EQ(id("A", "https://bank.example/", "null"), id("B", "https://bank.example/", ""));
+    // A sandboxed frame of the bank's page sends its URL with an opaque origin.
+    EXPECT_NE(id("A", "https://bank.example/", "null"), id("A", "https://bank.example/", ""));
+    EXPECT_EQ(id("A", "https://bank.example/", "null"), id("B", "https://bank.example/", "null"));
     EXPECT_NE(id("A", "https://bank.example/", ""),
               id("A", "https://bank.example/", "https://bank.example"));
     EXPECT_EQ(id("A", "", "https://evil.example"), id("B", "", "https://evil.example"));
     EXPECT_NE(id("A", "", "https://bank.example"), id("A", "", "https://evil.example"));
-    EXPECT_EQ(id("A", "", "null"), id("A", "", ""));
+    EXPECT_NE(id("A", "", "null"), id("A", "", ""));
     EXPECT_NE(id("A", "", "null"), id("B", "", "null"));
     // A sid that spells an origin is still no origin.
     EXPECT_NE(id("https://evil.example", "", ""), id("A", "", "https://evil.example"));
@@ -64,8 +66,8 @@ TEST(Request, SiteIsTheOriginElseThatOfTheReferrer) {
     for (const auto& [referrer, origin, site] :
          {std::tuple{"https://bank.example:8443/pay?x=1", "", "https://bank.example:8443"},
           {"https://bank.example/", "https://shop.example", "https://shop.example"},
-          {"https://bank.example", "null", "https://bank.example"},
-          {"", "null", ""}}) {
+          {"https://bank.example", "null", "null"},
+          {"", "null", "null"}}) {
         EXPECT_EQ(Request("{}", referrer, "", origin).getSite(), site) << referrer << origin;
     }
 }
