@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/c_handle.h"
+#include "platform/outside_wait.h"
 #include "platform/page_site.h"
 
 namespace platform {
@@ -266,6 +267,7 @@ void runOnGuiThread(const std::function<void()>& work) {
         work();
         return;
     }
+    const OutsideWait waiting;  // For the turn and for the work, which may be a dialog.
     const Turn turn;
     if (QCoreApplication::instance()) {
         // The work is done for the caller's page.

@@ -4,6 +4,7 @@
 
 #include "platform/c_handle.h"
 #include "platform/code_page.h"
+#include "platform/outside_wait.h"
 
 namespace platform::http {
 namespace {
@@ -66,7 +67,10 @@ public:
 
     Outcome run() {
         configure();
-        const CURLcode code = curl_easy_perform(curl_);
+        const CURLcode code = [&] {
+            const OutsideWait waiting;
+            return curl_easy_perform(curl_);
+        }();
         outcome_.code = code;
         outcome_.text = code == CURLE_OK ? "" : curl_easy_strerror(code);
         outcome_.head = head();

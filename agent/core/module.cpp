@@ -8,6 +8,7 @@
 #include "common/json.h"
 #include "platform/code_page.h"
 #include "platform/component.h"
+#include "platform/outside_wait.h"
 #include "platform/page_site.h"
 
 namespace jxmodule {
@@ -99,7 +100,7 @@ void Module::exec(Request request, Answer answer) {
             if (auto slot = runningSlots().tryTake(request.getSite())) {
                 runningAtOnce_ = true;
                 lock.unlock();
-                Response response = keepAtOnce(runRequest(request, ""));
+                Response response = runInSlot(request);
                 slot.reset();
                 lock.lock();
                 runningAtOnce_ = false;
@@ -243,7 +244,7 @@ void Module::processAtOnce() {
             const auto slot = runningSlots().take(next->request.getSite());
             // It waited for a slot as it waited for its turn; running, it is bounded by its size.
             next->share = agent::MemoryBudget::Share();
-            return keepAtOnce(runRequest(next->request, ""));
+            return runInSlot(next->request);
         }();
         next->answer(std::move(response));
         next.reset();  // What the answer held goes before the instance counts as idle.
@@ -251,6 +252,13 @@ void Module::processAtOnce() {
 
         runningAtOnce_ = false;
     }
+}
+
+// While the command waits on a peer or the GUI thread, other sites' commands run in its slot.
+Response Module::runInSlot(const Request& request) {
+    const platform::PlaceWhileWaiting place([] { runningSlots().lend(); },
+                                            [] { runningSlots().takeBack(); });
+    return keepAtOnce(runRequest(request, ""));
 }
 
 // Results wait for the web-server thread in the budget, and one that does not fit is let go here.

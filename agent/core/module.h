@@ -1,8 +1,9 @@
 // The base of the command modules. It runs a command at once or queues it for the instance's own
 // worker thread, and keeps queued results until the page fetches them. Commands that run at once
 // run on a second thread of the instance, one at a time in the order given, so that one that waits
-// for a peer or a file holds up only its own site's pages; a few sites' run side by side. A quick
-// one runs on the caller's thread instead when that changes none of this.
+// for a peer or a file holds up only its own site's pages; a few sites' run side by side, and one
+// that waits on a peer or the GUI thread leaves its room to others meanwhile. A quick one runs on
+// the caller's thread instead when that changes none of this.
 //
 // A command run at once can overlap a queued one. Whatever a command throws becomes its response.
 #pragma once
@@ -94,6 +95,7 @@ private:
     [[nodiscard]] bool isIdle() const;
     void processRequests();
     void processAtOnce();
+    handler::Response runInSlot(const handler::Request& request);
     static handler::Response keepAtOnce(handler::Response response);
     handler::Response runRequest(const handler::Request& request, const char* comErrorPrefix);
     std::vector<ModuleResult> takeResultsBySid(const std::string& sid);

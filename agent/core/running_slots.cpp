@@ -6,12 +6,12 @@ RunningSlots::Slot RunningSlots::take(const std::string& site) {
     std::unique_lock lock(mutex_);
     SiteWaiters& waiters = waiting_[site];
     ++waiters.count;
-    while (running_.size() >= count_ || running_.contains(site)) {
+    while (taken_ >= count_ || running_.contains(site)) {
         if (!running_.contains(site)) {
             slotFreed_.wait(lock);
             continue;
         }
-        if (running_.size() < count_) {
+        if (taken_ < count_) {
             slotFreed_.notify_one();  // A free slot that this waiter cannot use goes on.
         }
         waiters.siteFreed.wait(lock);
@@ -20,25 +20,40 @@ RunningSlots::Slot RunningSlots::take(const std::string& site) {
         waiting_.erase(site);
     }
     running_.insert(site);
+    ++taken_;
     return {*this, site};
 }
 
 std::optional<RunningSlots::Slot> RunningSlots::tryTake(const std::string& site) {
     const std::scoped_lock lock(mutex_);
-    if (running_.size() >= count_ || running_.contains(site) || !waiting_.empty()) {
+    if (taken_ >= count_ || running_.contains(site) || !waiting_.empty()) {
         return std::nullopt;
     }
     running_.insert(site);
+    ++taken_;
     return std::optional<Slot>(std::in_place, *this, site);
 }
 
 void RunningSlots::release(const std::string& site) {
     const std::scoped_lock lock(mutex_);
     running_.erase(site);
+    --taken_;
     if (const auto waiters = waiting_.find(site); waiters != waiting_.end()) {
         waiters->second.siteFreed.notify_one();
     }
     slotFreed_.notify_one();
+}
+
+void RunningSlots::lend() {
+    const std::scoped_lock lock(mutex_);
+    --taken_;
+    slotFreed_.notify_one();
+}
+
+void RunningSlots::takeBack() {
+    std::unique_lock lock(mutex_);
+    slotFreed_.wait(lock, [this] { return taken_ < count_; });
+    ++taken_;
 }
 
 }  // namespace jxmodule

@@ -1,6 +1,7 @@
 // Room for running commands at once: a few at a time in the process, and one of each site. A site
 // whose command waits on a peer or a file holds up only its own pages, and the memory that
-// commands build side by side stays bounded by the few that run.
+// commands build side by side stays bounded by the few that run. A command that waits outside (on
+// a peer, or on the GUI thread and its dialogs) lends its slot meanwhile, though not its site's.
 #pragma once
 
 #include <condition_variable>
@@ -35,6 +36,10 @@ public:
     /// The same without waiting: none when it would wait, or another waits already.
     std::optional<Slot> tryTake(const std::string& site);
 
+    /// Lends a taken slot to others; takeBack() waits until one is free again.
+    void lend();
+    void takeBack();
+
 private:
     void release(const std::string& site);
 
@@ -45,6 +50,7 @@ private:
     };
 
     const std::size_t count_;
+    std::size_t taken_ = 0;  // The slots of running_ that are not lent.
     std::mutex mutex_;
     std::condition_variable slotFreed_;
     std::set<std::string> running_;

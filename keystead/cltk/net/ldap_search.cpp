@@ -4,6 +4,7 @@
 #include "keystead/cltk/net/directory_access.h"
 #include "keystead/cltk/trace.h"
 #include "platform/c_handle.h"
+#include "platform/outside_wait.h"
 
 namespace keystead::cltk {
 namespace {
@@ -65,6 +66,7 @@ Connection openLdap(const CLTK_API_CTX& ctx, const DirectoryUrl& url) {
 
     debug(ctx, "openLdap - ldap_simple_bind_s");
     berval noPassword{};
+    const platform::OutsideWait waiting;
     requireSuccess(
         ldap_sasl_bind_s(handle, nullptr, LDAP_SASL_SIMPLE, &noPassword, nullptr, nullptr, nullptr),
         kErrLdapBind, standardText(kErrLdapBind));
@@ -98,6 +100,7 @@ Values searchLdap(const CLTK_API_CTX& ctx, LDAP* connection, const std::string& 
     debug(ctx, "searchLdap - ldap_search_s");
     timeval limit = {directoryTimeOut(ctx), 0};
     LDAPMessage* found = nullptr;
+    const platform::OutsideWait waiting;
     const int result =
         ldap_search_ext_s(connection, base.c_str(), LDAP_SCOPE_BASE, "(objectclass=*)",
                           const_cast<char**>(attributes), 0, nullptr, nullptr, &limit, 0, &found);

@@ -6,6 +6,7 @@
 
 #include "platform/code_page.h"
 #include "platform/format.h"
+#include "platform/outside_wait.h"
 
 namespace keystead {
 namespace {
@@ -30,6 +31,7 @@ std::string socketText(const char* function, int code) {
 int CTcpSocket::Connect(const std::string& host, int port) {
     // A firewall that drops the attempt must not hold up the caller's retry over HTTP for long.
     const std::chrono::seconds limit(std::min(seconds_, kLongestConnectSeconds));
+    const platform::OutsideWait waiting;
     const auto error =
         connection_.connect(host, static_cast<uint16_t>(port), platform::deadlineIn(limit));
     if (error == std::errc::no_such_device_or_address) {
@@ -42,6 +44,7 @@ int CTcpSocket::Connect(const std::string& host, int port) {
 }
 
 int CTcpSocket::SendAll(platform::ByteView data) {
+    const platform::OutsideWait waiting;
     const auto error = connection_.send(data, deadline());
     return error ? fail(kFailed, socketText("send", error.value())) : 0;
 }
@@ -86,6 +89,7 @@ platform::Deadline CTcpSocket::deadline() const {
 }
 
 int CTcpSocket::append(size_t count, Bytes& out, platform::Deadline deadline) {
+    const platform::OutsideWait waiting;
     const auto error = connection_.receive(out, count, deadline);
     if (error == std::errc::timed_out) {
         return fail(TCP_TIME_OUT, "Receive Body TimeOut!!");

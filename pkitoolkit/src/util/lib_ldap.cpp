@@ -8,6 +8,7 @@
 #include "pkitoolkit/src/x509/certificate.h"
 #include "platform/c_handle.h"
 #include "platform/code_page.h"
+#include "platform/outside_wait.h"
 
 using namespace pkitoolkit;
 
@@ -80,6 +81,7 @@ CLibLdap::CLibLdap() : LogUtil(kLog) {}
 
 int CLibLdap::connect(const char* host, int port, const char* bindDn, const char* password) {
     disconnect();
+    const platform::OutsideWait waiting;
     connection_ = openConnection(host, port);
     if (!connection_) {
         kLog.fail<QMPKI::LDAPException>(kDirectoryNotInitialized, "ldap_init에 실패하였습니다."_ko);
@@ -170,6 +172,7 @@ int CLibLdap::readEntry(const char* dn, std::vector<Values>& attributes) {
     LDAP* connection = connection_.get();
     char* wanted[] = {attribute_.empty() ? nullptr : attribute_.data(), nullptr};
     LDAPMessage* received = nullptr;
+    const platform::OutsideWait waiting;
     lastResult_ =
         ldap_search_ext_s(connection, utf8OrEmpty(dn).c_str(), LDAP_SCOPE_BASE, "objectclass=*",
                           wanted, 0, nullptr, nullptr, nullptr, LDAP_NO_LIMIT, &received);

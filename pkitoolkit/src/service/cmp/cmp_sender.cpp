@@ -9,6 +9,7 @@
 #include "pkitoolkit/src/service/cmp/codes.h"
 #include "pkitoolkit/src/service/common.h"
 #include "pkitoolkit/src/util/qt_text.h"
+#include "platform/outside_wait.h"
 #include "platform/tcp.h"
 
 using namespace pkitoolkit;
@@ -24,10 +25,12 @@ constexpr int kLargestPort = 65535;
 constexpr unsigned char kMessageFlag = 0;
 
 // A toolkit failure inside leaves as 4551 with `format` around its text; any other with `alone`.
+// Each step may wait for the authority.
 template <class Body>
 decltype(auto) transportStep(const Logger& log, const std::string& format, const std::string& alone,
                              Body&& body, Site site = Site::current()) {
     try {
+        const platform::OutsideWait waiting;
         return body();
     } catch (const PKIException& failure) {
         log.fail<CMPException>({kCmpTransportFailed, site}, format, failure.what());

@@ -1,0 +1,44 @@
+// Waits of a thread on something outside the process's work: a peer, a directory, the GUI thread
+// and its dialogs. Whoever gave the thread a place to run (a slot, a turn at a shared resource)
+// lends it to others while the thread waits, and takes it back before the thread goes on, so that
+// a peer that never answers or a dialog left open holds up no one else. Like the GUI thread this
+// lives in the shared library, because the program and every component in it must see the same.
+#pragma once
+
+#include <functional>
+
+#pragma GCC visibility push(default)
+namespace platform {
+
+/// Makes `lend` and `takeBack` part of every outermost OutsideWait of the calling thread while it
+/// lives. Places are lent innermost first and taken back outermost first, the order in which they
+/// were taken. `takeBack` may wait for the place; neither may throw.
+class PlaceWhileWaiting {
+public:
+    PlaceWhileWaiting(std::function<void()> lend, std::function<void()> takeBack);
+    ~PlaceWhileWaiting();
+    PlaceWhileWaiting(const PlaceWhileWaiting&) = delete;
+    PlaceWhileWaiting& operator=(const PlaceWhileWaiting&) = delete;
+
+private:
+    friend class OutsideWait;
+    std::function<void()> lend_;
+    std::function<void()> takeBack_;
+    PlaceWhileWaiting* outer_;
+    bool lent_ = false;
+};
+
+/// Marks the calling thread as waiting outside while it lives. Nested waits count as one.
+class OutsideWait {
+public:
+    OutsideWait();
+    ~OutsideWait();
+    OutsideWait(const OutsideWait&) = delete;
+    OutsideWait& operator=(const OutsideWait&) = delete;
+
+private:
+    bool outermost_;
+};
+
+}  // namespace platform
+#pragma GCC visibility pop

@@ -1,0 +1,86 @@
+"""A few hostile sites, each cheap for an attacker (a subdomain), do what holds the agent's room the
+longest, in a loop. Another page's quick commands are still answered as fast as before, through
+the real agent and its modules."""
+
+import contextlib
+import socket
+import statistics
+import threading
+import time
+
+from support.agent import Page
+
+TOOLKIT = "QMToolkit"
+
+
+@contextlib.contextmanager
+def silent_server():
+    """A listening socket that takes connections and never answers: the kernel accepts them."""
+    with socket.create_server(("127.0.0.1", 0), backlog=512) as listener:
+        yield listener.getsockname()[1]
+
+
+class Hostile:
+    """Sites that each send `cmd` again as soon as it is answered, on a connection of their own."""
+
+    def __init__(self, agent, count, module, cmd, parameters):
+        self.stopped = threading.Event()
+        self.sent = 0
+        origins = [f"https://a{n}.attacker.example" for n in range(count)]
+        self.threads = [
+            threading.Thread(target=self.loop, daemon=True,
+                             args=(agent, origin, module, cmd, parameters))
+            for origin in origins
+        ]
+
+    def loop(self, agent, origin, module, cmd, parameters):
+        page = Page(agent, referrer=origin + "/")
+        page.headers["Origin"] = origin
+        with contextlib.suppress(OSError, ValueError):  # The agent stops under it.
+            page.open()
+            while not self.stopped.is_set():
+                self.sent += 1
+                page.send(module, cmd, parameters)
+
+    def __enter__(self):
+        for thread in self.threads:
+            thread.start()
+        time.sleep(1)  # Until every site's command is at work.
+        return self
+
+    def __exit__(self, *_):
+        self.stopped.set()
+
+
+def answer_times(page, count=30):
+    """How long the page's quick commands take to be answered, in seconds."""
+    times = []
+    for _ in range(count):
+        start = time.monotonic()
+        reply = page.send(TOOLKIT, "hashData", {"algorithm": "SHA256", "data": "abc"})
+        times.append(time.monotonic() - start)
+        assert reply["code"] == 0 and reply["data"]["code"] == 0, reply
+    return times
+
+
+def assert_unhindered(agent, module, cmd, parameters):
+    page = Page(agent).open()
+    quiet = statistics.median(answer_times(page))
+    for count in (4, 8):
+        with Hostile(agent, count, module, cmd, parameters) as hostile:
+            loaded = answer_times(page)
+        assert hostile.sent >= count, "the hostile sites sent nothing"
+        assert max(loaded) < 1, (count, loaded)
+        # Timer noise aside: a quiet answer takes about a millisecond.
+        assert statistics.median(loaded) < max(2 * quiet, 0.01), (count, quiet, loaded)
+
+
+def test_sites_that_wait_on_a_silent_directory_hold_up_no_other_page(agent):
+    with silent_server() as port:
+        url = f"ldap://127.0.0.1:{port}/cn=Someone,o=Nowhere,c=KR"
+        assert_unhindered(agent, TOOLKIT, "getDataFromLDAP", {"url": url, "dataType": 3})
+
+
+def test_sites_whose_dialogs_stay_open_hold_up_no_other_page(display, agent):
+    # One site's dialog opens and stays open; the others wait for the GUI thread behind it.
+    assert_unhindered(agent, TOOLKIT, "getCertificateProperties", {})
