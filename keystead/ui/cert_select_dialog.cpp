@@ -1,5 +1,7 @@
 #include "keystead/ui/cert_select_dialog.h"
 
+#include <QKeyEvent>
+
 #include "keystead/ui/caps_lock_warning.h"
 #include "keystead/ui/choice_dialogs.h"
 #include "keystead/ui/text.h"
@@ -12,13 +14,21 @@ using SecretField = CertSelectRequest::SecretField;
 
 constexpr int kLongestSecret = 50;
 
+/// A character of text, not a key that moves or acts.
+bool isTyped(const QKeyEvent& event) {
+    const QString text = event.text();
+    return !text.isEmpty() && text.at(0).isPrint() && text.at(0) != ' ' &&
+           (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+}
+
 }  // namespace
 
 CCertSelectDlg::CCertSelectDlg(const CertSelectRequest& request)
     : ActionDialog(104, "인증서 선택", 640),
       media_(comboBox(1004)),
       list_(
-          table({{"  소유자명", 200}, {"   발급기관", 130}, {"   구분", 140}, {"     만료일", 100}},
+          table("인증서 목록",
+                {{"  소유자명", 200}, {"   발급기관", 130}, {"   구분", 140}, {"     만료일", 100}},
                 1005)),
       browse_(button("찾아보기", 9037)),
       secretLabel_(caption("인증서 암호 (대소문자구분)", role::kPlain, 1009)),
@@ -124,9 +134,17 @@ void CCertSelectDlg::accept() {
     report(Kind::Accept);
 }
 
-bool CCertSelectDlg::dropsKey(const QWidget& target, int key) {
+bool CCertSelectDlg::dropsKey(const QWidget& target, const QKeyEvent& event) {
+    const int key = event.key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        return &target != secret_;
+        // A button that has the focus takes Enter as it takes Space.
+        return &target != secret_ && !qobject_cast<const QPushButton*>(&target);
+    }
+    // The focus starts in the list, but what is typed there at once is the password.
+    if (&target == list_ && secret_->isEnabled() && isTyped(event)) {
+        secret_->setFocus();
+        secret_->insert(event.text());
+        return true;
     }
     if (&target != media_) {
         return false;

@@ -21,7 +21,7 @@ private:
     void reportOn(QAbstractButton* button, CertSelectAction::Kind kind);
     void report(CertSelectAction::Kind kind);
     void accept() override;
-    bool dropsKey(const QWidget& target, int key) override;
+    bool dropsKey(const QWidget& target, const QKeyEvent& key) override;
 
     QComboBox* media_;
     QTreeWidget* list_;

@@ -82,12 +82,15 @@ CSelectMediaDlg::CSelectMediaDlg(const MediumRequest& request)
         grid->addWidget(option, place / 2, place % 2);
         grid->setColumnStretch(place++ % 2, 1);
     }
-    media_.button(kMediaHardDisk)->setChecked(true);
-    addAcceptAndReject();
-    if (!media_.checkedButton()->isEnabled()) {
-        // Tab would not enter a group whose checked button is disabled.
-        media_.button(kMediaRemovable)->setFocus();
+    // The hard disk unless it is the current medium: the checked choice is one that OK can take,
+    // and the one that the focus shows.
+    QAbstractButton* preset = media_.button(kMediaHardDisk);
+    if (!preset->isEnabled()) {
+        preset = media_.button(kMediaRemovable);
     }
+    preset->setChecked(true);
+    addAcceptAndReject();
+    preset->setFocus();
 }
 
 void CSelectMediaDlg::accept() {
@@ -145,7 +148,8 @@ CRemovableDiskDlg::CRemovableDiskDlg(const CStrArray& roots)
 }
 
 CTokenDriverDlg::CTokenDriverDlg(const std::vector<std::string>& lines)
-    : ActionDialog(9076, "보안토큰 구동프로그램 선택", 480), drivers_(table({{"", 100}}, 9050)) {
+    : ActionDialog(9076, "보안토큰 구동프로그램 선택", 480),
+      drivers_(table("보안토큰 구동프로그램 목록", {{"", 100}}, 9050)) {
     addHeader("token").addWidget(paragraph("보안토큰 구동프로그램을 선택하세요", role::kNote));
     drivers_->setHeaderHidden(true);
     drivers_->setFixedHeight(150);

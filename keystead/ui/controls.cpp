@@ -187,8 +187,9 @@ void orderTabs(std::initializer_list<QWidget*> controls) {
     }
 }
 
-QTreeWidget* table(std::initializer_list<Column> columns, int id) {
+QTreeWidget* table(const QString& name, std::initializer_list<Column> columns, int id) {
     auto* list = named(new QTreeWidget, id);
+    list->setAccessibleName(name);
     list->setRootIsDecorated(false);
     list->setItemDelegate(new RowDelegate(list));
     list->setUniformRowHeights(true);
@@ -196,6 +197,7 @@ QTreeWidget* table(std::initializer_list<Column> columns, int id) {
     list->setColumnCount(static_cast<int>(columns.size()));
     for (int index = 0; const Column& column : columns) {
         list->headerItem()->setText(index, column.title);
+        list->headerItem()->setData(index, Qt::AccessibleTextRole, QString(column.title).trimmed());
         list->setColumnWidth(index++, column.width);
     }
     return list;

@@ -109,8 +109,9 @@ struct Column {
     int width;
 };
 
-/// Whole rows, one selected at a time. The last column takes the rest of the width.
-QTreeWidget* table(std::initializer_list<Column> columns, int id);
+/// Whole rows, one selected at a time. The last column takes the rest of the width. `name` is what
+/// a screen reader calls it; it reads the column titles without the blanks that lead some.
+QTreeWidget* table(const QString& name, std::initializer_list<Column> columns, int id);
 void selectFirstRow(QTreeWidget& table);
 std::optional<size_t> selectedRow(const QTreeWidget& table);
 

@@ -32,6 +32,9 @@ bool isInput(const QEvent& event) {
 
 Dialog::Dialog(int id, const QString& title, int width) : QDialog(front()), width_(width) {
     named(this, id);
+    // Its size is fixed, so a decoration that Qt draws itself, as on Wayland, offers only closing.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     applyTheme(*this);
     setWindowTitle(title);
     setWindowModality(Qt::ApplicationModal);
@@ -172,7 +175,7 @@ void Dialog::mouseMoveEvent(QMouseEvent* event) {
     }
 }
 
-bool Dialog::dropsKey(const QWidget&, int) {
+bool Dialog::dropsKey(const QWidget&, const QKeyEvent&) {
     return false;
 }
 
@@ -183,7 +186,7 @@ bool Dialog::eventFilter(QObject* watched, QEvent* event) {
     }
     // A key that a control has not used comes here again for each of its parents.
     const bool isNewKey = event->type() == QEvent::KeyPress && target == focusWidget();
-    return !isWaiting() || (isNewKey && dropsKey(*target, static_cast<QKeyEvent*>(event)->key()));
+    return !isWaiting() || (isNewKey && dropsKey(*target, *static_cast<QKeyEvent*>(event)));
 }
 
 }  // namespace keystead::ui

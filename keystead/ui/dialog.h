@@ -55,7 +55,7 @@ protected:
     void fit();
 
     /// Sees each key before `target`, a control of this dialog, does; true drops it.
-    virtual bool dropsKey(const QWidget& target, int key);
+    virtual bool dropsKey(const QWidget& target, const QKeyEvent& key);
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;

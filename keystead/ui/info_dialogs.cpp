@@ -14,8 +14,9 @@ constexpr size_t kIssuerField = 3;
 constexpr qsizetype kLongestValue = 1000;
 
 // A certificate decides how long these texts are, so they scroll.
-QPlainTextEdit* textView(int id, int height) {
+QPlainTextEdit* textView(const QString& name, int id, int height) {
     auto* view = named(new QPlainTextEdit, id);
+    view->setAccessibleName(name);
     view->setReadOnly(true);
     view->setTabChangesFocus(true);
     view->setTabStopDistance(16);
@@ -30,9 +31,9 @@ CCertInfoDlg::CCertInfoDlg()
     : ActionDialog(105, "인증서 정보", 600),
       verdict_(named(new IconView("trusted", 32), 9031)),
       validity_(paragraph({}, role::kHeading, 9015)),
-      fields_(table({{"필드", 140}, {"값", 200}}, 1017)),
-      value_(textView(1013, 64)),
-      notice_(textView(9070, 34)),
+      fields_(table("인증서 필드", {{"필드", 140}, {"값", 200}}, 1017)),
+      value_(textView("필드 값", 1013, 64)),
+      notice_(textView("인증서 정책 안내", 9070, 34)),
       policy_(button("추가정보", 9069)),
       rootDigest_(digestLabel({}, 9039)) {
     body().setContentsMargins(24, 12, 24, 16);
@@ -107,7 +108,7 @@ void CCertInfoDlg::showSelectedField() {
 
 CCAInfoDlg::CCAInfoDlg()
     : ActionDialog(9030, "인증기관 정보", 600),
-      list_(table({{"사용자", 200}, {"발급자", 210}, {"구분", 110}}, 202)) {
+      list_(table("인증기관 인증서 목록", {{"사용자", 200}, {"발급자", 210}, {"구분", 110}}, 202)) {
     using Kind = AuthorityAction::Kind;
     addHeader("shield");
     QTabBar* tabs = addTabs(body(), {"중개인증기관", "신뢰하는 최상위인증기관"}, 201);

@@ -3,6 +3,8 @@
 #include "tests/keystead/manager/manager_test.h"
 #include "tests/support/screen_user.h"
 
+#include <QLineEdit>
+
 using namespace keystead;
 
 namespace test {
@@ -154,6 +156,27 @@ TEST_F(RealDialogs, ACertificateIsCheckedMovedAndDeleted) {
     screen.enters("9024", "1006", kOtherPassword);
     EXPECT_EQ(call(QM_CertImport), kDone);
     EXPECT_EQ(signsOn(kMediaHardDisk, kOtherPassword), subscriber.sign.certificate);
+}
+
+// The list has the focus, but a password typed at once goes to the password field, and Enter then
+// signs; Enter on a focused button presses it.
+TEST_F(RealDialogs, TheKeyboardAloneSelectsViewsAndSigns) {
+    plant(subjectFolder());
+    screen.in("104", [](Screen dialog) {
+        EXPECT_EQ(dialog.focus(), "1005");
+        dialog.type("1005", kPassword);
+        EXPECT_EQ(dialog.focus(), "1006");
+        EXPECT_EQ(dialog.control<QLineEdit>("1006").text(), kPassword);
+        dialog.press(Qt::Key_Return);
+    });
+    EXPECT_EQ(call(QM_MakeSign, In("pay 100")).code, 0);
+
+    screen.in("104", [](Screen dialog) {
+        dialog.control("1003").setFocus();
+        dialog.press(Qt::Key_Return);
+    });
+    screen.in("105", [](Screen dialog) { dialog.press(Qt::Key_Return); }).cancels("104");
+    EXPECT_EQ(call(QM_CertView).code, -1);
 }
 
 TEST_F(RealDialogs, ViewingLeadsDownToTheRootsDigest) {

@@ -137,13 +137,14 @@ TEST_F(Questions, HardDiskNeedsConsentAndARemovableDiskADrive) {
     EXPECT_EQ(choice->driveRoot, "F:\\");
 }
 
+// The current medium cannot be chosen, and the choice that is checked, and has the focus, is one
+// that OK takes.
 TEST_F(Questions, ACopyCannotGoToItsOwnMedium) {
     user.in("9001", [](Screen screen) {
         EXPECT_FALSE(screen.control("9001").isEnabled());
-        screen.ok();
-    });
-    user.answers("유출 등의 가능성", true).reads("같은 매체로는 복사를 할수 없습니다.");
-    user.in("9001", [](Screen screen) {
+        EXPECT_FALSE(screen.control<QAbstractButton>("9001").isChecked());
+        EXPECT_TRUE(screen.control<QAbstractButton>("9002").isChecked());
+        EXPECT_TRUE(screen.control("9002").hasFocus());
         screen.click("9003");
         screen.ok();
     });
