@@ -40,8 +40,10 @@ rsa::PrivateKey keyOf(const _KeyRSAPrv* prv, const _KeyRSAPub* pub) {
 
 rsa::PrivateKey keyOf(const _kstKeyRSAPrvCRT* prv) {
     const _kstKeyRSAPrvCRT& record = required(prv);
+    // The record splits the modulus's words in halves, which an odd number of words does not have.
     const int half = record.n.length / 2;
-    require(record.dP.length == half && record.dQ.length == half && record.qInv.length == half);
+    require(record.n.length % 2 == 0 && record.dP.length == half && record.dQ.length == half &&
+            record.qInv.length == half);
     return {publicKeyOf(record.n, nonZero(record.e)), nonZero(record.d),
             rsa::CrtValues{magnitudeOf(record.p), magnitudeOf(record.q), magnitudeOf(record.dP),
                            magnitudeOf(record.dQ), magnitudeOf(record.qInv)},

@@ -165,10 +165,11 @@ TEST_F(Rsa, EncryptionInteroperatesUpToTheLongestMessage) {
 // A CRT record holds halves of the modulus's words, so an odd number of words is refused.
 TEST_F(Rsa, ModuliOfEveryLengthInteroperateWithOpenSsl) {
     const Bytes hash = digest(EVP_sha1(), kMessage.bytes());
-    for (const int bits : {2040, 2047, 2049, 3000}) {
+    for (const int bits : {1025, 2040, 2047, 2056, 3000}) {
         SCOPED_TRACE(bits);
         key = RsaKey(bits);
         RSA* peer = key.peer.get();
+        ASSERT_EQ(RSA_bits(peer), bits);
         const auto size = static_cast<size_t>(RSA_size(peer));
         const auto byPeerOfSize = [&](auto operation, ByteView input, int padding) {
             Bytes out(size);
@@ -193,11 +194,14 @@ TEST_F(Rsa, ModuliOfEveryLengthInteroperateWithOpenSsl) {
         EXPECT_EQ(verdictOn(CRYPT_SCHEME_RSA_V21, pss, CRYPT_HASH_SHA1), CRYPT_VERIFY_VALID);
 
         const bool halves = key.pub.n.length % 2 == 0;
-        if (!halves) {
-            key.crt.dP.length = key.crt.dQ.length = key.crt.qInv.length = key.pub.n.length / 2 + 1;
+        // Whether or not the values would fit half of the words.
+        for (const int words : {key.pub.n.length / 2, key.pub.n.length / 2 + 1}) {
+            _kstKeyRSAPrvCRT crt = key.crt;
+            crt.dP.length = crt.dQ.length = crt.qInv.length = words;
             Output out;
-            EXPECT_EQ(PubSignRSACRT(out, kMessage, &key.crt, CRYPT_HASH_SHA1),
-                      CRYPT_ERR_INVALID_PARAMETER);
+            EXPECT_EQ(
+                PubSignRSACRT(out, kMessage, &crt, CRYPT_HASH_SHA1),
+                halves && words == key.pub.n.length / 2 ? CRYPT_OK : CRYPT_ERR_INVALID_PARAMETER);
         }
         for (const auto& [prv, flags] : {std::pair<void*, uint32_t>(&key.plain, 0),
                                          std::pair<void*, uint32_t>(&key.crt, CRYPT_RSA_CRT)}) {
