@@ -209,13 +209,11 @@ bool serves(const Certificate& certificate, Purpose purpose) {
     return true;
 }
 
+// A list's issuer needs cRLSign and a valid path, not cA (RFC 5280, 6.3.3 (f)).
 void checkTarget(const Certificate& target, const PathRules& rules) {
     demand(serves(target, rules.purpose), PathFailure::KeyUsage,
            "the certificate is not for this purpose");
-    if (rules.purpose == Purpose::CrlIssuer) {
-        demand(target.basicConstraints().value_or(BasicConstraints()).ca,
-               PathFailure::BasicConstraints, "the issuer of the list is not a CA");
-    } else if (rules.strictEndCertificate) {
+    if (rules.purpose != Purpose::CrlIssuer && rules.strictEndCertificate) {
         for (const Oid oid : {oids::kPolicyMappings, oids::kNameConstraints,
                               oids::kPolicyConstraints, oids::kInhibitAnyPolicy}) {
             demand(!target.extension(oid), PathFailure::Other,

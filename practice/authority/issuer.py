@@ -32,6 +32,7 @@ KEY_USAGES = {
     "km": {"key_encipherment"},
     "ca": {"key_cert_sign", "crl_sign"},
     "certificates_only": {"key_cert_sign"},  # A CA that may not sign lists.
+    "lists_only": {"crl_sign"},  # A list issuer that is no CA.
     "root": None,  # The national roots have no key usage.
 }
 PURPOSES = {"ocsp": ExtendedKeyUsageOID.OCSP_SIGNING, "tsa": ExtendedKeyUsageOID.TIME_STAMPING}

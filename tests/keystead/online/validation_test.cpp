@@ -460,14 +460,35 @@ TEST_F(Validation, AListIsNotUsedWhenItsSignerMayNotSignListsOrItIsNotUnderstood
     addSubCa("unfit", "cn=Unfit,o=Quillmark,c=KR", {{"usage", "certificates_only"}});
     EXPECT_EQ(verify(issue({{"issuer", "unfit"}}), 3), 1530) << errorText();
 
+    // A list number, which must not be critical, as OpenSSL reads it.
     const Bytes certificate = issue();
-    const auto extension = [](bool critical) {
-        return jsonList({jsonList({"1.2.3.4", critical, toJson(hex("0500"))})});
+    const std::tuple<const char*, const char*, bool, int> cases[] = {
+        {"1.2.3.4", "0500", false, 0},
+        {"1.2.3.4", "0500", true, 1530},
+        {"2.5.29.20", "020101", false, 0},
+        {"2.5.29.20", "020101", true, 1530},
     };
-    for (const auto& [critical, code] : {std::pair{false, 0}, {true, 1530}}) {
-        authority.call("publish_lists", {{"extensions", extension(critical)}});
-        EXPECT_EQ(verify(certificate, 3), code) << errorText();
+    for (const auto& [oid, value, critical, code] : cases) {
+        const Json::Value extension = jsonList({oid, critical, toJson(hex(value))});
+        authority.call("publish_lists", {{"extensions", jsonList({extension})}});
+        EXPECT_EQ(verify(certificate, 3), code) << oid << critical << errorText();
     }
+}
+
+// RFC 5280, 6.3.3 (f): the list's issuer needs a valid path and cRLSign, not cA.
+TEST_F(Validation, AnIndirectListsIssuerNeedNotBeACa) {
+    const Json::Value url = jsonList({authority.text("http_url") + "/crl/lists.crl"});
+    addSubCa("lists", kSubCa, {{"usage", "lists_only"}});
+    authority.writeClientConfiguration(home());
+    authority.call("publish_lists", {{"issuer", "lists"}, {"indirect", true}});
+    const Bytes certificate = issue({{"crl_urls", url}, {"crl_issuer", kSubCa}});
+    EXPECT_EQ(verify(certificate, 3), 0) << errorText();
+    authority.call(
+        "publish_lists",
+        {{"issuer", "lists"},
+         {"indirect", true},
+         {"entries", jsonList({listEntry(certificate, authority.text("ca_dn").c_str())})}});
+    EXPECT_EQ(verify(certificate, 3), 1525) << errorText();
 }
 
 TEST_F(Validation, AnIndirectListsIssuerIsValidatedButNotForEver) {
