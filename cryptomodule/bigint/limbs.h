@@ -9,9 +9,8 @@
 #include <immintrin.h>
 #endif
 
-#if __has_include(<valgrind/memcheck.h>)
+// Always, so that the module is the same whatever the machine had installed when it was built.
 #include <valgrind/memcheck.h>
-#endif
 
 namespace cryptomodule {
 
@@ -30,9 +29,7 @@ constexpr size_t limbsForBits(size_t bits) {
 // valgrind lets code branch on it. Outside valgrind this does nothing.
 template <typename T>
 T reveal(T value) {
-#ifdef VALGRIND_MAKE_MEM_DEFINED
     VALGRIND_MAKE_MEM_DEFINED(&value, sizeof value);
-#endif
     return value;
 }
 
