@@ -2,6 +2,7 @@
 
 #include "common/service_control.h"
 #include "common/strings.h"
+#include "common/trace_log.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -62,7 +63,14 @@ std::error_code Create(const SCManager& manager) {
     if (const auto error = platform::writeFile(file, platform::asBytes(text))) {
         return error;
     }
-    if (!manager.control({"daemon-reload"}) || (!old && !manager.control({"enable", unit}))) {
+    // Without a running service manager (an image, a root) there is nothing to reload, but the
+    // unit is enabled all the same, on its files, for the next boot. A set-up that runs again
+    // enables a unit that an earlier one could not.
+    if (!manager.control({"daemon-reload"})) {
+        TraceLog("service") << "The service manager did not reload; enabling " << unit
+                            << " offline";
+    }
+    if (!manager.control({"enable", unit})) {
         return controlFailure();
     }
     return {};

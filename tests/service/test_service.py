@@ -195,6 +195,21 @@ def test_installs_a_unit_that_systemd_accepts_and_removes_it(installation):
     assert run_service(installation, "/u").returncode != 0
 
 
+def test_without_a_running_service_manager_the_unit_is_enabled_and_enabled_again_later(
+        installation):
+    control = installation.home / "systemctl"
+    offline = control.read_text().replace(
+        "case", 'case "$1" in daemon-reload) [ -z "$BOOTED" ] && exit 1;; esac\ncase', 1)
+    control.write_text(offline)
+    assert run_service(installation, "/i").returncode == 0
+    assert installation.control_log.read_text() == "daemon-reload\nenable jxQMSvc.service\n"
+
+    installation.control_log.write_text("")
+    assert subprocess.run([installation.service, "/i"], capture_output=True, timeout=60,
+                          env=dict(os.environ, BOOTED="1")).returncode == 0
+    assert installation.control_log.read_text() == "daemon-reload\nenable jxQMSvc.service\n"
+
+
 def test_a_failed_unit_write_fails_the_install(installation):
     installation.unit_folder.rmdir()
     installation.unit_folder.write_text("")
