@@ -22,6 +22,8 @@ from support.browser import (chromium_profile, firefox_environment, first_starte
                              trust_through_cert_util)
 
 PASSWORD = "Practice#2468"
+# Chromium puts sockets in the temporary folder, and a socket's path has at most 107 bytes.
+LONGEST_TEMPORARY_FOLDER = 56
 BROWSERS = {"chromium": ["chromium"], "firefox": ["firefox-esr", "firefox"]}
 # Firefox's pages for a new profile and a new version, which would try to reach the internet.
 FIREFOX_FIRST_RUN = {"browser.aboutwelcome.enabled": "false",
@@ -42,23 +44,27 @@ def chosen_browser(asked):
     sys.exit(f"No {asked or 'Chromium or Firefox'} was found.")
 
 
-def browse(url, zevra_home, kind, program):
+def browse(site, zevra_home, kind, program):
     """Returns when the user has closed the browser."""
     home = zevra_home / "home"
     if kind == "firefox":
         profile = first_started_profile(home, program)
         (profile / "user.js").write_text("".join(
             f'user_pref("{name}", {value});\n' for name, value in FIREFOX_FIRST_RUN.items()))
-        command = [program, "--no-remote", "--profile", profile, url]
+        command = [program, "--no-remote", "--profile", profile, site.url]
         environment = firefox_environment(home, on_screen=True)
     else:
         arguments, environment = chromium_profile(home)
-        command = [program, *arguments, url]
-    trust_through_cert_util(zevra_home)
+        command = [program, *arguments, site.url]
+    # Chromium reads the home's NSS database alone, so a home without Firefox profiles will do.
+    trust_through_cert_util(zevra_home, firefox=kind == "firefox")
     with subprocess.Popen(command, env=environment,
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as browser:
         try:
-            browser.wait()
+            while browser.poll() is None:
+                if site.enrolled.wait(0.2):
+                    print("The page has reached the agent.", flush=True)
+                    browser.wait()
         finally:
             browser.terminate()
 
@@ -105,6 +111,15 @@ def main():
     with contextlib.suppress(KeyboardInterrupt), contextlib.ExitStack() as running:
         home = Path(running.enter_context(tempfile.TemporaryDirectory(prefix="zevra-demo-")))
         os.environ.update(ZEVRA_HOME=str(home), no_proxy="*")
+        # What the agent, the authority and the browser would leave in the temporary folder, or
+        # in Qt's stand-in for a session's runtime folder there, goes with the home, unless its
+        # path is too long for the sockets that Chromium makes there.
+        (home / "run").mkdir(mode=0o700)
+        os.environ.setdefault("XDG_RUNTIME_DIR", str(home / "run"))
+        if len(str(home)) <= LONGEST_TEMPORARY_FOLDER:
+            (home / "tmp").mkdir()
+            tempfile.tempdir = str(home / "tmp")
+            os.environ["TMPDIR"] = tempfile.tempdir
         authority = running.enter_context(Authority(home / "authority"))
         authority.write_client_configuration(data_folder() / PROGRAM_FOLDER)
         agent = running.enter_context(Agent(make_credentials(home / "credentials")))
@@ -117,7 +132,7 @@ def main():
         if os.environ.get("DISPLAY"):
             kind, program = chosen_browser(asked)
             print(f"Opening the page in {program}. Close it or press Ctrl+C to stop.", flush=True)
-            browse(site.url, home, kind, program)
+            browse(site, home, kind, program)
         else:
             print("There is no display, so this walks through the page's steps and then stops.\n")
             walk = Walk(site, agent)

@@ -42,6 +42,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def do_POST(self):
         if self.path == "/enrol":
             self.send_json(self.server.authority.enrol())
+            self.server.enrolled.set()
         else:
             self.send_error(404)
 
@@ -62,6 +63,8 @@ class Site(http.server.ThreadingHTTPServer):
         super().__init__(("127.0.0.1", 0), Handler)
         self.url = f"http://localhost:{self.server_port}/"
         self.authority = authority
+        # The page asks for codes once its channel to the agent is open.
+        self.enrolled = threading.Event()
         self.description = {
             "publicKey": agent.public_key,
             "ports": [agent.port],

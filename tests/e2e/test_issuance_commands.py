@@ -1,12 +1,18 @@
 """The commands of the module "AxQMClientX", through the real agent."""
 
 import os
+import queue
 import re
+import shutil
 import socket
 import subprocess
 import sys
+import tempfile
+import threading
 import time
 from pathlib import Path
+
+import pytest
 
 from support import SOURCE_DIR
 from practice.web_site import PROGRAM_FOLDER
@@ -118,6 +124,38 @@ def test_the_demonstration_runs_without_a_display_and_leaves_nothing(home):
 
     assert "Issue a certificate: done" in output
     assert not list(temporary.iterdir())
+
+
+@pytest.fixture
+def short_temporary_folder():
+    """An empty temporary folder whose path leaves room for the sockets that browsers make."""
+    folder = Path(tempfile.mkdtemp(prefix="zevra-", dir="/tmp"))
+    yield folder
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+@pytest.mark.parametrize("browser", ["chromium", "firefox"])
+def test_with_a_display_the_demonstration_opens_the_page_which_reaches_the_agent(
+        display, short_temporary_folder, browser):
+    lines = queue.Queue()
+    with subprocess.Popen([sys.executable, "-B", "-m", "practice.demo", browser], cwd=SOURCE_DIR,
+                          text=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          env=dict(os.environ, PYTHONPATH="tests",
+                                   TMPDIR=str(short_temporary_folder))) as demo:
+        threading.Thread(target=lambda: [*map(lines.put, demo.stdout), lines.put("")],
+                         daemon=True).start()
+        output = []
+        try:
+            while "The page has reached the agent.\n" not in output:
+                output.append(lines.get(timeout=180))
+                assert output[-1], f"the demonstration ended early: {''.join(output)}"
+        except queue.Empty:
+            raise AssertionError(f"the page did not reach the agent: {''.join(output)}") from None
+        finally:
+            demo.terminate()
+        assert demo.wait(60) == 0, "".join(output)
+
+    assert not list(short_temporary_folder.iterdir())
 
 
 def test_each_command_makes_its_calls_in_order(site, agent, home):

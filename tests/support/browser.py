@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import tempfile
 import threading
+import time
 from pathlib import Path
 
 from selenium import webdriver
@@ -20,9 +21,8 @@ from support import BUILD_DIR, openssl
 
 FIREFOX = os.environ.get("ZEVRA_FIREFOX", "/usr/bin/firefox-esr")
 FIREFOX_TOOLS = Path(__file__).with_name("firefox")
-# The certificate utility's own tests close every Firefox of the machine; they take this lock
-# alone, and each Firefox of these tests holds it shared.
-FIREFOX_LOCK = Path(tempfile.gettempdir()) / "zevra-firefox-tests.lock"
+# jxQMCertUtil's exit code when the home has no Firefox profile.
+NO_FIREFOX_PROFILE = 2
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -113,21 +113,34 @@ class SeleniumPage:
 
 
 def puppeteer_folder():
-    """puppeteer-core as the committed lock names it, installed once below the build folder.
-    It drives the machine's Firefox and downloads no browser."""
+    """puppeteer-core as the committed lock names it, installed once below the build folder from
+    the npm registry, with npm's cache in a throwaway folder. It drives the machine's Firefox and
+    downloads no browser. A failed download is not tried again by each test for a while."""
     folder = BUILD_DIR / "firefox-tools"
     folder.mkdir(parents=True, exist_ok=True)
+    failed = folder / "installing.failed"
     with open(folder / "installing.lock", "a") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
+        if failed.exists() and time.time() - failed.stat().st_mtime < 600:
+            raise RuntimeError(f"puppeteer-core could not be installed minutes ago, so this test "
+                               f"does not try again: {failed.read_text()}")
         lock_file = FIREFOX_TOOLS / "package-lock.json"
         installed = folder / "node_modules/.package-lock.json"
         copied = folder / lock_file.name
         if not installed.exists() or copied.read_bytes() != lock_file.read_bytes():
             for name in ("package.json", "package-lock.json"):
                 shutil.copy(FIREFOX_TOOLS / name, folder / name)
-            subprocess.run(["npm", "ci", "--no-audit", "--no-fund", "--loglevel=error"], cwd=folder,
-                           check=True, stdout=subprocess.DEVNULL,
-                           env=dict(os.environ, PUPPETEER_SKIP_DOWNLOAD="1"))
+            with tempfile.TemporaryDirectory(prefix="zevra-npm-") as cache:
+                result = subprocess.run(
+                    ["npm", "ci", "--no-audit", "--no-fund", "--loglevel=error"], cwd=folder,
+                    capture_output=True, text=True, env=dict(
+                        os.environ, PUPPETEER_SKIP_DOWNLOAD="1", npm_config_cache=cache,
+                        npm_config_update_notifier="false"))
+            if result.returncode != 0:
+                failed.write_text(f"npm ci ended with {result.returncode} (the Firefox tests need "
+                                  f"the npm registry once): {result.stderr.strip()}")
+                raise RuntimeError(failed.read_text())
+        failed.unlink(missing_ok=True)
     return folder
 
 
@@ -155,9 +168,10 @@ def first_started_profile(home, program=FIREFOX):
     return profile
 
 
-def trust_through_cert_util(zevra_home):
+def trust_through_cert_util(zevra_home, firefox=True):
     """Installs the agent's root as a user does, with jxQMCertUtil, into the profiles and NSS
-    database of the home below zevra_home. With /quick it closes no browser."""
+    database of the home below zevra_home. With /quick it closes no browser. A home without a
+    Firefox profile is no failure unless Firefox is to trust the root."""
     settings_file = zevra_home / "etc/zevra/zevra.conf"
     settings_file.parent.mkdir(parents=True, exist_ok=True)
     settings = configparser.ConfigParser(interpolation=None)
@@ -169,8 +183,12 @@ def trust_through_cert_util(zevra_home):
         with settings_file.open("w") as file:
             settings.write(file)
     environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    subprocess.run([BUILD_DIR / "bin/jxQMCertUtil", "/quick"], check=True, timeout=120,
-                   capture_output=True, env=dict(environment, ZEVRA_HOME=str(zevra_home)))
+    result = subprocess.run([BUILD_DIR / "bin/jxQMCertUtil", "/quick"], timeout=120,
+                            capture_output=True, text=True,
+                            env=dict(environment, ZEVRA_HOME=str(zevra_home)))
+    if result.returncode not in (0, *(() if firefox else (NO_FIREFOX_PROFILE,))):
+        raise RuntimeError(f"jxQMCertUtil /quick ended with {result.returncode}: "
+                           f"{result.stderr.strip()}")
 
 
 class Firefox:
@@ -231,16 +249,14 @@ def firefox(zevra_home, prefs=None, trusting=True, headless=True):
     """Firefox in a first-started profile of the home below zevra_home, which trusts the agent's
     root through jxQMCertUtil unless told not to; not headless, on the display."""
     home = zevra_home / "home"
-    with open(FIREFOX_LOCK, "a") as lock:
-        fcntl.flock(lock, fcntl.LOCK_SH)
-        profile = first_started_profile(home)
-        if trusting:
-            trust_through_cert_util(zevra_home)
-        browser = Firefox(home, profile, prefs, headless)
-        try:
-            yield browser
-        finally:
-            browser.quit()
+    profile = first_started_profile(home)
+    if trusting:
+        trust_through_cert_util(zevra_home)
+    browser = Firefox(home, profile, prefs, headless)
+    try:
+        yield browser
+    finally:
+        browser.quit()
 
 
 def screenshots_of(kind, home):
