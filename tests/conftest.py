@@ -4,6 +4,7 @@ import os
 import pwd
 import shutil
 import subprocess
+import tempfile
 
 import pytest
 
@@ -14,6 +15,14 @@ from support.installation import needs_root, open_build, open_folder
 # The exit code of a file whose every case skipped, which ctest then counts as skipped rather than
 # passed (SKIP_RETURN_CODE in cmake/Zevra.cmake). pytest gives it no meaning of its own.
 ALL_SKIPPED = 77
+
+
+def pytest_configure(config):
+    """The test files' folders go in a throwaway folder of this run instead of pytest's own
+    below the temporary folder, which keeps the last runs' files."""
+    if config.option.basetemp is None:
+        config.option.basetemp = tempfile.mkdtemp(prefix="zevra-pytest-")
+        config.add_cleanup(lambda: shutil.rmtree(config.option.basetemp, ignore_errors=True))
 
 
 def pytest_sessionfinish(session, exitstatus):
