@@ -1,10 +1,11 @@
 """What a request costs the agent against nginx on loopback, and what the agent costs at rest.
 
 nginx speaks with the agent's own certificate and chain, the same protocol versions, ciphers,
-session cache and keep-alive, and answers every request with a small static text. Each request
-goes to both in turn on kept-alive connections, so that other load on the machine weighs on both
-alike. Throughput is that of 16 clients, made by wrk, against the agent and against nginx with
-one worker process."""
+session cache and keep-alive, and answers every request with a small static text. Requests go to
+both on kept-alive connections in blocks of 500, the blocks taking turns, so that other load on
+the machine weighs on both alike while neither side's caches are emptied by the other's after
+every request. Throughput is that of 16 clients, made by wrk, against the agent and against nginx
+with one worker process."""
 
 import json
 import os
@@ -25,6 +26,7 @@ from support import free_port, wait_for
 from support.agent import PROBE_AGENT, Agent, Page, configure, make_credentials
 
 ROUNDS = 3000
+BLOCK = 500
 REST_SECONDS = 5
 CLIENTS = 16
 LOAD_SECONDS = 4
@@ -152,14 +154,14 @@ class NginxConnection:
 
 
 def side_by_side(name, page, request, nginx, target):
-    """Each round sends the request to the agent and then to nginx; rows for p50 and p99."""
+    """Blocks of requests to the agent and to nginx in turn; rows for p50 and p99."""
     peer = NginxConnection(nginx, request)
     cipher = page.connection.sock.cipher(), peer.socket.cipher()
     assert cipher[0] == cipher[1], f"the agent and nginx negotiate {cipher}"
     ours, theirs = [], []
-    for _ in range(ROUNDS):
-        ours.append(round_trip(page.connection.sock, request))
-        theirs.append(peer.round_trip(request))
+    for _ in range(ROUNDS // BLOCK):
+        ours.extend(round_trip(page.connection.sock, request) for _ in range(BLOCK))
+        theirs.extend(peer.round_trip(request) for _ in range(BLOCK))
     peer.socket.close()
     for label, share in (("p50", 0.5), ("p99", 0.99)):
         report(f"{name}, {label}", percentile(ours, share), "µs", target, f"nginx {label}",
@@ -233,7 +235,7 @@ def measure_throughput(agent, nginx):
         assert page.channel("invoke", data="warm-up")["code"] == 0
     ours, theirs = load(agent, nginx, "invoke", "/sc", [invoke_body(p) for p in pages])
     report(f"Agent: enciphered invokes of {CLIENTS} clients", ours, "/s", 40000, relation=">=")
-    report(f"Agent: enciphered invokes of {CLIENTS} clients", ours, "/s", 0.7,
+    report(f"Agent: enciphered invokes of {CLIENTS} clients", ours, "/s", 0.8,
            "nginx, one worker", theirs, ">=")
 
 
