@@ -3,13 +3,16 @@
 
 `openssl cms -sign -stream` and `openssl cms -encrypt -stream` sign and envelope the same 8 GiB, and
 `openssl cms -verify -content` checks a detached signature over it. `openssl cms -verify` and
-`openssl cms -decrypt` read a message whole and fail on one of 8 GiB, so they read one of 1 GiB, and
-those rows are per GiB. Envelopes are SEED-CBC on both sides."""
+`openssl cms -decrypt` read a message whole and fail on one of 8 GiB, so they read one of 1 GiB,
+against ours of the same 1 GiB; ours of 8 GiB are set against ours of 1 GiB, eight times. Envelopes
+are SEED-CBC on both sides. A peer's memory is the peak of the openssl process itself, as
+`/usr/bin/time` reads it from the exec'd program's own usage."""
 
 import os
 import re
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -25,14 +28,17 @@ def report(figure, ours, unit, target, peer="", theirs=0):
 
 
 def timed(*arguments):
-    """Seconds and peak resident MiB of one run of a program."""
-    started = time.perf_counter()
-    process = subprocess.Popen(arguments, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(process.pid, 0)
-    process.returncode = os.waitstatus_to_exitcode(status)
-    if process.returncode != 0:
-        raise RuntimeError(f"{arguments[:3]} failed: {process.stderr.read().decode()}")
-    return time.perf_counter() - started, usage.ru_maxrss / 1024
+    """Seconds and peak resident MiB of one run of a program. The program runs under
+    /usr/bin/time, whose child is only ever that program: a child of this process would carry the
+    interpreter's own size in its peak."""
+    with tempfile.NamedTemporaryFile("r") as peak:
+        started = time.perf_counter()
+        process = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name, *arguments],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        seconds = time.perf_counter() - started
+        if process.returncode != 0:
+            raise RuntimeError(f"{arguments[:3]} failed: {process.stderr.decode()}")
+        return seconds, int(peak.read().split()[-1]) / 1024
 
 
 def make_file(path, size):
@@ -102,20 +108,26 @@ def main():
     make_file(data, SIZE)
     make_file(small, 1 << 30)
     peer = openssl_figures(home, data, small)
-    small.unlink()
     signing, enveloping = our_figures(data)
     data.unlink()
+    small_signing, small_enveloping = our_figures(small)
+    small.unlink()
     gib = SIZE >> 30
     report(f"signFile of {gib} GiB through the agent", signing["sign"], "s", 1,
            "openssl cms -sign -stream", peer["sign"][0])
+    report("verifySignedFile of 1 GiB through the agent, content written out",
+           small_signing["verify"], "s", 1, "openssl cms -verify", peer["verify"][0])
     report(f"verifySignedFile of {gib} GiB through the agent, content written out",
-           signing["verify"] / gib, "s/GiB", 1, "openssl cms -verify of 1 GiB", peer["verify"][0])
+           signing["verify"], "s", 1.25, f"ours of 1 GiB, times {gib}",
+           small_signing["verify"] * gib)
     report(f"verifySignedFile of a detached signature over {gib} GiB through the agent",
            signing["detached"], "s", 1, "openssl cms -verify -content", peer["detached"][0])
     report(f"envelopFile of {gib} GiB through the agent, SEED-CBC", enveloping["envelop"], "s", 1,
            "openssl cms -encrypt -stream", peer["envelop"][0])
-    report(f"decryptEnvelopedFile of {gib} GiB through the agent, SEED-CBC",
-           enveloping["open"] / gib, "s/GiB", 1, "openssl cms -decrypt of 1 GiB", peer["open"][0])
+    report("decryptEnvelopedFile of 1 GiB through the agent, SEED-CBC", small_enveloping["open"],
+           "s", 1, "openssl cms -decrypt", peer["open"][0])
+    report(f"decryptEnvelopedFile of {gib} GiB through the agent, SEED-CBC", enveloping["open"],
+           "s", 1.25, f"ours of 1 GiB, times {gib}", small_enveloping["open"] * gib)
     # The kernel counts resident pages in batches, so a growth of nothing may read a little below.
     growth = max(signing["growth"], enveloping["growth"]) / 1024
     report(f"Agent: peak memory above rest, signing, verifying, enveloping and opening {gib} GiB "
