@@ -145,11 +145,11 @@ int main() {
     const double peak = peakMiBAboveRest(signFile);
     const double signing = secondsOf(signFile);
     const double peerSigning = secondsOf([&] {
-        run("openssl cms -sign -binary -nodetach -outform DER -md sha256 -signer signer.pem "
-            "-inkey signer.key -keyform DER -in '" +
+        run("openssl cms -sign -stream -binary -nodetach -outform DER -md sha256 "
+            "-signer signer.pem -inkey signer.key -keyform DER -in '" +
             data + "' -out peer.p7");
     });
-    bench::report("signFile of 256 MiB", signing, "openssl cms -sign", peerSigning, "s",
+    bench::report("signFile of 256 MiB", signing, "openssl cms -sign -stream", peerSigning, "s",
                   bench::atMost(1.5));
     bench::report("signFile of 256 MiB, peak memory above rest", peak, "MiB", bench::atMost(64));
 
