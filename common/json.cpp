@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "common/json_plain_reader.h"
 #include "common/strings.h"
 #include "common/trace_log.h"
 #include "platform/code_page.h"
@@ -246,6 +247,13 @@ Value Parse(std::string_view text) {
 
 bool ParseUtf8(std::string_view text, Value& result) {
     text = text.substr(0, text.find('\0'));
+    // A page's request and its parameters are plain, and read at a fraction of the library's cost.
+    if (const PlainReading plain = readPlain(text, kMaxValues, result); plain.read) {
+        if (!plain.ascii || text.find("\\u") != std::string_view::npos) {
+            convertFromUtf8(result);
+        }
+        return true;
+    }
     if (!hasAtMostValues(text, kMaxValues)) {
         result = ::Json::objectValue;
         return false;

@@ -1,6 +1,7 @@
 #include "common/json.h"
 
 #include <gtest/gtest.h>
+#include <json/reader.h>
 #include <json/writer.h>
 
 #include <limits>
@@ -106,6 +107,64 @@ std::string libraryText(const Value& value) {
     std::ostringstream text;
     std::unique_ptr<::Json::StreamWriter>(builder.newStreamWriter())->write(value, &text);
     return text.str();
+}
+
+// The library's reader with the settings of ours, as the reference for every text.
+Value libraryReading(std::string_view text, bool& read) {
+    ::Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["allowTrailingCommas"] = false;
+    builder["stackLimit"] = 1000;
+    Value value(::Json::objectValue);
+    read = std::unique_ptr<::Json::CharReader>(builder.newCharReader())
+               ->parse(text.data(), text.data() + text.size(), &value, nullptr);
+    return value;
+}
+
+// Requests are read by a reader of plain JSON of our own, and everything it declines by the
+// library's: both must make the library's tree, types of numbers included.
+TEST(Json, ParseUtf8MakesTheLibrarysTreeOfEveryText) {
+    const std::string deep = std::string(70, '[') + std::string(70, ']');
+    const std::string texts[] = {
+        R"({"sid":"0123","cmd":"invoke","data":{"data":"xx"},"rid":1})",
+        " \t\r\n{ \"a\" : [ 1 , -2 , 0 , -0 , 123456789 , -123456789 ] }\n",
+        R"({"n":[1234567890,2147483647,2147483648,-2147483648,4294967296,012,1.5,1e3,1E3]})",
+        R"({"n":[99999999999999999999,-9223372036854775809,-]})",
+        R"({"s":["\"\\\/\b\f\n\r\t","a\\u0041",""],"e":{},"f":[]})",
+        R"(["\u0041"])",
+        R"(["\x"])",
+        R"({"t":[true,false,null],"dup":1,"dup":[2],"dup":"3"})",
+        "{\"raw\":\"\x01\x1f\x7f\"}",
+        R"({"a":1} trailing)",
+        R"({"a":1,})",
+        R"([1,])",
+        R"({"a" 1})",
+        R"({1:2})",
+        R"("just a text")",
+        "42",
+        "true",
+        "nul",
+        "[tru]",
+        R"({"a":"open)",
+        "{\"a\":\"\\",
+        "\xef\xbb\xbf{\"bom\":1}",
+        "{/* c */\"a\":1}",
+        R"({"a":[1 2]})",
+        deep,
+        "",
+    };
+    for (const std::string& text : texts) {
+        bool libraryRead = false;
+        const Value expected = libraryReading(text, libraryRead);
+        Value value;
+        const bool read = ParseUtf8(text, value);
+        EXPECT_EQ(read, libraryRead) << text;
+        // The library's == tells an int from a uint.
+        EXPECT_TRUE(value == expected) << text << ": " << libraryText(value);
+    }
+    Value korean;
+    ASSERT_TRUE(ParseUtf8(R"({"가":["가\n"]})", korean));
+    EXPECT_EQ(ToString(korean), "{\"\xB0\xA1\":[\"\xB0\xA1\\n\"]}");
 }
 
 Value randomValue(std::mt19937& random, int depth) {
