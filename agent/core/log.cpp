@@ -1,5 +1,6 @@
 #include "agent/core/log.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,10 +52,18 @@ LogRecord::~LogRecord() {
 
 namespace Util::Log {
 
-int GetLogLevel() {
-    // The file is parsed again only when it is another file, or its size or times differ from
-    // the last reading. A file changed less than two seconds before it was read is read again at
-    // each call until it is older: a file system's clock may not tick between two writes.
+namespace {
+
+int levelOfRegistry() {
+    const auto level = platform::Registry::forUser().number(R"(Software\ZEVRA\TALVE)", "logLevel");
+    return level ? static_cast<int>(*level) : -1;
+}
+
+// Where the folder cannot be watched: the file is parsed again only when it is another file, or
+// its size or times differ from the last reading. A file changed less than two seconds before it
+// was read is read again at each call until it is older: a file system's clock may not tick
+// between two writes.
+int levelByStatus(const platform::Path& file) {
     struct Reading {
         platform::Path file;
         bool present = false;
@@ -66,18 +75,9 @@ int GetLogLevel() {
         bool settled = false;
         int level = -1;
     };
-    static std::mutex lock;
     static Reading last;
     constexpr time_t kSettledAfter = 2;
 
-    // Joined once for each data folder.
-    thread_local platform::Path folder;
-    thread_local platform::Path file;
-    if (platform::Path current = platform::dataFolder();
-        current.native() != folder.native() || file.empty()) {
-        file = current / "registry.ini";
-        folder = std::move(current);
-    }
     struct stat status = {};
     const bool present = ::stat(file.c_str(), &status) == 0;
     const auto same = [&](const Reading& reading) {
@@ -90,13 +90,11 @@ int GetLogLevel() {
                  reading.size == status.st_size && equal(reading.modified, status.st_mtim) &&
                  equal(reading.changed, status.st_ctim)));
     };
-    const std::scoped_lock held(lock);
     if (same(last)) {
         return last.level;
     }
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    const auto level = platform::Registry::forUser().number(R"(Software\ZEVRA\TALVE)", "logLevel");
     last = {file,
             present,
             status.st_dev,
@@ -106,8 +104,105 @@ int GetLogLevel() {
             status.st_ctim,
             !present || (now.tv_sec - kSettledAfter > status.st_mtim.tv_sec &&
                          now.tv_sec - kSettledAfter > status.st_ctim.tv_sec),
-            level ? static_cast<int>(*level) : -1};
+            levelOfRegistry()};
     return last.level;
+}
+
+// The level as last read from the registry file, read again only after the kernel has told of a
+// change in its folder: a call costs one read of the queue instead of a look-up of the path. The
+// kernel queues the event before the change returns, so a change is seen by the next call.
+class WatchedLevel {
+public:
+    WatchedLevel() : queue_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    WatchedLevel(const WatchedLevel&) = delete;
+    WatchedLevel& operator=(const WatchedLevel&) = delete;
+    ~WatchedLevel() {
+        if (queue_ >= 0) {
+            close(queue_);
+        }
+    }
+
+    /// The level, or nothing where the folder cannot be watched.
+    std::optional<int> level(const platform::Path& folder) {
+        if (!watching(folder)) {
+            return std::nullopt;
+        }
+        drainEvents();
+        if (!known_ && watch_ >= 0) {
+            level_ = levelOfRegistry();
+            known_ = true;
+        }
+        return known_ ? std::optional(level_) : std::nullopt;
+    }
+
+private:
+    bool watching(const platform::Path& folder) {
+        if (queue_ < 0) {
+            return false;
+        }
+        if (watch_ >= 0 && folder.native() == folder_.native()) {
+            return true;
+        }
+        if (watch_ >= 0) {
+            inotify_rm_watch(queue_, watch_);
+        }
+        known_ = false;
+        constexpr uint32_t kChanges = IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
+                                      IN_DELETE_SELF | IN_MODIFY | IN_MOVE_SELF | IN_MOVED_FROM |
+                                      IN_MOVED_TO | IN_ONLYDIR;
+        watch_ = inotify_add_watch(queue_, folder.c_str(), kChanges);
+        folder_ = watch_ >= 0 ? folder : platform::Path();
+        return watch_ >= 0;
+    }
+
+    // An event of the file, of the folder itself or of a lost queue makes the level unknown; one
+    // that ends the watch ends it here too.
+    void drainEvents() {
+        constexpr uint32_t kEnds = IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t size; (size = ::read(queue_, events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                const bool ends = (event->mask & kEnds) != 0;
+                if (ends || (event->len > 0 && std::string_view(event->name) == "registry.ini")) {
+                    known_ = false;
+                }
+                if (ends && event->wd == watch_) {
+                    inotify_rm_watch(queue_, watch_);
+                    watch_ = -1;
+                    folder_.clear();
+                }
+            }
+        }
+    }
+
+    int queue_;
+    int watch_ = -1;
+    platform::Path folder_;
+    bool known_ = false;
+    int level_ = -1;
+};
+
+}  // namespace
+
+int GetLogLevel() {
+    static std::mutex lock;
+    static WatchedLevel watched;
+
+    // Joined once for each data folder.
+    thread_local platform::Path folder;
+    thread_local platform::Path file;
+    if (platform::Path current = platform::dataFolder();
+        current.native() != folder.native() || file.empty()) {
+        file = current / "registry.ini";
+        folder = std::move(current);
+    }
+    const std::scoped_lock held(lock);
+    if (const auto level = watched.level(folder)) {
+        return *level;
+    }
+    return levelByStatus(file);
 }
 
 std::string GetTimestamp() {

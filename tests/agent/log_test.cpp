@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "agent/core/call_log.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
@@ -54,6 +56,27 @@ TEST(Log, TakesALevelFromAChangedFileAfterAnOldOne) {
     std::filesystem::remove(registry);
     EXPECT_EQ(Util::Log::GetLogLevel(), -1);
     setLevel("1");
+    EXPECT_EQ(Util::Log::GetLogLevel(), 1);
+}
+
+// The folder of the file is watched: a folder removed and made again, and a file written in place
+// with its old size and times, are seen at the next call.
+TEST(Log, TakesALevelFromAFolderMadeAgainAndAFileWrittenInPlace) {
+    const auto folder = test::home() / "home/.local/share/zevra";
+    setLevel("2");
+    EXPECT_EQ(Util::Log::GetLogLevel(), 2);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(Util::Log::GetLogLevel(), -1);
+    setLevel("3");
+    EXPECT_EQ(Util::Log::GetLogLevel(), 3);
+    EXPECT_EQ(Util::Log::GetLogLevel(), 3);
+
+    const auto registry = folder / "registry.ini";
+    const auto written = std::filesystem::last_write_time(registry);
+    std::string text = test::readText(registry);
+    text[text.find('3')] = '1';
+    std::ofstream(registry, std::ios::in | std::ios::out | std::ios::binary) << text;
+    std::filesystem::last_write_time(registry, written);
     EXPECT_EQ(Util::Log::GetLogLevel(), 1);
 }
 
