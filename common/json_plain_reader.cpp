@@ -1,5 +1,6 @@
 #include "common/json_plain_reader.h"
 
+#include <cstring>
 #include <string>
 
 namespace Util::Json {
@@ -92,51 +93,68 @@ private:
     }
 
     // The text between quotes with the short escapes decoded into `decoded`; false for a "\u" or
-    // an unknown escape, and for a string without its end.
+    // an unknown escape, and for a string without its end. Runs between escapes are found and
+    // copied whole.
     bool text(std::string& decoded) {
         decoded.clear();
-        const char* run = ++at_;
-        for (; at_ != end_; ++at_) {
-            const char c = *at_;
-            if (c == '"') {
-                decoded.append(run, at_++);
+        ++at_;
+        while (at_ != end_) {
+            const auto left = static_cast<std::size_t>(end_ - at_);
+            const auto* quote = static_cast<const char*>(std::memchr(at_, '"', left));
+            const char* stop = quote != nullptr ? quote : end_;
+            const auto* escape = static_cast<const char*>(
+                std::memchr(at_, '\\', static_cast<std::size_t>(stop - at_)));
+            const char* run = escape != nullptr ? escape : stop;
+            noteAscii(at_, run);
+            decoded.append(at_, run);
+            at_ = run;
+            if (escape == nullptr) {
+                if (quote == nullptr) {
+                    return false;
+                }
+                ++at_;
                 return true;
             }
-            ascii_ = ascii_ && static_cast<unsigned char>(c) < 0x80;
-            if (c != '\\') {
-                continue;
-            }
-            decoded.append(run, at_);
-            if (++at_ == end_) {
+            if (++at_ == end_ || !unescape(*at_++, decoded)) {
                 return false;
             }
-            switch (*at_) {
-                case '"':
-                case '/':
-                case '\\':
-                    decoded += *at_;
-                    break;
-                case 'b':
-                    decoded += '\b';
-                    break;
-                case 'f':
-                    decoded += '\f';
-                    break;
-                case 'n':
-                    decoded += '\n';
-                    break;
-                case 'r':
-                    decoded += '\r';
-                    break;
-                case 't':
-                    decoded += '\t';
-                    break;
-                default:
-                    return false;
-            }
-            run = at_ + 1;
         }
         return false;
+    }
+
+    void noteAscii(const char* begin, const char* end) {
+        unsigned char any = 0;
+        for (; begin != end; ++begin) {
+            any |= static_cast<unsigned char>(*begin);
+        }
+        ascii_ = ascii_ && any < 0x80;
+    }
+
+    static bool unescape(char c, std::string& decoded) {
+        switch (c) {
+            case '"':
+            case '/':
+            case '\\':
+                decoded += c;
+                return true;
+            case 'b':
+                decoded += '\b';
+                return true;
+            case 'f':
+                decoded += '\f';
+                return true;
+            case 'n':
+                decoded += '\n';
+                return true;
+            case 'r':
+                decoded += '\r';
+                return true;
+            case 't':
+                decoded += '\t';
+                return true;
+            default:
+                return false;
+        }
     }
 
     bool string(::Json::Value& out) {
