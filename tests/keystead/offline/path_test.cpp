@@ -20,7 +20,8 @@ class Paths : public Toolkit {
 protected:
     Paths() { writeFile("VUZEvaroziV30.conf", ""); }
 
-    // A certificate kept as `name`, its subject's common name unless `subject` is given, under the
+    // A certificate kept as `name`, its subject's common name unless `subject` (as `openssl -subj`
+    // takes it) is given, under the
     // certificate kept as `issuer`, or self-signed when that is the name itself. The extensions are
     // lines of an OpenSSL configuration file; `key` and `issuerKey` name keys made on first use.
     ByteString make(const std::string& name, const std::string& issuer,
@@ -32,7 +33,7 @@ protected:
         const std::string signer = name == issuer ? "-key " + issuerKey + ".pem"
                                                   : "-CA " + issuer + ".crt -CAkey " + issuerKey +
                                                         ".pem -force_pubkey " + key + ".pub";
-        openssl("x509 -new -subj /CN=" + (subject.empty() ? name : subject) + " " + signer +
+        openssl("x509 -new -subj " + (subject.empty() ? "/CN=" + name : subject) + " " + signer +
                 " -extfile " + name + ".cnf -extensions x -days 30 -set_serial " +
                 std::to_string(++serial_) + " -out " + name + ".crt");
         openssl("x509 -in " + name + ".crt -outform der -out " + name + ".der");
@@ -120,12 +121,12 @@ TEST_F(Paths, NamesOutsideTheirCasConstraintsOrUnreadableFailTheNameConstraints)
 TEST_F(Paths, EveryOrderOfTheCertificatesGivesTheSameVerdict) {
     const ByteString r1 = make("R1", "R1", kCa, "r1", "r1");
     const ByteString r2 = make("R2", "R2", kCa, "r2", "r2");
-    const ByteString cross = make("R2x", "R1", kCa, "r2", "r1", "R2");
+    const ByteString cross = make("R2x", "R1", kCa, "r2", "r1", "/CN=R2");
     const ByteString ca = make("I", "R2", kCa, "i", "r2");
     const ByteString bound =
         make("MidA", "I", std::string(kCa) + "nameConstraints=critical,excluded;DNS:example.com",
-             "mid", "i", "Mid");
-    const ByteString free = make("MidB", "I", kCa, "mid", "i", "Mid");
+             "mid", "i", "/CN=Mid");
+    const ByteString free = make("MidB", "I", kCa, "mid", "i", "/CN=Mid");
     const ByteString other = make("Other", "Other", kCa, "other", "other");
     const ByteString leaf =
         make("Leaf", "MidB", "subjectAltName=DNS:www.example.com", "leaf", "mid");
@@ -156,6 +157,29 @@ TEST_F(Paths, EveryOrderOfTheCertificatesGivesTheSameVerdict) {
             } while (std::ranges::next_permutation(trusted, byBytes).found);
         } while (std::ranges::next_permutation(cas, byBytes).found);
     }
+}
+
+// Breaches of RFC 5280's profile that cannot make a wrong path valid are accepted: a root whose
+// basicConstraints is not critical, no key identifiers, an empty subject whose subjectAltName is
+// not critical, keyCertSign in a certificate that is no CA. Such a certificate still issues
+// nothing.
+TEST_F(Paths, ProfileFaultsThatCannotMisleadAreAccepted) {
+    const std::string noIdentifiers = "subjectKeyIdentifier=none\nauthorityKeyIdentifier=none\n";
+    const ByteString root = make("Root", "Root", "basicConstraints=CA:TRUE\n" + noIdentifiers);
+    const ByteString ca = make("Ca", "Root", kCa + noIdentifiers);
+    const std::pair<std::string, std::string> leaves[] = {
+        {"basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyCertSign\n", ""},
+        {"subjectAltName=DNS:www.example.com\n", "/"},
+        {noIdentifiers, ""},
+    };
+    for (const auto& [extensions, subject] : leaves) {
+        const ByteString leaf = make("Leaf", "Ca", extensions, "leaf", "key", subject);
+        EXPECT_EQ(verify(leaf, {root, ca}, {root}), 0) << extensions << errorText();
+    }
+    const ByteString signer =
+        make("Signer", "Ca", "keyUsage=digitalSignature,keyCertSign\n", "leaf");
+    const ByteString below = make("Below", "Signer", "", "key", "leaf");
+    EXPECT_EQ(verify(below, {root, ca, signer}, {root}), 1520);
 }
 
 }  // namespace
