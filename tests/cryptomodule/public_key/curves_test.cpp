@@ -202,9 +202,9 @@ Bytes written(const _KLongInteger& value, size_t size) {
 // Strings that name the peer's point once a coordinate is reduced, or whose coordinates are not
 // of the field's length: SEC 1 refuses every one of them.
 TEST(Curves, CoordinatesOutsideTheFieldAreRefused) {
-    for (const char* name : {"prime256v1", "secp384r1", "secp521r1", "sect163k1", "sect571r1"}) {
-        SCOPED_TRACE(name);
-        const EcdsaKey key(name);
+    for (const TableRow& row : tableRows()) {
+        SCOPED_TRACE(row.name);
+        const EcdsaKey key(row.name);
         const _KCurveEC& curve = key.pub.curve;
         const size_t size = (EC_GROUP_get_degree(key.group()) + 7) / 8;
         const auto& [x, y] = key.pub.Q;
