@@ -122,10 +122,12 @@ class Authority:
         return {"certificate": record.der, "key": private_bytes(key)}
 
     @command
-    def add_ca(self, label, subject, issuer=None, bits=2048, exponent=65537, **profile):
-        """Makes and publishes a CA below the one labelled issuer, or a root; its certificate."""
+    def add_ca(self, label, subject, issuer=None, bits=2048, exponent=65537, key_of=None,
+               **profile):
+        """Makes and publishes a CA below the one labelled issuer, or a root; its certificate. It
+        has the key of the CA labelled key_of when told, as a CA certified anew has."""
         parent = issuer and self._hierarchy.issuers[issuer]
-        key = new_key(bits, exponent)
+        key = self._hierarchy.issuers[key_of].key if key_of else new_key(bits, exponent)
         return self._hierarchy.add_ca(label, key, subject, parent, **profile).record.der
 
     @command

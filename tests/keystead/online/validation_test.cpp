@@ -142,6 +142,23 @@ TEST_F(TrustedCa, EndsThePathWithoutTheRoot) {
     EXPECT_EQ(verify(certificate), 1525) << errorText();
 }
 
+// The CA certified anew with its key, and that certificate revoked: whatever the order of the CA
+// list, the path through the older certificate passes.
+TEST_F(Validation, ARevokedCaIsPassedOverForItsTwin) {
+    const kit::Certificate twin(addSubCa("twin", authority.text("ca_dn"), {{"key_of", "ca"}}));
+    authority.revoke(twin.encoding(), "cACompromise");
+    const Bytes certificate = issue();
+    const kit::Certificate root(authority.root());
+    const kit::Certificate ca(authority.ca());
+    for (const auto& cas : {std::vector{root, ca, twin}, std::vector{root, twin, ca}}) {
+        CLTK_CERT_SetCaPubs(ctx, Input(kit::makeCaList(cas)));
+        EXPECT_EQ(verify(certificate), 0) << errorText();
+    }
+    CLTK_CERT_SetCaPubs(ctx, Input(kit::makeCaList(std::vector{root, twin})));
+    EXPECT_EQ(verify(certificate), 1525);
+    EXPECT_THAT(errorText(), HasSubstr("인증기관 인증서 폐지 여부 확인 - 폐지된 인증기관"));
+}
+
 TEST_F(Validation, ReachesARootWithExponentThreeAndNoKeyUsage) {
     trust(addCa("national", "cn=National,o=KISA,c=KR", {{"exponent", 3}, {"digest", "sha1"}}));
     addCa("sub", kSubCa, {{"issuer", "national"}});
