@@ -15,6 +15,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <charconv>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -43,6 +44,7 @@ constexpr std::size_t kMaxConnections = 256;
 constexpr std::size_t kTlsRecordSize = 16384;
 constexpr auto kPatience = 60s;  // For each of handshake, headers, body and reply.
 constexpr auto kAcceptRetryPause = 100ms;
+constexpr auto kRefusalLinePeriod = 1min;
 constexpr int kHttp11 = 11;
 constexpr unsigned char kTlsHandshake = 0x16;  // The content type of a TLS record (RFC 8446, 5.1).
 // What a client that speaks plain HTTP is told. A page reads from it only that something listens,
@@ -463,15 +465,36 @@ private:
     }
 
     // Every account may connect to loopback; only the agent's own user is served, before TLS.
-    static bool isOwnUsers(int client) {
+    bool isOwnUsers(int client) {
         const std::optional<uid_t> owner = platform::loopbackPeerOwner(client);
         if (owner == geteuid()) {
             return true;
         }
-        LogRecord(LogLevel::Error, "HttpsServer::acceptClient")
-            << "Connection of another user refused: "
-            << (owner ? std::to_string(*owner) : std::string("unknown"));
+        noteRefusal(owner ? std::to_string(*owner) : std::string("unknown"));
         return false;
+    }
+
+    // One line for each account and minute, so that another account's flood of connections
+    // cannot fill the user's disk: the first refusal, with those since the account's last line.
+    void noteRefusal(const std::string& account) {
+        const auto now = std::chrono::steady_clock::now();
+        if (refusals_.size() >= kMaxConnections) {
+            std::erase_if(refusals_, [&](const auto& entry) {
+                return now - entry.second.lineWritten >= kRefusalLinePeriod;
+            });
+        }
+        auto [entry, first] = refusals_.try_emplace(account);
+        Refusals& refusals = entry->second;
+        ++refusals.count;
+        if (!first && now - refusals.lineWritten < kRefusalLinePeriod) {
+            return;
+        }
+        LogRecord record(LogLevel::Error, "HttpsServer::acceptClient");
+        record << "Connection of another user refused: " << account;
+        if (refusals.count > 1) {
+            record << " (" << refusals.count << " times since its last line)";
+        }
+        refusals = {now, 0};
     }
 
     void serve(tcp::socket socket) {
@@ -503,6 +526,11 @@ private:
     tcp::acceptor acceptor_{io_};
     asio::steady_timer retryTimer_{io_};
     std::vector<std::weak_ptr<Connection>> connections_;
+    struct Refusals {
+        std::chrono::steady_clock::time_point lineWritten;
+        std::uint64_t count = 0;
+    };
+    std::map<std::string, Refusals> refusals_;  // Of other accounts, by account.
 };
 
 HttpsServer::HttpsServer(Handler handler)

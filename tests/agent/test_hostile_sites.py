@@ -5,10 +5,11 @@ the real agent and its modules."""
 import contextlib
 import socket
 import statistics
+import subprocess
 import threading
 import time
 
-from support.agent import Page
+from support.agent import Agent, Page, data_folder
 
 TOOLKIT = "QMToolkit"
 
@@ -84,3 +85,24 @@ def test_sites_that_wait_on_a_silent_directory_hold_up_no_other_page(agent):
 def test_sites_whose_dialogs_stay_open_hold_up_no_other_page(display, agent):
     # One site's dialog opens and stays open; the others wait for the GUI thread behind it.
     assert_unhindered(agent, TOOLKIT, "getCertificateProperties", {})
+
+
+# Run as the other account: connections that it closes at once, as fast as it can.
+FLOOD = """
+import socket, sys
+for _ in range(int(sys.argv[2])):
+    socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=20).close()
+"""
+
+
+def test_another_accounts_flood_of_connections_writes_one_line_a_minute(credentials, test_user):
+    (data_folder() / "registry.ini").write_text("[Software\\ZEVRA\\TALVE]\nlogLevel=1\n")
+    with Agent(credentials) as agent:
+        subprocess.run(["/usr/bin/python3", "-c", FLOOD, str(agent.port), "3000"], check=True,
+                       user=test_user.pw_uid, group=test_user.pw_gid, extra_groups=[], cwd="/",
+                       timeout=120)
+        assert Page(agent).post('{"cmd":"x.jxGetVersion"}')["code"] == 0
+    log = (data_folder() / "ZEVRA/TALVE/jxqx_log.txt").read_text()
+    lines = [line for line in log.splitlines() if "Connection of another user refused" in line]
+    assert len(lines) == 1, lines[:5]
+    assert lines[0].endswith(f"refused: {test_user.pw_uid}"), lines
