@@ -95,10 +95,11 @@ private:
 
 /// When a log is rolled: before a text would take it past `size` bytes (0: never), the file
 /// becomes "<name>.1", an older "<name>.1" becomes "<name>.2", and so on up to "<name>.<kept>";
-/// the oldest goes.
+/// the oldest goes. By default a log keeps at most 16 MiB, so that no one who can make records
+/// written can fill the disk.
 struct LogRolling {
-    uintmax_t size = 0;
-    int kept = 0;
+    uintmax_t size = uintmax_t{8} << 20;
+    int kept = 1;
 };
 
 /// Appends CP949 text to a log, as UTF-8 and in one write, creating its folders. The file stays
