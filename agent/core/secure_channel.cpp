@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include "common/base64.h"
@@ -106,6 +108,7 @@ std::shared_ptr<QMSecureChannel> SCStore::findSecureChannel(const std::string& s
         return nullptr;
     }
     Entry entry = std::move(*found);
+    entry.reused = true;
     channels_.erase(found);
     channels_.push_back(std::move(entry));
     return channels_.back().channel;
@@ -120,19 +123,27 @@ void SCStore::clearOldSecureChannel() {
         ++held[entry.site];
     }
     std::vector<bool> dropped(channels_.size());
-    // A site past its share loses its least recently used channel; otherwise the least recently
-    // used channel of any site goes, so that a flood from many sites drops its own idle channels
-    // and not those that a page is using.
+    // A site past its share loses its least recently used channel. Otherwise a channel that no
+    // request has used since the one that made it goes first, then one of the site that holds the
+    // most, the least recently used of them: sites that flood with new sids, from one site or
+    // many, drop their own, and not those that a page is using.
     for (std::size_t drop = 0; drop < SC_DROP_COUNT; ++drop) {
         const auto& [most, count] =
             *std::ranges::max_element(held, {}, &decltype(held)::value_type::second);
         const bool pastShare = count > kSiteShare;
-        std::size_t index = 0;
-        while (dropped[index] || (pastShare && channels_[index].site != most)) {
-            ++index;
+        const auto rank = [&](std::size_t index) {
+            const Entry& entry = channels_[index];
+            return std::tuple(pastShare && entry.site != most, entry.reused,
+                              SC_MAX_SIZE + 1 - held[entry.site], index);
+        };
+        std::optional<std::size_t> victim;
+        for (std::size_t index = 0; index < channels_.size(); ++index) {
+            if (!dropped[index] && (!victim || rank(index) < rank(*victim))) {
+                victim = index;
+            }
         }
-        dropped[index] = true;
-        --held[channels_[index].site];
+        dropped[*victim] = true;
+        --held[channels_[*victim].site];
     }
     std::deque<Entry> kept;
     for (std::size_t index = 0; index < channels_.size(); ++index) {

@@ -61,9 +61,10 @@ private:
 };
 
 /// The channels of all pages. Pages never close one, so when there are too many, those least
-/// recently used go, taken from a site that holds more than its share: a site that opens channels
-/// by the thousand drops its own, and many sites that open one each drop their idle ones. A
-/// channel must not outlive its store.
+/// recently used go, taken from a site that holds more than its share, else first those that were
+/// never used again, then those of sites that hold many: a site that opens channels by the
+/// thousand drops its own, and many sites that open one each drop their idle ones. A channel must
+/// not outlive its store.
 class SCStore {
 public:
     /// Never empty: an unknown sid gets a new channel, for the site that the request names (see
@@ -77,6 +78,7 @@ private:
         std::shared_ptr<QMSecureChannel> channel;
         std::string site;
         agent::MemoryBudget::Share share;
+        bool reused = false;  // Whether a request found it after the one that made it.
     };
 
     std::shared_ptr<QMSecureChannel> findSecureChannel(const std::string& sid);

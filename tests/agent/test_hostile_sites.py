@@ -21,27 +21,33 @@ def silent_server():
         yield listener.getsockname()[1]
 
 
-class Hostile:
-    """Sites that each send `cmd` again as soon as it is answered, on a connection of their own."""
+def sending(module, cmd, parameters):
+    """What a hostile page does again and again: a command."""
+    def act(page, _):
+        page.send(module, cmd, parameters)
+    return act
 
-    def __init__(self, agent, count, module, cmd, parameters):
+
+class Hostile:
+    """Sites that each act again as soon as they are answered, on a connection of their own."""
+
+    def __init__(self, agent, count, act):
         self.stopped = threading.Event()
         self.sent = 0
         origins = [f"https://a{n}.attacker.example" for n in range(count)]
         self.threads = [
-            threading.Thread(target=self.loop, daemon=True,
-                             args=(agent, origin, module, cmd, parameters))
+            threading.Thread(target=self.loop, daemon=True, args=(agent, origin, act))
             for origin in origins
         ]
 
-    def loop(self, agent, origin, module, cmd, parameters):
+    def loop(self, agent, origin, act):
         page = Page(agent, referrer=origin + "/")
         page.headers["Origin"] = origin
         with contextlib.suppress(OSError, ValueError):  # The agent stops under it.
             page.open()
             while not self.stopped.is_set():
                 self.sent += 1
-                page.send(module, cmd, parameters)
+                act(page, self.sent)
 
     def __enter__(self):
         for thread in self.threads:
@@ -64,11 +70,11 @@ def answer_times(page, count=30):
     return times
 
 
-def assert_unhindered(agent, module, cmd, parameters):
+def assert_unhindered(agent, act):
     page = Page(agent).open()
     quiet = statistics.median(answer_times(page))
     for count in (4, 8):
-        with Hostile(agent, count, module, cmd, parameters) as hostile:
+        with Hostile(agent, count, act) as hostile:
             loaded = answer_times(page)
         assert hostile.sent >= count, "the hostile sites sent nothing"
         assert max(loaded) < 1, (count, loaded)
@@ -79,12 +85,19 @@ def assert_unhindered(agent, module, cmd, parameters):
 def test_sites_that_wait_on_a_silent_directory_hold_up_no_other_page(agent):
     with silent_server() as port:
         url = f"ldap://127.0.0.1:{port}/cn=Someone,o=Nowhere,c=KR"
-        assert_unhindered(agent, TOOLKIT, "getDataFromLDAP", {"url": url, "dataType": 3})
+        assert_unhindered(agent, sending(TOOLKIT, "getDataFromLDAP", {"url": url, "dataType": 3}))
 
 
 def test_sites_whose_dialogs_stay_open_hold_up_no_other_page(display, agent):
     # One site's dialog opens and stays open; the others wait for the GUI thread behind it.
-    assert_unhindered(agent, TOOLKIT, "getCertificateProperties", {})
+    assert_unhindered(agent, sending(TOOLKIT, "getCertificateProperties", {}))
+
+
+def test_sites_that_flood_with_new_channels_leave_the_pages_channel_alone(agent):
+    # Each site stays within its share, a new sid for each request.
+    def new_channel(page, n):
+        page.post({"sid": f"{page.sid}-{n % 60}-{time.monotonic_ns()}", "cmd": "invoke"}, "/sc")
+    assert_unhindered(agent, new_channel)
 
 
 # Run as the other account: connections that it closes at once, as fast as it can.
