@@ -3,10 +3,10 @@ longest, in a loop. Another page's quick commands are still answered as fast as 
 the real agent and its modules."""
 
 import contextlib
+import multiprocessing
 import socket
 import statistics
 import subprocess
-import threading
 import time
 
 from support.agent import Agent, Page, data_folder
@@ -29,34 +29,46 @@ def sending(module, cmd, parameters):
 
 
 class Hostile:
-    """Sites that each act again as soon as they are answered, on a connection of their own."""
+    """Sites that each act again as soon as they are answered, on a connection of their own. Each
+    is a process of its own, so that the page's times are not those of this one's threads."""
 
     def __init__(self, agent, count, act):
-        self.stopped = threading.Event()
-        self.sent = 0
+        context = multiprocessing.get_context("fork")
+        self.stopped = context.Event()
+        self.counter = context.Value("i", 0)
         origins = [f"https://a{n}.attacker.example" for n in range(count)]
-        self.threads = [
-            threading.Thread(target=self.loop, daemon=True, args=(agent, origin, act))
+        self.processes = [
+            context.Process(target=self.loop, daemon=True, args=(agent, origin, act))
             for origin in origins
         ]
+
+    @property
+    def sent(self):
+        return self.counter.value
 
     def loop(self, agent, origin, act):
         page = Page(agent, referrer=origin + "/")
         page.headers["Origin"] = origin
         with contextlib.suppress(OSError, ValueError):  # The agent stops under it.
             page.open()
+            sent = 0
             while not self.stopped.is_set():
-                self.sent += 1
-                act(page, self.sent)
+                with self.counter.get_lock():
+                    self.counter.value += 1
+                sent += 1
+                act(page, sent)
 
     def __enter__(self):
-        for thread in self.threads:
-            thread.start()
+        for process in self.processes:
+            process.start()
         time.sleep(1)  # Until every site's command is at work.
         return self
 
     def __exit__(self, *_):
         self.stopped.set()
+        for process in self.processes:
+            process.join(1)
+            process.kill()
 
 
 def answer_times(page, count=30):
@@ -116,6 +128,7 @@ def test_another_accounts_flood_of_connections_writes_one_line_a_minute(credenti
                        timeout=120)
         assert Page(agent).post('{"cmd":"x.jxGetVersion"}')["code"] == 0
     log = (data_folder() / "ZEVRA/TALVE/jxqx_log.txt").read_text()
-    lines = [line for line in log.splitlines() if "Connection of another user refused" in line]
-    assert len(lines) == 1, lines[:5]
-    assert lines[0].endswith(f"refused: {test_user.pw_uid}"), lines
+    # A connection that has gone before the agent looks at it has no known owner.
+    accounts = [line.split("refused: ")[1] for line in log.splitlines() if "user refused" in line]
+    assert str(test_user.pw_uid) in accounts, accounts
+    assert sorted(accounts) == sorted(set(accounts)), accounts
