@@ -1,11 +1,14 @@
 #include "agent/core/web_server_worker.h"
 
+#include <unistd.h>
+
 #include <stdexcept>
 
 #include "agent/core/log.h"
 #include "common/agent_credentials.h"
 #include "platform/format.h"
 #include "platform/settings.h"
+#include "platform/socket_owner.h"
 
 namespace agent {
 namespace {
@@ -21,6 +24,18 @@ int basePort() {
         throw std::runtime_error("the setting \"port\" is out of range");
     }
     return static_cast<int>(port);
+}
+
+// Who holds the base port, so that the user learns that another program does, and whose it is.
+std::string heldBy(int base) {
+    const auto owner = platform::loopbackListenerOwner(static_cast<uint16_t>(base));
+    if (!owner) {
+        return ": other programs hold them";
+    }
+    if (*owner == geteuid()) {
+        return ": other programs of this user hold them";
+    }
+    return platform::printfFormat(": another account holds them, user %u port %d", *owner, base);
 }
 
 }  // namespace
@@ -55,8 +70,11 @@ void WebServerWorker::listen() {
         listening = server_.create(base + kPortStep * i);
     }
     if (!listening) {
-        throw std::runtime_error(platform::printfFormat(
-            "no port is free from %d to %d in steps of %d", base, base + kPortSpan, kPortStep));
+        std::string text = platform::printfFormat("no port is free from %d to %d in steps of %d",
+                                                  base, base + kPortSpan, kPortStep);
+        text += heldBy(base);
+        LogRecord(LogLevel::Error, "WebServerWorker::listen") << text;
+        throw std::runtime_error(text);
     }
     port_ = server_.port();
 }

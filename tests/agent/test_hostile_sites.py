@@ -9,7 +9,7 @@ import statistics
 import subprocess
 import time
 
-from support.agent import Agent, Page, data_folder
+from support.agent import AGENT, Agent, Page, data_folder, use_credentials
 
 TOOLKIT = "QMToolkit"
 
@@ -132,3 +132,32 @@ def test_another_accounts_flood_of_connections_writes_one_line_a_minute(credenti
     accounts = [line.split("refused: ")[1] for line in log.splitlines() if "user refused" in line]
     assert str(test_user.pw_uid) in accounts, accounts
     assert sorted(accounts) == sorted(set(accounts)), accounts
+
+
+# Run as the other account: listens on the agent's ten ports until its input ends.
+SQUATTER = """
+import socket, sys
+base = int(sys.argv[1])
+listeners = [socket.create_server(("127.0.0.1", base + step)) for step in range(0, 100, 10)]
+print("listening", flush=True)
+sys.stdin.read()
+"""
+
+
+def test_another_account_that_holds_the_ports_is_named_in_the_log(credentials, test_user):
+    (data_folder() / "registry.ini").write_text("[Software\\ZEVRA\\TALVE]\nlogLevel=1\n")
+    with socket.socket() as probe:  # Ten free ports in steps of ten, likely.
+        probe.bind(("127.0.0.1", 0))
+        base = 20000 + probe.getsockname()[1] % 10000
+    squatter = subprocess.Popen(["/usr/bin/python3", "-c", SQUATTER, str(base)], text=True,
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                user=test_user.pw_uid, group=test_user.pw_gid, extra_groups=[],
+                                cwd="/")
+    with squatter:
+        assert squatter.stdout.readline() == "listening\n"
+        use_credentials(credentials, base)
+        agent = subprocess.run([AGENT], capture_output=True, text=True, timeout=60)
+        squatter.stdin.close()
+    said = f"another account holds them, user {test_user.pw_uid} port {base}"
+    assert agent.returncode == 1 and said in agent.stderr, agent.stderr
+    assert said in (data_folder() / "ZEVRA/TALVE/jxqx_log.txt").read_text()
