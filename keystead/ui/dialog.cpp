@@ -1,7 +1,10 @@
 #include "keystead/ui/dialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <algorithm>
 #include <vector>
 
 #include "keystead/ui/busy_window.h"
@@ -186,7 +189,40 @@ bool Dialog::eventFilter(QObject* watched, QEvent* event) {
     }
     // A key that a control has not used comes here again for each of its parents.
     const bool isNewKey = event->type() == QEvent::KeyPress && target == focusWidget();
-    return !isWaiting() || (isNewKey && dropsKey(*target, *static_cast<QKeyEvent*>(event)));
+    if (!isWaiting()) {
+        return true;
+    }
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    return isNewKey && (dropsKey(*target, key) || pressedWithEnter(*target, key));
+}
+
+// Some desktops, GNOME among them, have Enter press a focused radio button and open a focused
+// combo box, as Space does, so that it would never reach the default button.
+bool Dialog::pressedWithEnter(const QWidget& target, const QKeyEvent& key) {
+    const bool isEnter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+    if (!isEnter || (key.modifiers() & ~Qt::KeypadModifier) != 0) {
+        return false;
+    }
+    QPushButton* pressed = nullptr;
+    if (const auto* focused = qobject_cast<const QPushButton*>(&target)) {
+        pressed = const_cast<QPushButton*>(focused);
+    } else if (qobject_cast<const QAbstractButton*>(&target) ||
+               qobject_cast<const QComboBox*>(&target)) {
+        const auto buttons = findChildren<QPushButton*>();
+        const auto isDefault = [](const QPushButton* button) {
+            return button->isDefault() && button->isVisible();
+        };
+        if (const auto found = std::ranges::find_if(buttons, isDefault); found != buttons.end()) {
+            pressed = *found;
+        }
+    }
+    if (!pressed) {
+        return false;
+    }
+    if (pressed->isEnabled()) {
+        pressed->click();
+    }
+    return true;
 }
 
 }  // namespace keystead::ui

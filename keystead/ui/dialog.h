@@ -59,6 +59,8 @@ protected:
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// Presses the focused push button, or the default one from a choice, on Enter.
+    bool pressedWithEnter(const QWidget& target, const QKeyEvent& key);
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 

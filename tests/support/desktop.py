@@ -77,7 +77,16 @@ class Desktop:
                         self.press(character)
 
     def picture(self, path):
-        done, _ = self._screenshot.Screenshot(False, False, str(path))
+        import dbus
+        # The shell learns a little later that this connection has the helper's name.
+        for _ in range(50):
+            try:
+                done, _ = self._screenshot.Screenshot(False, False, str(path))
+                break
+            except dbus.DBusException as error:
+                if error.get_dbus_name() != "org.freedesktop.DBus.Error.AccessDenied":
+                    raise
+                time.sleep(0.1)
         assert done, f"the shell took no picture {path}"
 
 
@@ -199,3 +208,85 @@ def _connected(variables, runtime):
         return Desktop(variables, f"unix:path={runtime / 'bus'}")
     except dbus.DBusException:
         return None
+
+
+class AccessibleTree:
+    """The desktop's applications as a screen reader reads them, through AT-SPI."""
+
+    def __init__(self, desktop):
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = desktop.variables["DBUS_SESSION_BUS_ADDRESS"]
+        # A screen reader asks the toolkits for their trees by saying that it runs.
+        status = desktop.bus.get_object("org.a11y.Bus", "/org/a11y/bus")
+        status.Set("org.a11y.Status", "IsEnabled", True,
+                   dbus_interface="org.freedesktop.DBus.Properties")
+        status.Set("org.a11y.Status", "ScreenReaderEnabled", True,
+                   dbus_interface="org.freedesktop.DBus.Properties")
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi
+        self.atspi = Atspi
+
+    def windows(self, pid):
+        """The process's windows that show, from title to whether it has the keyboard."""
+        Atspi = self.atspi
+        found = {}
+        desktop = Atspi.get_desktop(0)
+        for index in range(desktop.get_child_count()):
+            application = desktop.get_child_at_index(index)
+            try:
+                if application is None or application.get_process_id() != pid:
+                    continue
+                for number in range(application.get_child_count()):
+                    window = application.get_child_at_index(number)
+                    states = window.get_state_set()
+                    if states.contains(Atspi.StateType.SHOWING):
+                        active = states.contains(Atspi.StateType.ACTIVE)
+                        found[window.get_name()] = found.get(window.get_name()) or active
+            except gi_error():
+                continue
+        return found
+
+    def window(self, pid, title):
+        Atspi = self.atspi
+        desktop = Atspi.get_desktop(0)
+        for index in range(desktop.get_child_count()):
+            application = desktop.get_child_at_index(index)
+            if application is not None and application.get_process_id() == pid:
+                for number in range(application.get_child_count()):
+                    window = application.get_child_at_index(number)
+                    if window.get_name() == title and window.get_state_set().contains(
+                            Atspi.StateType.SHOWING):
+                        return window
+        return None
+
+    def focusable_controls(self, window):
+        """The window's controls that take the focus, as a screen reader names them: from the path
+        of roles to each, its name."""
+        Atspi = self.atspi
+        found = {}
+        # The parts of a table or a tab bar are named by their texts, which may be empty.
+        parts = {Atspi.Role.TABLE_CELL, Atspi.Role.LIST_ITEM, Atspi.Role.TABLE_COLUMN_HEADER,
+                 Atspi.Role.TABLE_ROW_HEADER, Atspi.Role.TREE_ITEM, Atspi.Role.PAGE_TAB,
+                 Atspi.Role.MENU_ITEM, Atspi.Role.TABLE_ROW}
+
+        def visit(node, path):
+            states = node.get_state_set()
+            role = node.get_role()
+            here = f"{path}/{node.get_role_name()}"
+            if (states.contains(Atspi.StateType.FOCUSABLE) and
+                    states.contains(Atspi.StateType.SHOWING) and role not in parts):
+                found[f"{here}#{len(found)}"] = node.get_name().strip()
+            if role in parts:
+                return
+            for index in range(node.get_child_count()):
+                child = node.get_child_at_index(index)
+                if child is not None:
+                    visit(child, here)
+
+        visit(window, "")
+        return found
+
+
+def gi_error():
+    from gi.repository import GLib
+    return GLib.Error

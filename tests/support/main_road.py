@@ -66,11 +66,11 @@ class Walk:
         else:
             self.screen.type(title, *keys)
 
-    def double_click(self, title, x, y):
-        """Pictures the dialog with that title, and double-clicks at x, y within it."""
+    def view(self, title):
+        """Pictures the selection dialog, and double-clicks the certificate's row."""
         window = self.screen.wait_for(title)
         self.picture(file_name(title))
-        subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click",
+        subprocess.run(["xdotool", "mousemove", "--window", window, "60", "230", "click",
                         "--repeat", "2", "1"], check=True)
 
     def answer(self, name):
@@ -129,7 +129,7 @@ def main_road(walk, home):
     walk.answer("invoice-verified")
 
     walk.click("View")
-    walk.double_click(SELECTION, 60, 230)  # The certificate's row.
+    walk.view(SELECTION)
     walk.dialog("인증서 정보", "<Return>")
     walk.dialog(SELECTION, "<Escape>")
     walk.answer("viewed")
