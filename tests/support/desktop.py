@@ -238,6 +238,8 @@ class AccessibleTree:
                     continue
                 for number in range(application.get_child_count()):
                     window = application.get_child_at_index(number)
+                    if window is None:  # It closed while it was being read.
+                        continue
                     states = window.get_state_set()
                     if states.contains(Atspi.StateType.SHOWING):
                         active = states.contains(Atspi.StateType.ACTIVE)
@@ -254,8 +256,8 @@ class AccessibleTree:
             if application is not None and application.get_process_id() == pid:
                 for number in range(application.get_child_count()):
                     window = application.get_child_at_index(number)
-                    if window.get_name() == title and window.get_state_set().contains(
-                            Atspi.StateType.SHOWING):
+                    if window is not None and window.get_name() == title and (
+                            window.get_state_set().contains(Atspi.StateType.SHOWING)):
                         return window
         return None
 

@@ -4,6 +4,7 @@ import contextlib
 import http.server
 import os
 import pwd
+import re
 import shutil
 import signal
 import ssl
@@ -121,6 +122,8 @@ def test_without_firefox_the_root_goes_everywhere_once(home, machine, credential
     assert "C,," in nss(f"sql:{home / 'home/.pki/nssdb'}", "-L")
     for name, folder in machine.items():
         assert listed(folder), name
+        # Trusted to identify servers only, as the agent needs.
+        assert re.search(rf"{NICKNAME}\s+C,,\s*$", nss(f"sql:{folder}", "-L"), re.M), name
     assert listed(machine["legacy"], "dbm:")
     assert os.listdir(home / "home/.mozilla/firefox/Crash Reports") == ["events"]
     assert cert_util().returncode == 0
@@ -150,10 +153,22 @@ def test_what_firefox_lacks_is_told_by_exit_code_and_message(home, credentials, 
     assert (home / "usr/local/share/ca-certificates/zevra-jxQMCA.crt").exists()
     if case == "no profile":
         assert result.returncode == 2
+        assert "trusted by the system and by Chromium" in result.stderr
         assert "No Firefox profile was found" in result.stderr
     else:
         assert result.returncode == 3
         assert f"{home}/home/.config/mozilla/firefox/gone" in result.stderr
+
+
+@pytest.mark.parametrize("argument", ["/remove", "--help", "/Quick", "quick"])
+def test_an_unknown_argument_is_refused_with_the_usage_and_nothing_is_installed(
+        home, machine, argument):
+    result = cert_util("/silent", argument)
+    assert result.returncode == 4
+    assert f'unknown argument "{argument}"' in result.stderr
+    assert "usage: jxQMCertUtil" in result.stderr
+    assert not (home / "usr/local/share/ca-certificates/zevra-jxQMCA.crt").exists()
+    assert not (home / "home/.pki/nssdb").exists()
 
 
 class PageServer:

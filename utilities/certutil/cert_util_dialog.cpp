@@ -33,6 +33,7 @@ struct Texts {
     const char* notWritten;
     const char* restart;
     const char* leftOut;
+    const char* listName;
 };
 
 constexpr Texts kEnglish{
@@ -44,11 +45,14 @@ constexpr Texts kEnglish{
     "Ignore",
     "Filename",
     "Window title",
-    "No Firefox profile was found. Start Firefox once, then run this program again.",
+    "The agent's root certificate is now trusted by the system and by Chromium (~/.pki/nssdb). "
+    "No Firefox profile was found: for Firefox to trust the agent too, start Firefox once, then "
+    "run this program again.",
     "The root certificate could not be added to these Firefox profiles:",
     "Firefox was running while the root certificate was added. Restart Firefox so that it trusts "
     "the agent.",
-    "Firefox was left out: its profiles do not trust the agent yet."};
+    "Firefox was left out: its profiles do not trust the agent yet.",
+    "Running browsers"};
 constexpr Texts kKorean{
     "실행중인 모질라 브라우저 검색",
     "멀티브라우저에서 정상적인 서비스를 이용하기 위해서는",
@@ -58,16 +62,21 @@ constexpr Texts kKorean{
     "무시 하기",
     "파일 이름",
     "창 제목",
-    "Firefox 프로필을 찾지 못했습니다. Firefox를 한 번 실행한 뒤 이 프로그램을 다시 "
-    "실행하십시오.",
+    "이제 시스템과 Chromium(~/.pki/nssdb)이 에이전트의 루트 인증서를 신뢰합니다. Firefox 프로필은 "
+    "찾지 못했습니다: Firefox도 에이전트를 신뢰하게 하려면 Firefox를 한 번 실행한 뒤 이 "
+    "프로그램을 다시 실행하십시오.",
     "다음 Firefox 프로필에 루트 인증서를 추가하지 못했습니다:",
     "루트 인증서를 추가하는 동안 Firefox가 실행 중이었습니다. Firefox를 다시 시작해야 에이전트를 "
     "신뢰합니다.",
-    "Firefox 단계를 건너뛰었습니다: Firefox 프로필은 아직 에이전트를 신뢰하지 않습니다."};
+    "Firefox 단계를 건너뛰었습니다: Firefox 프로필은 아직 에이전트를 신뢰하지 않습니다.",
+    "실행중인 브라우저"};
 
 const Texts& texts() {
     return QLocale::system().language() == QLocale::Korean ? kKorean : kEnglish;
 }
+
+/// Room beside the caption for the title bar's icon and buttons.
+constexpr int kTitleBarButtons = 160;
 
 QString utf8(const char* text) {
     return QString::fromUtf8(text);
@@ -159,8 +168,13 @@ int CQMCertUtilDlg::finish() const {
     if (!message.empty()) {
         std::cerr << message << '\n';
         if (!options_.silent && platform::canShowWindows()) {
-            QMessageBox::warning(nullptr, QApplication::applicationName(),
-                                 QString::fromStdString(message));
+            // Only a profile that could not be written is a failure; the rest say what to do.
+            const QString shown = QString::fromStdString(message);
+            if (code == kFirefoxNotWritten) {
+                QMessageBox::warning(nullptr, QApplication::applicationName(), shown);
+            } else {
+                QMessageBox::information(nullptr, QApplication::applicationName(), shown);
+            }
         }
     }
     return code;
@@ -171,11 +185,15 @@ void CQMCertUtilDlg::buildWindow() {
     window_ = std::make_unique<QDialog>();
     window_->setObjectName("129");
     window_->setWindowTitle(utf8(texts.caption));
+    // Wide enough that a window manager's title bar shows the whole caption.
+    window_->setMinimumWidth(window_->fontMetrics().horizontalAdvance(window_->windowTitle()) +
+                             kTitleBarButtons);
     auto* layout = new QVBoxLayout(window_.get());
     layout->addWidget(new QLabel(utf8(texts.line1)));
     layout->addWidget(new QLabel(utf8(texts.line2)));
     m_list = new QTreeWidget;
     m_list->setObjectName("1004");
+    m_list->setAccessibleName(utf8(texts.listName));
     m_list->setHeaderLabels({utf8(texts.fileColumn), utf8(texts.titleColumn)});
     m_list->setRootIsDecorated(false);
     m_list->header()->setSectionsClickable(false);

@@ -29,6 +29,7 @@ constexpr int kInstalled = 0;
 constexpr int kCannotStart = 1;
 constexpr int kNoFirefoxProfile = 2;
 constexpr int kFirefoxNotWritten = 3;
+constexpr int kUnknownArgument = 4;
 
 /// The window is made only when it is to be shown, so that the rest runs without a display.
 class CQMCertUtilDlg {

@@ -148,10 +148,12 @@ FirefoxResult InsertFirefoxCert(const std::vector<CACertEntry>& entries,
         for (const CACertEntry& entry : entries) {
             const CertificateFile file(entry.pem);
             for (const std::string& kind : kindsOf(profile)) {
-                // A profile that Firefox has listed but not yet opened gets its database here.
+                // A profile that Firefox has listed but not yet opened gets its database here. The
+                // root is trusted for TLS only, as in the user's own database: the agent needs no
+                // more of it.
                 written =
                     runNssProgram(owner,
-                                  {"-A", "-n", entry.nickname, "-t", "TCu,Cuw,Tuw", "-i",
+                                  {"-A", "-n", entry.nickname, "-t", "C,,", "-i",
                                    file.path().string(), "-d", kind + profile.folder.string()},
                                   std::chrono::hours(1))
                             .exitCode == 0 &&
