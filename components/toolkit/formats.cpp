@@ -129,8 +129,8 @@ std::string textOf(const ByteArray& array) {
     return std::string(array.text());
 }
 
-/// The signer's token, which must stamp its signature value; nothing when it carries none or one of
-/// an authority that is not trusted.
+/// The signer's token, which must stamp its signature value; nothing when it carries none, one that
+/// cannot be read or whose own signature fails, or one of an authority that is not trusted.
 std::optional<TimeStamp> timeStampOf(CMSSignedData& message, int signer) {
     ByteArray token;
     try {
@@ -140,12 +140,18 @@ std::optional<TimeStamp> timeStampOf(CMSSignedData& message, int signer) {
     }
     ByteArray signature;
     message.getSignerInfoSignature(&signature, signer);
+    // What the page learns of the stamp is only worth as much as its authority. Anyone may add a
+    // token to a signature, so a broken or untrusted one leaves the signature unstamped, not wrong.
     TSA reader;
-    require(reader.decodeTimeStampToken(token) == 0, kWrongTimeStamp);
-    ByteArray info;
-    require(reader.verifyToken(token, &info, signature), kWrongTimeStamp);
-    // What the page learns of the stamp is only worth as much as its authority. Anyone may add
-    // a token to a signature, so an untrusted one leaves the signature unstamped, not wrong.
+    bool stampsThisSignature = false;
+    try {
+        reader.decodeTimeStampToken(token);
+        ByteArray info;
+        stampsThisSignature = reader.verifyToken(token, &info, signature);
+    } catch (const PKIException&) {
+        return std::nullopt;
+    }
+    require(stampsThisSignature, kWrongTimeStamp);
     if (!isTrustedCarriedStamp(token.view())) {
         return std::nullopt;
     }
@@ -182,11 +188,39 @@ std::string signedContentType(const CMSSignedData& message, int signer) {
     return OssEncOID(der.size() - 2, der.data() + 2).getDotValNotation();
 }
 
-std::vector<FoundSigner> verifiedSigners(CMSSignedData& message, const ByteArray& content) {
+/// Whether the PKI toolkit checks the signer's signature: RSASSA-PKCS1-v1_5 with SHA-1 or SHA-2 of
+/// 256 bits or more (RFC 3370, RFC 5754). ECDSA, RSASSA-PSS and SHA-224 are not offered.
+bool isOfferedSignature(CMSSignedData& message, int signer) {
+    constexpr std::string_view kDigests[] = {"1.3.14.3.2.26", "2.16.840.1.101.3.4.2.1",
+                                             "2.16.840.1.101.3.4.2.2", "2.16.840.1.101.3.4.2.3"};
+    constexpr std::string_view kSignatures[] = {"1.2.840.113549.1.1.1", "1.2.840.113549.1.1.5",
+                                                "1.2.840.113549.1.1.11", "1.2.840.113549.1.1.12",
+                                                "1.2.840.113549.1.1.13"};
+    // Each text is the toolkit's until the next one is asked for.
+    const char* digest = message.getDigestAlgorithmOID(signer);
+    if (digest == nullptr ||
+        std::ranges::find(kDigests, std::string_view(digest)) == std::end(kDigests)) {
+        return false;
+    }
+    const char* signature = message.getSignatureAlgorithm(signer);
+    return signature != nullptr &&
+           std::ranges::find(kSignatures, std::string_view(signature)) != std::end(kSignatures);
+}
+
+/// Whether a message of no signer that the toolkit can check is refused, or passes unchecked.
+enum class Unchecked { Refused, Passed };
+
+/// Checks and reads every signer whose algorithms the toolkit offers; the others are left out.
+/// With `Unchecked::Refused`, a message without such a signer fails as not offered.
+std::vector<FoundSigner> verifiedSigners(CMSSignedData& message, const ByteArray& content,
+                                         Unchecked unchecked = Unchecked::Refused) {
     const int count = message.getSignerInfoCount();
     require(count > 0, kNoSigner);
     std::vector<FoundSigner> signers;
     for (int index = 0; index < count; ++index) {
+        if (!isOfferedSignature(message, index)) {
+            continue;
+        }
         ByteArray certificate;
         message.getSignerCertificate(&certificate, index);
         require(!certificate.isEmpty(), kNoSignerCertificate);
@@ -208,7 +242,15 @@ std::vector<FoundSigner> verifiedSigners(CMSSignedData& message, const ByteArray
         signer.timeStamp = timeStampOf(message, index);
         signers.push_back(std::move(signer));
     }
+    require(!signers.empty() || unchecked == Unchecked::Passed, kUnsupportedAlgorithm,
+            "signature algorithm");
     return signers;
+}
+
+/// Before a signer joins them: every earlier signature that the toolkit can check must hold over
+/// what is signed anew. A signer of another algorithm neither blocks nor vouches for the content.
+void requireEarlierSigners(CMSSignedData& message, const ByteArray& content) {
+    verifiedSigners(message, content, Unchecked::Passed);
 }
 
 /// Decodes a SignedData whose content is `size` bytes of the file from `offset`.
@@ -287,8 +329,7 @@ Bytes signContent(ByteView content, const Signer& signer, const SigningSettings&
             translated(kMalformedMessage, [&] { message.decode(ByteArray(ByteView(*earlier))); });
             ByteArray carried;
             message.getContent(&carried);
-            // Every earlier signature must hold over what is signed anew.
-            verifiedSigners(message, carried.isEmpty() ? given : carried);
+            requireEarlierSigners(message, carried.isEmpty() ? given : carried);
         } else {
             message.setContent(given, nullptr, settings.includeContent);
         }
@@ -550,8 +591,7 @@ std::optional<SignedFileAround> addSignerToFile(const std::string& path, const S
         CMSSignedData message;
         message.setMakeContentInfoType(true);
         decodeOverFile(message, parts->message, path, parts->contentOffset, parts->contentSize);
-        // Every earlier signature must hold over what is signed anew.
-        verifiedSigners(message, ByteArray());
+        requireEarlierSigners(message, ByteArray());
         SignedFileAround around;
         signWith(message, signer, settings, &around.message);
         around.contentOffset = parts->contentOffset;
@@ -668,6 +708,12 @@ OpenedEnvelope recoverKey(CMSEnvelopedData& decoded, ByteView recipientCertifica
     ByteArray encryptedKey;
     decoded.getEncryptedKey(certificate, &encryptedKey);
     require(!encryptedKey.isEmpty(), kNotForThisKey);
+    // SEED-CBC (RFC 4269) or DES-EDE3-CBC (RFC 3370); an envelope for this key under another
+    // cipher, such as AES or ARIA, is not offered, and its key is not decrypted.
+    const std::string oid = decoded.getContentEncryptionAlgorithmOID();
+    constexpr std::string_view kSeedCbc = "1.2.410.200004.1.4";
+    constexpr std::string_view kTripleDesCbc = "1.2.840.113549.3.7";
+    require(oid == kSeedCbc || oid == kTripleDesCbc, kUnsupportedAlgorithm, "content cipher");
     const auto contentKey = decrypt(encryptedKey.view());
     require(contentKey.has_value(), kNotForThisKey);
     decoded.setRecipientIdentifierAndConEncKey(certificate, ByteArray(ByteView(*contentKey)));
@@ -677,11 +723,6 @@ OpenedEnvelope recoverKey(CMSEnvelopedData& decoded, ByteView recipientCertifica
     decoded.getContentEncryptionKey(&key, &iv);
     opened.key = platform::SecretBytes(key.begin(), key.end());
     opened.iv = bytesOf(iv);
-    const std::string oid = decoded.getContentEncryptionAlgorithmOID();
-    // SEED-CBC (RFC 4269) or DES-EDE3-CBC (RFC 3370); no other opens.
-    constexpr std::string_view kSeedCbc = "1.2.410.200004.1.4";
-    constexpr std::string_view kTripleDesCbc = "1.2.840.113549.3.7";
-    require(oid == kSeedCbc || oid == kTripleDesCbc, kNotForThisKey, "cipher");
     opened.cipher = {oid == kSeedCbc ? kCipherSeed : kCipherTripleDes, kModeCbc};
     return opened;
 }
@@ -873,7 +914,7 @@ Bytes makeSigDocument(ByteView content, const std::string& fileName, const std::
             translated(kMalformedMessage, [&] { previous.decode(ByteArray(ByteView(*earlier))); });
             const std::unique_ptr<ByteArray> signedData(previous.getSignedData());
             message.decode(*signedData, bytes);
-            verifiedSigners(message, ByteArray());
+            requireEarlierSigners(message, ByteArray());
         } else {
             message.setContent(bytes, nullptr, false);
         }
@@ -916,7 +957,7 @@ MessageAround sigDocumentAround(const std::string& path, uint64_t offset, uint64
         message.setMakeContentInfoType(true);
         if (earlierSignedData) {
             decodeOverFile(message, *earlierSignedData, path, offset, size);
-            verifiedSigners(message, ByteArray());
+            requireEarlierSigners(message, ByteArray());
         } else {
             require(offset == 0, kSigningFailed);
             message.setContentOfFile(path.c_str(), size, nullptr, false);

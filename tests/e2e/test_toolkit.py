@@ -127,6 +127,56 @@ def test_signed_data_is_standard_and_verifies_both_ways(subscriber, site, home):
                                    {"data": base64.b64encode(altered).decode()})) == 113
 
 
+def test_signers_and_envelopes_of_algorithms_not_offered_are_answered_as_such(subscriber, home):
+    rsa_cert, rsa_key = another_signer(home)
+    ec_cert, ec_key = home / "ec.pem", home / "ec.key"
+    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+            "-subj", "/CN=ec", "-keyout", str(ec_key), "-out", str(ec_cert))
+    unoffered = {"ECDSA": (ec_cert, ec_key, ()),
+                 "RSASSA-PSS": (rsa_cert, rsa_key, ("-keyopt", "rsa_padding_mode:pss")),
+                 "SHA-224": (rsa_cert, rsa_key, ("-md", "sha224"))}
+    for name, (cert, key, extra) in unoffered.items():
+        theirs = openssl("cms", "-sign", "-nodetach", "-binary", "-outform", "DER", "-signer",
+                         str(cert), "-inkey", str(key), *extra, data=b"from a peer")
+        reply = subscriber.call("verifySignedData", {"data": base64.b64encode(theirs).decode()})
+        assert failure(reply) == 101, name
+        assert reply["data"]["errorMessage"].startswith("지원하지 않는 알고리즘입니다."), name
+
+    # A peer co-signs ours with ECDSA: our signer is still checked and reported, and we sign again.
+    ours = der(success(subscriber.signed("signData", {"data": "함께 서명"}))["signedData"])
+    (home / "ours.der").write_bytes(ours)
+    openssl("cms", "-resign", "-binary", "-inform", "DER", "-in", str(home / "ours.der"),
+            "-outform", "DER", "-out", str(home / "both.der"), "-signer", str(ec_cert), "-inkey",
+            str(ec_key))
+    both = base64.b64encode((home / "both.der").read_bytes()).decode()
+    verified = success(subscriber.call("verifySignedData", {"data": both}))
+    assert verified["content"] == "함께 서명"
+    assert [signer["subjectDN"] for signer in verified["signerInfo"]] == [subscriber.dn]
+    again = der(success(subscriber.signed("addSignInSignedData", {"signedData": both}))[
+        "signedData"])
+    assert openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify",
+                   data=again).decode("cp949") == "함께 서명"
+    assert len(signed_data_of(again)["signerInfos"]) == 3
+    assert [signer["subjectDN"] for signer in success(subscriber.call(
+        "verifySignedData", {"data": base64.b64encode(again).decode()}))["signerInfo"]] == [
+        subscriber.dn, subscriber.dn]
+    # A wrong signature among them still fails the whole.
+    altered = bytearray(again)
+    altered[again.index("함께 서명".encode("cp949"))] ^= 1
+    assert failure(subscriber.call("verifySignedData",
+                                   {"data": base64.b64encode(altered).decode()})) == 113
+
+    # Envelopes that a peer seals for our key under a cipher that we do not offer.
+    km = certificate_pem(success(subscriber.signed("signData", {"data": "x"}))["certInfo"][
+        "kmCert"], home, "km.pem")
+    for cipher in ("-aes256", "-aria-128-cbc"):
+        sealed = openssl("cms", "-encrypt", "-binary", "-outform", "DER", cipher, str(km),
+                         data=b"sealed by a peer")
+        reply = subscriber.signed("decryptEnvelopedData",
+                                  {"envelopedData": base64.b64encode(sealed).decode()})
+        assert failure(reply) == 101, cipher
+
+
 def test_a_revoked_signer_is_reported_with_its_time(subscriber, site):
     signed = success(subscriber.signed("signData", {"data": "x"}))["signedData"]
     check = {"data": signed}
@@ -413,6 +463,38 @@ def test_a_verified_signature_shows_no_time_stamp_of_an_authority_that_nobody_tr
     first, second = success(subscriber.call("verifySignedData", {"data": both["signedData"]}))[
         "signerInfo"]
     assert first["timeStampTokenInfo"] == second["timeStampTokenInfo"] == unstamped
+
+
+def test_a_carried_token_whose_own_signature_is_broken_leaves_the_signature_valid_unstamped(
+        subscriber, site):
+    url = site.authority.describe()["http_url"] + "/TSAReq"
+    signed = success(subscriber.signed("signDataWithTimeStampToken", {"data": "x"}, tsaUrl=url))
+    outer, _ = decoder.decode(der(signed["signedData"]), asn1Spec=rfc5652.ContentInfo())
+    message, _ = decoder.decode(outer["content"], asn1Spec=rfc5652.SignedData())
+    token, _ = stamp_of(der(signed["signedData"]))
+    token_outer, _ = decoder.decode(token, asn1Spec=rfc5652.ContentInfo())
+    token_data = signed_data_of(token)
+    broken = bytearray(bytes(token_data["signerInfos"][0]["signature"]))
+    broken[-1] ^= 1
+    token_data["signerInfos"][0]["signature"] = bytes(broken)
+    token_outer["content"] = univ.Any(encoder.encode(token_data))
+    message["signerInfos"][0]["unsignedAttrs"][0]["attrValues"][0] = univ.Any(
+        encoder.encode(token_outer))
+    outer["content"] = univ.Any(encoder.encode(message))
+    restamped = encoder.encode(outer)
+    # The signer's own signature still holds, as openssl finds, and the token is not the signer's.
+    assert openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify",
+                   data=restamped) == b"x"
+    with pytest.raises(subprocess.CalledProcessError):
+        openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify",
+                data=encoder.encode(token_outer))
+    unstamped = {"serverDN": "", "genTime": "", "serialNumber": ""}
+    text = base64.b64encode(restamped).decode()
+    [signer] = success(subscriber.call("verifySignedData", {"data": text}))["signerInfo"]
+    assert signer["subjectDN"] == subscriber.dn and signer["timeStampTokenInfo"] == unstamped
+    both = success(subscriber.signed("addSignInSignedData", {"signedData": text}))
+    assert len(success(subscriber.call("verifySignedData", {"data": both["signedData"]}))[
+        "signerInfo"]) == 2
 
 
 def test_directory_login_data_and_bidding_use_the_servers_certificate(subscriber, site):
@@ -1036,11 +1118,11 @@ def test_a_cut_or_altered_envelope_opens_to_nothing(subscriber, files, home):
     altered = bytearray(message)
     altered[-18] ^= 0x40
     altered[-17] ^= 0x40
-    # A cipher that the toolkit does not open.
+    # A cipher that the toolkit does not offer.
     aes = openssl("cms", "-encrypt", "-binary", "-outform", "DER", "-aes-128-cbc", "-in",
                   str(document), certificate_pem(km, home, "km.pem"))
     before = sorted(files.iterdir())
-    for shown, code in ((message[:-1000], 110), (bytes(altered), 116), (aes, 116)):
+    for shown, code in ((message[:-1000], 110), (bytes(altered), 116), (aes, 101)):
         sealed.write_bytes(shown)
         assert failure(subscriber.signed("decryptEnvelopedFile", {
             "envelopedDataFile": str(sealed), "dataFile": str(files / "opened.bin")})) == code
