@@ -89,9 +89,14 @@ Failure failureOf(int code, const ErrorInfo& error) {
         case storage::kWrongTokenPin:
             return Failure(kWrongPassword);
         default:
-            return error.detail == cltk::kErrWrongCardPin
-                       ? Failure(kWrongPassword)
-                       : Failure(kMediumFailed, error.message.str());
+            if (error.detail == cltk::kErrWrongCardPin) {
+                return Failure(kWrongPassword);
+            }
+            // A key file whose form or cipher the manager does not read, whatever the password.
+            return Failure(code == storage::kKeyNotRead && error.detail == cltk::kErrBadEncryptedKey
+                               ? kKeyFileNotRead
+                               : kMediumFailed,
+                           error.message.str());
     }
 }
 

@@ -19,6 +19,9 @@ constexpr auto kTexts = platform::codeTable<platform::CodeText<SharedStatus>>({
     {kNoIdentityRandom, "개인키에 신원확인용 난수가 없습니다."},
     {kKeyNotExportable, "보안토큰의 개인키는 내보낼 수 없습니다."},
     {kBadCertificate, "인증서 형식이 올바르지 않습니다."},
+    {kKeyFileNotRead,
+     "개인키 파일을 읽을 수 없습니다. 지원하지 않는 방식으로 암호화되었거나 형식이 올바르지 "
+     "않습니다."},
     {kPathNotAllowed,
      "웹 페이지가 사용할 수 없는 경로입니다. 사용할 수 있는 폴더는 zevra.conf의 [pages] folders "
      "설정으로 정합니다."},

@@ -22,6 +22,7 @@ enum SharedStatus : int16_t {
     kNoIdentityRandom = 17,
     kKeyNotExportable = 18,
     kBadCertificate = 19,
+    kKeyFileNotRead = 20,
 
     kPathNotAllowed = 30,
     kFileNotRead = 31,

@@ -123,7 +123,9 @@ int CCertList::refusedKey(const CertListItem& row, int kind, const cltk::ApiErro
         }
         return cause.code() == cltk::kErrWrongKeyPassword ? kWrongPassword : kKeyNotRead;
     }
-    const int code = cause.code() == cltk::kErrKeyRead ? kKeyNotRead : kWrongPassword;
+    // Only a key file that the password does not open is a wrong password: one under a cipher that
+    // is not offered, or that is damaged, cannot be read whatever the password.
+    const int code = cause.code() == cltk::kErrWrongKeyPassword ? kWrongPassword : kKeyNotRead;
     error_ = failureRecord(code, textOf(code), cause, cltk::operation::kMediaDiskReadPriKey,
                            kRecordTextSize);
     return code;

@@ -17,7 +17,7 @@ from pathlib import Path
 import pytest
 from pyasn1.codec.der import decoder, encoder
 from pyasn1.type import char, univ, useful
-from pyasn1_modules import rfc3161, rfc5652
+from pyasn1_modules import rfc3161, rfc5208, rfc5652, rfc8018
 
 from support.agent import Page, data_folder
 
@@ -696,6 +696,58 @@ def test_a_list_asks_for_the_key_once_and_signs_each_item(subscriber):
 def test_wrong_password_signs_nothing(subscriber):
     reply = subscriber.call("signData", {"data": "x"}, subjectDN=subscriber.dn, password="wrong")
     assert failure(reply) == 11
+
+
+def key_file_with_prf_named(key_file, prf):
+    """The PBES2 key file with its PBKDF2 pseudo-random function written out under `prf`."""
+    info, _ = decoder.decode(key_file, asn1Spec=rfc5208.EncryptedPrivateKeyInfo())
+    scheme, _ = decoder.decode(info["encryptionAlgorithm"]["parameters"],
+                               asn1Spec=rfc8018.PBES2_params())
+    kdf, _ = decoder.decode(scheme["keyDerivationFunc"]["parameters"],
+                            asn1Spec=rfc8018.PBKDF2_params())
+    length = encoder.encode(kdf["keyLength"]) if kdf["keyLength"].isValue else b""
+    named = der_sequence(encoder.encode(univ.ObjectIdentifier(prf)) + encoder.encode(univ.Null("")))
+    scheme["keyDerivationFunc"]["parameters"] = univ.Any(der_sequence(
+        encoder.encode(kdf["salt"]["specified"]) + encoder.encode(kdf["iterationCount"]) + length +
+        named))
+    info["encryptionAlgorithm"]["parameters"] = univ.Any(encoder.encode(scheme))
+    return encoder.encode(info)
+
+
+def counted_wrong_tries():
+    folder = data_folder() / "wrong-passwords"
+    if not folder.is_dir():
+        return 0
+    return sum(int(file.read_text().split()[0]) for file in folder.iterdir())
+
+
+def test_a_key_file_under_a_cipher_not_offered_is_not_read_and_no_wrong_password(
+        subscriber, home):
+    [key_file] = (home / "home/NPKI").rglob("signPri.key")
+    ours = key_file.read_bytes()
+    plain = openssl("pkcs8", "-inform", "DER", "-passin", f"pass:{PASSWORD}", *LEGACY, data=ours)
+    aes = openssl("pkcs8", "-topk8", "-v2", "aes256", "-outform", "DER", "-passout",
+                  f"pass:{PASSWORD}", data=plain)
+    des = openssl("pkcs8", "-topk8", "-v2", "des3", "-v2prf", "hmacWithSHA1", "-outform", "DER",
+                  "-passout", f"pass:{PASSWORD}", data=plain)
+    written_out = key_file_with_prf_named(des, "1.2.840.113549.2.7")
+    assert failure(subscriber.call("signData", {"data": "x"}, subjectDN=subscriber.dn,
+                                   password="wrong")) == 11
+    assert counted_wrong_tries() == 1
+    for name, form in (("AES-256", aes), ("HMAC-SHA-1 named", written_out)):
+        # openssl opens each with the right password.
+        assert openssl("pkcs8", "-inform", "DER", "-passin", f"pass:{PASSWORD}",
+                       data=form) == plain, name
+        key_file.write_bytes(form)
+        for password in (PASSWORD, "wrong"):
+            reply = subscriber.call("signData", {"data": "x"}, subjectDN=subscriber.dn,
+                                    password=password)
+            assert failure(reply) == 20, (name, reply)
+            assert "암호 또는 PIN" not in reply["data"]["errorMessage"], (name, reply)
+        assert counted_wrong_tries() == 1, name
+    key_file.write_bytes(ours)
+    success(subscriber.signed("signData", {"data": "x"}))
+    assert counted_wrong_tries() == 0
 
 
 def test_identity_number_is_checked_before_signing(subscriber):

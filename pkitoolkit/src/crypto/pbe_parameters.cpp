@@ -63,6 +63,19 @@ QMPKI::PBKDF2_params readDerivation(const TypedAlgorithmIdentifier& function) {
     return decodeDer<QMPKI::PBKDF2_params_PDU>(kLog, parametersOf(function));
 }
 
+// Keys are derived with HMAC-SHA-1 alone, under either of its names: a file that names another
+// function would open to garbage, and its right password would read as a wrong one.
+void requireHmacSha1(const QMPKI::PBKDF2_params& derivation) {
+    constexpr std::string_view kHmacSha1OfIpsec = "1.3.6.1.5.5.8.1.2";
+    const TypedAlgorithmIdentifier* prf = derivation.get_prf();
+    if (prf != nullptr && prf->get_algorithm() != QMPKI::oid::id_hmacWithSHA1 &&
+        prf->get_algorithm().getDotValNotation() != kHmacSha1OfIpsec) {
+        kLog.fail<QMPKI::NoSuchAlgorithmException>(kUnknownAlgorithm,
+                                                   "알수 없는 PRF OID(%s)입니다."_ko,
+                                                   prf->get_algorithm().getDotValNotation());
+    }
+}
+
 PbeParameters readPbes2(platform::ByteView der) {
     const auto parameters =
         decodeDer<QMPKI::PBES2_params_PDU>(kLog, der, Coding::OpenValuesEncoded);
@@ -73,6 +86,7 @@ PbeParameters readPbes2(platform::ByteView der) {
     }
     const TypedAlgorithmIdentifier& encryption = parameters.get_encryptionScheme();
     const _PKCS5_info& scheme = knownScheme(encryption);
+    requireHmacSha1(derivation);
     if (!encryption.parameters_is_present()) {
         kLog.fail<QMPKI::NullPointerException>(kNullArgument, "IVData가 NULL 입니다."_ko);
     }

@@ -63,6 +63,16 @@ TEST_F(List, FolderOfAnotherProgramIsListedAndUsed) {
     EXPECT_EQ(data.random.text(), "UNDEFINE");
     EXPECT_EQ(list.ReadCertNKeyByKind(row, true, "", "pw", 2, data), 9541);
 
+    // A cipher that the manager does not offer cannot be read, whatever the password.
+    openssl("pkcs8 -topk8 -v2 aes256 -in theirs.pem -outform der -passout pass:pw -out " +
+            quote(folder / "SIGNPRI.KEY"));
+    for (const char* password : {"pw", "wrong"}) {
+        EXPECT_EQ(list.ReadSignCertNKey(row, true, "", password, data), 9503) << password;
+        EXPECT_EQ(list.GetErrorInfo().detail, 2001) << password;
+    }
+    openssl("pkcs8 -topk8 -v1 PBE-SHA1-DES -in theirs.pem -outform der -passout pass:pw -out " +
+            quote(folder / "SIGNPRI.KEY"));
+
     ASSERT_EQ(wrapper.ChangePWD(row.location + "signPri.key", "pw", kPassword, "", 0, 1), 0);
     EXPECT_THAT(namesIn(folder), ElementsAre("SIGNPRI.KEY", "SignCert.der"));
     EXPECT_TRUE(isUsablePair(folder, "sign"));

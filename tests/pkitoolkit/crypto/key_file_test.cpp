@@ -122,6 +122,9 @@ TEST_F(KeyFile, RefusesSchemesItCouldNotReadBack) {
     EXPECT_FAILURE(NoSuchAlgorithmException, 2005, "(2.16.840.1.101.3.4.1.42)",
                    read(opensslFile("-v2 aes256")));
     EXPECT_FAILURE(NoSuchAlgorithmException, 2005, "KDF OID", read(opensslFile("-scrypt")));
+    // A right password under a function that is not HMAC-SHA-1 must not read as a wrong one.
+    EXPECT_FAILURE(NoSuchAlgorithmException, 2005, "PRF OID(1.2.840.113549.2.9)",
+                   read(opensslFile("-v2 des3 -v2prf hmacWithSHA256")));
     EXPECT_FAILURE(NotYetImplementationException, 2008, "지원하지",
                    read(opensslFile("-v1 PBE-SHA1-RC2-40")));
     EXPECT_FAILURE(ASN1DecodingException, 2001, "ASN1 Error", read(key_));
