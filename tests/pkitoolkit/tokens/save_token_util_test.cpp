@@ -9,6 +9,7 @@
 
 #include "pkitoolkit/src/pkcs/card/save_token.h"
 #include "pkitoolkit/src/x509/certificate.h"
+#include "tests/pkitoolkit/crypto/peer.h"
 #include "tests/pkitoolkit/expect_failure.h"
 #include "tests/pkitoolkit/tokens/card_suite.h"
 #include "tests/pkitoolkit/tokens/pairs.h"
@@ -90,6 +91,16 @@ TEST_F(StorageTokenPairs, WithTheMarkerKeysPassUnchanged) {
     EXPECT_EQ(signCert, sign->certificate);
     EXPECT_EQ(kmCert, ByteArray("untouched"));
     EXPECT_EQ(reader, ByteArray(test::PracticeCard::kReader));
+}
+
+TEST_F(StorageTokenPairs, AKeyUnderACipherNotOfferedIsNoWrongPassword) {
+    card->command("new marker");
+    Pair sealed = *sign;
+    sealed.keyFile = test::opensslOn(
+        sign->keyWithRandom,
+        std::string("pkcs8 -topk8 -inform DER -outform DER -v2 aes256 -passout pass:") + kPassword);
+    write(sealed);
+    EXPECT_FAILURE(NoSuchAlgorithmException, 2005, "(2.16.840.1.101.3.4.1.42)", readKeys());
 }
 
 TEST_F(StorageTokenPairs, AWrongPasswordOrPinIsReportedAtOnce) {

@@ -130,6 +130,11 @@ void SaveTokenUtil::readKeys(ByteArray readerName, ByteArray pin, ByteArray pass
                 "개인키 복호화 결과에 이상이 있습니다.(길이부족)"_ko);
         }
     } catch (const PKIException& failure) {
+        // A key under a scheme that is not offered opens with no password: it is not a wrong one.
+        if (failure.getErrorCode() == pkitoolkit::kUnknownAlgorithm ||
+            failure.getErrorCode() == pkitoolkit::kNotSupported) {
+            throw;
+        }
         kLog.fail<InvalidPrivateKeyInfoException>(
             pkitoolkit::kCardKeyNotOpened,
             "인증서 암호가 틀립니다. 다시 확인하시기 바랍니다.(%s)"_ko,
