@@ -179,9 +179,12 @@ private:
         writeTrace(ctx_, {" +- 성공 ..."_ko, "- 경로상의 최상위 인증기관 인증서 신뢰 여부 확인"_ko,
                           " +- 검증자가 지정한 신뢰하는 인증기관 인증서 목록에 있는지 확인"_ko});
         const auto roots = trustedRoots(ctx_);
-        const bool trusted = std::ranges::count(roots, path_->root().encoding()) > 0;
+        const ByteString& root = path_->root().encoding();
+        const bool sameAnchor =
+            validation_.anchor.empty() || std::ranges::equal(root.view(), validation_.anchor);
+        const bool trusted = sameAnchor && std::ranges::count(roots, root) > 0;
         writeTrace(ctx_, trusted ? "  +- 성공 ..."_ko : "  +- 실패 ..."_ko);
-        if (!trusted && !isVouchedFor(ctx_, path_->root(), roots)) {
+        if (!trusted && (!sameAnchor || !isVouchedFor(ctx_, path_->root(), roots))) {
             throw ApiError(
                 kErrRootNotTrusted,
                 whose() + "인증서 경로의 최상위 인증기관 인증서를 신뢰할 수 없습니다."_ko);
@@ -372,7 +375,8 @@ private:
             Validation inner{.subject = platform::asBytes(dn),
                              .type = kCrlIssuerType,
                              .outer = &validation_,
-                             .candidate = candidate};
+                             .candidate = candidate,
+                             .anchor = path_->root().encoding()};
             try {
                 issuers.push_back(runValidation(ctx_, inner));
             } catch (const ApiError& error) {

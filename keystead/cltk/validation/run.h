@@ -19,8 +19,10 @@ struct Validation {
     std::optional<OcspRequester> requester;
     // The validation that needs this one's CRL issuer.
     const Validation* outer = nullptr;
-    // For kCrlIssuerType: which certificate of that name in the CA list, counted from its end.
+    // For kCrlIssuerType: which certificate of that name in the CA list, counted from its end, and
+    // the root of the path whose list it signs, where its own path must end (RFC 5280, 6.3.3 (f)).
     size_t candidate = 0;
+    ByteView anchor;
 
     // Results, set on failure too. Whoever asked must validate the responder. It is unset when
     // the issuer signed the answer, or when another CA's responder did and its answer was dropped.

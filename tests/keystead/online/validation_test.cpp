@@ -524,6 +524,19 @@ TEST_F(Validation, AnIndirectListsIssuerIsValidatedButNotForEver) {
     EXPECT_EQ(verify(issue({{"crl_issuer", "cn=Loop,c=KR"}}), 3), 1517);
 }
 
+// RFC 5280, 6.3.3 (f): the list's issuer must lead to the certificate's own root, however trusted
+// another.
+TEST_F(Validation, AnIndirectListsIssuerUnderAnotherRootIsRefused) {
+    const Json::Value url = jsonList({authority.text("http_url") + "/crl/lists.crl"});
+    trust(addCa("other", "cn=Other,o=KISA,c=KR"));
+    addCa("lists", kSubCa, {{"issuer", "other"}});
+    authority.writeClientConfiguration(home());
+    authority.call("publish_lists", {{"issuer", "lists"}, {"indirect", true}});
+    const Bytes certificate = issue({{"crl_urls", url}, {"crl_issuer", kSubCa}});
+    EXPECT_EQ(verify(certificate, 3), 1511) << errorText();
+    EXPECT_THAT(errorText(), HasSubstr("폐지 여부 확인 - "));
+}
+
 TEST_F(Validation, OnlyTheTrustedRootsOwnTrustListVouchesForAnother) {
     const Bytes other = addCa("other", "cn=Other,o=KISA,c=KR");
     const Bytes namesake = addCa("namesake", authority.text("root_dn"));
