@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "cryptomodule/bigint/adx_montgomery.h"
 #include "cryptomodule/bigint/ifma_modulus.h"
 #include "cryptomodule/bigint/inverse.h"
+#include "cryptomodule/core/cpu.h"
 #include "cryptomodule/core/error.h"
 
 namespace cryptomodule {
@@ -14,21 +16,77 @@ namespace {
 constexpr size_t kOrderWidth = 4;
 constexpr size_t kPrimeWidth = 16;
 
+#if ZEVRA_BIGINT_ADX
+// The loops with MULX, ADCX and ADOX beat the column sums from these widths on, except that the
+// unrolled ones of the primes of RSA-2048 stay faster.
+constexpr size_t kAdxSquareWidth = 20;
+
+bool adxSuits(size_t width, size_t from) {
+    return width >= from && width != kPrimeWidth && cpu().adx;
+}
+#endif
+
 constexpr size_t kWindowBits = 5;
 constexpr size_t kTableSize = size_t{1} << kWindowBits;
 
 // Reads every entry of a table of numbers stored one after the other, so that the addresses do
 // not tell which one is wanted.
-void lookUp(const Modulus& modulus, Natural& out, const Natural& table, Limb index) {
-    const size_t width = modulus.width();
-    std::fill_n(out.data(), width, 0);
+void lookUpPortable(Limb* out, const Limb* table, size_t width, Limb index) {
+    std::fill_n(out, width, 0);
     for (size_t entry = 0; entry < kTableSize; ++entry) {
         const Mask wanted = maskIfEqual(entry, index);
-        const Limb* row = table.data() + entry * width;
+        const Limb* row = table + entry * width;
         for (size_t i = 0; i < width; ++i) {
-            out.data()[i] |= row[i] & wanted;
+            out[i] |= row[i] & wanted;
         }
     }
+}
+
+#if defined(__x86_64__)
+// The same, four limbs at a time, over the table once for each block of sixteen limbs.
+[[gnu::target("avx2")]] void lookUpAvx2(Limb* out, const Limb* table, size_t width, Limb index) {
+    constexpr size_t kLanes = 4;
+    constexpr size_t kBlock = 4;
+    __m256i wanted[kTableSize];
+    for (size_t entry = 0; entry < kTableSize; ++entry) {
+        wanted[entry] = _mm256_set1_epi64x(static_cast<long long>(maskIfEqual(entry, index)));
+    }
+    const size_t vectors = width / kLanes;
+    for (size_t first = 0; first < vectors; first += kBlock) {
+        const size_t count = std::min(kBlock, vectors - first);
+        __m256i limbs[kBlock] = {};
+        for (size_t entry = 0; entry < kTableSize; ++entry) {
+            const Limb* row = table + entry * width + first * kLanes;
+#pragma GCC unroll 4
+            for (size_t v = 0; v < kBlock; ++v) {
+                if (v < count) {
+                    const __m256i value =
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + v * kLanes));
+                    limbs[v] = _mm256_or_si256(limbs[v], _mm256_and_si256(value, wanted[entry]));
+                }
+            }
+        }
+        for (size_t v = 0; v < count; ++v) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (first + v) * kLanes), limbs[v]);
+        }
+    }
+    for (size_t i = vectors * kLanes; i < width; ++i) {
+        Limb limb = 0;
+        for (size_t entry = 0; entry < kTableSize; ++entry) {
+            limb |= table[entry * width + i] & maskIfEqual(entry, index);
+        }
+        out[i] = limb;
+    }
+}
+#endif
+
+void lookUp(const Modulus& modulus, Natural& out, const Natural& table, Limb index) {
+#if defined(__x86_64__)
+    if (cpu().avx2) {
+        return lookUpAvx2(out.data(), table.data(), modulus.width(), index);
+    }
+#endif
+    lookUpPortable(out.data(), table.data(), modulus.width(), index);
 }
 
 #if defined(__x86_64__)
@@ -193,6 +251,11 @@ Natural Modulus::computeRSquared() const {
 }
 
 void Modulus::montgomeryMultiply(Limb* out, const Limb* a, const Limb* b) const {
+#if ZEVRA_BIGINT_ADX
+    if (adxSuits(width(), kAdxMinimumWidth)) {
+        return adxMontgomeryMultiply(out, a, b, montgomery());
+    }
+#endif
     switch (width()) {
         case kOrderWidth:
             return Montgomery<kOrderWidth>::multiply(out, a, b, montgomery());
@@ -208,6 +271,11 @@ void Modulus::montgomeryMultiply(Limb* out, const Limb* a, const Limb* b) const 
 }
 
 void Modulus::montgomerySquare(Limb* out, const Limb* a) const {
+#if ZEVRA_BIGINT_ADX
+    if (adxSuits(width(), kAdxSquareWidth)) {
+        return adxMontgomerySquare(out, a, montgomery());
+    }
+#endif
     switch (width()) {
         case kOrderWidth:
             return Montgomery<kOrderWidth>::square(out, a, montgomery());

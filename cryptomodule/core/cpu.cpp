@@ -35,11 +35,37 @@ CpuFeatures detect() {
     return features;
 }
 
+// Turns off what lies above the path that the environment names.
+CpuFeatures limitPath(CpuFeatures features) {
+    const char* value = secure_getenv("ZEVRA_CRYPT_PATH");
+    const std::string_view path = value != nullptr ? value : "";
+    if (path == "adx" || path == "avx2" || path == "portable") {
+        features.ifma = false;
+    }
+    if (path == "avx2" || path == "portable") {
+        features.adx = false;
+    }
+    if (path == "portable") {
+        features.avx2 = false;
+    }
+    return features;
+}
+
 }  // namespace
 
 const CpuFeatures& cpu() {
-    static const CpuFeatures features = portableCodeForced() ? CpuFeatures{} : detect();
+    static const CpuFeatures features = portableCodeForced() ? CpuFeatures{} : limitPath(detect());
     return features;
+}
+
+const char* publicKeyPath(const CpuFeatures& features) {
+    if (features.ifma) {
+        return "IFMA";
+    }
+    if (features.adx) {
+        return "ADX";
+    }
+    return features.avx2 ? "AVX2" : "portable";
 }
 
 }  // namespace cryptomodule

@@ -1,5 +1,7 @@
 // The instruction-set extensions that the module may use. With ZEVRA_CRYPT_PORTABLE=1 in the
-// environment it uses none, which is how the tests reach the portable code.
+// environment it uses none, which is how the tests reach the portable code. ZEVRA_CRYPT_PATH
+// names the most that the arithmetic of public keys may use, so that tests and benchmarks reach
+// each of its paths: `ifma`, `adx`, `avx2` or `portable`.
 #pragma once
 
 namespace cryptomodule {
@@ -14,5 +16,9 @@ struct CpuFeatures {
 };
 
 const CpuFeatures& cpu();
+
+// The path that the arithmetic of RSA and the prime curves takes, by the extension that it needs
+// most: "IFMA", "ADX", "AVX2" (the table look-ups) or "portable".
+const char* publicKeyPath(const CpuFeatures& features = cpu());
 
 }  // namespace cryptomodule

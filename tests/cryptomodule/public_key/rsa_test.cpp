@@ -78,6 +78,42 @@ TEST_F(Rsa, SignaturesEqualOpenSsls) {
     }
 }
 
+// Every width of the arithmetic's loops, their groups of limbs and what the groups leave over,
+// in the primes and in n, on whichever path the processor and the environment choose. The CRT
+// record holds only moduli of an even number of words.
+class RsaOfEverySize : public Rsa, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RsaOfEverySize, SignsAndVerifiesAsOpenSsl) {
+    const Bytes value = digest(EVP_sha256(), kMessage.bytes());
+    const int bits = GetParam();
+    key = RsaKey(bits);
+    Bytes expected(bits / 8);
+    unsigned size = 0;
+    RSA_sign(NID_sha256, value.data(), value.size(), expected.data(), &size, key.peer.get());
+    for (const auto setBlinding : {SetKeyBlindingMode_ON, SetKeyBlindingMode_OFF}) {
+        setBlinding();
+        for (const bool crt : {false, true}) {
+            if (crt && bits % 64 != 0) {
+                continue;
+            }
+            Output out;
+            ASSERT_EQ(
+                PubSign(out, kMessage, crt ? static_cast<void*>(&key.crt) : &key.plain, &key.pub,
+                        CRYPT_SCHEME_RSA_V15, crt ? CRYPT_RSA_CRT : 0, CRYPT_HASH_SHA256),
+                CRYPT_OK)
+                << bits;
+            EXPECT_EQ(out.bytes(), expected) << bits;
+        }
+    }
+    EXPECT_EQ(verdict(CRYPT_SCHEME_RSA_V15, expected, CRYPT_HASH_SHA256), CRYPT_VERIFY_VALID)
+        << bits;
+    expected[bits / 16] ^= 0x10;
+    EXPECT_EQ(verdict(CRYPT_SCHEME_RSA_V15, expected, CRYPT_HASH_SHA256), CRYPT_VERIFY_INVALID)
+        << bits;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, RsaOfEverySize, ::testing::Range(1024, 4096 + 32, 32));
+
 TEST_F(Rsa, Has160SignatureCarriesItsDigestInfo) {
     Output out(kSize);
     ASSERT_EQ(PubSignRSACRT(out, Input("abc"), &key.crt, CRYPT_HASH_HAS160), CRYPT_OK);
