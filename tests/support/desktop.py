@@ -278,6 +278,10 @@ class AccessibleTree:
             if (states.contains(Atspi.StateType.FOCUSABLE) and
                     states.contains(Atspi.StateType.SHOWING) and role not in parts):
                 found[f"{here}#{len(found)}"] = node.get_name().strip()
+            elif role == Atspi.Role.TABLE_COLUMN_HEADER:
+                # Spoken as it stands: a title must not begin with blanks.
+                name = node.get_name()
+                found[f"{here}#{len(found)}"] = "" if name != name.strip() else name or "-"
             if role in parts:
                 return
             for index in range(node.get_child_count()):
