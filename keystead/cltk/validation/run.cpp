@@ -249,8 +249,11 @@ private:
             writeTrace(ctx_, "  +- ARL 배포 지점 정보 없음"_ko);
             return;
         }
+        // A list's issuer that is no CA is listed with its issuer's other certificates.
+        const bool isCa = ca.basicConstraints().value_or(kit::BasicConstraints()).ca;
+        const bool inCrl = index > 0 && index + 1 == path_->certificates().size() && !isCa;
         try {
-            checkList(ListKind::Arl, *points, issuerAt(index), ca);
+            checkList(inCrl ? ListKind::Crl : ListKind::Arl, *points, issuerAt(index), ca);
         } catch (const ApiError& error) {
             if (acquired_.fromCache && isRevocation(error) &&
                 index + 1 < path_->certificates().size()) {

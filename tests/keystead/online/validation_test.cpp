@@ -495,7 +495,7 @@ TEST_F(Validation, AListIsNotUsedWhenItsSignerMayNotSignListsOrItIsNotUnderstood
 // RFC 5280, 6.3.3 (f): the list's issuer needs a valid path and cRLSign, not cA.
 TEST_F(Validation, AnIndirectListsIssuerNeedNotBeACa) {
     const Json::Value url = jsonList({authority.text("http_url") + "/crl/lists.crl"});
-    addSubCa("lists", kSubCa, {{"usage", "lists_only"}});
+    const Bytes listIssuer = addSubCa("lists", kSubCa, {{"usage", "lists_only"}});
     authority.writeClientConfiguration(home());
     authority.call("publish_lists", {{"issuer", "lists"}, {"indirect", true}});
     const Bytes certificate = issue({{"crl_urls", url}, {"crl_issuer", kSubCa}});
@@ -506,6 +506,13 @@ TEST_F(Validation, AnIndirectListsIssuerNeedNotBeACa) {
          {"indirect", true},
          {"entries", jsonList({listEntry(certificate, authority.text("ca_dn").c_str())})}});
     EXPECT_EQ(verify(certificate, 3), 1525) << errorText();
+
+    // Its own revocation is in its issuer's CRL, not in the ARL.
+    authority.call("publish_lists", {{"issuer", "lists"}, {"indirect", true}});
+    EXPECT_EQ(verify(certificate, 3), 0) << errorText();
+    authority.revoke(listIssuer);
+    EXPECT_EQ(verify(certificate, 3), 1525) << errorText();
+    EXPECT_THAT(errorText(), HasSubstr("폐지된 인증서입니다."));
 }
 
 TEST_F(Validation, AnIndirectListsIssuerIsValidatedButNotForEver) {
