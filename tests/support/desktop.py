@@ -79,7 +79,8 @@ class Desktop:
     def picture(self, path):
         import dbus
         # The shell learns a little later that this connection has the helper's name.
-        for _ in range(50):
+        done = False
+        for _ in range(300):
             try:
                 done, _ = self._screenshot.Screenshot(False, False, str(path))
                 break
