@@ -12,7 +12,8 @@
 namespace cryptomodule {
 namespace {
 
-// The widths worth unrolling: orders of up to 256 bits, and the primes of an RSA-2048 key.
+// The widths worth unrolling: orders of up to 256 bits, and the primes of an RSA-2048 key. Wider
+// ones run faster in loops, whose code stays in the cache.
 constexpr size_t kOrderWidth = 4;
 constexpr size_t kPrimeWidth = 16;
 
@@ -261,10 +262,6 @@ void Modulus::montgomeryMultiply(Limb* out, const Limb* a, const Limb* b) const 
             return Montgomery<kOrderWidth>::multiply(out, a, b, montgomery());
         case kPrimeWidth:
             return Montgomery<kPrimeWidth>::multiply(out, a, b, montgomery());
-        case 24:
-            return Montgomery<24>::multiply(out, a, b, montgomery());
-        case 32:
-            return Montgomery<32>::multiply(out, a, b, montgomery());
         default:
             return Montgomery<kAnyWidth>::multiply(out, a, b, montgomery());
     }
@@ -281,10 +278,6 @@ void Modulus::montgomerySquare(Limb* out, const Limb* a) const {
             return Montgomery<kOrderWidth>::square(out, a, montgomery());
         case kPrimeWidth:
             return Montgomery<kPrimeWidth>::square(out, a, montgomery());
-        case 24:
-            return Montgomery<24>::square(out, a, montgomery());
-        case 32:
-            return Montgomery<32>::square(out, a, montgomery());
         default:
             return Montgomery<kAnyWidth>::square(out, a, montgomery());
     }
