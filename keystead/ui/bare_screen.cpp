@@ -76,14 +76,30 @@ void addTitleOnBareScreen(QWidget& window, bool titled) {
     }
 }
 
-void placeOnBareScreen(QWidget& window) {
+namespace {
+
+void placeTopRight(QWidget& window) {
     const QScreen* screen = window.screen();
-    if (!screen || windowsAreManaged()) {
+    if (!screen) {
         return;
     }
     const QRect area = screen->availableGeometry();
     const QSize size = window.size().expandedTo(window.sizeHint());
     window.move(area.right() + 1 - kMargin - size.width(), area.top() + kMargin);
+}
+
+}  // namespace
+
+void placeOnBareScreen(QWidget& window) {
+    if (!windowsAreManaged()) {
+        placeTopRight(window);
+    }
+}
+
+void placeBesidePage(QWidget& window) {
+    if (QGuiApplication::platformName() == "xcb") {
+        placeTopRight(window);
+    }
 }
 
 bool BackgroundDrag::handle(QWidget& window, const QEvent& event) {

@@ -18,6 +18,11 @@ void addTitleOnBareScreen(QWidget& window, bool titled);
 /// away from the middle of a page, where a site shows the codes that a dialog asks for.
 void placeOnBareScreen(QWidget& window);
 
+/// Under X, with or without a window manager, puts the window in the top right corner of the
+/// screen, for a dialog that asks for what the page shows in its middle. A Wayland compositor
+/// places windows itself.
+void placeBesidePage(QWidget& window);
+
 /// Moves a window by its background, for a screen where nothing else can.
 class BackgroundDrag {
 public:

@@ -142,7 +142,11 @@ void Dialog::waitForUser() {
     if (!isVisible()) {
         addTitleOnBareScreen(*this, titled_);
         fit();
-        placeOnBareScreen(*this);
+        if (besidePage_) {
+            placeBesidePage(*this);
+        } else {
+            placeOnBareScreen(*this);
+        }
         show();
         raise();
     }

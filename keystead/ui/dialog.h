@@ -54,6 +54,9 @@ protected:
     /// Fits the height to the contents.
     void fit();
 
+    /// For a dialog that asks for what the page shows: it opens away from the page's middle.
+    void openBesidePage() { besidePage_ = true; }
+
     /// Sees each key before `target`, a control of this dialog, does; true drops it.
     virtual bool dropsKey(const QWidget& target, const QKeyEvent& key);
 
@@ -66,6 +69,7 @@ private:
 
     BackgroundDrag drag_;
     bool titled_ = false;
+    bool besidePage_ = false;
     QVBoxLayout* body_ = new QVBoxLayout;
     QHBoxLayout* sideButtons_ = new QHBoxLayout;
     QHBoxLayout* buttons_ = new QHBoxLayout;

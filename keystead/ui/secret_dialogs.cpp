@@ -36,6 +36,7 @@ CIssueCodeDlg::CIssueCodeDlg()
     fields->addRow("인가코드", code_);
     addAcceptAndReject();
     reference_->setFocus();
+    openBesidePage();  // The page shows the codes that it asks for.
 }
 
 void CIssueCodeDlg::accept() {

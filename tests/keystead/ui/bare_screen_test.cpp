@@ -57,6 +57,10 @@ protected:
             const QRect frame = window.frameGeometry();
             if (managed()) {
                 EXPECT_EQ(window.findChild<QLabel*>("title"), nullptr);
+                // The codes that it asks for are in the middle of the page.
+                if (id == "9000") {
+                    EXPECT_GT(frame.left(), area.center().x());
+                }
             } else {
                 EXPECT_TRUE(showsItsTitle(window));
                 EXPECT_EQ(frame.topRight(), area.topRight() + QPoint(-24, 24));
