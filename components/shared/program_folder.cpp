@@ -1,5 +1,7 @@
 #include "components/shared/program_folder.h"
 
+#include <mutex>
+
 #include "keystead/support/npki_folders.h"
 #include "platform/code_page.h"
 
@@ -11,13 +13,19 @@ keystead::LibrarySetup& componentSetup() {
 }
 
 const std::string& programFolder() {
-    static const std::string folder = [] {
-        using namespace keystead;
-        keystead::LibrarySetup& setup = componentSetup();
+    // Worked out again whenever the data folder has moved, as it does between the cases of a test
+    // program, so that nothing is written into a folder that an earlier case had and removed.
+    static std::mutex lock;
+    static std::string folder;
+    using namespace keystead;
+    const std::string current = GetBaseFolder(BaseFolder::Data) + "\\QMToolkit\\";
+    const std::scoped_lock held(lock);
+    if (current != folder) {
+        LibrarySetup& setup = componentSetup();
         // A page need not name the own authority's policies for its certificates to be listed.
         setup.otherPolicyName = "일반"_ko;
-        return setup.programFolder = GetBaseFolder(BaseFolder::Data) + "\\QMToolkit\\";
-    }();
+        folder = setup.programFolder = current;
+    }
     return folder;
 }
 
