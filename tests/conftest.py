@@ -43,6 +43,10 @@ def home(tmp_path, monkeypatch):
     monkeypatch.setenv("no_proxy", "*")
     for name in ("DISPLAY", "WAYLAND_DISPLAY"):
         monkeypatch.delenv(name, raising=False)
+    if "XDG_RUNTIME_DIR" not in os.environ:
+        # Else Qt makes one in the temporary folder, and leaves it there.
+        (tmp_path / "session").mkdir(mode=0o700)
+        monkeypatch.setenv("XDG_RUNTIME_DIR", str(tmp_path / "session"))
     monkeypatch.chdir(tmp_path)
     return tmp_path
 

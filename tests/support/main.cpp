@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -43,5 +44,13 @@ int main(int argc, char** argv) {
         listeners.Append(new SkipIsFailure);
     }
     const test::TempHome homeOfSuiteSetUp;
+    // Without a session's runtime folder Qt makes one in the temporary folder, and leaves it there.
+    std::optional<test::ScopedVariable> runtime;
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        const auto folder = test::home() / "session";
+        std::filesystem::create_directory(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        runtime.emplace("XDG_RUNTIME_DIR", folder.string());
+    }
     return RUN_ALL_TESTS();
 }
