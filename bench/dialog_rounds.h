@@ -36,8 +36,8 @@ auto onOperationThread(Sign sign) {
             failure = std::current_exception();
         }
         returned = std::chrono::steady_clock::now();
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        const auto quit = [&loop] { loop.quit(); };
+        QMetaObject::invokeMethod(&loop, quit, Qt::QueuedConnection);
     });
     loop.exec();
     operation.join();

@@ -40,7 +40,8 @@ void replayJournal(const Descriptor& folder, const Path& journal) {
 struct Replacement {
     explicit Replacement(const KeyFile& file)
         : target(file.path), staged(file.path, Access::OwnerOnly), old(readSecretFile(file.path)) {
-        staged.write(file.content);
+        // The first failure sticks, and flush() reports it.
+        static_cast<void>(staged.write(file.content));
     }
 
     void undo() const {

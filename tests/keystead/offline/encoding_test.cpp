@@ -85,7 +85,8 @@ TEST(Encoding, SmallStructuresAreTheDerOfAnOutsideGenerator) {
          "iv=FORMAT:HEX,OCTETSTRING:000102030405060708090a0b0c0d0e0f\n"},
         {"VID",
          [] {
-             return kit::Vid{kit::Digest::Sha256, fromHex("0a0b")}.encoding();
+             const kit::Vid vid{kit::Digest::Sha256, fromHex("0a0b")};
+             return vid.encoding();
          },
          "[v]\nalgorithm=SEQUENCE:a\nvalue=EXPLICIT:0,FORMAT:HEX,OCTETSTRING:0a0b\n"
          "[a]\nalgorithm=OID:sha256\n"},
@@ -117,12 +118,14 @@ TEST(Encoding, SmallStructuresAreTheDerOfAnOutsideGenerator) {
          "[a]\nalgorithm=OID:sha256\nparameters=NULL\n"},
         {"salt and iterations",
          [] {
-             return kit::Stretching{fromHex("0102030405060708"), 2048}.encoding();
+             const kit::Stretching stretching{fromHex("0102030405060708"), 2048};
+             return stretching.encoding();
          },
          "[v]\nsalt=FORMAT:HEX,OCTETSTRING:0102030405060708\niterations=INTEGER:2048\n"},
         {"salt and many iterations",
          [] {
-             return kit::Stretching{ByteString(), 0x800000}.encoding();
+             const kit::Stretching stretching{ByteString(), 0x800000};
+             return stretching.encoding();
          },
          "[v]\nsalt=OCTETSTRING:\niterations=INTEGER:0x800000\n"},
         {"RSA public key",

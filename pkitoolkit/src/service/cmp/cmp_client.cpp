@@ -190,8 +190,8 @@ void exchange(CMP& cmp, CMPSender& sender, const ByteArray& request, const char*
               int code, const char* answerFile, Read&& read, Site site = Site::current()) {
     save(requestFile, request);
     ByteArray answer;
-    flowStep(
-        code, [&] { cmp.sendPKIMessage(&sender, &request, &answer); }, site);
+    const auto send = [&] { cmp.sendPKIMessage(&sender, &request, &answer); };
+    flowStep(code, send, site);
     save(answerFile, answer);
     flowStep(
         kCmpAnswerNotParsed,
