@@ -13,6 +13,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 from practice.authority import Authority
@@ -58,7 +59,8 @@ def browse(site, zevra_home, kind, program):
         command = [program, *arguments, site.url]
     # Chromium reads the home's NSS database alone, so a home without Firefox profiles will do.
     trust_through_cert_util(zevra_home, firefox=kind == "firefox")
-    with subprocess.Popen(command, env=environment,
+    # In a process group of its own, whose every process is gone before the home is removed.
+    with subprocess.Popen(command, env=environment, start_new_session=True,
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as browser:
         try:
             while browser.poll() is None:
@@ -66,7 +68,23 @@ def browse(site, zevra_home, kind, program):
                     print("The page has reached the agent.", flush=True)
                     browser.wait()
         finally:
-            browser.terminate()
+            end_group(browser)
+
+
+def end_group(leader):
+    """Ends the processes of the leader's group, as the leader itself would on its own end."""
+    for stop, patience in ((signal.SIGTERM, 10), (signal.SIGKILL, 10)):
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(leader.pid, stop)
+        leader.poll()
+        deadline = time.monotonic() + patience
+        while time.monotonic() < deadline:
+            try:
+                os.killpg(leader.pid, 0)
+            except ProcessLookupError:
+                return
+            leader.poll()
+            time.sleep(0.1)
 
 
 class Walk:
