@@ -282,13 +282,13 @@ std::error_code StagedFile::commitAsNew(Path& written) {
 
 std::error_code writeNewFile(const Path& file, ByteView content, Path& written) {
     StagedFile staged(file, Access::Everyone);
-    staged.write(content);
+    static_cast<void>(staged.write(content));  // The first failure sticks, and the commit tells.
     return staged.commitAsNew(written);
 }
 
 std::error_code writeFile(const Path& file, ByteView content, Access access) {
     StagedFile staged(file, access);
-    staged.write(content);
+    static_cast<void>(staged.write(content));  // The first failure sticks, and the commit tells.
     return staged.commit();
 }
 

@@ -238,7 +238,7 @@ std::function<std::error_code(platform::StagedFile&)> filledAround(const Message
                                                                    const StreamedFile& file,
                                                                    uint64_t offset, uint64_t size) {
     return [&message, &file, offset, size](platform::StagedFile& staged) {
-        staged.write(message.head);
+        static_cast<void>(staged.write(message.head));
         copyInto(staged, file, offset, size);
         return staged.write(message.tail);
     };
@@ -893,7 +893,7 @@ void Session::envelopFile(Text dataFile, Text envelopedFile) {
     product = state_->outputs.write(
         envelopedFile,
         [&](platform::StagedFile& staged) {
-            staged.write(around.message.head);
+            static_cast<void>(staged.write(around.message.head));
             cipherInto(staged, content, 0, content.size, cipher);
             return staged.write(around.message.tail);
         },
