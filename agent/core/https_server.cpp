@@ -137,7 +137,7 @@ public:
 
     void close() {
         error_code ignored;
-        stream_.socket().close(ignored);
+        static_cast<void>(stream_.socket().close(ignored));
         timer_.cancel();
     }
 
@@ -241,7 +241,7 @@ private:
     // request is read and dropped until the client hangs up or its time is up.
     void drain() {
         error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        static_cast<void>(stream_.socket().shutdown(tcp::socket::shutdown_send, ignored));
         buffer_.clear();
         stream_.socket().async_read_some(buffer_.prepare(kTlsRecordSize), then(&Connection::drain));
     }

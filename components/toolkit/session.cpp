@@ -217,11 +217,12 @@ bool holdsOnly(const StreamedFile& file, ByteView bytes) {
     }
     bool same = true;
     size_t done = 0;
-    readChunks(file, 0, file.size, [&](ByteView chunk, bool /*last*/) {
+    // The taker fails never; a read that fails throws.
+    static_cast<void>(readChunks(file, 0, file.size, [&](ByteView chunk, bool /*last*/) {
         same = same && std::ranges::equal(chunk, bytes.subspan(done, chunk.size()));
         done += chunk.size();
         return std::error_code();
-    });
+    }));
     return same;
 }
 
@@ -239,7 +240,7 @@ std::function<std::error_code(platform::StagedFile&)> filledAround(const Message
                                                                    uint64_t offset, uint64_t size) {
     return [&message, &file, offset, size](platform::StagedFile& staged) {
         static_cast<void>(staged.write(message.head));
-        copyInto(staged, file, offset, size);
+        static_cast<void>(copyInto(staged, file, offset, size));
         return staged.write(message.tail);
     };
 }
@@ -807,10 +808,12 @@ void Session::verifySigFile(Text sigFile, Text contentFolder) {
                                             });
         }
         read.content.reserve(static_cast<size_t>(found->contentSize));
-        readChunks(file, found->contentOffset, found->contentSize, [&](ByteView chunk, bool) {
-            read.content.insert(read.content.end(), chunk.begin(), chunk.end());
-            return std::error_code();
-        });
+        // The taker fails never; a read that fails throws.
+        static_cast<void>(
+            readChunks(file, found->contentOffset, found->contentSize, [&](ByteView chunk, bool) {
+                read.content.insert(read.content.end(), chunk.begin(), chunk.end());
+                return std::error_code();
+            }));
         state_->signers = read.signers;
         state_->sig = std::move(read);
         return;
@@ -894,7 +897,7 @@ void Session::envelopFile(Text dataFile, Text envelopedFile) {
         envelopedFile,
         [&](platform::StagedFile& staged) {
             static_cast<void>(staged.write(around.message.head));
-            cipherInto(staged, content, 0, content.size, cipher);
+            static_cast<void>(cipherInto(staged, content, 0, content.size, cipher));
             return staged.write(around.message.tail);
         },
         dataFile);
