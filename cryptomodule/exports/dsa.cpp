@@ -35,8 +35,11 @@ void generateKeys(_KeyDSAPub& pub, _KeyDSAPrv& prv, ByteView xseed, ByteView xke
 void sign(_SigDSA& signature, ByteView message, _KeyDSAPrv& prv, AlgorithmID hashId,
           const std::optional<Natural>& nonce) {
     const Natural key = keyInSlot(prv.x, signature.keyIndex);
+    const DsaDomain domain = domainOf(prv);
+    // k and k + q give one signature, so a caller's k of q or more would sign as k mod q.
+    require(!nonce || isInRange(*nonce, domain.q), CRYPT_ERR_SIGNATURE);
     const dsa::Signing signing =
-        dsa::sign(domainOf(prv), key, digestOf(digestAlgorithm(hashId), message), nonce);
+        dsa::sign(domain, key, digestOf(digestAlgorithm(hashId), message), nonce);
     storeNumber(prv.kInv, signing.nonceInverse);
     storeNumber(signature.r, signing.signature.r);
     storeNumber(signature.s, signing.signature.s);

@@ -56,6 +56,8 @@ void generateKeys(_KeyKCDSAPub& pub, _KeyKCDSAPrv& prv, const Seeds& seeds, size
 void sign(_SigKCDSA& signature, ByteView message, const _KeyKCDSAPrv& prv, AlgorithmID hashId,
           const std::optional<Natural>& nonce) {
     const kcdsa::PublicKey key{domainOf(prv), keyInSlot(prv.y, signature.keyIndex)};
+    // k and k + q give one signature, so a caller's k of q or more would sign as k mod q.
+    require(!nonce || isInRange(*nonce, key.domain.q), CRYPT_ERR_SIGNATURE);
     const kcdsa::Signature value = kcdsa::sign(key, keyInSlot(prv.x, signature.keyIndex),
                                                digestAlgorithm(hashId), message, nonce);
     signature.rLength = static_cast<uint32_t>(value.r.size());
