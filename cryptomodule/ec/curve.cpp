@@ -48,6 +48,10 @@ bool isFieldElement(const Natural& value, const Curve& curve) {
     return value.bitLength() <= curve.fieldBits();
 }
 
+void requireFieldElements(const Point& point, const Curve& curve) {
+    require(isFieldElement(point.x, curve) && isFieldElement(point.y, curve), CRYPT_ERR_EC_POINT);
+}
+
 bool isOnCurve(const Point& point, const Curve& curve) {
     const auto& [x, y] = point;
     if (!isFieldElement(x, curve) || !isFieldElement(y, curve)) {

@@ -40,6 +40,9 @@ struct Domain {
 // Below p, or of degree below m: the values that SEC 1 lets a coordinate take.
 bool isFieldElement(const Natural& value, const Curve& curve);
 
+// Throws the point error unless both coordinates are field elements.
+void requireFieldElements(const Point& point, const Curve& curve);
+
 // Whether both coordinates are field elements and satisfy the curve's equation.
 bool isOnCurve(const Point& point, const Curve& curve);
 Point negate(const Point& point, const Curve& curve);

@@ -86,10 +86,12 @@ Natural readCoordinate(ByteView bytes, const Curve& curve) {
 }  // namespace
 
 SecretBytes encodeCompressed(const Point& point, const Curve& curve) {
+    requireFieldElements(point, curve);
     return encode(kCompressed | yBit(point, curve), point, curve.fieldBytes());
 }
 
 SecretBytes encodeHybrid(const Point& point, const Curve& curve) {
+    requireFieldElements(point, curve);
     return encode(kHybrid | yBit(point, curve), point, curve.fieldBytes());
 }
 
@@ -123,6 +125,9 @@ DecodedPoint decodePoint(ByteView encoded, const Curve& curve) {
         decoded.yBytes = size;
     }
     require(isOnCurve(decoded.point, curve), CRYPT_ERR_EC_DECOMPRESSION);
+    // A binary hybrid string gives y, and the bit of its first byte must say the same of it.
+    require(prime || !hybrid || (yBit(decoded.point, curve) != 0) == odd,
+            CRYPT_ERR_EC_DECOMPRESSION);
     return decoded;
 }
 

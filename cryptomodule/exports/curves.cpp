@@ -56,6 +56,8 @@ ReturnCode kECMul(_PointEC* out, const _KLongInteger* k, _PointEC* point, const 
         }
         const ec::Curve onCurve = curveOf(required(curve));
         _PointEC& base = required(point);
+        // A coordinate outside the field would be multiplied as if it were reduced.
+        ec::requireFieldElements(pointOf(base), onCurve);
         if (isNegative(*k)) {
             storeNumber(base.y, ec::negate(pointOf(base), onCurve).y);
         }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "tests/cryptomodule/public_key/support.h"
 
@@ -230,7 +231,12 @@ TEST(Curves, CoordinatesOutsideTheFieldAreRefused) {
             join({Bytes{hybrid, 0}, X, Bytes{0}, Y}),
             join({Bytes{4}, X, ByteView(Y).subspan(1)}),
         };
-        for (const Bytes& encoded : cases) {
+        std::vector<Bytes> refused(std::begin(cases), std::end(cases));
+        if (row.binary) {
+            // Y is read, so the bit that the first byte gives for y / x must agree with it.
+            refused.push_back(join({Bytes{static_cast<uint8_t>(hybrid ^ 1)}, X, Y}));
+        }
+        for (const Bytes& encoded : refused) {
             _PointEC point;
             EXPECT_EQ(kECPointDecompression(&point, Input(encoded), &curve),
                       CRYPT_ERR_EC_DECOMPRESSION)
@@ -238,8 +244,19 @@ TEST(Curves, CoordinatesOutsideTheFieldAreRefused) {
         }
         const _PointEC highPoints[] = {{outsideTheField(curve, x), y},
                                        {x, outsideTheField(curve, y)}};
+        // Nor is such a point written, or multiplied as if it were reduced.
+        const _KLongInteger scalars[] = {number("3"), number("-3")};
         for (const _PointEC& point : highPoints) {
             EXPECT_EQ(kCheckPointInEC(&point, &curve), CRYPT_FALSE);
+            Output out(512);
+            EXPECT_EQ(kPointtoCompressedOS(out, &point, &curve), CRYPT_ERR_EC_POINT);
+            EXPECT_EQ(kPointtoHybridOS(out, &point, &curve), CRYPT_ERR_EC_POINT);
+            for (const _KLongInteger& k : scalars) {
+                _PointEC base = point;
+                _PointEC product;
+                EXPECT_EQ(kECMul(&product, &k, &base, &curve), CRYPT_ERR_EC_POINT);
+                EXPECT_EQ(text(base), text(point));
+            }
         }
         EXPECT_EQ(kCheckPointInEC(&key.pub.Q, &curve), CRYPT_TRUE);
     }
