@@ -27,6 +27,8 @@ std::optional<Signature> trySign(const ec::Domain& domain, const Natural& privat
 
 Signature sign(const ec::Domain& domain, const Natural& privateKey, ByteView digest,
                const std::optional<Natural>& nonce) {
+    // A coordinate outside the field would be taken as if it were reduced.
+    ec::requireFieldElements(domain.base, domain.curve);
     return signWithNonce(nonce, domain.order,
                          [&](const Natural& k) { return trySign(domain, privateKey, digest, k); });
 }
@@ -34,7 +36,9 @@ Signature sign(const ec::Domain& domain, const Natural& privateKey, ByteView dig
 bool verify(const ec::Domain& domain, const ec::Point& publicKey, ByteView digest,
             const Signature& signature) {
     if (!isInRange(signature.r, domain.order) || !isInRange(signature.s, domain.order) ||
-        publicKey.isInfinity() || !ec::isOnCurve(publicKey, domain.curve)) {
+        publicKey.isInfinity() || !ec::isOnCurve(publicKey, domain.curve) ||
+        !ec::isFieldElement(domain.base.x, domain.curve) ||
+        !ec::isFieldElement(domain.base.y, domain.curve)) {
         return false;
     }
     const Modulus order(domain.order);

@@ -141,6 +141,19 @@ TEST(Ecdsa, KeyWithACoordinateOutsideTheFieldVerifiesNothing) {
         high = key.pub;
         high.Q.y = sum(key.pub.Q.y, p);
         EXPECT_EQ(verdict(signature, high), CRYPT_VERIFY_INVALID);
+
+        // Nor does a base point outside the field serve as the curve's.
+        const _PointEC highBases[] = {{sum(key.pub.G.x, p), key.pub.G.y},
+                                      {key.pub.G.x, sum(key.pub.G.y, p)}};
+        for (const _PointEC& base : highBases) {
+            high = key.pub;
+            high.G = base;
+            EXPECT_EQ(verdict(signature, high), CRYPT_VERIFY_INVALID);
+            _KeyECDSAPrv prv = key.prv;
+            prv.G = base;
+            _SigECDSA ours;
+            EXPECT_EQ(NonHashPubSignECDSA(&ours, Input(hash), &prv), CRYPT_ERR_EC_POINT);
+        }
     }
 }
 
