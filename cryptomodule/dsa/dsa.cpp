@@ -33,7 +33,9 @@ Signing sign(const DsaDomain& domain, const Natural& privateKey, ByteView digest
 
 bool verify(const DsaDomain& domain, const Natural& publicKey, ByteView digest,
             const Signature& signature) {
-    if (!isInRange(signature.r, domain.q) || !isInRange(signature.s, domain.q)) {
+    // y + p would name the key y.
+    if (!isInRange(signature.r, domain.q) || !isInRange(signature.s, domain.q) ||
+        !isInRange(publicKey, domain.p)) {
         return false;
     }
     const Modulus p(domain.p);

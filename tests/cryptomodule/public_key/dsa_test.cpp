@@ -79,6 +79,18 @@ TEST_F(Dsa, CallersNonceMustLieBelowTheOrder) {
     }
 }
 
+// y + p names the key y to a careless verifier.
+TEST_F(Dsa, KeyOutsideItsFieldVerifiesNothing) {
+    ASSERT_EQ(PubkeyGenDSA(&pub, &prv, 512, 1), CRYPT_OK);
+    ASSERT_EQ(sign(), CRYPT_OK);
+    ASSERT_EQ(verdict(), CRYPT_VERIFY_VALID);
+    const _KLongInteger y = pub.y[0];
+    for (const _KLongInteger& high : {sum(y, pub.p), sum(sum(y, pub.p), pub.p)}) {
+        pub.y[0] = high;
+        EXPECT_EQ(verdict(), CRYPT_VERIFY_INVALID);
+    }
+}
+
 TEST_F(Dsa, GeneratedKeysInteroperateWithOpenSsl) {
     ASSERT_EQ(PubKeyGenPair(&pub, &prv, 1024, CRYPT_SCHEME_DSA | CRYPT_OP_KEYGEN, 0, 10), CRYPT_OK);
     const platform::CHandle<DSA, DSA_free> peer(DSA_new());
