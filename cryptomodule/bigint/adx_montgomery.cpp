@@ -186,8 +186,8 @@ inline Limb addModulus(Limb* sum, const Limb* modulus, Limb quotient, size_t wid
     size_t groups = length / 4
 
 // sum := (sum + a * digit + modulus * quotient) / 2^64, for the quotient that makes the division
-// exact. The sum has width + 2 limbs and a spare one below, and stays below 2^(64 * (width + 1)).
-// The width is at least 4.
+// exact. The sum has length + 2 limbs and a spare one below, and stays below
+// 2^(64 * (length + 1)); a and the modulus have `length` limbs, at least 4.
 inline void addRow(Limb* sum, const Limb* a, const Limb* modulus, Limb digit, Limb quotient,
                    size_t length) {
     ADX_PAIR_LOCALS;
@@ -195,7 +195,7 @@ inline void addRow(Limb* sum, const Limb* a, const Limb* modulus, Limb digit, Li
     const Limb* second = modulus;
     asm volatile(
         ADX_PAIR_ROW(-8)
-        // sum[width - 1] := sum[width] + both high halves; sum[width] := sum[width + 1] + carries.
+        // sum[length - 1] := sum[length] + both highs; sum[length] := sum[length + 1] + carries.
         "movq 0(%[sum]), %[r0]\n\t"
         "movq 8(%[sum]), %[r1]\n\t"
         "addq %[firstHigh], %[r0]\n\t"
