@@ -1,5 +1,6 @@
 #include "components/toolkit/formats.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -394,6 +395,12 @@ public:
         return at_ < bytes_.size() ? whole(bytes_[at_]) : std::nullopt;
     }
     uint64_t fileSize() const { return fileSize_; }
+    uint64_t position() const { return at_; }
+    bool atEnd() const { return at_ == bytes_.size(); }
+    /// Passes over the header of a constructed element of indefinite length with the tag.
+    bool openIndefinite(uint8_t tag) { return passPair(tag, 0x80); }
+    /// Passes over an end-of-contents (X.690, 8.1.5).
+    bool endOfContents() { return passPair(0x00, 0x00); }
     /// Whether the next element has the tag.
     bool at(uint8_t tag) const { return at_ < bytes_.size() && bytes_[at_] == tag; }
     /// Passes over an element that lies wholly in the bytes read.
@@ -408,6 +415,14 @@ public:
     }
 
 private:
+    bool passPair(uint8_t first, uint8_t second) {
+        if (at_ + 2 > bytes_.size() || bytes_[at_] != first || bytes_[at_ + 1] != second) {
+            return false;
+        }
+        at_ += 2;
+        return true;
+    }
+
     ByteView bytes_;
     uint64_t fileSize_;
     uint64_t at_ = 0;
@@ -450,6 +465,34 @@ constexpr uint8_t kSignedDataType[] = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
 constexpr uint8_t kEnvelopedDataType[] = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
                                           0xF7, 0x0D, 0x01, 0x07, 0x03};
 
+/// The contents of the primitive definite-length OCTET STRING at `at` of the file, as their offset
+/// and size, when it ends by `limit`.
+std::optional<std::pair<uint64_t, uint64_t>> segmentAt(int descriptor, uint64_t at,
+                                                       uint64_t limit) {
+    uint8_t header[10] = {};
+    const ssize_t got = pread(descriptor, header, sizeof header, static_cast<off_t>(at));
+    if (got < 2 || header[0] != 0x04) {
+        return std::nullopt;
+    }
+    uint64_t length = header[1];
+    uint64_t used = 2;
+    if ((length & 0x80) != 0) {
+        const auto count = static_cast<size_t>(length & 0x7F);
+        if (count == 0 || count > 8 || static_cast<size_t>(got) < 2 + count) {
+            return std::nullopt;
+        }
+        length = 0;
+        for (size_t index = 0; index < count; ++index) {
+            length = length << 8 | header[2 + index];
+        }
+        used += count;
+    }
+    if (at + used > limit || length > limit - at - used) {
+        return std::nullopt;
+    }
+    return std::pair{at + used, length};
+}
+
 /// A file whose first bytes are read at once, and the rest from a place in them when asked. A file
 /// that cannot be opened or read fails as not read.
 class FileHead {
@@ -485,6 +528,46 @@ private:
     uint64_t size_ = 0;
     Bytes bytes_;
 };
+
+}  // namespace
+
+void forEachSegment(int descriptor, uint64_t offset, uint64_t size,
+                    const std::function<void(uint64_t offset, uint64_t size)>& take) {
+    for (uint64_t at = offset; at < offset + size;) {
+        const auto segment = segmentAt(descriptor, at, offset + size);
+        if (!segment) {
+            throw Failure(kFileNotRead);
+        }
+        take(segment->first, segment->second);
+        at = segment->first + segment->second;
+    }
+}
+
+namespace {
+
+/// Where the end-of-contents of the constructed OCTET STRING whose segments start at `first`
+/// lies; nothing where anything else than a primitive OCTET STRING comes before it.
+std::optional<uint64_t> segmentsEnd(const std::string& path, uint64_t first, uint64_t fileSize) {
+    const platform::Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) {
+        throw Failure(kFileNotRead);
+    }
+    for (uint64_t at = first; at + 2 <= fileSize;) {
+        uint8_t pair[2] = {};
+        if (pread(file.get(), pair, 2, static_cast<off_t>(at)) != 2) {
+            throw Failure(kFileNotRead);
+        }
+        if (pair[0] == 0x00 && pair[1] == 0x00) {
+            return at;
+        }
+        const auto segment = segmentAt(file.get(), at, fileSize);
+        if (!segment) {
+            return std::nullopt;
+        }
+        at = segment->first + segment->second;
+    }
+    return std::nullopt;
+}
 
 /// The start of a ContentInfo that fills the file: its type's whole OID element, and the version
 /// of the message in it, after which the reader stands.
@@ -524,12 +607,91 @@ Bytes contentInfo(ByteView type, ByteView fields) {
 namespace {
 
 /// A DER SignedData file that carries its content as one definite-length OCTET STRING: the message
-/// with an empty eContent, and where the content lies.
+/// with an empty eContent, and where the content lies. Or, with `segmented`, a BER one that carries
+/// it as the segments of an indefinite-length OCTET STRING, which fill those bytes.
 struct SignedFileParts {
     Bytes message;
     uint64_t contentOffset = 0;
     uint64_t contentSize = 0;
+    bool segmented = false;
 };
+
+/// The same message with an empty eContent, which the content's file stands in for.
+Bytes messageWithoutContent(const MessageStart& start, ByteView digests, ByteView contentType,
+                            ByteView afterContent) {
+    Bytes emptyContent;
+    appendElement(emptyContent, 0x04, {});
+    Bytes encapsulation(contentType.begin(), contentType.end());
+    appendElement(encapsulation, 0xA0, emptyContent);
+    Bytes body(start.version.begin(), start.version.end());
+    append(body, digests);
+    appendElement(body, 0x30, encapsulation);
+    append(body, afterContent);
+    return contentInfo(start.type, body);
+}
+
+/// The certificates, revocation lists and signers after the content of an indefinite-length
+/// message, each of definite length, and the ends of contents of the content's OCTET STRING, its
+/// [0], its EncapsulatedContentInfo, the SignedData, its [0] and the ContentInfo around them,
+/// which must end the bytes.
+std::optional<Bytes> fieldsAfterSegments(ByteView tail) {
+    HeadReader reader(tail, tail.size());
+    for (int end = 0; end < 3; ++end) {
+        if (!reader.endOfContents()) {
+            return std::nullopt;
+        }
+    }
+    Bytes fields;
+    while (!reader.atEnd() && !reader.at(0x00)) {
+        const auto field = reader.any();
+        if (!field) {
+            return std::nullopt;
+        }
+        append(fields, *field);
+    }
+    for (int end = 0; end < 3; ++end) {
+        if (!reader.endOfContents()) {
+            return std::nullopt;
+        }
+    }
+    return reader.atEnd() ? std::optional(std::move(fields)) : std::nullopt;
+}
+
+/// A SignedData file of indefinite lengths, as streaming writers make it (`openssl cms -sign
+/// -stream`): its content the segments of a constructed OCTET STRING, each of definite length.
+std::optional<SignedFileParts> segmentedFileParts(const std::string& path) {
+    FileHead file(path, kLargestHead);
+    HeadReader reader(file.bytes(), file.size());
+    if (!reader.openIndefinite(0x30)) {
+        return std::nullopt;
+    }
+    const auto type = reader.whole(0x06);
+    if (!type || platform::asText(*type) != platform::asText(kSignedDataType) ||
+        !reader.openIndefinite(0xA0) || !reader.openIndefinite(0x30)) {
+        return std::nullopt;
+    }
+    const auto version = reader.whole(0x02);
+    const auto digests = reader.whole(0x31);
+    if (!version || !digests || !reader.openIndefinite(0x30)) {
+        return std::nullopt;
+    }
+    const auto contentType = reader.whole(0x06);
+    if (!contentType || !reader.openIndefinite(0xA0) || !reader.openIndefinite(0x24)) {
+        return std::nullopt;
+    }
+    const uint64_t first = reader.position();
+    const auto end = segmentsEnd(path, first, file.size());
+    if (!end || file.size() - *end > kLargestTail) {
+        return std::nullopt;
+    }
+    const auto fields = fieldsAfterSegments(file.rest(*end));
+    if (!fields) {
+        return std::nullopt;
+    }
+    return SignedFileParts{
+        messageWithoutContent({*type, *version}, *digests, *contentType, *fields), first,
+        *end - first, true};
+}
 
 std::optional<SignedFileParts> signedFileParts(const std::string& path) {
     FileHead file(path, kLargestHead);
@@ -548,35 +710,36 @@ std::optional<SignedFileParts> signedFileParts(const std::string& path) {
         file.size() - content->end > kLargestTail) {
         return std::nullopt;
     }
-    const Bytes tail = file.rest(content->end);
-    // The same message with an empty eContent, which the content's file stands in for.
-    Bytes emptyContent;
-    appendElement(emptyContent, 0x04, {});
-    Bytes encapsulation(contentType->begin(), contentType->end());
-    appendElement(encapsulation, 0xA0, emptyContent);
-    Bytes body(start->version.begin(), start->version.end());
-    append(body, *digests);
-    appendElement(body, 0x30, encapsulation);
-    append(body, tail);
-
-    return SignedFileParts{contentInfo(start->type, body), content->content,
-                           content->end - content->content};
+    return SignedFileParts{
+        messageWithoutContent(*start, *digests, *contentType, file.rest(content->end)),
+        content->content, content->end - content->content};
 }
 
 }  // namespace
 
 std::optional<VerifiedFile> verifySignedFile(const std::string& path) {
-    const auto parts = signedFileParts(path);
+    auto parts = signedFileParts(path);
+    if (!parts) {
+        parts = segmentedFileParts(path);
+    }
     if (!parts) {
         return std::nullopt;
     }
     CMSSignedData decoded;
-    decodeOverFile(decoded, parts->message, path, parts->contentOffset, parts->contentSize);
+    if (parts->segmented) {
+        translated(kMalformedMessage, [&] {
+            decoded.decodeOverSegments(ByteArray(parts->message), path.c_str(),
+                                       parts->contentOffset, parts->contentSize);
+        });
+    } else {
+        decodeOverFile(decoded, parts->message, path, parts->contentOffset, parts->contentSize);
+    }
     return translated(kWrongSignature, [&] {
         VerifiedFile verified;
         verified.signers = verifiedSigners(decoded, ByteArray());
         verified.contentOffset = parts->contentOffset;
         verified.contentSize = parts->contentSize;
+        verified.segmented = parts->segmented;
         return verified;
     });
 }

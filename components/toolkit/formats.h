@@ -105,10 +105,19 @@ struct VerifiedFile {
     std::vector<FoundSigner> signers;
     uint64_t contentOffset = 0;
     uint64_t contentSize = 0;
+    /// The bytes are the segments of a constructed OCTET STRING, whose contents are the content.
+    bool segmented = false;
 };
 /// As verifySigned() of the file; nothing when the file has another form, which is for
-/// verifySigned() to read whole.
+/// verifySigned() to read whole. Besides DER, a file of indefinite lengths whose content is the
+/// segments of a constructed OCTET STRING, as streaming writers make it, is read in chunks too.
 std::optional<VerifiedFile> verifySignedFile(const std::string& path);
+
+/// Hands the contents of each segment of a constructed OCTET STRING that fill `size` bytes of the
+/// open file from `offset` to `take`, as their offset and size; a segment of another form, or
+/// one past those bytes, fails as not read.
+void forEachSegment(int descriptor, uint64_t offset, uint64_t size,
+                    const std::function<void(uint64_t offset, uint64_t size)>& take);
 
 /// The cipher of an envelope or of symmetric encryption.
 struct CipherChoice {

@@ -233,6 +233,42 @@ std::error_code copyInto(platform::StagedFile& staged, const StreamedFile& file,
                       [&](ByteView chunk, bool /*last*/) { return staged.write(chunk); });
 }
 
+/// Copies the contents of the segments that fill `size` bytes of the file from `offset`, gathered
+/// into writes of kCopyChunk; the last waits for the check that the file is unchanged.
+std::error_code copySegmentsInto(platform::StagedFile& staged, const StreamedFile& file,
+                                 uint64_t offset, uint64_t size) {
+    Bytes gathered;
+    gathered.reserve(kCopyChunk);
+    std::error_code error;
+    const auto flush = [&] {
+        if (!error && !gathered.empty()) {
+            error = staged.write(gathered);
+        }
+        gathered.clear();
+    };
+    forEachSegment(file.descriptor.get(), offset, size, [&](uint64_t at, uint64_t length) {
+        for (uint64_t done = 0; done < length;) {
+            const size_t wanted = static_cast<size_t>(
+                std::min<uint64_t>(length - done, kCopyChunk - gathered.size()));
+            const size_t filled = gathered.size();
+            gathered.resize(filled + wanted);
+            if (pread(file.descriptor.get(), gathered.data() + filled, wanted,
+                      static_cast<off_t>(at + done)) != static_cast<ssize_t>(wanted)) {
+                throw Failure(kFileNotRead);
+            }
+            done += wanted;
+            if (gathered.size() == kCopyChunk) {
+                flush();
+            }
+        }
+    });
+    if (!unchanged(file)) {
+        throw Failure(kFileNotRead);
+    }
+    flush();
+    return error;
+}
+
 /// Fills a staged file with the message's head, `size` bytes of the file from `offset`, and the
 /// message's tail. The staged file keeps the first failure, which its last write gives.
 std::function<std::error_code(platform::StagedFile&)> filledAround(const MessageAround& message,
@@ -638,7 +674,8 @@ void Session::verifyFile(Text signedFile, Text dataFile, Text contentFile) {
         state_->requireCleared(verified->signers);
         if (!dataFile.empty()) {
             product = state_->outputs.write(dataFile, [&](platform::StagedFile& staged) {
-                return copyInto(staged, file, verified->contentOffset, verified->contentSize);
+                return (verified->segmented ? copySegmentsInto : copyInto)(
+                    staged, file, verified->contentOffset, verified->contentSize);
             });
         }
         state_->signers = std::move(verified->signers);

@@ -1111,6 +1111,37 @@ def test_a_file_past_a_gibibyte_is_signed_and_verified_in_bounded_memory(subscri
     assert growth <= LARGEST_GROWTH_KIB
 
 
+def test_a_streamed_signed_file_of_openssl_past_a_gibibyte_is_verified_in_bounded_memory(
+        subscriber, agent, files):
+    cert, key = another_signer(files.parent)
+    small = files / "small.txt"
+    small.write_bytes(b"warm up")
+    signed = files / "small.p7"
+    openssl("cms", "-sign", "-stream", "-binary", "-nodetach", "-outform", "DER", "-md", "sha256",
+            "-signer", str(cert), "-inkey", str(key), "-in", str(small), "-out", str(signed))
+    success(subscriber.call("verifySignedFile", {"signedDataFile": str(signed)}))
+    at_rest = peak_kib(agent.process)
+    document, marker = files / "large.bin", b"middle of the file"
+    size = large_file(document, (5 << 30) // 4, marker)
+    streamed = files / "large.p7"
+    openssl("cms", "-sign", "-stream", "-binary", "-nodetach", "-outform", "DER", "-md", "sha256",
+            "-signer", str(cert), "-inkey", str(key), "-in", str(document), "-out", str(streamed))
+    document.unlink()
+    with streamed.open("rb") as read:
+        assert read.read(2) == b"\x30\x80"
+    out = files / "large.out"
+    verified = success(subscriber.call("verifySignedFile", {
+        "signedDataFile": str(streamed), "dataFile": str(out)}))
+    assert verified["signerInfo"] and out.stat().st_size == size
+    if not LARGE_FILE:
+        with out.open("rb") as read:
+            read.seek(1 << 30)
+            assert read.read(len(marker)) == marker
+    out.unlink()
+    streamed.unlink()
+    assert peak_kib(agent.process) - at_rest <= LARGEST_GROWTH_KIB
+
+
 LEGACY = ("-provider", "legacy", "-provider", "default")
 
 

@@ -298,6 +298,39 @@ TEST_F(Toolkit, AContentFileIsVerifiedOnlyWithASignatureOverIt) {
     EXPECT_EQ(verify("other.txt"), 113);
 }
 
+// A file that a streaming writer signed, in indefinite lengths with the content in segments of
+// 4 KiB, is verified and its content written out; an altered segment is a wrong signature, and a
+// file cut short or with a broken segment verifies nothing.
+TEST_F(Toolkit, AStreamedSignedFileOfAnotherProgramIsVerifiedAndWrittenOut) {
+    ASSERT_TRUE(toolkit);
+    const auto documents = platform::homeFolder() / "Documents";
+    std::string content;
+    for (int line = 0; content.size() < (3 << 20) + 5; ++line) {
+        content += "line " + std::to_string(line) + "\n";
+    }
+    test::writeFile(documents / "order.txt", content);
+    signedByOpenssl("-stream -nodetach -in " + test::quote(documents / "order.txt") + " -out " +
+                    test::quote(documents / "order.p7"));
+    const std::string streamed = test::readText(documents / "order.p7");
+    ASSERT_EQ(streamed.substr(0, 2), "\x30\x80");
+    const auto verify = [&](const std::string& bytes) {
+        test::writeFile(documents / "given.p7", bytes);
+        const int16_t result =
+            status(&IQMToolkit::VerifySignedFile, (documents / "given.p7").c_str(),
+                   (documents / "out.txt").c_str(), "");
+        return std::pair(result, result == 0 ? test::readText(product()) : std::string());
+    };
+    EXPECT_EQ(verify(streamed), std::pair(int16_t{0}, content));
+
+    std::string altered = streamed;
+    altered[altered.find("line 200000")] ^= 1;
+    EXPECT_EQ(verify(altered).first, 113);
+    EXPECT_NE(verify(streamed.substr(0, streamed.size() - 2)).first, 0);
+    std::string broken = streamed;
+    broken[broken.find("line 100000") - 4] = 0x05;  // Within the header of a segment.
+    EXPECT_NE(verify(broken).first, 0);
+}
+
 // Whoever may write a file's folder may swap it with another, over and over, while a page's
 // command reads it: no signature is then over other bytes than the output holds, and no content
 // is written out as verified that its signer did not sign.

@@ -22,9 +22,55 @@ struct FileRange {
     std::string path;
     uint64_t offset = 0;
     uint64_t size = 0;
+    bool segmented = false;  // Primitive OCTET STRINGs, whose contents are the content.
 };
 
 constexpr size_t kChunk = size_t{1} << 20;
+
+[[noreturn]] void failShort() {
+    kLog.fail<QMPKI::NullPointerException>(kContentMissing, "원문 파일이 길이보다 짧습니다."_ko);
+}
+
+/// Feeds `size` bytes of the file from where it stands to the engine.
+void digestBytes(MessageDigest& engine, std::ifstream& file, uint64_t size,
+                 std::vector<char>& chunk) {
+    for (uint64_t left = size; left > 0;) {
+        const auto wanted = static_cast<std::streamsize>(std::min<uint64_t>(left, kChunk));
+        if (!file.read(chunk.data(), wanted)) {
+            failShort();
+        }
+        engine.update(reinterpret_cast<const unsigned char*>(chunk.data()),
+                      static_cast<int>(wanted));
+        left -= static_cast<uint64_t>(wanted);
+    }
+}
+
+/// The length of the primitive OCTET STRING whose header the file stands at, after which it then
+/// stands; at most `left` with its header.
+uint64_t segmentLength(std::ifstream& file, uint64_t left) {
+    unsigned char header[10] = {};
+    if (left < 2 || !file.read(reinterpret_cast<char*>(header), 2) || header[0] != 0x04) {
+        failShort();
+    }
+    uint64_t length = header[1];
+    uint64_t used = 2;
+    if ((length & 0x80) != 0) {
+        const auto count = static_cast<size_t>(length & 0x7F);
+        if (count == 0 || count > 8 || left < 2 + count ||
+            !file.read(reinterpret_cast<char*>(header + 2), static_cast<std::streamsize>(count))) {
+            failShort();
+        }
+        length = 0;
+        for (size_t index = 0; index < count; ++index) {
+            length = length << 8 | header[2 + index];
+        }
+        used += count;
+    }
+    if (length > left - used) {
+        failShort();
+    }
+    return length;
+}
 
 ByteArray digestOfRange(const OssEncOID& algorithm, const FileRange& range) {
     const std::unique_ptr<MessageDigest> engine(
@@ -32,15 +78,13 @@ ByteArray digestOfRange(const OssEncOID& algorithm, const FileRange& range) {
     std::ifstream file(range.path, std::ios::binary);
     file.seekg(static_cast<std::streamoff>(range.offset));
     std::vector<char> chunk(kChunk);
-    for (uint64_t left = range.size; left > 0;) {
-        const auto wanted = static_cast<std::streamsize>(std::min<uint64_t>(left, kChunk));
-        if (!file.read(chunk.data(), wanted)) {
-            kLog.fail<QMPKI::NullPointerException>(kContentMissing,
-                                                   "원문 파일이 길이보다 짧습니다."_ko);
-        }
-        engine->update(reinterpret_cast<const unsigned char*>(chunk.data()),
-                       static_cast<int>(wanted));
-        left -= static_cast<uint64_t>(wanted);
+    if (!range.segmented) {
+        digestBytes(*engine, file, range.size, chunk);
+    }
+    for (uint64_t at = 0; range.segmented && at < range.size;) {
+        const uint64_t length = segmentLength(file, range.size - at);
+        digestBytes(*engine, file, length, chunk);
+        at = static_cast<uint64_t>(file.tellg()) - range.offset;
     }
     ByteArray value;
     engine->digest(&value);
@@ -69,6 +113,12 @@ Content Content::inFile(std::string path, uint64_t offset, uint64_t size) {
     Content content;
     content.shared_->owner.emplace<FileRange>(FileRange{std::move(path), offset, size});
     content.shared_->standsIn = true;
+    return content;
+}
+
+Content Content::inFileSegments(std::string path, uint64_t offset, uint64_t size) {
+    Content content = inFile(std::move(path), offset, size);
+    std::get<FileRange>(content.shared_->owner).segmented = true;
     return content;
 }
 

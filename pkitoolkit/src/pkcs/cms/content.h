@@ -22,6 +22,9 @@ public:
     // held: `bytes` is empty for them. The file must not change while the content is in use; a
     // file that ends early is 4005.
     static Content inFile(std::string path, uint64_t offset, uint64_t size);
+    // The same for the contents of the primitive OCTET STRINGs that fill those bytes, the segments
+    // of a constructed one; a segment of another form, or one past the bytes, is 4005.
+    static Content inFileSegments(std::string path, uint64_t offset, uint64_t size);
     // Bytes that stand in for a message's content, as a file's do.
     static Content standingIn(ByteArray bytes);
 

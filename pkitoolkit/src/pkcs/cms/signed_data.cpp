@@ -174,6 +174,11 @@ void CMSSignedData::decode(const ByteArray& der, const char* contentPath, uint64
     impl_->decode(der, Content::inFile(contentPath, offset, size));
 }
 
+void CMSSignedData::decodeOverSegments(const ByteArray& der, const char* contentPath,
+                                       uint64_t offset, uint64_t size) {
+    impl_->decode(der, Content::inFileSegments(contentPath, offset, size));
+}
+
 void CMSSignedData::decode(const ByteArray& der, const ByteArray& content) {
     impl_->decode(der);
     if (!impl_->carriedContent()) {

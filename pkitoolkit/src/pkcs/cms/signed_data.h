@@ -94,6 +94,11 @@ public:
     // are the detached content of a message that carries none, which `verify` then checks when it
     // is given no content.
     void decode(const ByteArray& der, const char* contentPath, uint64_t offset, uint64_t size);
+    // The same, where the `size` bytes from `offset` are the segments of a constructed OCTET STRING
+    // of indefinite length (X.690, 8.7.3), primitive definite-length OCTET STRINGs one after the
+    // other, whose contents make the content.
+    void decodeOverSegments(const ByteArray& der, const char* contentPath, uint64_t offset,
+                            uint64_t size);
     // `content` is the detached content of a message that carries none, which `verify` then checks
     // when it is given no content. Given once, it is not compared anew for each signer.
     void decode(const ByteArray& der, const ByteArray& content);
