@@ -630,13 +630,14 @@ Bytes messageWithoutContent(const MessageStart& start, ByteView digests, ByteVie
     return contentInfo(start.type, body);
 }
 
-/// The certificates, revocation lists and signers after the content of an indefinite-length
-/// message, each of definite length, and the ends of contents of the content's OCTET STRING, its
-/// [0], its EncapsulatedContentInfo, the SignedData, its [0] and the ContentInfo around them,
+/// The fields after the segmented content of an indefinite-length message, each of definite
+/// length: the certificates, revocation lists and signers of a SignedData, the unprotected
+/// attributes of an EnvelopedData. Before them the ends of contents of the elements around the
+/// segments (`around` of them), after them those of the message, its [0] and the ContentInfo,
 /// which must end the bytes.
-std::optional<Bytes> fieldsAfterSegments(ByteView tail) {
+std::optional<Bytes> fieldsAfterSegments(ByteView tail, int around) {
     HeadReader reader(tail, tail.size());
-    for (int end = 0; end < 3; ++end) {
+    for (int end = 0; end < around; ++end) {
         if (!reader.endOfContents()) {
             return std::nullopt;
         }
@@ -684,7 +685,8 @@ std::optional<SignedFileParts> segmentedFileParts(const std::string& path) {
     if (!end || file.size() - *end > kLargestTail) {
         return std::nullopt;
     }
-    const auto fields = fieldsAfterSegments(file.rest(*end));
+    // The OCTET STRING, its [0] and the EncapsulatedContentInfo end.
+    const auto fields = fieldsAfterSegments(file.rest(*end), 3);
     if (!fields) {
         return std::nullopt;
     }
@@ -905,8 +907,33 @@ OpenedEnvelope openEnvelope(ByteView message, ByteView recipientCertificate,
     });
 }
 
-std::optional<EnvelopeFile> openEnvelopeFile(const std::string& path, ByteView recipientCertificate,
-                                             const DecryptKey& decrypt) {
+namespace {
+
+/// A DER EnvelopedData file with its ciphertext as one definite-length encryptedContent, or with
+/// `segmented` a BER one with it as the segments of an indefinite-length one: the message with an
+/// empty encryptedContent, and where the ciphertext lies.
+struct EnvelopeParts {
+    Bytes message;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    bool segmented = false;
+};
+
+/// The same message with an empty encryptedContent, which the file's ciphertext stands in for.
+Bytes envelopeWithoutContent(const MessageStart& start, ByteView originator, ByteView recipients,
+                             ByteView contentType, ByteView algorithm, ByteView afterContent) {
+    Bytes encryption(contentType.begin(), contentType.end());
+    append(encryption, algorithm);
+    appendElement(encryption, 0x80, {});
+    Bytes body(start.version.begin(), start.version.end());
+    append(body, originator);
+    append(body, recipients);
+    appendElement(body, 0x30, encryption);
+    append(body, afterContent);
+    return contentInfo(start.type, body);
+}
+
+std::optional<EnvelopeParts> envelopeParts(const std::string& path) {
     FileHead file(path, kLargestHead);
     HeadReader reader(file.bytes(), file.size());
     const auto start = messageStart(reader, kEnvelopedDataType);
@@ -924,26 +951,71 @@ std::optional<EnvelopeFile> openEnvelopeFile(const std::string& path, ByteView r
         ciphertext->end != encrypted->end || file.size() - encrypted->end > kLargestTail) {
         return std::nullopt;
     }
-    // Unprotected attributes, if any.
-    const Bytes tail = file.rest(encrypted->end);
-    // The same message with an empty encryptedContent, which the file's ciphertext stands in for.
-    Bytes encryption(contentType->begin(), contentType->end());
-    append(encryption, *algorithm);
-    appendElement(encryption, 0x80, {});
-    Bytes body(start->version.begin(), start->version.end());
-    append(body, *originator);
-    append(body, *recipients);
-    appendElement(body, 0x30, encryption);
-    append(body, tail);
-    const Bytes message = contentInfo(start->type, body);
+    // Unprotected attributes, if any, follow.
+    return EnvelopeParts{envelopeWithoutContent(*start, *originator, *recipients, *contentType,
+                                                *algorithm, file.rest(encrypted->end)),
+                         ciphertext->content, ciphertext->end - ciphertext->content};
+}
 
+/// An EnvelopedData file of indefinite lengths, as streaming writers make it (`openssl cms -encrypt
+/// -stream`): its ciphertext the segments of a constructed encryptedContent.
+std::optional<EnvelopeParts> segmentedEnvelopeParts(const std::string& path) {
+    FileHead file(path, kLargestHead);
+    HeadReader reader(file.bytes(), file.size());
+    if (!reader.openIndefinite(0x30)) {
+        return std::nullopt;
+    }
+    const auto type = reader.whole(0x06);
+    if (!type || platform::asText(*type) != platform::asText(kEnvelopedDataType) ||
+        !reader.openIndefinite(0xA0) || !reader.openIndefinite(0x30)) {
+        return std::nullopt;
+    }
+    const auto version = reader.whole(0x02);
+    const auto originator =
+        reader.at(0xA0) ? reader.whole(0xA0) : std::optional<ByteView>(ByteView());
+    const auto recipients = reader.whole(0x31);
+    if (!version || !originator || !recipients || !reader.openIndefinite(0x30)) {
+        return std::nullopt;
+    }
+    const auto contentType = reader.whole(0x06);
+    const auto algorithm = reader.whole(0x30);
+    if (!contentType || !algorithm || !reader.openIndefinite(0xA0)) {
+        return std::nullopt;
+    }
+    const uint64_t first = reader.position();
+    const auto end = segmentsEnd(path, first, file.size());
+    if (!end || file.size() - *end > kLargestTail) {
+        return std::nullopt;
+    }
+    // The encryptedContent and the EncryptedContentInfo end.
+    const auto fields = fieldsAfterSegments(file.rest(*end), 2);
+    if (!fields) {
+        return std::nullopt;
+    }
+    return EnvelopeParts{envelopeWithoutContent({*type, *version}, *originator, *recipients,
+                                                *contentType, *algorithm, *fields),
+                         first, *end - first, true};
+}
+
+}  // namespace
+
+std::optional<EnvelopeFile> openEnvelopeFile(const std::string& path, ByteView recipientCertificate,
+                                             const DecryptKey& decrypt) {
+    auto parts = envelopeParts(path);
+    if (!parts) {
+        parts = segmentedEnvelopeParts(path);
+    }
+    if (!parts) {
+        return std::nullopt;
+    }
     CMSEnvelopedData decoded;
-    translated(kMalformedMessage, [&] { decoded.decode(ByteArray(ByteView(message))); });
+    translated(kMalformedMessage, [&] { decoded.decode(ByteArray(ByteView(parts->message))); });
     return translated(kNotForThisKey, [&] {
         EnvelopeFile found;
         found.opened = recoverKey(decoded, recipientCertificate, decrypt);
-        found.ciphertextOffset = ciphertext->content;
-        found.ciphertextSize = ciphertext->end - ciphertext->content;
+        found.ciphertextOffset = parts->offset;
+        found.ciphertextSize = parts->size;
+        found.segmented = parts->segmented;
         return found;
     });
 }

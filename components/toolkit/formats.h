@@ -166,11 +166,15 @@ OpenedEnvelope openEnvelope(ByteView message, ByteView recipientCertificate,
 
 /// A DER EnvelopedData file that carries its ciphertext as one definite-length encryptedContent:
 /// the content key (`opened` without its content), and where the ciphertext lies, which is never
-/// held. Nothing when the file has another form, which is for openEnvelope() to read whole.
+/// held. Besides DER, a file of indefinite lengths whose ciphertext is the segments of a
+/// constructed encryptedContent, as streaming writers make it. Nothing when the file has another
+/// form, which is for openEnvelope() to read whole.
 struct EnvelopeFile {
     OpenedEnvelope opened;
     uint64_t ciphertextOffset = 0;
     uint64_t ciphertextSize = 0;
+    /// The bytes are segments (see forEachSegment), whose contents are the ciphertext.
+    bool segmented = false;
 };
 std::optional<EnvelopeFile> openEnvelopeFile(const std::string& path, ByteView recipientCertificate,
                                              const DecryptKey& decrypt);

@@ -233,21 +233,19 @@ std::error_code copyInto(platform::StagedFile& staged, const StreamedFile& file,
                       [&](ByteView chunk, bool /*last*/) { return staged.write(chunk); });
 }
 
-/// Copies the contents of the segments that fill `size` bytes of the file from `offset`, gathered
-/// into writes of kCopyChunk; the last waits for the check that the file is unchanged.
-std::error_code copySegmentsInto(platform::StagedFile& staged, const StreamedFile& file,
-                                 uint64_t offset, uint64_t size) {
+/// Hands the contents of the segments that fill `size` bytes of the file from `offset` to `take`
+/// as readChunks() does, gathered into chunks of kCopyChunk, so that a cipher sees whole blocks.
+std::error_code readSegments(const StreamedFile& file, uint64_t offset, uint64_t size,
+                             const std::function<std::error_code(ByteView, bool last)>& take) {
     Bytes gathered;
     gathered.reserve(kCopyChunk);
     std::error_code error;
-    const auto flush = [&] {
-        if (!error && !gathered.empty()) {
-            error = staged.write(gathered);
-        }
-        gathered.clear();
-    };
     forEachSegment(file.descriptor.get(), offset, size, [&](uint64_t at, uint64_t length) {
-        for (uint64_t done = 0; done < length;) {
+        for (uint64_t done = 0; done < length && !error;) {
+            if (gathered.size() == kCopyChunk) {
+                error = take(gathered, false);
+                gathered.clear();
+            }
             const size_t wanted = static_cast<size_t>(
                 std::min<uint64_t>(length - done, kCopyChunk - gathered.size()));
             const size_t filled = gathered.size();
@@ -257,16 +255,23 @@ std::error_code copySegmentsInto(platform::StagedFile& staged, const StreamedFil
                 throw Failure(kFileNotRead);
             }
             done += wanted;
-            if (gathered.size() == kCopyChunk) {
-                flush();
-            }
         }
     });
+    if (error) {
+        return error;
+    }
+    // The last chunk waits for the check, so that a changed file releases nothing of it.
     if (!unchanged(file)) {
         throw Failure(kFileNotRead);
     }
-    flush();
-    return error;
+    return take(gathered, true);
+}
+
+/// Copies the contents of the segments that fill `size` bytes of the file from `offset`.
+std::error_code copySegmentsInto(platform::StagedFile& staged, const StreamedFile& file,
+                                 uint64_t offset, uint64_t size) {
+    return readSegments(file, offset, size,
+                        [&](ByteView chunk, bool /*last*/) { return staged.write(chunk); });
 }
 
 /// Fills a staged file with the message's head, `size` bytes of the file from `offset`, and the
@@ -281,12 +286,14 @@ std::function<std::error_code(platform::StagedFile&)> filledAround(const Message
     };
 }
 
-/// Writes `size` bytes of the file from `offset` through the cipher.
+/// Writes `size` bytes of the file from `offset` through the cipher; with `segmented`, the
+/// contents of the segments that fill them.
 std::error_code cipherInto(platform::StagedFile& staged, const StreamedFile& file, uint64_t offset,
-                           uint64_t size, ChunkCipher& cipher) {
-    return readChunks(file, offset, size, [&](ByteView chunk, bool last) {
-        return staged.write(last ? cipher.finish(chunk) : cipher.update(chunk));
-    });
+                           uint64_t size, ChunkCipher& cipher, bool segmented = false) {
+    return (segmented ? readSegments : readChunks)(
+        file, offset, size, [&](ByteView chunk, bool last) {
+            return staged.write(last ? cipher.finish(chunk) : cipher.update(chunk));
+        });
 }
 
 std::string modificationTime(const platform::Path& file) {
@@ -981,7 +988,7 @@ void Session::openFile(Text envelopedFile, Text dataFile) {
             dataFile,
             [&](platform::StagedFile& staged) {
                 return cipherInto(staged, message, found->ciphertextOffset, found->ciphertextSize,
-                                  cipher);
+                                  cipher, found->segmented);
             },
             envelopedFile);
         state_->key = std::move(found->opened.key);

@@ -1212,6 +1212,72 @@ def test_a_cut_or_altered_envelope_opens_to_nothing(subscriber, files, home):
         assert sorted(files.iterdir()) == before
 
 
+def test_streamed_envelopes_of_openssl_open_and_a_cut_or_altered_one_opens_to_nothing(
+        subscriber, files, home):
+    km = success(subscriber.signed("signData", {"data": "x"}))["certInfo"]["kmCert"]
+    cert = certificate_pem(km, home, "km.pem")
+    # Past two chunks, and not a whole number of blocks or segments.
+    content = os.urandom((5 << 20) // 2 + 3)
+    document = files / "plain.bin"
+    document.write_bytes(content)
+    sealed, out = files / "theirs.env", files / "theirs.out"
+    for cipher, peer in (("3DES-CBC", "-des3"), ("SEED-CBC", "-seed-cbc")):
+        openssl("cms", "-encrypt", "-stream", "-binary", "-outform", "DER", peer, *LEGACY, "-in",
+                str(document), "-out", str(sealed), str(cert))
+        assert sealed.read_bytes()[:2] == b"\x30\x80"
+        opened = success(subscriber.signed("decryptEnvelopedFile", {
+            "envelopedDataFile": str(sealed), "dataFile": str(out)}))
+        assert opened["keyInfo"]["algorithm"] == cipher
+        assert Path(opened["dataFile"]).read_bytes() == content
+        Path(opened["dataFile"]).unlink()
+    message = sealed.read_bytes()
+    # The ciphertext of SEED is 640 segments of 4,096 bytes and one of its last block, before five
+    # ends of contents; the last bytes of the block before it, at the end of the segment before,
+    # land on the padding's, thirteen bytes of 13 here: two of 0x4D at the end make a padding that
+    # the content cannot hold.
+    assert message[-28:-26] == b"\x04\x10" and message[-10:] == bytes(10)
+    altered = bytearray(message)
+    altered[-30] ^= 0x40
+    altered[-29] ^= 0x40
+    before = sorted(files.iterdir())
+    for shown, code in ((message[:-1000], 110), (bytes(altered), 116)):
+        sealed.write_bytes(shown)
+        assert failure(subscriber.signed("decryptEnvelopedFile", {
+            "envelopedDataFile": str(sealed), "dataFile": str(out)})) == code
+        assert sorted(files.iterdir()) == before
+
+
+def test_a_streamed_envelope_of_openssl_past_a_gibibyte_opens_in_bounded_memory(
+        subscriber, agent, files, home):
+    km = success(subscriber.signed("signData", {"data": "x"}))["certInfo"]["kmCert"]
+    cert = certificate_pem(km, home, "km.pem")
+    small = files / "small.txt"
+    small.write_bytes(b"warm up")
+    sealed, out = files / "large.env", files / "large.out"
+    openssl("cms", "-encrypt", "-stream", "-binary", "-outform", "DER", "-seed-cbc", *LEGACY,
+            "-in", str(small), "-out", str(sealed), str(cert))
+    success(subscriber.signed("decryptEnvelopedFile", {"envelopedDataFile": str(sealed),
+                                                       "dataFile": str(files / "small.out")}))
+    if LARGE_FILE:
+        subscriber.page.connection.sock.settimeout(1800)
+    at_rest = peak_kib(agent.process)
+    document, marker = files / "large.bin", b"middle of the file"
+    size = large_file(document, (5 << 30) // 4 + 3, marker)
+    openssl("cms", "-encrypt", "-stream", "-binary", "-outform", "DER", "-seed-cbc", *LEGACY,
+            "-in", str(document), "-out", str(sealed), str(cert))
+    document.unlink()
+    success(subscriber.signed("decryptEnvelopedFile", {"envelopedDataFile": str(sealed),
+                                                       "dataFile": str(out)}))
+    sealed.unlink()
+    assert out.stat().st_size == size
+    if not LARGE_FILE:
+        with out.open("rb") as read:
+            read.seek(1 << 30)
+            assert read.read(len(marker)) == marker
+    out.unlink()
+    assert peak_kib(agent.process) - at_rest <= LARGEST_GROWTH_KIB
+
+
 def test_a_file_past_a_gibibyte_is_enveloped_and_opened_in_bounded_memory(subscriber, agent,
                                                                           files):
     km = success(subscriber.signed("signData", {"data": "x"}))["certInfo"]["kmCert"]
