@@ -545,6 +545,11 @@ void forEachSegment(int descriptor, uint64_t offset, uint64_t size,
 
 namespace {
 
+/// Segments shorter than this, but for the last, make the file one to read whole: each costs a
+/// read of its own, and streaming writers make segments of a few KiB (openssl 4,096 bytes, others
+/// 1,000).
+constexpr uint64_t kShortestSegment = 256;
+
 /// Where the end-of-contents of the constructed OCTET STRING whose segments start at `first`
 /// lies; nothing where anything else than a primitive OCTET STRING comes before it.
 std::optional<uint64_t> segmentsEnd(const std::string& path, uint64_t first, uint64_t fileSize) {
@@ -552,18 +557,18 @@ std::optional<uint64_t> segmentsEnd(const std::string& path, uint64_t first, uin
     if (!file) {
         throw Failure(kFileNotRead);
     }
-    for (uint64_t at = first; at + 2 <= fileSize;) {
-        uint8_t pair[2] = {};
-        if (pread(file.get(), pair, 2, static_cast<off_t>(at)) != 2) {
-            throw Failure(kFileNotRead);
-        }
-        if (pair[0] == 0x00 && pair[1] == 0x00) {
-            return at;
-        }
+    for (uint64_t at = first, previous = kShortestSegment; at + 2 <= fileSize;) {
         const auto segment = segmentAt(file.get(), at, fileSize);
         if (!segment) {
+            uint8_t pair[2] = {1, 1};
+            const bool ends = pread(file.get(), pair, 2, static_cast<off_t>(at)) == 2 &&
+                              pair[0] == 0x00 && pair[1] == 0x00;
+            return ends ? std::optional(at) : std::nullopt;
+        }
+        if (previous < kShortestSegment) {
             return std::nullopt;
         }
+        previous = segment->second;
         at = segment->first + segment->second;
     }
     return std::nullopt;
