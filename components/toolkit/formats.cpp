@@ -130,8 +130,9 @@ std::string textOf(const ByteArray& array) {
     return std::string(array.text());
 }
 
-/// The signer's token, which must stamp its signature value; nothing when it carries none, one that
-/// cannot be read or whose own signature fails, or one of an authority that is not trusted.
+/// The signer's token; nothing when it carries none, or one that cannot be read, whose own
+/// signature fails or cannot be checked, that stamps another signature value, or of an authority
+/// that is not trusted.
 std::optional<TimeStamp> timeStampOf(CMSSignedData& message, int signer) {
     ByteArray token;
     try {
@@ -142,7 +143,8 @@ std::optional<TimeStamp> timeStampOf(CMSSignedData& message, int signer) {
     ByteArray signature;
     message.getSignerInfoSignature(&signature, signer);
     // What the page learns of the stamp is only worth as much as its authority. Anyone may add a
-    // token to a signature, so a broken or untrusted one leaves the signature unstamped, not wrong.
+    // token to a signature, or copy a genuine one from another message, so a token that does not
+    // prove this signature leaves it unstamped, not wrong.
     TSA reader;
     bool stampsThisSignature = false;
     try {
@@ -152,8 +154,7 @@ std::optional<TimeStamp> timeStampOf(CMSSignedData& message, int signer) {
     } catch (const PKIException&) {
         return std::nullopt;
     }
-    require(stampsThisSignature, kWrongTimeStamp);
-    if (!isTrustedCarriedStamp(token.view())) {
+    if (!stampsThisSignature || !isTrustedCarriedStamp(token.view())) {
         return std::nullopt;
     }
     TimeStamp stamp;

@@ -465,36 +465,54 @@ def test_a_verified_signature_shows_no_time_stamp_of_an_authority_that_nobody_tr
     assert first["timeStampTokenInfo"] == second["timeStampTokenInfo"] == unstamped
 
 
-def test_a_carried_token_whose_own_signature_is_broken_leaves_the_signature_valid_unstamped(
+def test_a_carried_token_that_does_not_stamp_its_signature_leaves_it_valid_unstamped(
         subscriber, site):
     url = site.authority.describe()["http_url"] + "/TSAReq"
     signed = success(subscriber.signed("signDataWithTimeStampToken", {"data": "x"}, tsaUrl=url))
     outer, _ = decoder.decode(der(signed["signedData"]), asn1Spec=rfc5652.ContentInfo())
     message, _ = decoder.decode(outer["content"], asn1Spec=rfc5652.SignedData())
     token, _ = stamp_of(der(signed["signedData"]))
-    token_outer, _ = decoder.decode(token, asn1Spec=rfc5652.ContentInfo())
-    token_data = signed_data_of(token)
-    broken = bytearray(bytes(token_data["signerInfos"][0]["signature"]))
-    broken[-1] ^= 1
-    token_data["signerInfos"][0]["signature"] = bytes(broken)
-    token_outer["content"] = univ.Any(encoder.encode(token_data))
-    message["signerInfos"][0]["unsignedAttrs"][0]["attrValues"][0] = univ.Any(
-        encoder.encode(token_outer))
-    outer["content"] = univ.Any(encoder.encode(message))
-    restamped = encoder.encode(outer)
-    # The signer's own signature still holds, as openssl finds, and the token is not the signer's.
-    assert openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify",
-                   data=restamped) == b"x"
+
+    def token_with(change):
+        token_outer, _ = decoder.decode(token, asn1Spec=rfc5652.ContentInfo())
+        token_data = signed_data_of(token)
+        change(token_data)
+        token_outer["content"] = univ.Any(encoder.encode(token_data))
+        return encoder.encode(token_outer)
+
+    def break_signature(token_data):
+        broken = bytearray(bytes(token_data["signerInfos"][0]["signature"]))
+        broken[-1] ^= 1
+        token_data["signerInfos"][0]["signature"] = bytes(broken)
+
+    def drop_certificates(token_data):
+        token_data.setComponentByName("certificates", univ.noValue)
+
+    # The authority's own token for another signature, as anyone may copy from another message.
+    other = success(subscriber.signed("signDataWithTimeStampToken", {"data": "y"}, tsaUrl=url))
+    copied, _ = stamp_of(der(other["signedData"]))
+    carried = {"broken signature": token_with(break_signature),
+               "stamps another signature": copied,
+               "without its certificate": token_with(drop_certificates)}
     with pytest.raises(subprocess.CalledProcessError):
         openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify",
-                data=encoder.encode(token_outer))
+                data=carried["broken signature"])
     unstamped = {"serverDN": "", "genTime": "", "serialNumber": ""}
-    text = base64.b64encode(restamped).decode()
-    [signer] = success(subscriber.call("verifySignedData", {"data": text}))["signerInfo"]
-    assert signer["subjectDN"] == subscriber.dn and signer["timeStampTokenInfo"] == unstamped
-    both = success(subscriber.signed("addSignInSignedData", {"signedData": text}))
-    assert len(success(subscriber.call("verifySignedData", {"data": both["signedData"]}))[
-        "signerInfo"]) == 2
+    for name, carried_token in carried.items():
+        message["signerInfos"][0]["unsignedAttrs"][0]["attrValues"][0] = univ.Any(carried_token)
+        outer["content"] = univ.Any(encoder.encode(message))
+        restamped = encoder.encode(outer)
+        # The signer's own signature still holds, as openssl finds.
+        assert openssl("cms", "-verify", "-binary", "-inform", "DER", "-noverify",
+                       data=restamped) == b"x", name
+        text = base64.b64encode(restamped).decode()
+        reply = subscriber.call("verifySignedData", {"data": text})
+        [signer] = success(reply)["signerInfo"]
+        assert signer["subjectDN"] == subscriber.dn, name
+        assert signer["timeStampTokenInfo"] == unstamped, name
+        both = success(subscriber.signed("addSignInSignedData", {"signedData": text}))
+        assert len(success(subscriber.call("verifySignedData", {"data": both["signedData"]}))[
+            "signerInfo"]) == 2, name
 
 
 def test_directory_login_data_and_bidding_use_the_servers_certificate(subscriber, site):
