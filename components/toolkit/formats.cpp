@@ -877,7 +877,15 @@ OpenedEnvelope recoverKey(CMSEnvelopedData& decoded, ByteView recipientCertifica
                           const DecryptKey& decrypt) {
     const ByteArray certificate(recipientCertificate);
     ByteArray encryptedKey;
-    decoded.getEncryptedKey(certificate, &encryptedKey);
+    try {
+        decoded.getEncryptedKey(certificate, &encryptedKey);
+    } catch (const PKIException& error) {
+        // A key transported otherwise than with PKCS #1 v1.5, or a kind of recipient not offered.
+        if (error.getErrorCode() == pkitoolkit::kNotSupported) {
+            fail(kUnsupportedAlgorithm, error.what());
+        }
+        throw;
+    }
     require(!encryptedKey.isEmpty(), kNotForThisKey);
     // SEED-CBC (RFC 4269) or DES-EDE3-CBC (RFC 3370); an envelope for this key under another
     // cipher, such as AES or ARIA, is not offered, and its key is not decrypted.

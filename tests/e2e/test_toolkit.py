@@ -169,8 +169,10 @@ def test_signers_and_envelopes_of_algorithms_not_offered_are_answered_as_such(su
     # Envelopes that a peer seals for our key under a cipher that we do not offer.
     km = certificate_pem(success(subscriber.signed("signData", {"data": "x"}))["certInfo"][
         "kmCert"], home, "km.pem")
-    for cipher in ("-aes256", "-aria-128-cbc"):
-        sealed = openssl("cms", "-encrypt", "-binary", "-outform", "DER", cipher, str(km),
+    # Its key transported with RSAES-OAEP, under a cipher that we offer, is not offered either.
+    for cipher in (("-aes256", str(km)), ("-aria-128-cbc", str(km)),
+                   ("-des3", "-recip", str(km), "-keyopt", "rsa_padding_mode:oaep")):
+        sealed = openssl("cms", "-encrypt", "-binary", "-outform", "DER", *cipher,
                          data=b"sealed by a peer")
         reply = subscriber.signed("decryptEnvelopedData",
                                   {"envelopedData": base64.b64encode(sealed).decode()})

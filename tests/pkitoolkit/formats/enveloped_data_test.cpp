@@ -101,6 +101,13 @@ TEST_F(EnvelopedData, FailedSearchLeavesNoKey) {
     received.getEncryptedKey(bob.certificate, &encryptedKey);
     EXPECT_TRUE(encryptedKey.isEmpty());
 
+    // A key transported with RSAES-OAEP is not offered, rather than for another key.
+    received.decode(sealedByPeer("-des3 -recip alice.pem -keyopt rsa_padding_mode:oaep"));
+    EXPECT_FAILURE(PKIException, 2008, "1.2.840.113549.1.1.7",
+                   received.getEncryptedKey(alice.certificate, &encryptedKey));
+    EXPECT_FAILURE(PKIException, 2008, "1.2.840.113549.1.1.7",
+                   received.setRecipientIdentifier(alice.certificate, alice.keyInfo));
+
     received.decode(sealedByPeer("-des3 -pwri_password secret alice.pem"));
     EXPECT_FAILURE(PKIException, 2008, "형식(4)",
                    received.getEncryptedKey(bob.certificate, &encryptedKey));

@@ -63,6 +63,17 @@ ByteArray transportKey(CIPHER_MODE direction, const Key& rsaKey, const ByteArray
     return output;
 }
 
+// The key is unwrapped with PKCS #1 v1.5 alone: one that a peer transported otherwise, as with
+// RSAES-OAEP, is not offered, and must not read as a message for another key.
+void requireRsaKeyTransport(const KeyTransRecipientInfo& transport) {
+    const OssEncOID& algorithm = transport.get_keyEncryptionAlgorithm().get_algorithm();
+    if (algorithm != QMPKI::oid::rsaEncryption) {
+        kLog.fail<NotYetImplementationException>(kNotSupported,
+                                                 "지원하지 않는 키 암호화 알고리즘(%s)입니다."_ko,
+                                                 algorithm.getDotValNotation());
+    }
+}
+
 }  // namespace
 
 CMSEV_impl::CMSEV_impl() : LogUtil(kLog) {
@@ -189,6 +200,7 @@ std::optional<ByteArray> CMSEV_impl::encryptedKeyFor(const ByteArray& certificat
     for (const RecipientInfo& info : record_.get_recipientInfos()) {
         if (const KeyTransRecipientInfo* transport = info.get_ktri()) {
             if (identifies(transport->get_rid(), recipient)) {
+                requireRsaKeyTransport(*transport);
                 return ByteArray(transport->get_encryptedKey().bytes());
             }
         } else if (info.get_kari() == nullptr && others == OtherRecipients::Refused) {
