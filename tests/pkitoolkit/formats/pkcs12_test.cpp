@@ -189,8 +189,12 @@ TEST_F(Pfx, UnauthenticatedOrForeignFileGivesNothing) {
     EXPECT_FAILURE(PKIException, 5504, "", read.decode(&changed, kPassword));
     EXPECT_FAILURE(ASN1DecodingException, 2001, "P12 파일 디코드 실패 (",
                    read.decode(&sign.certificate, kPassword));
+    // The right password under a MAC that is not HMAC-SHA-1 is not a wrong one.
     exportByPeer("-in sign.pem -inkey sign.key -macalg sha256");
-    EXPECT_FAILURE(PKIException, 5504, "", read.decodeFile("file", kPassword));
+    for (const char* password : {kPassword, "wrong"}) {
+        EXPECT_FAILURE(PKIException, 2005, "MAC 알고리즘(2.16.840.1.101.3.4.2.1)",
+                       read.decodeFile("file", password));
+    }
     exportByPeer("-in sign.pem -inkey sign.key -certpbe PBE-SHA1-3DES");
     EXPECT_FAILURE(PKIException, 2008, "지원하지 않는", read.decodeFile("file", kPassword));
 

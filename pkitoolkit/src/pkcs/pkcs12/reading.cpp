@@ -204,6 +204,14 @@ const std::vector<PKCS12BagEntry>& PKCS12_Impl::entries() const {
 }
 
 void PKCS12_Impl::veryfyMacData(const MacData& macData, const OssString& authenticatedSafe) const {
+    // The MAC is HMAC-SHA-1 alone: checked as that, a MAC under another digest, as a file of
+    // OpenSSL 3 has one, would tell its right password for a wrong one.
+    const OssEncOID& digest = macData.get_mac().get_digestAlgorithm().get_algorithm();
+    if (digest != oid::id_sha1) {
+        kLog.fail<NoSuchAlgorithmException>(kUnknownAlgorithm,
+                                            "지원하지 않는 MAC 알고리즘(%s)입니다."_ko,
+                                            digest.getDotValNotation());
+    }
     if (!platform::equalInConstantTime(macOf(authenticatedSafe.bytes(), macData),
                                        macData.get_mac().get_digest().bytes())) {
         kLog.debug("mac Data 검증에 실패하였습니다. : return false"_ko);
