@@ -746,6 +746,9 @@ void Session::verifySignature(int32_t dataType, Text data, Text signature, Text 
     constexpr uint8_t kSha256Info[] = {0x30, 0x31, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
                                        0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
     const kit::Certificate signer = decodeCertificate(certificateBytes(certificate));
+    // Only RSA signs so: an ECDSA or DSA key's signature is not offered, rather than wrong.
+    require(signer.publicKey().kind() == kit::KeyKind::Rsa, kUnsupportedAlgorithm,
+            "signature algorithm");
     Bytes expected(std::begin(kSha256Info), std::end(kSha256Info));
     const Bytes digest = digestFor(dataType, data);
     expected.insert(expected.end(), digest.begin(), digest.end());

@@ -926,6 +926,14 @@ def test_generated_signatures_verify_with_openssl(subscriber, home):
     assert failure(subscriber.call("verifySignature", {
         "dataType": 0, "data": "abd", "signature": result["signature"],
         "cert": result["certInfo"]["cert"]})) == 113
+    # A right ECDSA signature of a peer is not offered, rather than wrong.
+    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+            "-subj", "/CN=ec", "-keyout", str(home / "ec.key"), "-out", str(home / "ec.pem"))
+    signature = openssl("dgst", "-sha256", "-sign", str(home / "ec.key"), data=b"abc")
+    ec_cert = openssl("x509", "-outform", "DER", "-in", str(home / "ec.pem"))
+    assert failure(subscriber.call("verifySignature", {
+        "dataType": 0, "data": "abc", "signature": base64.b64encode(signature).decode(),
+        "cert": base64.b64encode(ec_cert).decode()})) == 101
 
 
 def test_no_secret_reaches_the_log_at_level_3(subscriber):
