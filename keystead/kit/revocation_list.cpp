@@ -52,15 +52,15 @@ void checkScope(const IssuingPoint& scope, const Certificate& certificate) {
     require(scope.coversEveryReason, "the list holds only some reasons");
 }
 
-// RFC 5280, 5.2 and 5.3: a list with a critical extension that is not understood is not used. A
-// critical CRL number breaks RFC 5280, 5.2.3, and OpenSSL does not take it either; a list without
-// one is used, since nothing here compares the numbers.
+// RFC 5280, 5.2 and 5.3: a list with a critical extension that is not understood is not used.
+// As OpenSSL, only the key identifier and the issuing point may be critical in a list, and only
+// the certificate issuer in an entry: the others must not be (RFC 5280, 5.2 and 5.3), and a
+// critical one asks for what nothing here does, such as comparing numbers or fetching deltas. A
+// list without a number is used.
 void requireUnderstood(X509_CRL* list) {
-    constexpr int kListExtensions[] = {NID_authority_key_identifier, NID_issuer_alt_name,
-                                       NID_issuing_distribution_point, NID_freshest_crl,
-                                       NID_info_access};
-    constexpr int kEntryExtensions[] = {NID_crl_reason, NID_hold_instruction_code,
-                                        NID_invalidity_date, NID_certificate_issuer};
+    constexpr int kListExtensions[] = {NID_authority_key_identifier,
+                                       NID_issuing_distribution_point};
+    constexpr int kEntryExtensions[] = {NID_certificate_issuer};
     const auto understood = [](X509_EXTENSION* extension, std::span<const int> known) {
         return X509_EXTENSION_get_critical(extension) == 0 ||
                std::ranges::count(known, OBJ_obj2nid(X509_EXTENSION_get_object(extension))) > 0;

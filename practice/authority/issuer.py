@@ -182,8 +182,8 @@ class Issuer:
         It names its distribution point ({"relative": RDN} for a name relative to its issuer), says
         that it is about "users" or "cas" only, that it lists only the given reasons (names as in
         RFC 5280), or that it is indirect, when told. Entries of an indirect list are dictionaries
-        of a "certificate" and, for its certificateIssuer extension, an "issuer" DN. Extensions
-        are (dotted identifier, critical, DER).
+        of a "certificate", for its certificateIssuer extension an "issuer" DN, and "extensions".
+        Extensions are (dotted identifier, critical, DER).
         """
         builder = x509.CertificateRevocationListBuilder(
             parse_name(self.subject), days_from_now(days[0]), days_from_now(days[1]))
@@ -211,6 +211,9 @@ class Issuer:
             if listed.get("issuer"):
                 names = [x509.DirectoryName(parse_name(listed["issuer"]))]
                 entry = entry.add_extension(x509.CertificateIssuer(names), True)
+            for identifier, critical, der in listed.get("extensions", ()):
+                entry = entry.add_extension(
+                    x509.UnrecognizedExtension(x509.ObjectIdentifier(identifier), der), critical)
             builder = builder.add_revoked_certificate(entry.build())
         for identifier, critical, der in extensions:
             builder = builder.add_extension(

@@ -477,18 +477,39 @@ TEST_F(Validation, AListIsNotUsedWhenItsSignerMayNotSignListsOrItIsNotUnderstood
     addSubCa("unfit", "cn=Unfit,o=Quillmark,c=KR", {{"usage", "certificates_only"}});
     EXPECT_EQ(verify(issue({{"issuer", "unfit"}}), 3), 1530) << errorText();
 
-    // A list number, which must not be critical, as OpenSSL reads it.
+    // As OpenSSL, a list whose extensions other than the key identifier and the issuing point, or
+    // whose entries' extensions other than the certificate issuer, are critical: a number, an
+    // issuer's other name, a delta's place, the issuer's access; a reason, a hold instruction and
+    // an invalidity date, in an entry about another certificate.
     const Bytes certificate = issue();
+    const Bytes other = issue();
     const std::tuple<const char*, const char*, bool, int> cases[] = {
         {"1.2.3.4", "0500", false, 0},
         {"1.2.3.4", "0500", true, 1530},
         {"2.5.29.20", "020101", false, 0},
         {"2.5.29.20", "020101", true, 1530},
+        {"2.5.29.18", "3003820161", true, 1530},
+        {"2.5.29.46", "3010300ea00ca00a8608687474703a2f2f78", false, 0},
+        {"2.5.29.46", "3010300ea00ca00a8608687474703a2f2f78", true, 1530},
+        {"1.3.6.1.5.5.7.1.1", "3016301406082b060105050730028608687474703a2f2f78", true, 1530},
     };
     for (const auto& [oid, value, critical, code] : cases) {
         const Json::Value extension = jsonList({oid, critical, toJson(hex(value))});
         authority.call("publish_lists", {{"extensions", jsonList({extension})}});
         EXPECT_EQ(verify(certificate, 3), code) << oid << critical << errorText();
+    }
+    const std::tuple<const char*, const char*> entryCases[] = {
+        {"2.5.29.21", "0a0101"},
+        {"2.5.29.23", "06072a8648ce380201"},
+        {"2.5.29.24", "180f32303236313233303030303030305a"},
+    };
+    for (const auto& [oid, value] : entryCases) {
+        for (const bool critical : {false, true}) {
+            Json::Value entry = listEntry(other);
+            entry["extensions"] = jsonList({jsonList({oid, critical, toJson(hex(value))})});
+            authority.call("publish_lists", {{"entries", jsonList({entry})}});
+            EXPECT_EQ(verify(certificate, 3), critical ? 1530 : 0) << oid << errorText();
+        }
     }
 }
 
