@@ -78,6 +78,7 @@ TEST_F(Paths, NamesOutsideTheirCasConstraintsOrUnreadableFailTheNameConstraints)
         const char* constraints;
         const char* names;
         int code;
+        const char* subject = "";
     } cases[] = {
         {"excluded;DNS:bar.example.com", "DNS:*.example.com", 1521},
         {"excluded;DNS:example.com", "DNS:*.example.com", 1521},
@@ -97,11 +98,28 @@ TEST_F(Paths, NamesOutsideTheirCasConstraintsOrUnreadableFailTheNameConstraints)
         {"permitted;email:.example.com", "email:kim@example.com", 1521},
         {"excluded;email:kim@example.com", "email:lee@example.com", 0},
         {"excluded;email:kim@example.com", "email:kim@example.com", 1521},
+        // Case, a trailing period, a label of an international name, a host and a domain of
+        // mailboxes, a mailbox in the subject, addresses.
+        {"excluded;DNS:Example.COM", "DNS:www.example.com", 1521},
+        {"excluded;DNS:example.com", "DNS:www.example.com.", 1521},
+        {"excluded;DNS:example.com.", "DNS:www.example.com", 1521},
+        {"excluded;DNS:xn--bcher-kva.example", "DNS:*.XN--BCHER-KVA.example", 1521},
+        {"permitted;DNS:xn--bcher-kva.example", "DNS:www.xn--bcher-kva.example", 0},
+        {"excluded;email:example.com", "email:kim@EXAMPLE.com", 1521},
+        {"excluded;email:example.com", "email:kim@mail.example.com", 0},
+        {"excluded;email:.example.com", "email:kim@example.com", 0},
+        {"excluded;email:example.com", "DNS:example.org", 1521,
+         "/CN=Leaf/emailAddress=kim@example.com"},
+        {"permitted;email:example.com", "DNS:example.org", 1521,
+         "/CN=Leaf/emailAddress=kim@@example.com"},
+        {"permitted;IP:192.168.0.0/255.255.0.0", "IP:192.168.1.1", 0},
+        {"permitted;IP:192.168.0.0/255.255.0.0", "IP:10.0.0.1", 1521},
     };
-    for (const auto& [constraints, names, code] : cases) {
+    for (const auto& [constraints, names, code, subject] : cases) {
         const ByteString ca =
             make("Bound", "Root", std::string(kCa) + "nameConstraints=critical," + constraints);
-        const ByteString leaf = make("Leaf", "Bound", std::string("subjectAltName=") + names);
+        const ByteString leaf =
+            make("Leaf", "Bound", std::string("subjectAltName=") + names, "key", "key", subject);
         EXPECT_EQ(verify(leaf, {root, ca}, {root}), code) << constraints << " " << names;
     }
 
