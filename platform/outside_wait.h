@@ -12,7 +12,8 @@ namespace platform {
 
 /// Makes `lend` and `takeBack` part of every outermost OutsideWait of the calling thread while it
 /// lives. Places are lent innermost first and taken back outermost first, the order in which they
-/// were taken. `takeBack` may wait for the place; neither may throw.
+/// were taken. Neither may throw, and `takeBack` must not wait for others who took the place
+/// meanwhile: the thread may hold what they wait for, such as a library's lock.
 class PlaceWhileWaiting {
 public:
     PlaceWhileWaiting(std::function<void()> lend, std::function<void()> takeBack);

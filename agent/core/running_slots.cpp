@@ -50,9 +50,11 @@ void RunningSlots::lend() {
     slotFreed_.notify_one();
 }
 
+// At once, even past the count: the command may hold what those in the slots wait for (a lock of a
+// library around a download, say), and none of them would give a slot back. Newcomers wait until
+// the count is kept again.
 void RunningSlots::takeBack() {
-    std::unique_lock lock(mutex_);
-    slotFreed_.wait(lock, [this] { return taken_ < count_; });
+    const std::scoped_lock lock(mutex_);
     ++taken_;
 }
 

@@ -36,7 +36,8 @@ public:
     /// The same without waiting: none when it would wait, or another waits already.
     std::optional<Slot> tryTake(const std::string& site);
 
-    /// Lends a taken slot to others; takeBack() waits until one is free again.
+    /// Lends a taken slot to others; takeBack() has it again without waiting, so that the slots
+    /// may be more than their count until enough commands end.
     void lend();
     void takeBack();
 

@@ -13,6 +13,7 @@
 #include "agent/core/module_store.h"
 #include "common/json.h"
 #include "platform/code_page.h"
+#include "platform/outside_wait.h"
 #include "platform/page_site.h"
 #include "tests/agent/probe_module.h"
 
@@ -279,6 +280,55 @@ TEST(Module, ARequestThatWaitsForASlotStaysInTheBudget) {
     }
     awaitIdle(waiting);
     EXPECT_LT(agent::memoryBudget().used(), before + (1U << 20));
+}
+
+// A command may wait outside while holding what others need, as the toolkit's lock around a
+// download: the commands that took its lent slot wait for that, and it must get back to work
+// without waiting for one of their slots.
+TEST(Module, ACommandBackFromWaitingOutsideNeedsNoSlotOfThoseWaitingForWhatItHolds) {
+    constexpr int kOthers = 4;
+    std::timed_mutex held;  // They give up after a while, so that a fault fails and ends.
+    std::atomic<int> waitingForIt = 0;
+    std::atomic<int> served = 0;
+    std::vector<std::unique_ptr<ProbeModule>> others;
+    const auto run = [](ProbeModule& module, const std::string& site, std::promise<void>* done) {
+        module.exec(Request(R"({"module":"Probe","sid":"A","cmd":"run"})", "", "", site),
+                    [done](const handler::Response&) {
+                        if (done != nullptr) {
+                            done->set_value();
+                        }
+                    });
+    };
+    ProbeModule holder;
+    holder.commands["run"] = [&](const Request&) {
+        const std::scoped_lock lock(held);
+        {
+            const platform::OutsideWait waiting;
+            for (int other = 0; other < kOthers; ++other) {
+                auto& module = *others.emplace_back(std::make_unique<ProbeModule>());
+                module.commands["run"] = [&](const Request&) {
+                    ++waitingForIt;
+                    if (held.try_lock_for(3s)) {
+                        held.unlock();
+                        ++served;
+                    }
+                    return handler::Response();
+                };
+                run(module, "https://other" + std::to_string(other) + ".example", nullptr);
+            }
+            while (waitingForIt < kOthers) {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        return handler::Response();
+    };
+    std::promise<void> answered;
+    run(holder, "https://holder.example", &answered);
+    answered.get_future().wait();
+    for (const auto& module : others) {
+        awaitIdle(*module);
+    }
+    EXPECT_EQ(served, kOthers);
 }
 
 // A quick command spares the hand-over only where that changes nothing that a page sees: behind
