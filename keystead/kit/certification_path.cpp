@@ -4,6 +4,7 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 
 #include "keystead/kit/asn1.h"
@@ -51,12 +52,12 @@ public:
         });
     }
 
+    // Those that end at an anchor first.
     std::vector<Path> pathsFrom(const Certificate& target) {
         Path path = {target};
         extend(path);
-        // Those that end at an anchor first.
-        std::ranges::stable_partition(found_, [&](const Path& p) { return isAnchor(p.back()); });
-        return std::move(found_);
+        std::ranges::move(toOthers_, std::back_inserter(toAnchors_));
+        return std::move(toAnchors_);
     }
 
 private:
@@ -66,14 +67,18 @@ private:
 
     void extend(Path& path) {
         const Certificate top = path.back();
+        // Paths to other roots are kept as well but end no search, so that they hide no anchor.
         if (isAnchor(top) || isIssuerOf(top, top)) {
-            found_.push_back(path);
+            std::vector<Path>& found = isAnchor(top) ? toAnchors_ : toOthers_;
+            if (found.size() < kMostPaths) {
+                found.push_back(path);
+            }
             return;
         }
         for (const Certificate& ca : pool_) {
-            if (found_.size() < kMostPaths && path.size() < kLongestPath && chainsByName(ca, top) &&
-                std::ranges::find(path, ca) == path.end() && checksLeft_-- > 0 &&
-                isIssuerOf(ca, top)) {
+            if (toAnchors_.size() < kMostPaths && path.size() < kLongestPath &&
+                chainsByName(ca, top) && std::ranges::find(path, ca) == path.end() &&
+                checksLeft_-- > 0 && isIssuerOf(ca, top)) {
                 path.push_back(ca);
                 extend(path);
                 path.pop_back();
@@ -84,7 +89,8 @@ private:
     Path anchors_;
     Path pool_;
     int checksLeft_ = kMostSignatureChecks;
-    std::vector<Path> found_;
+    std::vector<Path> toAnchors_;
+    std::vector<Path> toOthers_;
 };
 
 class PathViolation : public Error {

@@ -177,6 +177,25 @@ TEST_F(Paths, EveryOrderOfTheCertificatesGivesTheSameVerdict) {
     }
 }
 
+// A CA certified anew by a trusted root, and first, with the same key, under a root that is not
+// trusted and has more certificates than the search keeps paths: the paths to that root, which
+// come first, do not hide the trusted one.
+TEST_F(Paths, PathsToUntrustedRootsDoNotHideATrustedOne) {
+    const ByteString root = make("R", "R", kCa, "r", "r");
+    const ByteString trusted =
+        make("Ia", "R", std::string(kCa) + "nsComment=certified by the trusted root\n", "i", "r",
+             "/CN=I");
+    std::vector<ByteString> cas = {root, trusted};
+    for (int twin = 0; twin < 9; ++twin) {
+        const std::string name = "X" + std::to_string(twin);
+        cas.push_back(make(name, name, kCa, "x", "x", "/CN=X"));
+    }
+    cas.push_back(make("Ib", "X0", kCa, "i", "x", "/CN=I"));
+    const ByteString leaf = make("Leaf", "Ib", "", "leaf", "i");
+    EXPECT_EQ(verify(leaf, cas, {root}), 0) << errorText();
+    EXPECT_EQ(verify(leaf, {cas.begin() + 2, cas.end()}, {root}), 1511) << errorText();
+}
+
 // Breaches of RFC 5280's profile that cannot make a wrong path valid are accepted: a root whose
 // basicConstraints is not critical, no key identifiers, an empty subject whose subjectAltName is
 // not critical, keyCertSign in a certificate that is no CA. Such a certificate still issues
