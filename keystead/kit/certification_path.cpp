@@ -41,14 +41,8 @@ public:
             }
         }
         // An order of their own, so that the order in which they were given changes nothing.
-        const auto key = [&](const Certificate& certificate) {
-            return std::tuple(!isAnchor(certificate), !isValidAt(certificate, time),
-                              -certificate.notBefore());
-        };
         std::ranges::sort(pool_, [&](const Certificate& a, const Certificate& b) {
-            return key(a) != key(b) ? key(a) < key(b)
-                                    : std::ranges::lexicographical_compare(a.encoding().view(),
-                                                                           b.encoding().view());
+            return isAnchor(a) != isAnchor(b) ? isAnchor(a) : isLikelierIssuer(a, b, time);
         });
     }
 
@@ -233,6 +227,15 @@ void checkTarget(const Certificate& target, const PathRules& rules) {
 }
 
 }  // namespace
+
+bool isLikelierIssuer(const Certificate& first, const Certificate& second, int64_t time) {
+    const auto key = [&](const Certificate& certificate) {
+        return std::tuple(!isValidAt(certificate, time), -certificate.notBefore());
+    };
+    return key(first) != key(second) ? key(first) < key(second)
+                                     : std::ranges::lexicographical_compare(
+                                           first.encoding().view(), second.encoding().view());
+}
 
 bool isIssuerOf(const Certificate& issuer, const Certificate& certificate) {
     return chainsByName(issuer, certificate) &&

@@ -15,6 +15,10 @@ namespace keystead::kit {
 // By name and signature.
 bool isIssuerOf(const Certificate& issuer, const Certificate& certificate);
 
+// The order in which the path builder tries issuers: those valid at `time` first, then newer ones
+// first, then by their encodings.
+bool isLikelierIssuer(const Certificate& first, const Certificate& second, int64_t time);
+
 // What the last certificate of a path is to be good for.
 enum class Purpose { Any, Signing, KeyManagement, OcspServer, TimeStampServer, CrlIssuer };
 

@@ -355,7 +355,8 @@ private:
     }
 
     // Every certificate of that name in the caller's CA list that validates, so that the list's
-    // signature, not the CA list's order, picks its issuer. A failure when none does.
+    // signature, not the CA list's order, picks its issuer. When none does, the failure of the
+    // one that the path builder would try first.
     std::vector<Certificate> validatedIssuers(const std::string& dn) {
         writeTrace(ctx_, {kTraceRule, "Indirect CRL의 발급자 인증서 검증하기"_ko, kTraceRule});
         for (const Validation* running = &validation_; running; running = running->outer) {
@@ -363,17 +364,25 @@ private:
                        !kit::sameDn(platform::asText(running->subject), dn),
                    kErrPathInvalid);
         }
-        size_t candidates = 1;
+        std::vector<Certificate> named;
         if (ctx_.pCaPubs) {
             try {
-                candidates =
-                    std::max<size_t>(1, namesakes(kit::readCaList(*ctx_.pCaPubs), dn).size());
+                const auto cas = kit::readCaList(*ctx_.pCaPubs);
+                for (const Certificate* namesake : namesakes(cas, dn)) {
+                    named.push_back(*namesake);
+                }
             } catch (const kit::Error&) {
                 // The validation below reports the unreadable list.
             }
         }
+        const size_t candidates = std::max<size_t>(1, named.size());
+        const auto likelier = [&](size_t first, size_t second) {
+            return first < named.size() && second < named.size() &&
+                   kit::isLikelierIssuer(named[first], named[second], validationTime(ctx_));
+        };
         std::vector<Certificate> issuers;
         std::optional<ApiError> failure;
+        size_t failed = 0;
         for (size_t candidate = 0; candidate < candidates; ++candidate) {
             Validation inner{.subject = platform::asBytes(dn),
                              .type = kCrlIssuerType,
@@ -383,8 +392,9 @@ private:
             try {
                 issuers.push_back(runValidation(ctx_, inner));
             } catch (const ApiError& error) {
-                if (!failure) {
+                if (!failure || likelier(candidate, failed)) {
                     failure = error;
+                    failed = candidate;
                 }
             }
         }

@@ -473,6 +473,24 @@ TEST_F(Validation, OfNamesakesInTheCallersCaListTheListsSignerAnswers) {
     }
 }
 
+// Of two such namesakes neither validates: one may not sign lists, the other has expired. The
+// answer is that of the one that a path builder tries first, the one still valid, whatever the
+// order of the caller's CA list.
+TEST_F(Validation, OfNamesakesThatAllFailTheAnswerIsTheSameInEveryOrder) {
+    const Json::Value url = jsonList({authority.text("http_url") + "/crl/lists.crl"});
+    const kit::Certificate unfit(addSubCa("unfit", kSubCa, {{"usage", "certificates_only"}}));
+    const kit::Certificate expired(addSubCa("lists", kSubCa, {{"days", jsonList({-30, -1})}}));
+    authority.call("publish_lists", {{"issuer", "lists"}, {"indirect", true}});
+    const Bytes certificate = issue({{"crl_urls", url}, {"crl_issuer", kSubCa}});
+    const kit::Certificate root(authority.root());
+    const kit::Certificate ca(authority.ca());
+    for (const auto& cas :
+         {std::vector{root, ca, unfit, expired}, std::vector{root, ca, expired, unfit}}) {
+        CLTK_CERT_SetCaPubs(ctx, Input(kit::makeCaList(cas)));
+        EXPECT_EQ(verify(certificate, 3), 1519) << errorText();
+    }
+}
+
 TEST_F(Validation, AListIsNotUsedWhenItsSignerMayNotSignListsOrItIsNotUnderstood) {
     addSubCa("unfit", "cn=Unfit,o=Quillmark,c=KR", {{"usage", "certificates_only"}});
     EXPECT_EQ(verify(issue({{"issuer", "unfit"}}), 3), 1530) << errorText();
