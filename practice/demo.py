@@ -128,7 +128,11 @@ def main():
         signal.signal(stop, signal.default_int_handler)
     with contextlib.suppress(KeyboardInterrupt), contextlib.ExitStack() as running:
         home = Path(running.enter_context(tempfile.TemporaryDirectory(prefix="zevra-demo-")))
-        os.environ.update(ZEVRA_HOME=str(home), no_proxy="*")
+        # The agent's and the tools' settings and caches, such as the graphics driver's shader
+        # cache on a screen, go in the throwaway home too, not in the user's.
+        os.environ.update(ZEVRA_HOME=str(home), no_proxy="*",
+                          XDG_CONFIG_HOME=str(home / "home/.config"),
+                          XDG_CACHE_HOME=str(home / "home/.cache"))
         # What the agent, the authority and the browser would leave in the temporary folder, or
         # in Qt's stand-in for a session's runtime folder there, goes with the home, unless its
         # path is too long for the sockets that Chromium makes there.
