@@ -132,7 +132,8 @@ def main():
         # cache on a screen, go in the throwaway home too, not in the user's.
         os.environ.update(ZEVRA_HOME=str(home), no_proxy="*",
                           XDG_CONFIG_HOME=str(home / "home/.config"),
-                          XDG_CACHE_HOME=str(home / "home/.cache"))
+                          XDG_CACHE_HOME=str(home / "home/.cache"),
+                          MESA_SHADER_CACHE_DIR=str(home / "home/.cache/mesa_shader_cache"))
         # What the agent, the authority and the browser would leave in the temporary folder, or
         # in Qt's stand-in for a session's runtime folder there, goes with the home, unless its
         # path is too long for the sockets that Chromium makes there.
