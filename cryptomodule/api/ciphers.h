@@ -22,9 +22,10 @@ CRYPT_API ReturnCode SymmEncBlock(_KOctetString* out, const _KOctetString* in,
 CRYPT_API ReturnCode SymmDecBlock(_KOctetString* out, const _KOctetString* in,
                                   const _KOctetString* key, AlgorithmID cipher, uint32_t operation,
                                   const CipherIV* iv);
-// Sets out->length to that of `blocks` 16-byte blocks without their PKCS #5 padding. Data whose
-// last byte is not 1 and differs from the byte before it counts as unpadded. More blocks than
-// out->length holds is CRYPT_ERR_PADDING, with the record untouched. Does not run the gate.
+// Sets out->length to that of `blocks` 16-byte blocks without their PKCS #5 padding. A padding that
+// is not 1 to 16 bytes each holding its length is CRYPT_ERR_PADDING, with out->length cut where its
+// last byte says when that is within the blocks. More blocks than out->length holds is
+// CRYPT_ERR_PADDING, with the record untouched. Does not run the gate.
 CRYPT_API ReturnCode Unpadding128(_KOctetString* out, int32_t blocks);
 
 // CRYPT_CIPHER_ARCFOUR only. Both allocate out->data when that is null.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cryptomodule/bigint/limbs.h"
+
 namespace cryptomodule {
 
 SecretBytes finalBlock(ByteView message, size_t blockSize, Padding padding) {
@@ -13,18 +15,25 @@ SecretBytes finalBlock(ByteView message, size_t blockSize, Padding padding) {
     return block;
 }
 
-Unpadded removePkcs5Padding(ByteView blocks) {
-    if (blocks.size() < 2) {
+Unpadded removePkcs5Padding(ByteView blocks, size_t blockSize) {
+    if (blockSize == 0 || blocks.size() < blockSize || blocks.size() % blockSize != 0) {
         return {blocks.size(), false};
     }
-    const uint8_t count = blocks.back();
-    if (count != 1 && count != blocks[blocks.size() - 2]) {
-        return {blocks.size(), true};
+    // Every byte of the last block is read, whatever the padding says.
+    const ByteView last = blocks.last(blockSize);
+    const Limb count = last.back();
+    Mask valid = ~maskIfZero(count) & maskFromBit((count - 1 - blockSize) >> (kLimbBits - 1));
+    for (size_t i = 0; i < blockSize; ++i) {
+        Limb distance = blockSize - i;  // from the end, 1 for the last byte
+        // Keeps the optimiser from counting the loop by the padding's length.
+        asm("" : "+r"(distance));
+        const Mask inPadding = maskFromBit((count - distance) >> (kLimbBits - 1)) ^ ~Mask{0};
+        valid &= ~inPadding | maskIfEqual(last[i], count);
     }
-    if (count > blocks.size()) {
-        return {blocks.size(), false};
-    }
-    return {blocks.size() - count, std::ranges::count(blocks.last(count), count) == count};
+    // A bad padding leaves its bytes in place, cut where its last byte says, as far as it can be.
+    const bool good = revealed(valid);
+    const auto cut = static_cast<size_t>(reveal(count));
+    return {cut <= blocks.size() ? blocks.size() - cut : blocks.size(), good};
 }
 
 size_t lengthWithoutZeroPadding(ByteView blocks) {

@@ -16,9 +16,10 @@ struct Unpadded {
     bool valid;
 };
 
-// Lenient, because stored data may have no padding: when the last byte is not 1 and differs from
-// the one before it, everything is the message. Takes time that depends on the data.
-Unpadded removePkcs5Padding(ByteView blocks);
+// Whole blocks whose last one ends in 1 to `blockSize` bytes, each of that value. Anything else,
+// none or zero blocks among it, is not valid. Whether the padding is good, and its length when it
+// is, are all that the time taken depends on.
+Unpadded removePkcs5Padding(ByteView blocks, size_t blockSize);
 
 // The length without trailing zeros, but never without the first byte.
 size_t lengthWithoutZeroPadding(ByteView blocks);

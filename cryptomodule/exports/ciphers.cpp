@@ -54,7 +54,7 @@ void unpad(_KOctetString& out, size_t length, size_t blockSize, Padding padding)
     if (padding == Padding::Zeros) {
         out.length = static_cast<uint32_t>(lengthWithoutZeroPadding(decrypted));
     } else if (padding == Padding::Pkcs5) {
-        const Unpadded result = removePkcs5Padding(wholeBlocks(decrypted, blockSize));
+        const Unpadded result = removePkcs5Padding(wholeBlocks(decrypted, blockSize), blockSize);
         out.length = static_cast<uint32_t>(result.length);
         require(result.valid, CRYPT_ERR_PADDING);
     }

@@ -44,29 +44,62 @@ TEST_F(CipherRules, OnlyAesCounterDecryptionAdvancesTheCallersVector) {
     EXPECT_EQ(keying.vector, join(Bytes(15), hex("03")));
 }
 
-TEST_F(CipherRules, UnpaddingIsLenient) {
+TEST_F(CipherRules, OnlyAWellFormedPaddingIsRemoved) {
+    // Two blocks of 16 bytes; a bad padding is cut where its last byte says, within the blocks.
     const struct {
-        const char* ending;
+        Bytes ending;
         ReturnCode code;
         uint32_t length;
     } rows[] = {
-        {"0501", 0, 31}, {"050202", 0, 30},   {"0507", 0, 32},
-        {"0000", 0, 32}, {"050303", 127, 29}, {"2121", 127, 32},
+        {hex("0501"), 0, 31},
+        {hex("050202"), 0, 30},
+        {Bytes(16, 16), 0, 16},
+        {hex("0507"), 127, 25},    // a last byte changed
+        {hex("0000"), 127, 32},    // no padding at all
+        {hex("050303"), 127, 29},  // bytes that disagree
+        {Bytes(17, 17), 127, 15},  // longer than a block
+        {Bytes(32, 32), 127, 0},   // both blocks
+        {hex("2121"), 127, 32},    // longer than the data
+        {join(Bytes(15, 16), hex("0f")), 127, 17},
     };
     Keying keying = {noise(16)};
     for (const auto& row : rows) {
-        const Bytes blocks = join(Bytes(32 - hex(row.ending).size(), 'x'), hex(row.ending));
+        const Bytes blocks = join(Bytes(32 - row.ending.size(), 'x'), row.ending);
+        SCOPED_TRACE(platform::toHex(row.ending));
         Input direct(blocks);
-        EXPECT_EQ(Unpadding128(direct, 2), row.code) << row.ending;
-        EXPECT_EQ(direct->length, row.length) << row.ending;
+        EXPECT_EQ(Unpadding128(direct, 2), row.code);
+        EXPECT_EQ(direct->length, row.length);
 
         Output out;
         EXPECT_EQ(
             keying.dispatch(CRYPT_CIPHER_SEED, out, keying.raw(SEED, blocks, kEncrypt), kDecrypt),
             row.code);
-        EXPECT_EQ(out.bytes(), slice(blocks, 0, row.length)) << row.ending;
+        EXPECT_EQ(out.bytes(), slice(blocks, 0, row.length));
     }
     EXPECT_EQ(Unpadding128(Input("x"), 0), 127);
+
+    // Blocks of 8 bytes, for triple DES and RC2.
+    Keying tdes = {noise(24), noise(8, 1)};
+    for (const auto& [ending, code] : {std::pair(Bytes(8, 8), 0),
+                                       {Bytes(9, 9), 127},
+                                       {hex("0a0a0a0a0a0a0a0a"), 127},
+                                       {hex("0703"), 127}}) {
+        SCOPED_TRACE(platform::toHex(ending));
+        const Bytes blocks = join(Bytes(16 - ending.size(), 'x'), ending);
+        Output out;
+        EXPECT_EQ(
+            tdes.dispatch(CRYPT_CIPHER_TDES, out, tdes.raw(TDES, blocks, kEncrypt | CRYPT_MODE_CBC),
+                          kDecrypt | CRYPT_MODE_CBC),
+            code);
+
+        Output rc2(blocks.size());
+        ASSERT_EQ(ARCTWO_CBC(rc2, tdes.key.data(), 16, 128, Input(blocks), Input(tdes.vector), 1),
+                  CRYPT_OK);
+        Output opened;
+        EXPECT_EQ(
+            SymmDecARCTWO(opened, Input(rc2.bytes()), tdes.key.data(), 16, 128, Input(tdes.vector)),
+            code);
+    }
 }
 
 TEST_F(CipherRules, CipherNumberWithLowBitsDecryptsWithoutUnpadding) {

@@ -122,7 +122,7 @@ TEST_F(CipherVectors, DispatchersAgreeWithOpenSslAndWorkInPlace) {
     }
 }
 
-TEST_F(CipherVectors, CbcGivesWycheproofVerdictsButForTheLenientUnpadding) {
+TEST_F(CipherVectors, CbcGivesWycheproofVerdicts) {
     SKIP_WITHOUT_SHARED_DATA();
     for (const auto& [cipher, file] :
          {std::pair(CRYPT_CIPHER_AES, "aes_cbc_pkcs5"), {CRYPT_CIPHER_ARIA, "aria_cbc_pkcs5"}}) {
@@ -136,18 +136,8 @@ TEST_F(CipherVectors, CbcGivesWycheproofVerdictsButForTheLenientUnpadding) {
             if (item["result"] == "valid") {
                 EXPECT_EQ(code, CRYPT_OK);
                 EXPECT_EQ(out.bytes(), hex(item["msg"].asString()));
-            } else if (code == CRYPT_OK && out->length == ciphertext.size()) {
-                // Taken as unpadded: a padding of zero bytes, or a last byte that is not 1 and
-                // differs from the one before it.
-                const Bytes all = out.bytes();
-                ASSERT_GE(all.size(), 2U);
-                EXPECT_TRUE(all.back() == 0 || (all.back() != 1 && all.back() != all.end()[-2]));
-            } else if (code == CRYPT_OK) {
-                // Of the bad paddings, only one that is well formed but too long is removed.
-                const Bytes all = out.first(ciphertext.size());
-                const size_t removed = all.size() - out->length;
-                EXPECT_GT(removed, 16U);
-                EXPECT_EQ(slice(all, out->length, removed), Bytes(removed, all.back()));
+            } else {
+                EXPECT_NE(code, CRYPT_OK);
             }
         }
     }

@@ -4,6 +4,7 @@ are checked with the openssl command, and openssl's products are given to the ag
 import base64
 import hashlib
 import http.server
+import itertools
 import json
 import os
 import re
@@ -1273,6 +1274,57 @@ def test_streamed_envelopes_of_openssl_open_and_a_cut_or_altered_one_opens_to_no
         assert failure(subscriber.signed("decryptEnvelopedFile", {
             "envelopedDataFile": str(sealed), "dataFile": str(out)})) == code
         assert sorted(files.iterdir()) == before
+
+
+def test_an_envelope_of_openssl_whose_padding_is_not_well_formed_opens_to_nothing(
+        subscriber, files, home):
+    km = success(subscriber.signed("signData", {"data": "x"}))["certInfo"]["kmCert"]
+    cert, key = certificate_pem(km, home, "km.pem"), key_management_pem(home, home)
+    # Three bytes past whole blocks: a padding of five bytes of 5 under triple DES, of thirteen
+    # of 13 under SEED.
+    content = b"0123456789abcdef" * 4 + b"end"
+    document, sealed, out = files / "plain.txt", files / "sealed.env", files / "opened.txt"
+    document.write_bytes(content)
+    for (cipher, peer, block), streamed in itertools.product(
+            (("3DES-CBC", "-des3", 8), ("SEED-CBC", "-seed-cbc", 16)), (False, True)):
+        openssl("cms", "-encrypt", *(["-stream"] if streamed else []), "-binary", "-outform",
+                "DER", peer, *LEGACY, "-in", str(document), "-out", str(sealed), str(cert))
+        message = sealed.read_bytes()
+        padding = block - len(content) % block
+        # A streamed file ends in a segment of the last block and five ends of contents.
+        end = len(message)
+        if streamed:
+            assert message[-10:] == bytes(10) and message[-12 - block:-10 - block] == \
+                bytes([4, block])
+            end -= 12 + block
+        else:
+            end -= block
+        # In CBC a byte of the block before the last lands on the same byte of the padding.
+        for shown, place, value in (("well formed", 1, padding), ("last byte 0", 1, 0),
+                                    ("last byte past the block", 1, block + 1),
+                                    ("last byte changed", 1, padding - 1),
+                                    ("a byte before the last changed", 2, padding ^ 0x40)):
+            case = f"{cipher} {'streamed' if streamed else 'DER'}, {shown}"
+            altered = bytearray(message)
+            altered[end - place] ^= padding ^ value
+            sealed.write_bytes(altered)
+            peer_read = subprocess.run(
+                ["openssl", "cms", "-decrypt", "-binary", "-inform", "DER", "-in", str(sealed),
+                 "-recip", str(cert), "-inkey", str(key), *LEGACY], capture_output=True)
+            whole = subscriber.signed("decryptEnvelopedData",
+                                      {"envelopedData": base64.b64encode(altered).decode()})
+            chunked = subscriber.signed("decryptEnvelopedFile", {
+                "envelopedDataFile": str(sealed), "dataFile": str(out)})
+            if value == padding:
+                assert peer_read.stdout == content, case
+                assert success(whole)["data"].encode() == content, case
+                assert Path(success(chunked)["dataFile"]).read_bytes() == content, case
+                Path(success(chunked)["dataFile"]).unlink()
+                continue
+            assert peer_read.returncode != 0 and b"bad decrypt" in peer_read.stderr, case
+            assert failure(whole) == 116, case
+            assert failure(chunked) == 116, case
+            assert not out.exists(), case
 
 
 def test_a_streamed_envelope_of_openssl_past_a_gibibyte_opens_in_bounded_memory(

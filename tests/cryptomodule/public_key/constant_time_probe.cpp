@@ -1,7 +1,8 @@
 // Runs private operations with the secrets marked as undefined, so that valgrind reports every
-// branch and address that depends on them. Usage: constant_time_probe <key file> rsa|ecdsa|leak
+// branch and address that depends on them. Usage: constant_time_probe <key file> rsa|ecdsa|cbc|leak
 #include <valgrind/memcheck.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string_view>
 
@@ -59,6 +60,21 @@ bool probeEcdsa(ProbeKeys& keys) {
                CRYPT_OK;
 }
 
+// Good and bad paddings of decrypted blocks, as undefined as the key that decrypted them.
+bool probeCbc(ProbeKeys&) {
+    bool worked = true;
+    for (const uint8_t last : {1, 5, 16, 0, 17, 200}) {
+        uint8_t blocks[32];
+        std::fill_n(blocks, sizeof blocks, last);
+        blocks[20] ^= last == 5 ? 0 : 1;  // a padding of 5 is good, the others are not
+        VALGRIND_MAKE_MEM_UNDEFINED(blocks, sizeof blocks);
+        _KOctetString record{sizeof blocks, blocks};
+        const ReturnCode code = Unpadding128(&record, 2);
+        worked = worked && (code == CRYPT_OK) == (last == 5 || last == 1);
+    }
+    return worked;
+}
+
 // Division is not in constant time.
 bool probeLeak(ProbeKeys& keys) {
     markSecret(keys.rsaPlain.d);
@@ -74,6 +90,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string_view name = argv[2];
-    const auto probe = name == "rsa" ? probeRsa : name == "ecdsa" ? probeEcdsa : probeLeak;
+    const auto probe = name == "rsa"     ? probeRsa
+                       : name == "ecdsa" ? probeEcdsa
+                       : name == "cbc"   ? probeCbc
+                                         : probeLeak;
     return probe(keys) ? 0 : 1;
 }

@@ -30,6 +30,11 @@ TEST(ConstantTime, P256SigningDoesNotDependOnKeyOrNonce) {
     EXPECT_EQ(result.status, 0) << result.errors;
 }
 
+TEST(ConstantTime, CbcUnpaddingDoesNotDependOnThePadding) {
+    const CommandResult result = probe("cbc");
+    EXPECT_EQ(result.status, 0) << result.errors;
+}
+
 TEST(ConstantTime, DeliberateLeakIsFound) {
     EXPECT_EQ(probe("leak").status, kLeakFound);
 }
