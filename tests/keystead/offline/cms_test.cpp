@@ -249,6 +249,30 @@ TEST_F(Cms, EnvelopeFailuresHaveTheirCodes) {
     EXPECT_EQ(envelop(2, b, 48), 1500);
 }
 
+TEST_F(Cms, AnEnvelopeOfThePeerWithAPaddingNotWellFormedDoesNotOpen) {
+    // Past a block of SEED, so that the block before the last is ciphertext, not the IV.
+    const ByteString longer = "three bytes past two blocks";
+    writeFile("long", longer.view());
+    for (const auto& [name, block] : {std::pair<std::string, size_t>("-des3", 8), {"-seed", 16}}) {
+        const ByteString message =
+            openssl("cms -binary -in long -outform der -encrypt " + name + " b.crt");
+        ASSERT_EQ(decrypt(b, message), 0);
+        EXPECT_EQ(content.bytes(), longer);
+        const auto padding = static_cast<uint8_t>(block - longer.size() % block);
+        // In CBC a byte of the block before the last lands on the same byte of the padding.
+        const size_t end = message.size() - block;
+        for (const auto& [place, value] : {std::pair<size_t, uint8_t>(1, 0),
+                                           {1, static_cast<uint8_t>(block + 1)},
+                                           {1, static_cast<uint8_t>(padding - 1)},
+                                           {2, static_cast<uint8_t>(padding ^ 0x40)}}) {
+            SCOPED_TRACE(name + ' ' + std::to_string(place) + ' ' + std::to_string(value));
+            ByteString altered = message;
+            altered.data()[end - place] ^= padding ^ value;
+            EXPECT_EQ(decrypt(b, altered), 5006);
+        }
+    }
+}
+
 TEST_F(Cms, SignedAndEncryptedMessagesOpenOnlyInTheirOwnFormAndUndamaged) {
     for (const int options : {0, 1, 2, 3}) {
         const ByteString message = signAndEncrypt(options);
