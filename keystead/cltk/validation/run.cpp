@@ -67,7 +67,9 @@ int codeOf(PathFailure::Kind kind) {
 
 // Throws StalePath to be repeated without the cache. Each path that the CA list offers is tried
 // until one passes; when none does, the failure of the one that got furthest, the first of those,
-// is the answer. What the end certificate's own revocation check finds is the answer at once.
+// is the answer. What the end certificate's own revocation check finds is the answer at once,
+// unless it is no revocation and a later path has another certificate of its issuer, under which
+// the check may answer otherwise.
 class Run {
 public:
     Run(CLTK_API_CTX& ctx, Validation& validation, CacheUse use)
@@ -80,13 +82,14 @@ public:
         std::optional<ApiError> failure;
         Stage furthest = Stage::Trust;
         std::optional<std::string> staleRemark;
-        for (const kit::CertificationPath& path : paths_) {
+        for (size_t at = 0; at < paths_.size(); ++at) {
             try {
-                return validate(path);
+                return validate(paths_[at]);
             } catch (const StaleSign& sign) {
                 staleRemark = staleRemark.value_or(sign.remark);
             } catch (const ApiError& error) {
-                if (stage_ == Stage::EndCertificate) {
+                if (stage_ == Stage::EndCertificate &&
+                    (isRevocation(error) || !anotherIssuerFollows(at))) {
                     throw;
                 }
                 if (!failure || stage_ > furthest) {
@@ -102,6 +105,18 @@ public:
     }
 
 private:
+    static const Certificate& endIssuerOf(const kit::CertificationPath& path) {
+        const auto& certificates = path.certificates();
+        return certificates[certificates.size() < 2 ? 0 : certificates.size() - 2];
+    }
+
+    bool anotherIssuerFollows(size_t at) const {
+        return std::any_of(paths_.begin() + static_cast<std::ptrdiff_t>(at) + 1, paths_.end(),
+                           [&](const kit::CertificationPath& path) {
+                               return endIssuerOf(path) != endIssuerOf(paths_[at]);
+                           });
+    }
+
     Certificate validate(const kit::CertificationPath& path) {
         path_ = &path;
         stage_ = Stage::Trust;

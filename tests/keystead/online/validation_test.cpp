@@ -159,6 +159,27 @@ TEST_F(Validation, ARevokedCaIsPassedOverForItsTwin) {
     EXPECT_THAT(errorText(), HasSubstr("인증기관 인증서 폐지 여부 확인 - 폐지된 인증기관"));
 }
 
+// The CA certified anew with its key, later, but without cRLSign: its list cannot be read under
+// that certificate, and the path through the older one, whose list can, passes. A revocation found
+// under either ends the search.
+TEST_F(Validation, ACertificatesListIsReadUnderATwinOfItsIssuerThatMaySignLists) {
+    const kit::Certificate twin(
+        addSubCa("twin", authority.text("ca_dn"),
+                 {{"key_of", "ca"}, {"usage", "certificates_only"}, {"days", jsonList({0, 365})}}));
+    const Bytes certificate = issue();
+    const kit::Certificate root(authority.root());
+    const kit::Certificate ca(authority.ca());
+    for (const auto& cas : {std::vector{root, ca, twin}, std::vector{root, twin, ca}}) {
+        CLTK_CERT_SetCaPubs(ctx, Input(kit::makeCaList(cas)));
+        EXPECT_EQ(verify(certificate, 3), 0) << errorText();
+    }
+    CLTK_CERT_SetCaPubs(ctx, Input(kit::makeCaList(std::vector{root, twin})));
+    EXPECT_EQ(verify(certificate, 3), 1530) << errorText();
+    authority.revoke(certificate);
+    CLTK_CERT_SetCaPubs(ctx, Input(kit::makeCaList(std::vector{root, ca, twin})));
+    EXPECT_EQ(verify(certificate, 3), 1525) << errorText();
+}
+
 TEST_F(Validation, ReachesARootWithExponentThreeAndNoKeyUsage) {
     trust(addCa("national", "cn=National,o=KISA,c=KR", {{"exponent", 3}, {"digest", "sha1"}}));
     addCa("sub", kSubCa, {{"issuer", "national"}});
