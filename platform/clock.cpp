@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <ctime>
+#include <fstream>
 #include <thread>
 
 #include "platform/descriptor.h"
@@ -15,6 +16,12 @@ class RealClock final : public Clock {
 public:
     Time now() const override { return system_clock::now(); }
     Instant monotonic() const override { return steady_clock::now(); }
+
+    nanoseconds sinceBoot() const override {
+        timespec value = {};
+        ::clock_gettime(CLOCK_BOOTTIME, &value);
+        return seconds(value.tv_sec) + nanoseconds(value.tv_nsec);
+    }
 
     std::error_code set(Time time) override {
         if (relocatedRoot()) {
@@ -31,6 +38,14 @@ public:
             std::this_thread::sleep_for(std::min<nanoseconds>(left, 100ms));
         }
     }
+
+    // In short steps too, since a sleep does not count the time that the machine is suspended.
+    void waitUntilSinceBoot(nanoseconds time) override {
+        for (auto left = time - sinceBoot(); left > nanoseconds::zero();
+             left = time - sinceBoot()) {
+            std::this_thread::sleep_for(std::min<nanoseconds>(left, 100ms));
+        }
+    }
 };
 
 std::atomic<Clock*> replacement = nullptr;
@@ -43,8 +58,20 @@ Clock& clock() {
     return chosen ? *chosen : real;
 }
 
+const std::string& bootId() {
+    static const std::string id = [] {
+        std::string text;
+        std::getline(std::ifstream("/proc/sys/kernel/random/boot_id"), text);
+        return text;
+    }();
+    return id;
+}
+
 ManualClock::ManualClock()
-    : now_(clock().now()), monotonic_(clock().monotonic()), replaced_(replacement.exchange(this)) {}
+    : now_(clock().now()),
+      monotonic_(clock().monotonic()),
+      sinceBoot_(clock().sinceBoot()),
+      replaced_(replacement.exchange(this)) {}
 
 ManualClock::~ManualClock() {
     replacement = replaced_;
@@ -61,9 +88,21 @@ void ManualClock::waitUntil(Time time) {
     }
 }
 
+void ManualClock::waitUntilSinceBoot(nanoseconds time) {
+    if (const auto left = time - sinceBoot(); left > nanoseconds::zero()) {
+        advance(left);
+    }
+}
+
 void ManualClock::advance(nanoseconds step) {
     now_ = now() + step;
     monotonic_ = monotonic() + step;
+    sinceBoot_ = sinceBoot() + step;
+}
+
+void ManualClock::rewind(nanoseconds step) {
+    now_ = now() - step;
+    sinceBoot_ = sinceBoot() - step;
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <sstream>
 
 #include "keystead/kit/digest.h"
 #include "platform/files.h"
@@ -16,7 +17,34 @@
 namespace keystead {
 
 using namespace std::chrono;
-using Time = platform::Clock::Time;
+
+namespace {
+
+// What a count file holds: the wrong tries, the end of their delay in milliseconds of the time of
+// day, and since the clock became a boot's, that boot and the end in milliseconds since it began.
+// The time of day stays for those who read the file; the delay is measured on the boot's clock
+// alone, which nobody sets.
+struct StoredCount {
+    int tries = 0;
+    int64_t timeOfDayEnds = 0;
+    std::string boot;
+    int64_t bootEnds = 0;
+};
+
+// A machine that names no boot still writes a field.
+std::string thisBoot() {
+    return platform::bootId().empty() ? "-" : platform::bootId();
+}
+
+milliseconds sinceBoot() {
+    return ceil<milliseconds>(platform::clock().sinceBoot());
+}
+
+void waitUntil(milliseconds sinceBoot) {
+    platform::clock().waitUntilSinceBoot(sinceBoot);
+}
+
+}  // namespace
 
 /// The count file of one key, locked against every other try while this lives.
 class LockedCount {
@@ -37,24 +65,31 @@ public:
 
     explicit operator bool() const { return static_cast<bool>(file_); }
 
-    /// Wrong tries and the end of their delay in milliseconds of the time of day. A damaged file
-    /// reads as no count.
-    std::pair<int, int64_t> read() const {
-        char text[64] = {};
+    /// A damaged file reads as no count; one without a boot, as a count of another boot.
+    StoredCount read() const {
+        char text[160] = {};
         const ssize_t size = ::pread(file_.get(), text, sizeof text - 1, 0);
-        std::pair<int, int64_t> count{0, 0};
-        const char* end = text + std::max<ssize_t>(size, 0);
-        const auto tries = std::from_chars(text, end, count.first);
-        if (tries.ec != std::errc() || tries.ptr == end ||
-            std::from_chars(tries.ptr + 1, end, count.second).ec != std::errc() ||
-            count.first < 0) {
-            return {0, 0};
+        std::istringstream fields(
+            std::string(text, static_cast<size_t>(std::max<ssize_t>(size, 0))));
+        StoredCount count;
+        if (!(fields >> count.tries >> count.timeOfDayEnds) || count.tries < 0) {
+            return {};
+        }
+        if (!(fields >> count.boot >> count.bootEnds)) {
+            count.boot.clear();
         }
         return count;
     }
 
-    void write(int tries, int64_t delayEnds) const {
-        const std::string text = std::to_string(tries) + " " + std::to_string(delayEnds) + "\n";
+    /// `delayEnds` in milliseconds since this boot began; none at all clears the count.
+    void write(int tries, milliseconds delayEnds) const {
+        std::string text = std::to_string(tries) + " 0\n";
+        if (delayEnds != milliseconds::zero()) {
+            const auto timeOfDayEnds = platform::clock().now() + (delayEnds - sinceBoot());
+            text = std::to_string(tries) + " " +
+                   std::to_string(ceil<milliseconds>(timeOfDayEnds.time_since_epoch()).count()) +
+                   " " + thisBoot() + " " + std::to_string(delayEnds.count()) + "\n";
+        }
         // Cut after writing, not to nothing before: a file emptied and written again is flushed
         // to the disk when it closes, which costs a try more than the rest of it.
         [[maybe_unused]] const ssize_t written = ::pwrite(file_.get(), text.data(), text.size(), 0);
@@ -65,22 +100,6 @@ public:
 private:
     platform::Descriptor file_;
 };
-
-namespace {
-
-int64_t millisecondsOf(Time time) {
-    return ceil<milliseconds>(time.time_since_epoch()).count();
-}
-
-Time timeOf(int64_t milliseconds) {
-    return Time(duration_cast<Time::duration>(std::chrono::milliseconds(milliseconds)));
-}
-
-void waitUntil(Time time) {
-    platform::clock().waitUntil(time);
-}
-
-}  // namespace
 
 PasswordSchedule PasswordSchedule::fromSettings() {
     const platform::Settings settings = platform::Settings::forUser();
@@ -127,7 +146,7 @@ PasswordAttempt::PasswordAttempt(std::string_view key, Entry entry) : entry_(ent
         waitForTheUser(schedule);
     }
     const LockedCount count(file_);
-    const Time now = platform::clock().now();
+    const milliseconds now = sinceBoot();
     if (!count) {
         // Without a count a page may not try at all; the user still may.
         admitted_ = settled_ = entry == Entry::User;
@@ -139,38 +158,47 @@ PasswordAttempt::PasswordAttempt(std::string_view key, Entry entry) : entry_(ent
         counted_ = before_;
         return;
     }
-    // In whole milliseconds, as the file keeps it.
-    counted_ = {before_.wrongTries + 1,
-                timeOf(millisecondsOf(now + schedule.after(before_.wrongTries + 1)))};
-    count.write(counted_.wrongTries, millisecondsOf(counted_.delayEnds));
+    counted_ = {before_.wrongTries + 1, now + schedule.after(before_.wrongTries + 1)};
+    count.write(counted_.wrongTries, counted_.delayEnds);
     admitted_ = true;
 }
 
-PasswordAttempt::Count PasswordAttempt::countOf(const LockedCount& count, Time now,
+PasswordAttempt::Count PasswordAttempt::countOf(const LockedCount& count, milliseconds now,
                                                 const PasswordSchedule& schedule) {
-    const auto [tries, ends] = count.read();
-    // A clock that was set back must not prolong the delay.
-    return {tries, std::min(timeOf(ends), now + schedule.longestDelay)};
+    const StoredCount stored = count.read();
+    const milliseconds length = schedule.after(stored.tries);
+    if (stored.boot == thisBoot()) {
+        // Never longer than its delay, should the settings have shortened it since.
+        return {stored.tries, std::min(milliseconds(stored.bootEnds), now + length)};
+    }
+    // How long ago a count of another boot, or of a file that names none, began its delay is not
+    // known, and a time of day that was set forward must not end it: it lasts its length anew,
+    // from now on for every reader.
+    const Count fresh{stored.tries, now + length};
+    if (length > milliseconds::zero()) {
+        count.write(fresh.wrongTries, fresh.delayEnds);
+    }
+    return fresh;
 }
 
 void PasswordAttempt::waitForTheUser(const PasswordSchedule& schedule) const {
-    Time ends;
+    milliseconds ends;
     {
         // Not held while waiting, since others try meanwhile.
         const LockedCount count(file_);
         if (!count) {
             return;
         }
-        ends = countOf(count, platform::clock().now(), schedule).delayEnds;
+        ends = countOf(count, sinceBoot(), schedule).delayEnds;
     }
-    waitUntil(std::min<Time>(ends, platform::clock().now() + kLongestWaitOfTheUser));
+    waitUntil(std::min<milliseconds>(ends, sinceBoot() + kLongestWaitOfTheUser));
 }
 
 PasswordAttempt::~PasswordAttempt() {
     if (settled_ || entry_ == Entry::User) {
         return;
     }
-    const Time ends = counted_.delayEnds;
+    const milliseconds ends = counted_.delayEnds;
     if (!platform::waitAfterTurn([ends] { waitUntil(ends); })) {
         waitUntil(ends);
     }
@@ -182,7 +210,7 @@ void PasswordAttempt::succeeded() {
     }
     settled_ = true;
     if (const LockedCount count(file_); count) {
-        count.write(0, 0);
+        count.write(0, milliseconds::zero());
     }
 }
 
@@ -192,9 +220,10 @@ void PasswordAttempt::notTried() {
     }
     settled_ = true;
     if (const LockedCount count(file_); count) {
-        const auto [tries, ends] = count.read();
-        if (tries == counted_.wrongTries && ends == millisecondsOf(counted_.delayEnds)) {
-            count.write(before_.wrongTries, millisecondsOf(before_.delayEnds));
+        const StoredCount stored = count.read();
+        if (stored.tries == counted_.wrongTries && stored.boot == thisBoot() &&
+            stored.bootEnds == counted_.delayEnds.count()) {
+            count.write(before_.wrongTries, before_.delayEnds);
         }
     }
 }

@@ -64,10 +64,11 @@ public:
 private:
     struct Count {
         int wrongTries = 0;
-        platform::Clock::Time delayEnds = {};
+        /// Since this boot began, as the file keeps it.
+        std::chrono::milliseconds delayEnds{};
     };
 
-    static Count countOf(const LockedCount& count, platform::Clock::Time now,
+    static Count countOf(const LockedCount& count, std::chrono::milliseconds now,
                          const PasswordSchedule& schedule);
     void waitForTheUser(const PasswordSchedule& schedule) const;
 

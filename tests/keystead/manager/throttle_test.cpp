@@ -9,7 +9,8 @@ using namespace std::chrono;
 namespace test {
 namespace {
 
-// The clock moves only while the manager waits, so what a try took is how long it waited.
+// The clock moves only while the manager waits, so what a try took is how long it waited. A test
+// rewinds it to find a key in the midst of its delay.
 class Throttle : public ManagerTest {
 protected:
     void SetUp() override {
@@ -57,7 +58,7 @@ TEST_F(Throttle, WrongPasswordsOfPagesCostADelayThatDoublesUpToAMinute) {
 
     // A try while the key waits out its delay is not tried: even the right password gets the
     // wrong-password answer, once the delay has passed, and the count goes on.
-    ASSERT_FALSE(clock.set(clock.now() - 45s));
+    clock.rewind(45s);
     EXPECT_EQ(pageTries(kPassword), wrong);
     EXPECT_EQ(waited, 45s);
     EXPECT_EQ(pageTries(kOtherPassword), wrong);
@@ -80,7 +81,7 @@ TEST_F(Throttle, TheUsersOwnEntryWaitsAtMostASecondATryAndClearsWhatPagesCounted
     for (int each = 0; each < 10; ++each) {
         pageTries(kOtherPassword);
     }
-    ASSERT_FALSE(clock.set(clock.now() - 50s));  // 50 s of the page's delay are left.
+    clock.rewind(50s);  // 50 s of the page's delay are left.
 
     EXPECT_EQ(userTries(2), kDone);
     EXPECT_EQ(messages().back(), "서명용 인증서 암호가 맞지 않습니다. 다시 입력하시기 바랍니다.");
@@ -107,12 +108,58 @@ TEST_F(Throttle, ATokensPinFromAPageCostsTheSameDelays) {
     }
     EXPECT_THAT(delays, ElementsAre(0, 0, 0, 1, 2));
 
-    ASSERT_FALSE(clock.set(clock.now() - 2s));
+    clock.rewind(2s);
     EXPECT_EQ(issueWithPin(kPin), wrong) << "Not tried while the delay lasts.";
     EXPECT_EQ(messages().back(), "보안토큰 PIN번호가 맞지 않습니다.");
     EXPECT_EQ(waited, 2s);
     EXPECT_EQ(issueWithPin(kPin), kDone);
     EXPECT_EQ(waited, 0s);
+}
+
+TEST_F(Throttle, ATimeOfDaySetForwardOrBackChangesNoDelay) {
+    for (int each = 0; each < 10; ++each) {
+        pageTries(kOtherPassword);
+    }
+    clock.rewind(45s);
+    ASSERT_FALSE(clock.set(clock.now() + 24h));
+    EXPECT_EQ(pageTries(kPassword).code, 9502) << "Not tried: 45 s of the delay are left.";
+    EXPECT_EQ(waited, 45s);
+
+    ASSERT_FALSE(clock.set(clock.now() - 48h));
+    EXPECT_EQ(pageTries(kOtherPassword).code, 9502);
+    EXPECT_EQ(waited, 60s);
+    EXPECT_EQ(pageTries(kPassword), kDone) << "Tried once the minute had passed.";
+}
+
+// Files of earlier versions held the time of day alone; a boot's clock starts again at each boot.
+// Either way the time between is not known, so the delay lasts its own length from the first look.
+TEST_F(Throttle, ACountOfAnotherBootOrWithoutOneWaitsItsDelayOnceMore) {
+    const auto timeOfDay = [&](std::chrono::hours from) {
+        return std::to_string(
+            duration_cast<milliseconds>((clock.now() + from).time_since_epoch()).count());
+    };
+    const std::string anotherBoot = " 8d3f3c1e-0000-4000-8000-000000000000 1000";
+    for (const auto& [stored, delay] : std::vector<std::pair<std::string, seconds>>{
+             {"10 " + timeOfDay(1h), 60s},
+             {"10 " + timeOfDay(-1h), 60s},
+             {"10 " + timeOfDay(1h) + anotherBoot, 60s},
+             {"5 " + timeOfDay(-1h) + anotherBoot, 2s},
+             {"3 " + timeOfDay(1h), 0s},
+             {"damaged", 0s},
+         }) {
+        SCOPED_TRACE(stored);
+        pageTries(kPassword);
+        const auto files = platform::listFiles(passwordCountFolder());
+        ASSERT_EQ(files.size(), 1u);
+        writeFile(files[0], stored + "\n");
+
+        EXPECT_EQ(pageTries(kPassword).code, delay > 0s ? 9502 : 0);
+        EXPECT_EQ(waited, delay);
+        if (delay > 0s) {
+            EXPECT_EQ(pageTries(kPassword), kDone) << "Once, not at each look.";
+            EXPECT_EQ(waited, 0s);
+        }
+    }
 }
 
 TEST_F(Throttle, ACountIsAFileOfItsOwnerThatHoldsNoSecret) {
