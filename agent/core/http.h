@@ -17,7 +17,8 @@ struct HttpRequest {
     std::string target;  ///< Path and query, as sent.
     HttpHeaders headers;
     std::string body;
-    /// The body did not fit the memory budget and was left unread.
+    /// The head or the body did not fit the memory budget and was left unread; a request whose
+    /// head was left unread is a bare "GET /".
     bool overBudget = false;
 
     /// The decoded path without the query.

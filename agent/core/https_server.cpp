@@ -42,6 +42,9 @@ constexpr std::size_t kMaxUnparsed = kMaxHeaderSize + (64U << 10);
 constexpr std::size_t kBodyStep = 1U << 20;  // A body of unknown length is reserved for so.
 constexpr std::size_t kMaxConnections = 256;
 constexpr std::size_t kTlsRecordSize = 16384;
+constexpr std::size_t kMinRead = 512;  // Less room than this left in the buffer makes it grow.
+// What a connection may hold of a head before it counts: the connection limit bounds it.
+constexpr std::size_t kUncountedHead = 2 * kTlsRecordSize;
 constexpr auto kPatience = 60s;  // For each of handshake, headers, body and reply.
 constexpr auto kAcceptRetryPause = 100ms;
 constexpr auto kRefusalLinePeriod = 1min;
@@ -250,8 +253,77 @@ private:
         parser_.emplace();
         parser_->header_limit(kMaxHeaderSize);
         parser_->body_limit(kMaxBodySize);
+        headParsed_ = 0;
         renewDeadline();
-        http::async_read_header(stream_, buffer_, *parser_, then(&Connection::inviteBody));
+        parseHeader();  // A client may have sent the next request with the last one.
+    }
+
+    // The start line is taken out as soon as it is whole; the fields wait in the buffer until
+    // the head is.
+    void parseHeader() {
+        error_code error;
+        const std::size_t parsed = parser_->put(buffer_.data(), error);
+        buffer_.consume(parsed);
+        headParsed_ += parsed;
+        if (error == http::error::need_more || (!error && !parser_->is_header_done())) {
+            readSomeHeader();
+        } else if (error) {
+            fail(error);
+        } else {
+            // The parsed fields take about the room that the head took; its share stays for them
+            // until the request is handed over.
+            buffer_.shrink_to_fit();
+            inviteBody();
+        }
+    }
+
+    void readSomeHeader() {
+        const std::size_t unused = buffer_.capacity() - buffer_.size();
+        const std::size_t step = std::min(unused >= kMinRead ? unused : kTlsRecordSize,
+                                          buffer_.max_size() - buffer_.size());
+        if (step == 0) {
+            fail(http::error::buffer_overflow);
+            return;
+        }
+        if (!holdHead(buffer_.size() + step)) {
+            answerUnread();
+            return;
+        }
+        stream_.async_read_some(
+            buffer_.prepare(step),
+            [self = shared_from_this()](const error_code& error, std::size_t transferred) {
+                self->buffer_.commit(transferred);
+                if (!error) {
+                    self->parseHeader();
+                } else if (error != asio::error::eof || !self->parser_->got_some()) {
+                    self->fail(error == asio::error::eof ? http::error::end_of_stream : error);
+                } else {
+                    error_code partial;
+                    self->parser_->put_eof(partial);
+                    self->fail(partial ? partial : http::error::partial_message);
+                }
+            });
+    }
+
+    // A head being read counts against the memory budget with what it holds: the buffer, which
+    // grows for it, and the start line parsed from it. Many clients sending large heads thus
+    // cannot hold more than the budget, while a small head holds no share.
+    bool holdHead(std::size_t bytes) {
+        const std::size_t room =
+            bytes <= buffer_.capacity()
+                ? buffer_.capacity()
+                : std::min(std::max(2 * buffer_.capacity(), bytes), buffer_.max_size());
+        const std::size_t held = room + headParsed_;
+        if (held > kUncountedHead && held > headShare_.size()) {
+            headShare_ = MemoryBudget::Share();
+            auto share = memoryBudget().tryReserve(held);
+            if (!share) {
+                return false;
+            }
+            headShare_ = std::move(*share);
+        }
+        buffer_.reserve(room);
+        return true;
     }
 
     void inviteBody() {
@@ -324,7 +396,21 @@ private:
         // time is handed over, on this thread, so what goes uncounted meanwhile is one request's
         // body and, while it is read, its parsed form: a few times the body limit at most.
         bodyShare_ = MemoryBudget::Share();
+        headShare_ = MemoryBudget::Share();
         handler_(toRequest(std::move(message), overBudget), PendingReply(shared_from_this()));
+    }
+
+    // A head that does not fit the budget is left unread, as a body is: the client is answered
+    // as for a request that does not fit, and the connection closes after the answer.
+    void answerUnread() {
+        parser_.reset();
+        buffer_.clear();
+        buffer_.shrink_to_fit();
+        headShare_ = MemoryBudget::Share();
+        framing_ = {.chunked = true, .withBody = true, .keepAlive = false};
+        awaitingAnswer_ = true;
+        handler_({.method = "GET", .target = "/", .overBudget = true},
+                 PendingReply(shared_from_this()));
     }
 
     // The handler's answer, which may come after other connections have been served.
@@ -383,6 +469,8 @@ private:
     std::string output_;
     std::shared_ptr<void> outputHold_;  // The reply's share of the memory budget.
     MemoryBudget::Share bodyShare_;     // That of the body being read.
+    MemoryBudget::Share headShare_;     // That of the head being read, and then of its fields.
+    std::size_t headParsed_ = 0;        // The bytes of the head taken out of the buffer.
     bool awaitingAnswer_ = false;
     bool deadlineSet_ = false;  // A wait for the deadline is pending on the timer.
     unsigned char firstByte_ = 0;

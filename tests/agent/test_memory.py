@@ -13,6 +13,8 @@ from support.agent import PROBE_AGENT, QUEUED, Agent, Page, configure
 
 MiB = 1 << 20
 RSS_BOUND = 1024 * MiB  # As docs/page-guide.md states it.
+# The budget's 256 MiB and the agent itself, with room for the buffers' growth.
+HEAD_RSS_BOUND = 448 * MiB
 OVER_BUDGET = {"code": 5, "errorMessage": "메모리 한도를 넘음"}
 
 
@@ -158,6 +160,50 @@ def test_bodies_being_read_count_against_the_budget(probe):
     # The room comes back when the clients go.
     time.sleep(0.5)
     again = start_post(probe, 11, {"Content-Length": str(size)})
+    assert send_until_refused(again, 100, b"x" * MiB)["code"] != 5
+
+
+def read_refusal(sock):
+    """The JSON answer of a connection that the agent answers and closes, else None."""
+    received = b""
+    with contextlib.suppress(OSError):
+        while chunk := sock.recv(65536):
+            received += chunk
+    head, _, chunks = received.partition(b"\r\n\r\n")
+    if not head.startswith(b"HTTP/1.1 200"):
+        return None
+    size, _, rest = chunks.partition(b"\r\n")
+    return json.loads(rest[:int(size, 16)])
+
+
+def test_heads_being_read_count_against_the_budget(probe):
+    """Clients that send heads near their 2 MiB limit and stop short of their end held 551 MiB
+    together, and heads were not counted."""
+    piece = b"X-Filler: " + b"x" * (2 * MiB - 64 * 1024) + b"\r\n"
+    holders, refusals = [], []
+    with peak_rss(probe) as peak:
+        for n in range(250):
+            connection = probe.connect()
+            connection.connect()
+            connection.sock.settimeout(10)
+            holders.append(connection)
+            with contextlib.suppress(OSError):
+                connection.sock.sendall(b"GET /?data=%7B%7D HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+                connection.sock.sendall(piece)
+        time.sleep(1)
+        still_serves(probe)
+        for connection in holders[-20:]:
+            connection.sock.settimeout(2)
+            refusals.append(read_refusal(connection.sock))
+    print(f"refused among the last 20: {sum(r is not None for r in refusals)}")
+    assert peak[0] < HEAD_RSS_BOUND, peak[0] // MiB
+    # The last ones found the budget spent and were answered as a body that does not fit.
+    assert refusals and all(reply == {**OVER_BUDGET, "rid": 0} for reply in refusals)
+    for connection in holders:
+        connection.close()
+    # The room comes back when the clients go.
+    time.sleep(0.5)
+    again = start_post(probe, 11, {"Content-Length": str(100 * MiB)})
     assert send_until_refused(again, 100, b"x" * MiB)["code"] != 5
 
 
