@@ -196,8 +196,11 @@ bool Dialog::eventFilter(QObject* watched, QEvent* event) {
     if (!isWaiting()) {
         return true;
     }
+    if (!isNewKey) {
+        return false;
+    }
     const auto& key = *static_cast<QKeyEvent*>(event);
-    return isNewKey && (dropsKey(*target, key) || pressedWithEnter(*target, key));
+    return dropsKey(*target, key) || pressedWithEnter(*target, key);
 }
 
 // Some desktops, GNOME among them, have Enter press a focused radio button and open a focused
