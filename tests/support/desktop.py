@@ -161,7 +161,10 @@ def gnome_desktop(x11=True, user=None, size="1280x800", log=None):
         environment = dict(variables, HOME=str(home), PATH=os.environ["PATH"],
                            LANG=os.environ.get("LANG", "C.UTF-8"),
                            DBUS_SYSTEM_BUS_ADDRESS=f"unix:path={runtime / 'system_bus'}",
-                           GSETTINGS_BACKEND="memory")
+                           GSETTINGS_BACKEND="memory",
+                           # The graphics driver keeps its shader cache below the home of the
+                           # password database unless told otherwise, whatever HOME says.
+                           MESA_SHADER_CACHE_DIR=str(home / ".cache/mesa_shader_cache"))
         output = open(log, "w") if log else subprocess.DEVNULL
         # The shell wants logind on a system bus: a private, empty one lets it start.
         processes.append(_bus(runtime / "system_bus", user, output, environment))
