@@ -78,16 +78,18 @@ class Desktop:
 
     def picture(self, path):
         import dbus
-        # The shell learns a little later that this connection has the helper's name.
+        # The shell learns a little later that this connection has the helper's name, and a busy
+        # shell may decline a picture while it draws a frame.
         done = False
         for _ in range(300):
             try:
                 done, _ = self._screenshot.Screenshot(False, False, str(path))
-                break
+                if done:
+                    break
             except dbus.DBusException as error:
                 if error.get_dbus_name() != "org.freedesktop.DBus.Error.AccessDenied":
                     raise
-                time.sleep(0.1)
+            time.sleep(0.1)
         assert done, f"the shell took no picture {path}"
 
 
