@@ -63,18 +63,12 @@ TEST_F(Dsa, ReproducesTheExampleOfFips186Appendix5) {
 // k and k + q give one r and one s, so a caller's nonce outside 1 to q - 1 signs nothing.
 TEST_F(Dsa, CallersNonceMustLieBelowTheOrder) {
     ASSERT_EQ(PubkeyGenDSA(&pub, &prv, 512, 1), CRYPT_OK);
-    const _KLongInteger one = number("1");
-    _KLongInteger zero{};
-    zero.length = 1;
-    _KLongInteger longest{};
-    longest.length = CRYPT_LI_WORDS;
-    std::ranges::fill(longest.data, 0xFFFFFFFF);
     const auto withNonce = [&](const _KLongInteger& k) {
         return PubSignDSAWithRandom(&signature, kMessage, &prv, CRYPT_HASH_SHA1, &k);
     };
-    ASSERT_EQ(withNonce(one), CRYPT_OK);
+    ASSERT_EQ(withNonce(number("1")), CRYPT_OK);
     EXPECT_EQ(verdict(), CRYPT_VERIFY_VALID);
-    for (const _KLongInteger& k : {zero, pub.q, sum(pub.q, one), longest}) {
+    for (const _KLongInteger& k : noncesOutside(pub.q)) {
         EXPECT_EQ(withNonce(k), CRYPT_ERR_SIGNATURE) << hexOf(k).size();
     }
 }

@@ -157,18 +157,12 @@ TEST_F(Kcdsa, NoncesSpanTheWholeOfALongOrder) {
 // W and s are the same for k and k + q, so a caller's nonce outside 1 to q - 1 signs nothing.
 TEST_F(Kcdsa, CallersNonceMustLieBelowTheOrder) {
     ASSERT_EQ(PubkeyGenKCDSA(&pub, &prv, 1024, 1), CRYPT_OK);
-    const _KLongInteger one = number("1");
-    _KLongInteger zero{};
-    zero.length = 1;
-    _KLongInteger longest{};
-    longest.length = CRYPT_LI_WORDS;
-    std::ranges::fill(longest.data, 0xFFFFFFFF);
     const auto withNonce = [&](const _KLongInteger& k) {
         return PubSignKCDSAWithRandom(&signature, kMessage, &prv, CRYPT_HASH_SHA256, &k);
     };
-    ASSERT_EQ(withNonce(one), CRYPT_OK);
+    ASSERT_EQ(withNonce(number("1")), CRYPT_OK);
     EXPECT_EQ(verdict(), CRYPT_VERIFY_VALID);
-    for (const _KLongInteger& k : {zero, pub.q, sum(pub.q, one), longest}) {
+    for (const _KLongInteger& k : noncesOutside(pub.q)) {
         EXPECT_EQ(withNonce(k), CRYPT_ERR_SIGNATURE) << hexOf(k).size();
     }
 }

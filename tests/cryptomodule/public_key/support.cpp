@@ -2,6 +2,7 @@
 
 #include <openssl/objects.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace test {
@@ -69,6 +70,15 @@ _KLongInteger sum(const _KLongInteger& a, const _KLongInteger& b) {
     const Bn result = bn(a);
     check(BN_add(result.get(), result.get(), bn(b).get()));
     return number(result.get());
+}
+
+std::vector<_KLongInteger> noncesOutside(const _KLongInteger& order) {
+    _KLongInteger zero{};
+    zero.length = 1;
+    _KLongInteger longest{};
+    longest.length = CRYPT_LI_WORDS;
+    std::ranges::fill(longest.data, 0xFFFFFFFF);
+    return {zero, order, sum(order, number("1")), longest};
 }
 
 std::string hexOf(const _KLongInteger& record) {

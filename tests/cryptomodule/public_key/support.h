@@ -23,6 +23,9 @@ Bn bn(const _KLongInteger& record);
 _KLongInteger number(const BIGNUM* value);
 _KLongInteger number(const std::string& hex);
 _KLongInteger sum(const _KLongInteger& a, const _KLongInteger& b);
+/// Nonces that a signature of group order `order` must refuse: 0, the order, the order plus
+/// one, and the longest number that a record holds.
+std::vector<_KLongInteger> noncesOutside(const _KLongInteger& order);
 
 /// Upper case, in whole bytes; "0" for zero.
 std::string hexOf(const _KLongInteger& record);
