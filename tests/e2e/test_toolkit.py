@@ -1053,6 +1053,17 @@ def large_file(path, size, marker):
     return path.stat().st_size
 
 
+def take_large_output(path, size, marker):
+    """Checks that what a command made of large_file's file has its size and, where the file is
+    ours, its marker at 1 GiB, and removes it."""
+    assert path.stat().st_size == size
+    if not LARGE_FILE:
+        with path.open("rb") as read:
+            read.seek(1 << 30)
+            assert read.read(len(marker)) == marker
+    path.unlink()
+
+
 def test_a_detached_content_file_is_verified_and_written_out(subscriber, files, home):
     cert, key = another_signer(home)
     content, document = os.urandom((5 << 20) // 2 + 7), files / "content.bin"
@@ -1119,12 +1130,8 @@ def test_a_file_past_a_gibibyte_is_signed_and_verified_in_bounded_memory(subscri
     verified = success(subscriber.call("verifySignedFile", {
         "signedDataFile": signed["signedFile"], "dataFile": str(out)}))
     verifying = time.perf_counter() - started
-    assert verified["signerInfo"] and out.stat().st_size == size
-    if not LARGE_FILE:
-        with out.open("rb") as read:
-            read.seek(1 << 30)
-            assert read.read(len(marker)) == marker
-    out.unlink()
+    assert verified["signerInfo"]
+    take_large_output(out, size, marker)
     started = time.perf_counter()
     added = success(subscriber.signed("addSignInSignedFile", {
         "signedDataFile": signed["signedFile"], "addedSignedDataFile": str(files / "added.p7")}))
@@ -1161,12 +1168,8 @@ def test_a_streamed_signed_file_of_openssl_past_a_gibibyte_is_verified_in_bounde
     out = files / "large.out"
     verified = success(subscriber.call("verifySignedFile", {
         "signedDataFile": str(streamed), "dataFile": str(out)}))
-    assert verified["signerInfo"] and out.stat().st_size == size
-    if not LARGE_FILE:
-        with out.open("rb") as read:
-            read.seek(1 << 30)
-            assert read.read(len(marker)) == marker
-    out.unlink()
+    assert verified["signerInfo"]
+    take_large_output(out, size, marker)
     streamed.unlink()
     assert peak_kib(agent.process) - at_rest <= LARGEST_GROWTH_KIB
 
@@ -1349,12 +1352,7 @@ def test_a_streamed_envelope_of_openssl_past_a_gibibyte_opens_in_bounded_memory(
     success(subscriber.signed("decryptEnvelopedFile", {"envelopedDataFile": str(sealed),
                                                        "dataFile": str(out)}))
     sealed.unlink()
-    assert out.stat().st_size == size
-    if not LARGE_FILE:
-        with out.open("rb") as read:
-            read.seek(1 << 30)
-            assert read.read(len(marker)) == marker
-    out.unlink()
+    take_large_output(out, size, marker)
     assert peak_kib(agent.process) - at_rest <= LARGEST_GROWTH_KIB
 
 
@@ -1389,12 +1387,7 @@ def test_a_file_past_a_gibibyte_is_enveloped_and_opened_in_bounded_memory(subscr
     unseal(sealed, out)
     opening = time.perf_counter() - started
     sealed.unlink()
-    assert out.stat().st_size == size
-    if not LARGE_FILE:
-        with out.open("rb") as read:
-            read.seek(1 << 30)
-            assert read.read(len(marker)) == marker
-    out.unlink()
+    take_large_output(out, size, marker)
     growth = peak_kib(agent.process) - at_rest
     if LARGE_FILE:
         print(f"\nfigures\tenvelop={sealing}\topen={opening}\tgrowth={growth}")
