@@ -9,7 +9,7 @@ import statistics
 import subprocess
 import time
 
-from support.agent import AGENT, Agent, Page, data_folder, use_credentials
+from support.agent import AGENT, Agent, Page, answer_times, data_folder, use_credentials
 
 TOOLKIT = "QMToolkit"
 
@@ -71,23 +71,12 @@ class Hostile:
             process.kill()
 
 
-def answer_times(page, count=30):
-    """How long the page's quick commands take to be answered, in seconds."""
-    times = []
-    for _ in range(count):
-        start = time.monotonic()
-        reply = page.send(TOOLKIT, "hashData", {"algorithm": "SHA256", "data": "abc"})
-        times.append(time.monotonic() - start)
-        assert reply["code"] == 0 and reply["data"]["code"] == 0, reply
-    return times
-
-
 def assert_unhindered(agent, act):
     page = Page(agent).open()
-    quiet = statistics.median(answer_times(page))
+    quiet = statistics.median(answer_times(page, 30))
     for count in (4, 8):
         with Hostile(agent, count, act) as hostile:
-            loaded = answer_times(page)
+            loaded = answer_times(page, 30)
         assert hostile.sent >= count, "the hostile sites sent nothing"
         assert max(loaded) < 1, (count, loaded)
         # Timer noise aside: a quiet answer takes about a millisecond.

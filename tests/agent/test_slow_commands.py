@@ -8,7 +8,7 @@ import statistics
 import threading
 import time
 
-from support.agent import Page
+from support.agent import Page, answer_times
 
 MODULE = "QMToolkit"
 ATTACKER = "https://attacker.example/"
@@ -38,24 +38,13 @@ class Pending:
         return self.reply
 
 
-def answer_times(page, count=20):
-    """How long the page's plain commands take to be answered, in seconds."""
-    times = []
-    for _ in range(count):
-        start = time.monotonic()
-        reply = page.send(MODULE, "hashData", {"algorithm": "SHA256", "data": "abc"})
-        times.append(time.monotonic() - start)
-        assert reply["code"] == 0 and reply["data"]["code"] == 0
-    return times
-
-
 def stalled_by(agent, cmd, parameters):
     """Another page's answer times while `cmd` of the attacker's page is still at work."""
     page = Page(agent).open()
-    quiet = statistics.median(answer_times(page))
+    quiet = statistics.median(answer_times(page, 20))
     pending = Pending(Page(agent, referrer=ATTACKER).open(), cmd, parameters)
     time.sleep(0.5)
-    loaded = answer_times(page)
+    loaded = answer_times(page, 20)
     # Held up, they would wait the whole command: 16 s or more. A loaded machine may slow a few.
     assert max(loaded) < 5, loaded
     assert statistics.median(loaded) < max(10 * quiet, 0.25), (quiet, loaded)

@@ -168,3 +168,14 @@ class Page:
         """The reply of a command that runs at once, or the entry of a queued one."""
         reply = self.send(module, cmd, parameters, **members)
         return self.result(module, reply["rid"]) if reply["code"] == QUEUED else reply
+
+
+def answer_times(page, count):
+    """How long the page's quick commands (a toolkit digest) take to be answered, in seconds."""
+    times = []
+    for _ in range(count):
+        start = time.monotonic()
+        reply = page.send("QMToolkit", "hashData", {"algorithm": "SHA256", "data": "abc"})
+        times.append(time.monotonic() - start)
+        assert reply["code"] == 0 and reply["data"]["code"] == 0, reply
+    return times
