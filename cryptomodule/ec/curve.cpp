@@ -4,14 +4,18 @@
 #include "cryptomodule/ec/binary_group.h"
 #include "cryptomodule/ec/named_curves.h"
 #include "cryptomodule/ec/p256.h"
+#include "cryptomodule/ec/p521_field.h"
 #include "cryptomodule/ec/prime_group.h"
 #include "cryptomodule/ec/scalar_multiplier.h"
 
 namespace cryptomodule::ec {
 namespace {
 
-using NarrowMultiplier = ScalarMultiplier<PrimeGroup<NarrowPrimeField>>;
+template <typename Field>
+using PrimeMultiplier = ScalarMultiplier<PrimeGroup<Field>>;
 
+// Fields of up to 256 and of up to 384 bits keep their elements on the stack; P-521's prime has a
+// field of its own.
 template <typename Work>
 Point withMultiplier(const Curve& curve, Work work) {
     const size_t bits = curve.fieldBits();
@@ -19,10 +23,36 @@ Point withMultiplier(const Curve& curve, Work work) {
     if (curve.kind == FieldKind::Binary) {
         return work(ScalarMultiplier<BinaryGroup>(curve));
     }
-    if (limbsForBits(bits) <= NarrowPrimeField::kWidth) {
-        return work(NarrowMultiplier(curve));
+    const size_t width = limbsForBits(bits);
+    if (width <= 4) {
+        return work(PrimeMultiplier<FixedPrimeField<4>>(curve));
     }
-    return work(ScalarMultiplier<PrimeGroup<WidePrimeField>>(curve));
+    if (width <= 6) {
+        return work(PrimeMultiplier<FixedPrimeField<6>>(curve));
+    }
+    if (P521Field::serves(curve.modulus)) {
+        return work(PrimeMultiplier<P521Field>(curve));
+    }
+    return work(PrimeMultiplier<WidePrimeField>(curve));
+}
+
+using P521Multiplier = PrimeMultiplier<P521Field>;
+
+const Domain& p521Domain() {
+    static const Domain value = namedCurves(FieldKind::Prime)[kP521Index].domain();
+    return value;
+}
+
+// Made on first use, for scalars of up to nine limbs: 116 rows of 3,672 bytes.
+std::span<const P521Multiplier::Table> p521BaseRows() {
+    static const std::vector<P521Multiplier::Table> rows =
+        P521Multiplier(p521Domain().curve).rowsOf(p521Domain().base, P521Field::kWidth);
+    return rows;
+}
+
+bool servesP521Base(const Curve& curve, const Point& base, const Natural& scalar) {
+    return scalar.width() <= P521Field::kWidth && curve == p521Domain().curve &&
+           base == p521Domain().base;
 }
 
 // P-256's own arithmetic serves its base point, for scalars and coordinates of its size.
@@ -78,9 +108,14 @@ Point multiply(const Natural& scalar, const Point& point, const Curve& curve) {
         const auto table = multiplier.multiplesOf(point);
         return multiplier.template sum<Scalars::Secret>({&scalar, 1}, {&table, 1});
     };
-    Point product = scalar.width() <= 4 && servesP256Base(curve, point)
-                        ? p256::multiplyBase(scalar)
-                        : withMultiplier(curve, anyPoint);
+    Point product;
+    if (scalar.width() <= 4 && servesP256Base(curve, point)) {
+        product = p256::multiplyBase(scalar);
+    } else if (servesP521Base(curve, point, scalar)) {
+        product = P521Multiplier(curve).sumOfRows<Scalars::Secret>(scalar, p521BaseRows());
+    } else {
+        product = withMultiplier(curve, anyPoint);
+    }
     wipeStack();
     return product;
 }

@@ -24,6 +24,7 @@ struct NamedCurve {
 
 inline constexpr size_t kP192Index = 4;
 inline constexpr size_t kP256Index = 12;
+inline constexpr size_t kP521Index = 14;
 
 std::span<const NamedCurve> namedCurves(FieldKind kind);
 

@@ -1,5 +1,6 @@
 // GF(p) with elements in Montgomery form, in constant time: one class with unrolled arithmetic
-// on the stack for primes of up to 256 bits, and one for any size.
+// on the stack for primes of a fixed number of limbs, and one for any size. Inversion reveals
+// only whether the element is zero, whose inverse is taken to be zero.
 #pragma once
 
 #include <algorithm>
@@ -9,12 +10,13 @@
 
 namespace cryptomodule::ec {
 
-class NarrowPrimeField {
+template <size_t Width>
+class FixedPrimeField {
 public:
-    static constexpr size_t kWidth = 4;
+    static constexpr size_t kWidth = Width;
     using Element = std::array<Limb, kWidth>;
 
-    explicit NarrowPrimeField(const Natural& prime)
+    explicit FixedPrimeField(const Natural& prime)
         : modulus_(prime, kWidth), prime_(narrow(modulus_.value())) {}
 
     const Modulus& modulus() const { return modulus_; }
@@ -52,8 +54,19 @@ public:
         return product;
     }
 
+    Element invert(const Element& a) const {
+        const std::optional<Natural> inverse = modulus_.inverse(value(a));
+        return inverse ? element(*inverse) : Element{};
+    }
+
 private:
-    static Element narrow(const Natural& a) { return {a.limb(0), a.limb(1), a.limb(2), a.limb(3)}; }
+    static Element narrow(const Natural& a) {
+        Element limbs;
+        for (size_t i = 0; i < kWidth; ++i) {
+            limbs[i] = a.limb(i);
+        }
+        return limbs;
+    }
 
     Modulus modulus_;
     Element prime_;
@@ -89,6 +102,11 @@ public:
     Element square(Element a) const {
         modulus_.montgomerySquare(a.data(), a.data());
         return a;
+    }
+
+    Element invert(const Element& a) const {
+        const std::optional<Natural> inverse = modulus_.inverse(value(a));
+        return inverse ? element(*inverse) : Natural::zeros(width());
     }
 
 private:

@@ -26,17 +26,19 @@ public:
     GroupPoint negate(const GroupPoint& p) const { return {p.x, f_.subtract(zero_, p.y), p.z}; }
 
     Point toAffine(const GroupPoint& p) const {
-        const std::optional<Natural> inverse = f_.modulus().inverse(f_.value(p.z));
-        if (!inverse) {
+        if (revealed(maskIfAllZero(p.z.data(), width()))) {
             return {};
         }
-        const Element scale = f_.element(*inverse);
+        const Element scale = f_.invert(p.z);
         const Element scaleSquared = f_.square(scale);
         return {f_.value(f_.multiply(p.x, scaleSquared)),
                 f_.value(f_.multiply(p.y, f_.multiply(scale, scaleSquared)))};
     }
 
     GroupPoint twice(const GroupPoint& p) const {
+        if (aIsMinusThree_) {
+            return twiceForMinusThree(p);
+        }
         const Element y2 = doubled(p.y);
         const Element yy4 = f_.square(y2);
         const Element yyyy8 = f_.multiply(yy4, f_.multiply(y2, p.y));
@@ -63,6 +65,20 @@ public:
     }
 
 private:
+    // Three products and five squares ("dbl-2001-b" of Bernstein and Lange's formulas); the point
+    // at infinity, and a point whose y is zero, come out with z zero.
+    GroupPoint twiceForMinusThree(const GroupPoint& p) const {
+        const Element delta = f_.square(p.z);
+        const Element gamma = f_.square(p.y);
+        const Element beta = f_.multiply(p.x, gamma);
+        const Element alpha = tripled(f_.multiply(f_.subtract(p.x, delta), f_.add(p.x, delta)));
+        const Element beta4 = doubled(doubled(beta));
+        const Element x = f_.subtract(f_.square(alpha), doubled(beta4));
+        const Element z = f_.subtract(f_.subtract(f_.square(f_.add(p.y, p.z)), gamma), delta);
+        const Element gamma8 = doubled(doubled(doubled(f_.square(gamma))));
+        return {x, f_.subtract(f_.multiply(alpha, f_.subtract(beta4, x)), gamma8), z};
+    }
+
     Element doubled(const Element& a) const { return f_.add(a, a); }
     Element tripled(const Element& a) const { return f_.add(doubled(a), a); }
 

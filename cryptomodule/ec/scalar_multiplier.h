@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <vector>
 
+#include "cryptomodule/core/error.h"
 #include "cryptomodule/ec/curve.h"
 #include "cryptomodule/ec/projective.h"
 
@@ -25,14 +28,30 @@ public:
     explicit ScalarMultiplier(const Curve& curve) : group_(curve) {}
 
     Table multiplesOf(const Point& point) const {
-        Table table;
-        table[0] = group_.infinity();
-        table[1] = point.isInfinity() ? table[0] : group_.fromAffine(point);
-        for (size_t i = 2; i < table.size(); ++i) {
-            table[i] = i % 2 == 0 ? group_.twice(table[i / 2])
-                                  : add<Scalars::Public>(table[i - 1], table[1]);
+        return multiplesOf(point.isInfinity() ? group_.infinity() : group_.fromAffine(point));
+    }
+
+    // For a point that many products are taken of, such as a curve's base point: a table for each
+    // window of scalars of `width` limbs, of the point times 2^(5i) in row i, so that a product
+    // takes one addition a window and no doubling.
+    std::vector<Table> rowsOf(const Point& point, size_t width) const {
+        std::vector<Table> rows(windows(width));
+        rows[0] = multiplesOf(point);
+        for (size_t i = 1; i < rows.size(); ++i) {
+            rows[i] = multiplesOf(group_.twice(rows[i - 1][kLargestDigit]));
         }
-        return table;
+        return rows;
+    }
+
+    // scalar * point from the point's rows, for a scalar of at most the rows' width.
+    template <Scalars Kind>
+    Point sumOfRows(const Natural& scalar, std::span<const Table> rows) const {
+        require(windows(scalar.width()) <= rows.size());
+        GroupPoint result = group_.infinity();
+        for (size_t window = 0; window < windows(scalar.width()); ++window) {
+            result = add<Kind>(result, lookUp(rows[window], digitAt(scalar, window)));
+        }
+        return group_.toAffine(result);
     }
 
     // The sum of scalars[i] times the point of tables[i].
@@ -43,7 +62,7 @@ public:
             width = std::max(width, scalar.width());
         }
         GroupPoint result = group_.infinity();
-        for (size_t window = width * kLimbBits / kWindowBits + 1; window-- > 0;) {
+        for (size_t window = windows(width); window-- > 0;) {
             for (size_t i = 0; i < scalars.size(); ++i) {
                 result = add<Kind>(result, lookUp(tables[i], digitAt(scalars[i], window)));
             }
@@ -59,6 +78,20 @@ private:
         Limb magnitude;
         Mask negative;
     };
+
+    // Booth's recoding reaches one bit past the scalar's top.
+    static size_t windows(size_t width) { return width * kLimbBits / kWindowBits + 1; }
+
+    Table multiplesOf(const GroupPoint& first) const {
+        Table table;
+        table[0] = group_.infinity();
+        table[1] = first;
+        for (size_t i = 2; i < table.size(); ++i) {
+            table[i] = i % 2 == 0 ? group_.twice(table[i / 2])
+                                  : add<Scalars::Public>(table[i - 1], table[1]);
+        }
+        return table;
+    }
 
     // Booth's recoding: a window's top bit counts negatively, and the next window makes up for it.
     static Digit digitAt(const Natural& scalar, size_t window) {

@@ -11,10 +11,9 @@ namespace {
 
 constexpr int kLeakFound = 99;
 
-CommandResult probe(const std::string& operation) {
+CommandResult probe(const std::string& operation, const char* curve = "prime256v1") {
     const RsaKey rsa(2048);
-    const ProbeKeys keys{rsa.pub, rsa.plain, rsa.crt, EcdsaKey("prime256v1").prv,
-                         EcdsaKey("prime256v1").prv.d};
+    const ProbeKeys keys{rsa.pub, rsa.plain, rsa.crt, EcdsaKey(curve).prv, EcdsaKey(curve).prv.d};
     writeFile("keys", ByteView(reinterpret_cast<const uint8_t*>(&keys), sizeof keys));
     return tryShell("valgrind -q --error-exitcode=" + std::to_string(kLeakFound) + " " +
                     quote(buildDir() / "tests/constant_time_probe") + " keys " + operation);
@@ -25,9 +24,11 @@ TEST(ConstantTime, RsaPrivateOperationsAndUnpaddingDoNotDependOnSecrets) {
     EXPECT_EQ(result.status, 0) << result.errors;
 }
 
-TEST(ConstantTime, P256SigningDoesNotDependOnKeyOrNonce) {
-    const CommandResult result = probe("ecdsa");
-    EXPECT_EQ(result.status, 0) << result.errors;
+TEST(ConstantTime, EcdsaSigningDoesNotDependOnKeyOrNonce) {
+    for (const char* curve : {"prime256v1", "secp384r1", "secp521r1"}) {
+        const CommandResult result = probe("ecdsa", curve);
+        EXPECT_EQ(result.status, 0) << curve << ": " << result.errors;
+    }
 }
 
 TEST(ConstantTime, CbcUnpaddingDoesNotDependOnThePadding) {

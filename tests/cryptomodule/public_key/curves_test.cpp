@@ -112,7 +112,8 @@ TEST(Curves, MultiplesAndEncodingsAgreeWithOpenSsl) {
 }
 
 TEST(Curves, CallersOwnCurvesWork) {
-    for (const char* name : {"brainpoolP256r1", "brainpoolP320r1", "secp256k1", "sect131r1"}) {
+    for (const char* name :
+         {"brainpoolP256r1", "brainpoolP320r1", "brainpoolP512r1", "secp256k1", "sect131r1"}) {
         SCOPED_TRACE(name);
         expectMultiplesAgree(EcdsaKey(name));
         expectEncodingsAgree(EcdsaKey(name));
