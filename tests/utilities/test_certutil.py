@@ -21,7 +21,11 @@ from support.installation import ended, open_folder
 from support.screen import Screen, save_picture
 
 NICKNAME = "ZEVRA Global Root CA"
-FIREFOX = shutil.which("firefox-esr") or shutil.which("firefox")
+# The Firefox that the browser tests drive too, else the machine's.
+FIREFOX = os.environ.get("ZEVRA_FIREFOX") or shutil.which("firefox-esr") or shutil.which("firefox")
+# Where Firefox keeps a new user's profiles, below the home: newer versions in the configuration
+# folder, older ones such as 140 in a folder of their own.
+PROFILE_ROOTS = (".config/mozilla/firefox", ".mozilla/firefox")
 
 
 def nss(database, *arguments):
@@ -38,21 +42,26 @@ def firefox_environment(home):
 
 @pytest.fixture(scope="session")
 def first_start(tmp_path_factory):
-    """The folder "mozilla" that Firefox makes in the configuration folder of a new account on
-    its first start."""
+    """The home of a new account once Firefox has started in it for the first time."""
     if not FIREFOX:
         pytest.skip("Firefox is not installed")
     home = tmp_path_factory.mktemp("first-start")
     subprocess.run([FIREFOX, "--headless", "--screenshot", home / "blank.png", "about:blank"],
                    env=firefox_environment(home), cwd=home, capture_output=True, timeout=120,
                    check=True)
-    assert (home / ".config/mozilla/firefox/profiles.ini").exists()
-    return home / ".config/mozilla"
+    assert profile_root(home)
+    return home
+
+
+def profile_root(home):
+    """The folder in which Firefox listed the profiles that it made in home, if it made any."""
+    return next((home / root for root in PROFILE_ROOTS
+                 if (home / root / "profiles.ini").exists()), None)
 
 
 def firefox_profiles(home):
     """The profiles that Firefox made, from the default one on, as profiles.ini lists them."""
-    root = home / "home/.config/mozilla/firefox"
+    root = profile_root(home / "home")
     ini = (root / "profiles.ini").read_text()
     default = next(line.split("=", 1)[1] for line in ini.splitlines()
                    if line.startswith("Default=") and not line.endswith("=1"))
@@ -71,7 +80,9 @@ def first_start_machine(home, credentials, first_start):
     (home / "etc/zevra").mkdir(parents=True)
     (home / "etc/zevra/zevra.conf").write_text(
         f"[certutil]\nupdateProgram={update}\nonlyBelow={os.getpid()}\n")
-    shutil.copytree(first_start, home / "home/.config/mozilla", symlinks=True)
+    for root in PROFILE_ROOTS:
+        if (first_start / root).exists():
+            shutil.copytree(first_start / root, home / "home" / root, symlinks=True)
     real = firefox_profiles(home)
     profiles = {"native": real[0]}
     for index, other in enumerate(real[1:]):
@@ -93,8 +104,9 @@ def machine(home, credentials, first_start):
         nss(("dbm:" if name == "legacy" else "sql:") + str(profiles[name]), "-N",
             "--empty-password")
     not_a_profile = home / "home/.mozilla/firefox/Crash Reports"
-    not_a_profile.mkdir()
-    (not_a_profile / "events").write_text("")
+    if not not_a_profile.exists():  # An older Firefox makes it there at its first start.
+        not_a_profile.mkdir()
+        (not_a_profile / "events").write_text("")
     return profiles
 
 
@@ -114,6 +126,8 @@ def listed(folder, kind="sql:"):
 
 
 def test_without_firefox_the_root_goes_everywhere_once(home, machine, credentials):
+    not_a_profile = home / "home/.mozilla/firefox/Crash Reports"
+    kept = sorted(os.listdir(not_a_profile))
     result = cert_util()
     assert (result.returncode, result.stderr) == (0, "")
     root = (credentials / "jxQMCA.crt").read_text()
@@ -125,7 +139,7 @@ def test_without_firefox_the_root_goes_everywhere_once(home, machine, credential
         # Trusted to identify servers only, as the agent needs.
         assert re.search(rf"{NICKNAME}\s+C,,\s*$", nss(f"sql:{folder}", "-L"), re.M), name
     assert listed(machine["legacy"], "dbm:")
-    assert os.listdir(home / "home/.mozilla/firefox/Crash Reports") == ["events"]
+    assert sorted(os.listdir(not_a_profile)) == kept
     assert cert_util().returncode == 0
     assert (home / "updates").read_text() == "updated\n"
 
@@ -259,9 +273,11 @@ def firefox_reaches(home, page, path):
 def started_by_utility(home):
     """The Firefox processes of this home that the utility started again."""
     found = []
+    # Firefox runs the program in its own folder, wherever the command that started it is.
+    folders = ("/usr/lib/firefox", str(Path(FIREFOX).resolve().parent))
     for entry in Path("/proc").iterdir():
         try:
-            if entry.name.isdigit() and os.readlink(entry / "exe").startswith("/usr/lib/firefox"):
+            if entry.name.isdigit() and os.readlink(entry / "exe").startswith(folders):
                 if f"ZEVRA_HOME={home}".encode() in (entry / "environ").read_bytes().split(b"\0"):
                     found.append(int(entry.name))
         except OSError:
@@ -308,13 +324,17 @@ def test_a_running_firefox_is_told_to_restart_and_trusts_the_root_once_it_has(
 
 def test_force_quit_brings_firefox_back_with_its_command_line_and_then_it_trusts_the_root(
         home, firefox_machine, page):
+    made = firefox_profiles(home)
     running = start_firefox(home, page, "/again", firefox_machine["native"])
     try:
         assert cert_util("/silent").returncode == 0
         assert ended(running, 5)
         wait_for(lambda: started_by_utility(home), 30)
         wait_for(lambda: "/again" in page.asked, 120)
-        assert not (home / "home/.mozilla").exists()  # It went on in its first-start profile.
+        # It went on in its first-start profile, and made no other.
+        assert firefox_profiles(home) == made
+        assert [root for root in PROFILE_ROOTS if (home / "home" / root).exists()] == \
+            [made[0].parent.relative_to(home / "home").as_posix()]
     finally:
         stop_group(running)
         for pid in started_by_utility(home):
