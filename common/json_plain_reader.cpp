@@ -158,6 +158,17 @@ private:
     }
 
     bool string(::Json::Value& out) {
+        // A text without escapes goes straight into its value: a large one is not copied twice.
+        const char* const begin = at_ + 1;
+        const auto* quote = static_cast<const char*>(
+            std::memchr(begin, '"', static_cast<std::size_t>(end_ - begin)));
+        if (quote != nullptr &&
+            std::memchr(begin, '\\', static_cast<std::size_t>(quote - begin)) == nullptr) {
+            noteAscii(begin, quote);
+            out = ::Json::Value(begin, quote);
+            at_ = quote + 1;
+            return true;
+        }
         if (!text(scratch_)) {
             return false;
         }

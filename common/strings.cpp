@@ -104,6 +104,13 @@ std::string AnsiToUtf8(std::string_view text) {
     return platform::toUtf8(beforeNul(text));
 }
 
+std::string TakeAnsiToUtf8(std::string text) {
+    const bool plain = std::ranges::all_of(text, [](char c) {
+        return c != '\0' && static_cast<unsigned char>(c) < 0x80;
+    });
+    return plain ? std::move(text) : AnsiToUtf8(text);
+}
+
 std::string ToHex(std::string_view bytes) {
     return platform::toHex(platform::asBytes(bytes));
 }

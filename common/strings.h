@@ -33,6 +33,8 @@ std::string FromDouble(double number);
 /// Both stop at the first NUL. A character that the code page lacks becomes "?".
 std::string Utf8ToAnsi(std::string_view text);
 std::string AnsiToUtf8(std::string_view text);
+/// AnsiToUtf8() that hands a text of ASCII without NUL back as it is, instead of copying it.
+std::string TakeAnsiToUtf8(std::string text);
 
 /// Lower case.
 std::string ToHex(std::string_view bytes);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "common/strings.h"
 
@@ -26,13 +27,13 @@ int hexDigit(char c) {
     return kHexDigits[static_cast<unsigned char>(c)];
 }
 
-// A "%" that starts no escape stands for itself. The text only shrinks, so it is decoded in place
-// of a copy.
-std::string percentDecode(std::string_view text, char plusMeans) {
-    std::string decoded(text);
-    char* out = decoded.data();
-    const char* in = text.data();
-    const char* const end = in + text.size();
+// A "%" that starts no escape stands for itself. The text only shrinks, so the part [from, to) of
+// `text` is decoded in place, into the start of `text`, which then holds the decoded part alone.
+void percentDecodeInPlace(std::string& text, std::size_t from, std::size_t to, char plusMeans) {
+    char* const start = text.data();
+    char* out = start;
+    const char* in = start + from;
+    const char* const end = start + to;
     while (in != end) {
         const char c = *in++;
         const int high = c == '%' && end - in >= 2 ? hexDigit(in[0]) : -1;
@@ -44,19 +45,34 @@ std::string percentDecode(std::string_view text, char plusMeans) {
             *out++ = c == '+' ? plusMeans : c;
         }
     }
-    decoded.resize(out - decoded.data());
+    text.resize(static_cast<std::size_t>(out - start));
+}
+
+std::string percentDecode(std::string_view text, char plusMeans) {
+    std::string decoded(text);
+    percentDecodeInPlace(decoded, 0, decoded.size(), plusMeans);
     return decoded;
 }
 
-std::optional<std::string> findVariable(std::string_view form, std::string_view name) {
-    while (!form.empty()) {
-        const std::string_view pair = form.substr(0, form.find('&'));
+// Where the value of a variable lies in a form.
+std::optional<std::pair<std::size_t, std::size_t>> findVariable(std::string_view form,
+                                                                 std::string_view name) {
+    for (std::size_t at = 0; at < form.size();) {
+        const std::string_view pair = form.substr(at, form.find('&', at) - at);
         if (pair.starts_with(name) && pair.substr(name.size()).starts_with('=')) {
-            return percentDecode(pair.substr(name.size() + 1), ' ');
+            return std::pair(at + name.size() + 1, at + pair.size());
         }
-        form.remove_prefix(std::min(pair.size() + 1, form.size()));
+        at += pair.size() + 1;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> readVariable(std::string_view form, std::string_view name) {
+    const auto found = findVariable(form, name);
+    if (!found) {
+        return std::nullopt;
+    }
+    return percentDecode(form.substr(found->first, found->second - found->first), ' ');
 }
 
 }  // namespace
@@ -74,11 +90,25 @@ std::string HttpRequest::getHeader(std::string_view name) const {
 
 std::string HttpRequest::getVar(std::string_view name) const {
     if (const auto mark = target.find('?'); mark != std::string::npos) {
-        if (auto value = findVariable(std::string_view(target).substr(mark + 1), name)) {
+        if (auto value = readVariable(std::string_view(target).substr(mark + 1), name)) {
             return std::move(*value);
         }
     }
-    return findVariable(body, name).value_or("");
+    return readVariable(body, name).value_or("");
+}
+
+std::string HttpRequest::takeVar(std::string_view name) {
+    if (const auto mark = target.find('?'); mark != std::string::npos) {
+        if (auto value = readVariable(std::string_view(target).substr(mark + 1), name)) {
+            return std::move(*value);
+        }
+    }
+    const auto found = findVariable(body, name);
+    if (!found) {
+        return {};
+    }
+    percentDecodeInPlace(body, found->first, found->second, ' ');
+    return std::exchange(body, {});
 }
 
 }  // namespace agent

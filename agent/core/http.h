@@ -20,6 +20,9 @@ struct HttpRequest {
     /// The head or the body did not fit the memory budget and was left unread; a request whose
     /// head was left unread is a bare "GET /".
     bool overBudget = false;
+    /// Its share of the memory budget, which the request's holders keep until its answer.
+    std::shared_ptr<void> share{};
+    std::size_t sharedBytes = 0;
 
     /// The decoded path without the query.
     [[nodiscard]] std::string uri() const;
@@ -27,6 +30,9 @@ struct HttpRequest {
     [[nodiscard]] std::string getHeader(std::string_view name) const;
     /// A decoded form variable of the query, else of the body. Empty when absent.
     [[nodiscard]] std::string getVar(std::string_view name) const;
+    /// getVar(), which may take the body's bytes for the value, leaving no body: so that a large
+    /// request is not copied.
+    std::string takeVar(std::string_view name);
 };
 
 struct HttpReply {

@@ -62,27 +62,39 @@ struct Framing {
     bool keepAlive = false;
 };
 
-// One buffer, so that a small reply is one TLS record.
-std::string serialize(const HttpReply& reply, const Framing& framing) {
-    std::string text;
-    text.reserve(reply.body.size() + 512);
-    text.append("HTTP/1.1 ").append(reply.status).append("\r\n");
+// A reply as it is written: what comes before its body, the body, and what comes after it.
+struct Serialized {
+    std::string head;
+    std::string body;
+    std::string_view tail;
+};
+
+// One buffer, so that a small reply is one TLS record; a large body is written from where it lies.
+Serialized serialize(HttpReply reply, const Framing& framing) {
+    constexpr std::size_t kCopiedBody = 64U << 10;
+    Serialized text;
+    text.head.append("HTTP/1.1 ").append(reply.status).append("\r\n");
     for (const auto& [name, value] : reply.headers) {
-        text.append(name).append(": ").append(value).append("\r\n");
+        text.head.append(name).append(": ").append(value).append("\r\n");
     }
-    text += framing.chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "\r\n";
+    text.head += framing.chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "\r\n";
     if (!framing.withBody) {
         return text;
     }
-    if (!framing.chunked) {
-        return text += reply.body;
-    }
-    if (!reply.body.empty()) {
+    if (framing.chunked && !reply.body.empty()) {
         std::array<char, 2 * sizeof(std::size_t)> length{};
         const auto end = std::to_chars(length.begin(), length.end(), reply.body.size(), 16).ptr;
-        text.append(length.begin(), end).append("\r\n").append(reply.body) += "\r\n";
+        text.head.append(length.begin(), end).append("\r\n");
+        text.tail = "\r\n0\r\n\r\n";
+    } else if (framing.chunked) {
+        text.tail = "0\r\n\r\n";
     }
-    text += "0\r\n\r\n";
+    if (reply.body.size() > kCopiedBody) {
+        text.body = std::move(reply.body);
+        return text;
+    }
+    text.head.append(reply.body).append(text.tail);
+    text.tail = {};
     return text;
 }
 
@@ -101,12 +113,15 @@ bool hasSoundFraming(const http::fields& header) {
            (codings.back() == "chunked" && std::ranges::count(codings, "chunked") == 1);
 }
 
-HttpRequest toRequest(http::request<http::string_body> message, bool overBudget) {
+HttpRequest toRequest(http::request<http::string_body> message, bool overBudget,
+                      std::shared_ptr<void> share, std::size_t bytes) {
     HttpRequest request{std::string(message.method_string()),
                         std::string(message.target()),
                         {},
                         std::move(message.body()),
-                        overBudget};
+                        overBudget,
+                        std::move(share),
+                        bytes};
     for (const auto& field : message) {
         request.headers.emplace_back(field.name_string(), field.value());
     }
@@ -156,9 +171,9 @@ private:
         explicit PendingReply(std::shared_ptr<Connection> connection)
             : state_(std::make_shared<State>(std::move(connection))) {}
 
-        void operator()(const HttpReply& reply) const {
+        void operator()(HttpReply reply) const {
             if (const auto connection = std::exchange(state_->connection, nullptr)) {
-                connection->deliver(reply);
+                connection->deliver(std::move(reply));
             }
         }
 
@@ -391,13 +406,13 @@ private:
             message.body().shrink_to_fit();
         }
         awaitingAnswer_ = true;
-        // The request's holders account for it from here: they reserve its parsed size while the
-        // handler runs, and a body share held on top would count it twice. Only one request at a
-        // time is handed over, on this thread, so what goes uncounted meanwhile is one request's
-        // body and, while it is read, its parsed form: a few times the body limit at most.
-        bodyShare_ = MemoryBudget::Share();
-        headShare_ = MemoryBudget::Share();
-        handler_(toRequest(std::move(message), overBudget), PendingReply(shared_from_this()));
+        // The shares of its head and body go with the request, whose holders keep them while it
+        // is handed over, waits and runs, until its answer is counted in their place.
+        const std::size_t bytes = bodyShare_.size() + headShare_.size();
+        auto share = std::make_shared<std::pair<MemoryBudget::Share, MemoryBudget::Share>>(
+            std::move(bodyShare_), std::move(headShare_));
+        handler_(toRequest(std::move(message), overBudget, std::move(share), bytes),
+                 PendingReply(shared_from_this()));
     }
 
     // A head that does not fit the budget is left unread, as a body is: the client is answered
@@ -414,10 +429,13 @@ private:
     }
 
     // The handler's answer, which may come after other connections have been served.
-    void deliver(const HttpReply& reply) {
+    void deliver(HttpReply reply) {
         awaitingAnswer_ = false;
-        output_ = serialize(reply, framing_);
-        outputHold_ = reply.hold;
+        outputHold_ = std::move(reply.hold);
+        auto [head, body, tail] = serialize(std::move(reply), framing_);
+        output_ = std::move(head);
+        largeBody_ = std::move(body);
+        tail_ = tail;
         if (reply.delay == 0s) {
             sendReply();
             return;
@@ -427,7 +445,22 @@ private:
         timer_.async_wait(then(&Connection::sendReply));
     }
 
-    void sendReply() { write(framing_.keepAlive ? &Connection::finishReply : &Connection::hangUp); }
+    void sendReply() {
+        write(!largeBody_.empty()  ? &Connection::sendLargeBody
+              : framing_.keepAlive ? &Connection::finishReply
+                                   : &Connection::hangUp);
+    }
+
+    void sendLargeBody() {
+        std::string().swap(output_);
+        stream_.writeAll(largeBody_, then(&Connection::sendTail));
+    }
+
+    void sendTail() {
+        std::string().swap(largeBody_);
+        output_ = tail_;
+        write(framing_.keepAlive ? &Connection::finishReply : &Connection::hangUp);
+    }
 
     void finishReply() {
         std::string().swap(output_);  // An idle connection holds no large buffer.
@@ -454,7 +487,8 @@ private:
                               error == http::error::buffer_overflow;
         output_ = serialize({.status = tooLarge ? "413 Payload Too Large" : "400 Bad Request",
                              .headers = {{"Connection", "close"}}},
-                            {});
+                            {})
+                      .head;
         write(&Connection::hangUp);
     }
 
@@ -467,6 +501,8 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     Framing framing_;
     std::string output_;
+    std::string largeBody_;  // Of the reply being written, when it is not in output_.
+    std::string_view tail_;  // What follows largeBody_.
     std::shared_ptr<void> outputHold_;  // The reply's share of the memory budget.
     MemoryBudget::Share bodyShare_;     // That of the body being read.
     MemoryBudget::Share headShare_;     // That of the head being read, and then of its fields.

@@ -19,7 +19,7 @@ public:
     /// The answer to one request, called once on the server's thread. Dropped uncalled, it closes
     /// the connection.
     using Reply = std::function<void(HttpReply)>;
-    using Handler = std::function<void(const HttpRequest&, Reply)>;
+    using Handler = std::function<void(HttpRequest, Reply)>;
 
     explicit HttpsServer(Handler handler);
     ~HttpsServer();

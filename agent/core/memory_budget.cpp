@@ -11,6 +11,10 @@ namespace {
 constexpr std::int64_t kDefaultBudgetMiB = 256;
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 constexpr std::size_t kValueOverhead = 48;  // A node of the parsed tree, with its map entry.
+// Shares up to this size may take the last part of the budget, which larger ones leave to them:
+// so that a few large requests that fill the budget leave the small commands of other pages served.
+constexpr std::size_t kSmallShare = 64U << 10;
+constexpr std::size_t kSmallSharesPart = 16;  // The part of the budget kept for small shares.
 
 }  // namespace
 
@@ -35,10 +39,11 @@ MemoryBudget::Share::~Share() {
 }
 
 std::optional<MemoryBudget::Share> MemoryBudget::tryReserve(std::size_t bytes) {
+    const std::size_t limit = bytes <= kSmallShare ? limit_ : limit_ - limit_ / kSmallSharesPart;
     std::size_t used = used_.load();
     do {
         // Bytes reserved anyway may have taken it past its limit.
-        if (used > limit_ || bytes > limit_ - used) {
+        if (used > limit || bytes > limit - used) {
             return std::nullopt;
         }
     } while (!used_.compare_exchange_weak(used, used + bytes));

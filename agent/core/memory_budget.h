@@ -1,7 +1,10 @@
-// One limit on the bytes that pages can make the agent keep: channels, module instances, queued
-// commands and their unfetched results, and replies that a client has not read yet. A holder
+// One limit on the bytes that pages can make the agent keep: channels, module instances, requests
+// from their head until their results, queued commands and their unfetched results, and replies
+// that a client has not read yet. A holder
 // reserves a share before it keeps the bytes and gives it back by destroying the share. Past the
-// limit a reservation fails, and the request that asked for it gets code 5.
+// limit a reservation fails, and the request that asked for it gets code 5. The last sixteenth of
+// the budget is kept for shares of at most 64 KiB, so that large requests that fill the budget
+// still leave the small commands of other pages served.
 #pragma once
 
 #include <json/value.h>

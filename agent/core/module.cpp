@@ -90,7 +90,10 @@ void Module::exec(Request request, Answer answer) {
         answer(std::move(*ready));
         return;
     }
-    const std::size_t waitingSize = agent::approximateSize(request.getRoot());
+    // What its share, if any, does not count yet.
+    const std::size_t parsedSize = agent::approximateSize(request.getRoot());
+    const std::size_t waitingSize =
+        parsedSize > request.countedBytes() ? parsedSize - request.countedBytes() : 0;
     {
         std::unique_lock lock(mutex_);
         if (stopped_) {
@@ -135,7 +138,9 @@ void Module::exec(Request request, Answer answer) {
 }
 
 Response Module::execCmdAsync(Request request) {
-    auto share = agent::memoryBudget().tryReserve(agent::approximateSize(request.getRoot()));
+    const std::size_t parsedSize = agent::approximateSize(request.getRoot());
+    auto share = agent::memoryBudget().tryReserve(
+        parsedSize > request.countedBytes() ? parsedSize - request.countedBytes() : 0);
     if (!share) {
         return makeErrorResponse(agent::BudgetExceeded().what(), kModuleFailure);
     }
@@ -199,7 +204,7 @@ void Module::processRequests() {
         if (stopped_) {
             return;
         }
-        const Queued queued = std::move(queue_.front());
+        Queued queued = std::move(queue_.front());
         queue_.pop_front();
         running_ = true;
 
@@ -213,7 +218,8 @@ void Module::processRequests() {
 }
 
 // A result that does not fit the budget is kept as a failure: the page still learns its outcome.
-ModuleResult Module::keep(const Request& request, Response response) {
+ModuleResult Module::keep(Request& request, Response response) {
+    request.releaseShare();  // The result is counted in its place.
     std::string sid = request.getSid();
     const std::size_t size = sizeof(ModuleResult) + sid.size();
     if (auto share =
@@ -242,7 +248,8 @@ void Module::processAtOnce() {
         lock.unlock();
         Response response = [&] {
             const auto slot = runningSlots().take(next->request.getSite());
-            // It waited for a slot as it waited for its turn; running, it is bounded by its size.
+            // It waited for a slot as it waited for its turn. Running, it stays counted by the
+            // share that it brought; what that does not count is bounded by its size.
             next->share = agent::MemoryBudget::Share();
             return runInSlot(next->request);
         }();
@@ -255,10 +262,12 @@ void Module::processAtOnce() {
 }
 
 // While the command waits on a peer or the GUI thread, other sites' commands run in its slot.
-Response Module::runInSlot(const Request& request) {
+Response Module::runInSlot(Request& request) {
     const platform::PlaceWhileWaiting place([] { runningSlots().lend(); },
                                             [] { runningSlots().takeBack(); });
-    return keepAtOnce(runRequest(request, ""));
+    Response response = runRequest(request, "");
+    request.releaseShare();  // The result is counted in its place.
+    return keepAtOnce(std::move(response));
 }
 
 // Results wait for the web-server thread in the budget, and one that does not fit is let go here.

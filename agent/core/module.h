@@ -86,7 +86,9 @@ private:
     struct AtOnce {
         handler::Request request;
         Answer answer;
-        agent::MemoryBudget::Share share;  // Held while it waits, like a queued command's.
+        // Held while it waits, like a queued command's, for what the request's own share does
+        // not count.
+        agent::MemoryBudget::Share share;
     };
 
     /// The answer of a request that runs no command at once here; none for one that does.
@@ -95,7 +97,7 @@ private:
     [[nodiscard]] bool isIdle() const;
     void processRequests();
     void processAtOnce();
-    handler::Response runInSlot(const handler::Request& request);
+    handler::Response runInSlot(handler::Request& request);
     static handler::Response keepAtOnce(handler::Response response);
     handler::Response runRequest(const handler::Request& request, const char* comErrorPrefix);
     std::vector<ModuleResult> takeResultsBySid(const std::string& sid);
@@ -106,7 +108,7 @@ private:
         agent::MemoryBudget::Share share;
     };
 
-    static ModuleResult keep(const handler::Request& request, handler::Response response);
+    static ModuleResult keep(handler::Request& request, handler::Response response);
 
     std::deque<Queued> queue_;
     std::vector<ModuleResult> results_;

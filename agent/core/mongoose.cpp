@@ -44,20 +44,19 @@ std::optional<HttpReply> handleRedirect(const HttpRequest& request) {
 
 // A client that does not read keeps its reply in the agent, so a reply must fit the budget. The
 // room of the results in it is the reply's already: those bytes are in memory anyway.
-void holdReply(HttpReply& reply, const handler::Response& response,
+void holdReply(HttpReply& reply, std::shared_ptr<void> carried, std::size_t carriedBytes,
                const std::function<std::string()>& refusal) {
     constexpr std::size_t kFraming = 1024;
-    const std::size_t carried = response.carriedBytes();
     const std::size_t size = reply.body.size() + kFraming;
-    auto extra = memoryBudget().tryReserve(size > carried ? size - carried : 0);
-    if (!extra && response.carried()) {
-        extra = memoryBudget().reserveAnyway(size - carried);
+    auto extra = memoryBudget().tryReserve(size > carriedBytes ? size - carriedBytes : 0);
+    if (!extra && carried) {
+        extra = memoryBudget().reserveAnyway(size - carriedBytes);
     } else if (!extra) {
         reply.body = refusal();
         extra = memoryBudget().tryReserve(reply.body.size() + kFraming);
     }
     reply.hold = std::make_shared<std::pair<std::shared_ptr<void>, MemoryBudget::Share>>(
-        response.carried(), extra ? std::move(*extra) : MemoryBudget::Share());
+        std::move(carried), extra ? std::move(*extra) : MemoryBudget::Share());
 }
 
 }  // namespace
@@ -65,8 +64,8 @@ void holdReply(HttpReply& reply, const handler::Response& response,
 Mongoose::Mongoose(handler::RequestHandler& dispatcher, IdleTimeChecker& idleClock)
     : dispatcher_(dispatcher),
       idleClock_(idleClock),
-      server_([this](const HttpRequest& request, const HttpsServer::Reply& reply) {
-          processRequest(request, reply);
+      server_([this](HttpRequest request, const HttpsServer::Reply& reply) {
+          processRequest(std::move(request), reply);
       }) {}
 
 void Mongoose::useServerCertificate(const common::TlsCredentials& credentials) {
@@ -90,20 +89,21 @@ bool Mongoose::create(std::uint16_t port) {
     return true;
 }
 
-void Mongoose::processRequest(const HttpRequest& request, const HttpsServer::Reply& reply) {
+void Mongoose::processRequest(HttpRequest request, const HttpsServer::Reply& reply) {
     processRequest(
-        request, [this](std::function<void()> work) { server_.post(std::move(work)); }, reply);
+        std::move(request), [this](std::function<void()> work) { server_.post(std::move(work)); },
+        reply);
 }
 
-HttpReply Mongoose::processRequest(const HttpRequest& request) {
+HttpReply Mongoose::processRequest(HttpRequest request) {
     std::promise<HttpReply> answered;
     processRequest(
-        request, [](const std::function<void()>& work) { work(); },
+        std::move(request), [](const std::function<void()>& work) { work(); },
         [&answered](HttpReply reply) { answered.set_value(std::move(reply)); });
     return answered.get_future().get();
 }
 
-void Mongoose::processRequest(const HttpRequest& request, const Resume& resume,
+void Mongoose::processRequest(HttpRequest request, const Resume& resume,
                               const HttpsServer::Reply& reply) {
     if (EqualsNoCase(request.method, "OPTIONS")) {
         reply(handlePreflight(request));
@@ -127,7 +127,7 @@ void Mongoose::processRequest(const HttpRequest& request, const Resume& resume,
         }
     }
     // Noted before the page can have the answer, and so before anything it does next.
-    handleJson(request, EqualsNoCase(uri, "/sc"), resume, [this, reply](HttpReply json) {
+    handleJson(std::move(request), EqualsNoCase(uri, "/sc"), resume, [this, reply](HttpReply json) {
         idleClock_.noteResponse();
         reply(std::move(json));
     });
@@ -139,21 +139,26 @@ HttpReply Mongoose::handleCaCert() const {
             .body = caCertificate_};
 }
 
-void Mongoose::handleJson(const HttpRequest& http, bool secureChannelPath, const Resume& resume,
+void Mongoose::handleJson(HttpRequest http, bool secureChannelPath, const Resume& resume,
                           const HttpsServer::Reply& reply) {
-    handler::Request request(http.getVar("data"), http.getHeader("Referer"),
+    std::string callback = http.getVar("callback");
+    handler::Request request(http.takeVar("data"), http.getHeader("Referer"),
                              http.getHeader("User-Agent"), http.getHeader("Origin"));
+    request.keepShare(std::move(http.share), http.sharedBytes);
     const int rid = request.getRid();
     const std::string replyType = Util::Json::GetString(request.getRoot(), "rtype");
     auto answer = [rid, replyType, reply, headers = commonHeaders(http, replyType),
-                   callback = http.getVar("callback")](handler::Response response) mutable {
+                   callback = std::move(callback)](handler::Response response) mutable {
         response.set(JsonKey::rid(), rid);
         const auto text = [&](const handler::Response& answered) {
             return makeReplyText(replyType, callback,
-                                 Util::String::AnsiToUtf8(answered.toString()));
+                                 Util::String::TakeAnsiToUtf8(answered.toString()));
         };
         HttpReply json{.headers = std::move(headers), .body = text(response)};
-        holdReply(json, response, [&] {
+        auto carried = response.carried();
+        const std::size_t carriedBytes = response.carriedBytes();
+        response = handler::Response();  // Its text is all that the reply needs of it.
+        holdReply(json, std::move(carried), carriedBytes, [&] {
             handler::Response refusal(handler::kModuleFailure, BudgetExceeded().what());
             refusal.set(JsonKey::rid(), rid);
             return text(refusal);

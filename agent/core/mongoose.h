@@ -30,17 +30,17 @@ public:
     void stop() { server_.stop(); }
 
     /// `reply` is called on the serving thread, at once or when the request's command is done.
-    void processRequest(const HttpRequest& request, const HttpsServer::Reply& reply);
+    void processRequest(HttpRequest request, const HttpsServer::Reply& reply);
     /// The same, waiting for the command on the calling thread.
-    HttpReply processRequest(const HttpRequest& request);
+    HttpReply processRequest(HttpRequest request);
 
 private:
     using Resume = handler::RequestHandler::Resume;
 
-    void processRequest(const HttpRequest& request, const Resume& resume,
+    void processRequest(HttpRequest request, const Resume& resume,
                         const HttpsServer::Reply& reply);
     [[nodiscard]] HttpReply handleCaCert() const;
-    void handleJson(const HttpRequest& http, bool secureChannelPath, const Resume& resume,
+    void handleJson(HttpRequest http, bool secureChannelPath, const Resume& resume,
                     const HttpsServer::Reply& reply);
 
     handler::RequestHandler& dispatcher_;

@@ -127,4 +127,12 @@ void Request::setData(Json::Value data) {
     root_[JsonKey::data()] = std::move(data);
 }
 
+Json::Value Request::takeData() {
+    Json::Value data;
+    if (root_.isObject() && root_.isMember(JsonKey::data())) {
+        data.swap(root_[JsonKey::data()]);
+    }
+    return data;
+}
+
 }  // namespace handler

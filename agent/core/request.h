@@ -4,6 +4,7 @@
 
 #include <json/value.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -46,12 +47,26 @@ public:
 
     /// Replaces "data" of a request whose root is an object.
     void setData(Json::Value data);
+    /// Takes "data" out, leaving null in its place.
+    Json::Value takeData();
+
+    /// The request's share of the memory budget, which it holds while it is handed over, waits
+    /// and runs, until its answer is counted in its place.
+    void keepShare(std::shared_ptr<void> share, std::size_t bytes) {
+        share_ = std::move(share);
+        counted_ = share_ ? bytes : 0;
+    }
+    /// The bytes that its share counts.
+    [[nodiscard]] std::size_t countedBytes() const { return counted_; }
+    void releaseShare() { keepShare(nullptr, 0); }
 
 private:
     std::string referrer_;
     std::string userAgent_;
     std::string origin_;
     Json::Value root_;
+    std::shared_ptr<void> share_;
+    std::size_t counted_ = 0;
     // Read once from the root, which only ever changes its "data".
     std::string sid_;
     std::string cmd_;

@@ -30,12 +30,19 @@ Response getVersion() {
     return makeSuccessResponse(std::move(record));
 }
 
+// The enciphered text goes as soon as it is deciphered, and is read where it lies.
 bool decryptRequestData(Request& request, const sc::QMSecureChannel& channel) {
-    const Json::Value& data = request.getData();
-    if (!data.isString()) {
+    if (!request.getData().isString()) {
         return false;
     }
-    const platform::SecretBytes plain = channel.decrypt(data.asString());
+    platform::SecretBytes plain;
+    {
+        const Json::Value data = request.takeData();
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        data.getString(&begin, &end);
+        plain = channel.decrypt(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+    }
     if (plain.empty()) {
         return false;
     }
@@ -50,8 +57,10 @@ bool decryptRequestData(Request& request, const sc::QMSecureChannel& channel) {
 void encryptResponseData(Response& response, const sc::QMSecureChannel& channel) {
     response.set("enc", response.isSuccess());
     if (response.isSuccess()) {
-        const std::string json = Util::Json::ToString(response.getDataValue());
-        response.setData(channel.invoke(Util::String::AnsiToUtf8(json)));
+        std::string json = Util::Json::ToString(response.getDataValue());
+        response.setData({});  // The plain data goes before its enciphered form is made.
+        json = Util::String::TakeAnsiToUtf8(std::move(json));
+        response.setData(channel.invoke(json));
     }
 }
 

@@ -12,8 +12,8 @@ namespace components {
 /// on any medium. Products are standard: Base64 of the DER of a CMS ContentInfo, digests and keys
 /// in Base64; docs/toolkit-formats.md gives every form and status.
 ///
-/// An operation keeps its product for the calling thread, which fetches it with getOutData() or
-/// getOutDataNum() right after the call; settings, the chosen certificate, the cipher and its key
+/// An operation keeps its product for the calling thread, which fetches it with getOutData() (once:
+/// it hands the product over) or getOutDataNum() right after the call; settings, the chosen certificate, the cipher and its key
 /// are kept for that thread too, until ClearMemory(). A status other than 0 is a failure, which
 /// GetErrorMessage() describes. The order of the methods is part of the binary interface: a
 /// reserved place answers kNotImplemented.

@@ -23,8 +23,19 @@ class Toolkit final : public platform::Component<QMToolkitReserved> {
 public:
     Toolkit() { quietToolkitLog(); }
 
+    // Handed over rather than kept: a large product would otherwise stay with the thread's session
+    // until its next call. A small one, which may be a key, is copied, so that its bytes are wiped.
     HResult getOutData(std::string* product) override {
-        return guardedCall([&] { *product = own().product; });
+        return guardedCall([&] {
+            constexpr std::size_t kCopied = 4096;
+            Session& session = own();
+            if (session.product.size() <= kCopied) {
+                *product = session.product;
+            } else {
+                *product = std::move(session.product);
+            }
+            session.forgetProduct();
+        });
     }
     HResult getOutDataNum(int32_t* product) override {
         return guardedCall([&] { *product = own().number; });

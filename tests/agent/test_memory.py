@@ -2,6 +2,7 @@
 request gets code 5, and requests that fit are still served. The attacks are those that once grew
 the agent by gigabytes."""
 
+import base64
 import contextlib
 import json
 import threading
@@ -43,6 +44,14 @@ def peak_rss(agent):
         done.set()
         sampler.join()
         print(f"peak RSS {peak[0] / MiB:.0f} MiB")
+
+
+def high_water(agent):
+    """The agent's highest resident size so far, as the kernel counts it."""
+    for line in Path(f"/proc/{agent.process.pid}/status").read_text().splitlines():
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1]) * 1024
+    raise AssertionError("no VmHWM")
 
 
 def post_with_sid(page, sid_size, request, path="/"):
@@ -262,8 +271,10 @@ def test_nothing_fits_while_a_reply_that_was_let_past_the_budget_waits(home, cre
     with Agent(credentials, PROBE_AGENT) as probe:
         page, marker = Page(probe).open(), Page(probe).open()  # One instance, two sids.
         other = Page(probe, referrer="https://other.example/").open()
-        for _ in range(4):  # They fill the budget but for some room, which the reply outgrows.
-            assert page.send("Probe", "queuedBytes", {"size": 15 * MiB})["code"] == QUEUED
+        # They fill the 60 MiB that large shares may take but for some room, which the reply
+        # outgrows.
+        for _ in range(4):
+            assert page.send("Probe", "queuedBytes", {"size": 14 * MiB})["code"] == QUEUED
         marker.call("Probe", "queuedEcho")  # Runs after them.
         stalled = probe.connect()
         request = {"module": "Probe", "cmd": "getResult", "sid": page.sid, "rid": 9,
@@ -287,3 +298,22 @@ def test_a_large_request_to_an_idle_instance_is_counted_once(home, credentials):
         text = "x" * (24 * MiB)  # Its body is some 34 MiB.
         reply = page.send("Probe", "echo", {"text": text})
         assert reply["code"] == 0 and reply["data"] == {"text": text}
+
+
+def test_a_large_request_costs_a_few_times_its_size(home, credentials):
+    """A base64EncodeData of 127 MiB once took the agent to 804 MiB: its bytes were copied from the
+    body to the reply six times over, and its product stayed with the instance's thread."""
+    with Agent(credentials) as agent:
+        page = Page(agent).open()
+        data = "x" * (48 * MiB)
+        request = {"module": "QMToolkit", "cmd": "base64EncodeData", "sid": page.sid, "rid": 1,
+                   "data": page.to_agent.encrypt(json.dumps({"data": data}).encode())}
+        body = urlencode({"data": json.dumps(request)})
+        at_rest = high_water(agent)
+        page.connection.request("POST", "/", body, page.headers)
+        reply = json.load(page.connection.getresponse())
+        answer = json.loads(page.from_agent.decrypt(reply["data"]["data"]))
+        assert answer == {"code": 0, "data": base64.b64encode(data.encode()).decode()}
+        grown = high_water(agent) - at_rest
+        print(f"body {len(body) / MiB:.0f} MiB, peak {grown / MiB:.0f} MiB above rest")
+        assert grown < 4.5 * len(body), grown // MiB
