@@ -1,5 +1,6 @@
 #include "cryptomodule/ec/curve.h"
 
+#include "cryptomodule/core/cpu.h"
 #include "cryptomodule/core/error.h"
 #include "cryptomodule/ec/binary_group.h"
 #include "cryptomodule/ec/named_curves.h"
@@ -17,7 +18,7 @@ using PrimeMultiplier = ScalarMultiplier<PrimeGroup<Field>>;
 // Fields of up to 256 and of up to 384 bits keep their elements on the stack; P-521's prime has a
 // field of its own.
 template <typename Work>
-Point withMultiplier(const Curve& curve, Work work) {
+auto withMultiplier(const Curve& curve, Work work) {
     const size_t bits = curve.fieldBits();
     require(bits <= kMaxFieldBits);
     if (curve.kind == FieldKind::Binary) {
@@ -30,13 +31,19 @@ Point withMultiplier(const Curve& curve, Work work) {
     if (width <= 6) {
         return work(PrimeMultiplier<FixedPrimeField<6>>(curve));
     }
-    if (P521Field::serves(curve.modulus)) {
-        return work(PrimeMultiplier<P521Field>(curve));
+    if (P521Field<>::serves(curve.modulus)) {
+#if ZEVRA_P521_ADX
+        if (cpu().adx) {
+            return work(PrimeMultiplier<P521Field<p521::Adx>>(curve));
+        }
+#endif
+        return work(PrimeMultiplier<P521Field<p521::Portable>>(curve));
     }
     return work(PrimeMultiplier<WidePrimeField>(curve));
 }
 
-using P521Multiplier = PrimeMultiplier<P521Field>;
+// Either way of multiplying makes the same elements, and so the same rows.
+using P521Rows = PrimeMultiplier<P521Field<>>::Table;
 
 const Domain& p521Domain() {
     static const Domain value = namedCurves(FieldKind::Prime)[kP521Index].domain();
@@ -44,15 +51,36 @@ const Domain& p521Domain() {
 }
 
 // Made on first use, for scalars of up to nine limbs: 116 rows of 3,672 bytes.
-std::span<const P521Multiplier::Table> p521BaseRows() {
-    static const std::vector<P521Multiplier::Table> rows =
-        P521Multiplier(p521Domain().curve).rowsOf(p521Domain().base, P521Field::kWidth);
+std::span<const P521Rows> p521BaseRows() {
+    static const std::vector<P521Rows> rows = [] {
+        const Domain& domain = p521Domain();
+#if ZEVRA_P521_ADX
+        if (cpu().adx) {
+            return PrimeMultiplier<P521Field<p521::Adx>>(domain.curve)
+                .rowsOf(domain.base, P521Field<>::kWidth);
+        }
+#endif
+        return PrimeMultiplier<P521Field<p521::Portable>>(domain.curve)
+            .rowsOf(domain.base, P521Field<>::kWidth);
+    }();
     return rows;
 }
 
 bool servesP521Base(const Curve& curve, const Point& base, const Natural& scalar) {
-    return scalar.width() <= P521Field::kWidth && curve == p521Domain().curve &&
+    return scalar.width() <= P521Field<>::kWidth && curve == p521Domain().curve &&
            base == p521Domain().base;
+}
+
+Point multiplyP521Base(const Natural& scalar) {
+    const Curve& curve = p521Domain().curve;
+#if ZEVRA_P521_ADX
+    if (cpu().adx) {
+        return PrimeMultiplier<P521Field<p521::Adx>>(curve).sumOfRows<Scalars::Secret>(
+            scalar, p521BaseRows());
+    }
+#endif
+    return PrimeMultiplier<P521Field<p521::Portable>>(curve).sumOfRows<Scalars::Secret>(
+        scalar, p521BaseRows());
 }
 
 // P-256's own arithmetic serves its base point, for scalars and coordinates of its size.
@@ -112,7 +140,7 @@ Point multiply(const Natural& scalar, const Point& point, const Curve& curve) {
     if (scalar.width() <= 4 && servesP256Base(curve, point)) {
         product = p256::multiplyBase(scalar);
     } else if (servesP521Base(curve, point, scalar)) {
-        product = P521Multiplier(curve).sumOfRows<Scalars::Secret>(scalar, p521BaseRows());
+        product = multiplyP521Base(scalar);
     } else {
         product = withMultiplier(curve, anyPoint);
     }
@@ -138,8 +166,10 @@ bool sumOfMultiplesHasX(const Natural& k, const Point& p, const Natural& l, cons
         !q.isInfinity() && q.x < curve.modulus && q.y < curve.modulus) {
         return p256::sumWithBaseHasX(k, l, q, r);
     }
-    // The point at infinity has x = 0, which no r in range equals.
-    return sumOfMultiples(k, p, l, q, curve).x % order == r;
+    return withMultiplier(curve, [&](const auto& multiplier) {
+        const std::array tables{multiplier.multiplesOf(p), multiplier.multiplesOf(q)};
+        return multiplier.template sumHasX<Scalars::Public>(std::array{k, l}, tables, order, r);
+    });
 }
 
 }  // namespace cryptomodule::ec

@@ -1,6 +1,7 @@
 // GF(p) for the Mersenne prime p = 2^521 - 1, in constant time, with elements fully reduced in
 // nine limbs. Since 2^521 is 1 modulo p, a product is reduced by adding its bits from 521 up to
-// its low 521 bits: no Montgomery form, and no quotient to multiply by.
+// its low 521 bits: no Montgomery form, and no quotient to multiply by. Products take MULX, ADCX
+// and ADOX where the processor has them, and column sums otherwise.
 #pragma once
 
 #include <array>
@@ -9,12 +10,164 @@
 #include "cryptomodule/bigint/natural.h"
 
 namespace cryptomodule::ec {
+namespace p521 {
 
+using Element = std::array<Limb, 9>;
+using Product = std::array<Limb, 18>;
+
+// Column by column, each column's sum in three limbs.
+struct Portable {
+    [[gnu::always_inline]] static Product multiply(const Element& a, const Element& b) {
+        Product t;
+        ColumnSum sum;
+#pragma GCC unroll 17
+        for (size_t column = 0; column < 17; ++column) {
+            const size_t first = column < 9 ? 0 : column - 8;
+            const size_t last = column < 9 ? column : 8;
+#pragma GCC unroll 9
+            for (size_t i = first; i <= last; ++i) {
+                sum.addProduct(a[i], b[column - i]);
+            }
+            t[column] = sum.shiftOut();
+        }
+        t[17] = sum.low();
+        return t;
+    }
+
+    // The products of different limbs once, doubled, and the squares of the limbs.
+    [[gnu::always_inline]] static Product square(const Element& a) {
+        Product t;
+        ColumnSum sum;
+#pragma GCC unroll 17
+        for (size_t column = 0; column < 17; ++column) {
+            const size_t first = column < 9 ? 0 : column - 8;
+            ColumnSum cross;
+#pragma GCC unroll 9
+            for (size_t i = first; 2 * i < column; ++i) {
+                cross.addProduct(a[i], a[column - i]);
+            }
+            cross.add(ColumnSum(cross));
+            if (column % 2 == 0) {
+                cross.addProduct(a[column / 2], a[column / 2]);
+            }
+            sum.add(cross);
+            t[column] = sum.shiftOut();
+        }
+        t[17] = sum.low();
+        return t;
+    }
+};
+
+// The assembly needs fourteen registers, all that a build that keeps its frame pointer has.
+#if defined(__x86_64__) && defined(__OPTIMIZE__)
+#define ZEVRA_P521_ADX 1
+#else
+#define ZEVRA_P521_ADX 0
+#endif
+
+#if ZEVRA_P521_ADX
+inline constexpr Limb kZero = 0;
+
+// clang-format off
+// Adds rdx * a[i], for `offset` = 8 * i, to the limbs `low` and `high`: the low half on the ADCX
+// chain and the high half on the ADOX chain.
+#define P521_STEP_ASM(offset, low, high)        \
+    "mulxq " #offset "(%[a]), %[lo], %[hi]\n\t" \
+    "adcxq %[lo], %[" #low "]\n\t"              \
+    "adoxq %[hi], %[" #high "]\n\t"
+
+// Row i, for `offset` = 8 * i: b[i] * a added to the nine limbs from r0 up, which hold the
+// product's limbs from i up. Limb i is then whole and goes to memory, and r0 takes the row's new
+// top limb, with both chains' carries.
+#define P521_ROW_ASM(offset, r0, r1, r2, r3, r4, r5, r6, r7, r8) \
+    "xorl %k[lo], %k[lo]\n\t"                                    \
+    "movq 72+" #offset "(%[t]), %%rdx\n\t"                       \
+    P521_STEP_ASM(0, r0, r1)                                     \
+    "movq %[" #r0 "], " #offset "(%[t])\n\t"                     \
+    P521_STEP_ASM(8, r1, r2)                                     \
+    P521_STEP_ASM(16, r2, r3)                                    \
+    P521_STEP_ASM(24, r3, r4)                                    \
+    P521_STEP_ASM(32, r4, r5)                                    \
+    P521_STEP_ASM(40, r5, r6)                                    \
+    P521_STEP_ASM(48, r6, r7)                                    \
+    P521_STEP_ASM(56, r7, r8)                                    \
+    "mulxq 64(%[a]), %[lo], %[" #r0 "]\n\t"                      \
+    "adcxq %[lo], %[" #r8 "]\n\t"                                \
+    "adoxq %[zero], %[" #r0 "]\n\t"                              \
+    "adcxq %[zero], %[" #r0 "]\n\t"
+// clang-format on
+
+// Rows of products with two carry chains. b waits in the product's upper half, which each row
+// reads one limb of, while the finished lower limbs are stored below it: one address register
+// serves both, which leaves enough for the nine limbs that a row works on.
+struct Adx {
+    [[gnu::always_inline]] static Product multiply(const Element& a, const Element& b) {
+        Product t;
+        for (size_t i = 0; i < 9; ++i) {
+            t[9 + i] = b[i];
+        }
+        Limb r0, r1, r2, r3, r4, r5, r6, r7, r8, low, high;
+        asm("movq 72(%[t]), %%rdx\n\t"
+            "mulxq 0(%[a]), %[lo], %[r1]\n\t"
+            "movq %[lo], 0(%[t])\n\t"
+            "mulxq 8(%[a]), %[lo], %[r2]\n\t"
+            "addq %[lo], %[r1]\n\t"
+            "mulxq 16(%[a]), %[lo], %[r3]\n\t"
+            "adcq %[lo], %[r2]\n\t"
+            "mulxq 24(%[a]), %[lo], %[r4]\n\t"
+            "adcq %[lo], %[r3]\n\t"
+            "mulxq 32(%[a]), %[lo], %[r5]\n\t"
+            "adcq %[lo], %[r4]\n\t"
+            "mulxq 40(%[a]), %[lo], %[r6]\n\t"
+            "adcq %[lo], %[r5]\n\t"
+            "mulxq 48(%[a]), %[lo], %[r7]\n\t"
+            "adcq %[lo], %[r6]\n\t"
+            "mulxq 56(%[a]), %[lo], %[r8]\n\t"
+            "adcq %[lo], %[r7]\n\t"
+            "mulxq 64(%[a]), %[lo], %[r0]\n\t"
+            "adcq %[lo], %[r8]\n\t"
+            "adcq $0, %[r0]\n\t"  // clang-format off
+            P521_ROW_ASM(8, r1, r2, r3, r4, r5, r6, r7, r8, r0)
+            P521_ROW_ASM(16, r2, r3, r4, r5, r6, r7, r8, r0, r1)
+            P521_ROW_ASM(24, r3, r4, r5, r6, r7, r8, r0, r1, r2)
+            P521_ROW_ASM(32, r4, r5, r6, r7, r8, r0, r1, r2, r3)
+            P521_ROW_ASM(40, r5, r6, r7, r8, r0, r1, r2, r3, r4)
+            P521_ROW_ASM(48, r6, r7, r8, r0, r1, r2, r3, r4, r5)
+            P521_ROW_ASM(56, r7, r8, r0, r1, r2, r3, r4, r5, r6)
+            P521_ROW_ASM(64, r8, r0, r1, r2, r3, r4, r5, r6, r7)  // clang-format on
+            : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4),
+              [r5] "=&r"(r5), [r6] "=&r"(r6), [r7] "=&r"(r7), [r8] "=&r"(r8), [lo] "=&r"(low),
+              [hi] "=&r"(high)
+            : [a] "r"(a.data()), [t] "r"(t.data()), [zero] "m"(kZero)
+            : "rdx", "cc", "memory");
+        t[9] = r0;
+        t[10] = r1;
+        t[11] = r2;
+        t[12] = r3;
+        t[13] = r4;
+        t[14] = r5;
+        t[15] = r6;
+        t[16] = r7;
+        t[17] = r8;
+        return t;
+    }
+
+    // The column sums' square, with its products of different limbs taken once, is as fast.
+    [[gnu::always_inline]] static Product square(const Element& a) { return Portable::square(a); }
+};
+#undef P521_ROW_ASM
+#undef P521_STEP_ASM
+#endif
+
+}  // namespace p521
+
+// `Products` is p521::Portable or p521::Adx, chosen once for a whole scalar multiplication.
+template <typename Products = p521::Portable>
 class P521Field {
 public:
     static constexpr size_t kWidth = 9;
     static constexpr size_t kBits = 521;
-    using Element = std::array<Limb, kWidth>;
+    using Element = p521::Element;
 
     static constexpr Limb kTopMask = (Limb{1} << (kBits - 8 * kLimbBits)) - 1;  // 9 bits.
 
@@ -41,9 +194,7 @@ public:
         constexpr unsigned kShift = kBits - 8 * kLimbBits;
         high[0] = s[kWidth - 1] >> kShift;
         s[kWidth - 1] &= kTopMask;
-        Element sum;
-        addLimbs(sum.data(), s.data(), high.data(), kWidth);
-        return canonical(sum);
+        return sumModulo(s, high);
     }
 
     static Natural value(const Element& a) {
@@ -54,11 +205,7 @@ public:
         return result;
     }
 
-    static Element add(const Element& a, const Element& b) {
-        Element sum;
-        addLimbs(sum.data(), a.data(), b.data(), kWidth);
-        return canonical(sum);
-    }
+    static Element add(const Element& a, const Element& b) { return sumModulo(a, b); }
 
     // a + (p - b), where p - b is b's low 521 bits inverted.
     static Element subtract(const Element& a, const Element& b) {
@@ -70,8 +217,10 @@ public:
         return add(a, complement);
     }
 
-    static Element multiply(const Element& a, const Element& b) { return reduce(product(a, b)); }
-    static Element square(const Element& a) { return reduce(squareOf(a)); }
+    static Element multiply(const Element& a, const Element& b) {
+        return reduce(Products::multiply(a, b));
+    }
+    static Element square(const Element& a) { return reduce(Products::square(a)); }
 
     // a^(p - 2), which is 1 / a, and 0 for 0. The exponent is 519 ones, a zero and a one.
     static Element invert(const Element& a) {
@@ -91,8 +240,6 @@ public:
     }
 
 private:
-    using Wide = std::array<Limb, 2 * kWidth>;
-
     static Element squareTimes(Element a, int count) {
         for (int i = 0; i < count; ++i) {
             a = square(a);
@@ -100,49 +247,8 @@ private:
         return a;
     }
 
-    // Column by column, each column's sum in three limbs.
-    [[gnu::always_inline]] static Wide product(const Element& a, const Element& b) {
-        Wide t;
-        ColumnSum sum;
-#pragma GCC unroll 17
-        for (size_t column = 0; column < 2 * kWidth - 1; ++column) {
-            const size_t first = column < kWidth ? 0 : column - kWidth + 1;
-            const size_t last = column < kWidth ? column : kWidth - 1;
-#pragma GCC unroll 9
-            for (size_t i = first; i <= last; ++i) {
-                sum.addProduct(a[i], b[column - i]);
-            }
-            t[column] = sum.shiftOut();
-        }
-        t[2 * kWidth - 1] = sum.low();
-        return t;
-    }
-
-    // The products of different limbs once, doubled, and the squares of the limbs.
-    [[gnu::always_inline]] static Wide squareOf(const Element& a) {
-        Wide t;
-        ColumnSum sum;
-#pragma GCC unroll 17
-        for (size_t column = 0; column < 2 * kWidth - 1; ++column) {
-            const size_t first = column < kWidth ? 0 : column - kWidth + 1;
-            ColumnSum cross;
-#pragma GCC unroll 9
-            for (size_t i = first; 2 * i < column; ++i) {
-                cross.addProduct(a[i], a[column - i]);
-            }
-            cross.add(ColumnSum(cross));
-            if (column % 2 == 0) {
-                cross.addProduct(a[column / 2], a[column / 2]);
-            }
-            sum.add(cross);
-            t[column] = sum.shiftOut();
-        }
-        t[2 * kWidth - 1] = sum.low();
-        return t;
-    }
-
     // A product of two elements is below 2^1042: its bits from 521 up fit in nine limbs.
-    [[gnu::always_inline]] static Element reduce(const Wide& t) {
+    [[gnu::always_inline]] static Element reduce(const p521::Product& t) {
         Element low;
         Element high;
         constexpr unsigned kShift = kBits - 8 * kLimbBits;
@@ -152,34 +258,36 @@ private:
             high[i] = (t[i + kWidth - 1] >> kShift) | (t[i + kWidth] << (kLimbBits - kShift));
         }
         low[kWidth - 1] &= kTopMask;
-        Element sum;
-        addLimbs(sum.data(), low.data(), high.data(), kWidth);
-        return canonical(sum);
+        // Both halves are below 2^521, and not both p: their sum is below 2p.
+        return sumModulo(low, high);
     }
 
-    // The element equal to `s` modulo p, for s below 2^522: v = (s mod 2^521) + (s >> 521) is at
-    // most 2^521, and is p or more exactly when v + 1 reaches 2^521, which is then v - p.
-    [[gnu::always_inline]] static Element canonical(const Element& s) {
-        constexpr unsigned kShift = kBits - 8 * kLimbBits;
-        Element v;
+    // (a + b) mod p for a sum s below 2p. s - p = s + 1 - 2^521 when s is at least p, that is when
+    // s has bit 521 set or is p itself: adding that bit and keeping the low 521 bits reduces s.
+    [[gnu::always_inline]] static Element sumModulo(const Element& a, const Element& b) {
+        Element sum;
         Carry carry = 0;
-        v[0] = addWithCarry(s[0], s[kWidth - 1] >> kShift, carry);
+#pragma GCC unroll 9
+        for (size_t i = 0; i < kWidth; ++i) {
+            sum[i] = addWithCarry(a[i], b[i], carry);
+        }
+        Limb lowOnes = sum[0];
 #pragma GCC unroll 8
         for (size_t i = 1; i < kWidth - 1; ++i) {
-            v[i] = addWithCarry(s[i], 0, carry);
+            lowOnes &= sum[i];
         }
-        v[kWidth - 1] = (s[kWidth - 1] & kTopMask) + carry;
-        Element u;
-        carry = 1;
+        constexpr unsigned kShift = kBits - 8 * kLimbBits;
+        const Limb top = sum[kWidth - 1];
+        const Limb atLeastPrime =
+            (top >> kShift) | (maskIfEqual(lowOnes, ~Limb{0}) & maskIfEqual(top, kTopMask) & 1);
+        carry = 0;
+        sum[0] = addWithCarry(sum[0], atLeastPrime, carry);
 #pragma GCC unroll 8
-        for (size_t i = 0; i < kWidth - 1; ++i) {
-            u[i] = addWithCarry(v[i], 0, carry);
+        for (size_t i = 1; i < kWidth; ++i) {
+            sum[i] = addWithCarry(sum[i], 0, carry);
         }
-        u[kWidth - 1] = v[kWidth - 1] + carry;
-        const Mask atLeastPrime = maskFromBit(u[kWidth - 1] >> kShift);
-        u[kWidth - 1] &= kTopMask;
-        copyLimbsIf(atLeastPrime, v.data(), u.data(), kWidth);
-        return v;
+        sum[kWidth - 1] &= kTopMask;
+        return sum;
     }
 };
 

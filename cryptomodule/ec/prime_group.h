@@ -15,6 +15,7 @@ public:
 
     explicit PrimeGroup(const Curve& curve)
         : f_(curve.modulus),
+          prime_(curve.modulus),
           zero_(f_.element(0)),
           one_(f_.element(1)),
           a_(f_.element(curve.a)),
@@ -33,6 +34,20 @@ public:
         const Element scaleSquared = f_.square(scale);
         return {f_.value(f_.multiply(p.x, scaleSquared)),
                 f_.value(f_.multiply(p.y, f_.multiply(scale, scaleSquared)))};
+    }
+
+    // x = X / Z^2 is x' modulo the order for some x' = r + k * order below p when X = x' Z^2.
+    bool hasX(const GroupPoint& p, const Natural& order, const Natural& r) const {
+        if (revealed(maskIfAllZero(p.z.data(), width()))) {
+            return false;
+        }
+        const Element zz = f_.square(p.z);
+        for (Natural x = r; x < prime_; x = x + order) {
+            if (f_.multiply(f_.element(x), zz) == p.x) {
+                return true;
+            }
+        }
+        return false;
     }
 
     GroupPoint twice(const GroupPoint& p) const {
@@ -92,6 +107,7 @@ private:
     }
 
     Field f_;
+    Natural prime_;
     Element zero_;
     Element one_;
     Element a_;

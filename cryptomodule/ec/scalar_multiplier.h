@@ -57,6 +57,32 @@ public:
     // The sum of scalars[i] times the point of tables[i].
     template <Scalars Kind>
     Point sum(std::span<const Natural> scalars, std::span<const Table> tables) const {
+        return group_.toAffine(projectiveSum<Kind>(scalars, tables));
+    }
+
+    // Whether that sum is a finite point whose x, reduced modulo `order`, is r, for 0 < r < order.
+    // A group that can tell from projective coordinates spares the inversion.
+    template <Scalars Kind>
+    bool sumHasX(std::span<const Natural> scalars, std::span<const Table> tables,
+                 const Natural& order, const Natural& r) const {
+        const GroupPoint point = projectiveSum<Kind>(scalars, tables);
+        if constexpr (requires { group_.hasX(point, order, r); }) {
+            return group_.hasX(point, order, r);
+        } else {
+            // The point at infinity has x = 0, which no r in range equals.
+            return group_.toAffine(point).x % order == r;
+        }
+    }
+
+private:
+    struct Digit {
+        Limb magnitude;
+        Mask negative;
+    };
+
+    template <Scalars Kind>
+    GroupPoint projectiveSum(std::span<const Natural> scalars,
+                             std::span<const Table> tables) const {
         size_t width = 0;
         for (const Natural& scalar : scalars) {
             width = std::max(width, scalar.width());
@@ -70,14 +96,8 @@ public:
                 result = group_.twice(result);
             }
         }
-        return group_.toAffine(result);
+        return result;
     }
-
-private:
-    struct Digit {
-        Limb magnitude;
-        Mask negative;
-    };
 
     // Booth's recoding reaches one bit past the scalar's top.
     static size_t windows(size_t width) { return width * kLimbBits / kWindowBits + 1; }

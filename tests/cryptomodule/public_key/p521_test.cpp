@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "cryptomodule/core/cpu.h"
 #include "cryptomodule/ec/curve.h"
 #include "cryptomodule/ec/named_curves.h"
 #include "cryptomodule/ec/p521_field.h"
@@ -12,7 +13,7 @@ namespace cryptomodule::ec {
 namespace {
 
 using test::Bn;
-using Element = P521Field::Element;
+using Element = p521::Element;
 
 Bn bn(const Limb* limbs, size_t count) {
     return Bn(BN_lebin2bn(reinterpret_cast<const uint8_t*>(limbs),
@@ -35,16 +36,18 @@ Element awkwardElement(std::mt19937_64& random, int round) {
     for (Limb& limb : a) {
         limb = awkwardLimb(random);
     }
-    a[8] &= P521Field::kTopMask;
-    if (a == Element{~Limb{0}, ~Limb{0}, ~Limb{0}, ~Limb{0}, ~Limb{0}, ~Limb{0}, ~Limb{0}, ~Limb{0},
-                     P521Field::kTopMask} ||
-        round % 11 == 0) {
-        a = P521Field::subtract(Element{}, Element{static_cast<Limb>(round % 3)});
+    a[8] &= P521Field<>::kTopMask;
+    const Element prime{~Limb{0}, ~Limb{0}, ~Limb{0},
+                        ~Limb{0}, ~Limb{0}, ~Limb{0},
+                        ~Limb{0}, ~Limb{0}, P521Field<>::kTopMask};
+    if (a == prime || round % 11 == 0) {
+        a = P521Field<>::subtract(Element{}, Element{static_cast<Limb>(round % 3)});
     }
     return a;
 }
 
-TEST(P521Field, ArithmeticAgreesWithOpenSsl) {
+template <typename Field>
+void expectArithmeticAgreesWithOpenSsl() {
     BN_CTX* context = test::bnContext();
     const Bn prime(BN_new());
     BN_set_bit(prime.get(), 521);
@@ -58,15 +61,15 @@ TEST(P521Field, ArithmeticAgreesWithOpenSsl) {
         const Bn y = bn(b);
         ASSERT_LT(BN_cmp(x.get(), prime.get()), 0);
         BN_mod_mul(expected.get(), x.get(), y.get(), prime.get(), context);
-        ASSERT_EQ(BN_cmp(bn(P521Field::multiply(a, b)).get(), expected.get()), 0) << round;
+        ASSERT_EQ(BN_cmp(bn(Field::multiply(a, b)).get(), expected.get()), 0) << round;
         BN_mod_sqr(expected.get(), x.get(), prime.get(), context);
-        ASSERT_EQ(BN_cmp(bn(P521Field::square(a)).get(), expected.get()), 0) << round;
+        ASSERT_EQ(BN_cmp(bn(Field::square(a)).get(), expected.get()), 0) << round;
         BN_mod_add(expected.get(), x.get(), y.get(), prime.get(), context);
-        ASSERT_EQ(BN_cmp(bn(P521Field::add(a, b)).get(), expected.get()), 0) << round;
+        ASSERT_EQ(BN_cmp(bn(Field::add(a, b)).get(), expected.get()), 0) << round;
         BN_mod_sub(expected.get(), x.get(), y.get(), prime.get(), context);
-        ASSERT_EQ(BN_cmp(bn(P521Field::subtract(a, b)).get(), expected.get()), 0) << round;
+        ASSERT_EQ(BN_cmp(bn(Field::subtract(a, b)).get(), expected.get()), 0) << round;
         if (round % 100 == 0) {
-            const Element inverse = P521Field::invert(a);
+            const Element inverse = Field::invert(a);
             if (BN_is_zero(x.get())) {
                 EXPECT_EQ(inverse, Element{});
             } else {
@@ -75,6 +78,15 @@ TEST(P521Field, ArithmeticAgreesWithOpenSsl) {
             }
         }
     }
+}
+
+TEST(P521Field, ArithmeticAgreesWithOpenSslOnEveryPath) {
+    expectArithmeticAgreesWithOpenSsl<P521Field<p521::Portable>>();
+#if ZEVRA_P521_ADX
+    if (cpu().adx) {
+        expectArithmeticAgreesWithOpenSsl<P521Field<p521::Adx>>();
+    }
+#endif
 }
 
 TEST(P521Field, ValuesOfAnySizeAreReduced) {
@@ -95,9 +107,9 @@ TEST(P521Field, ValuesOfAnySizeAreReduced) {
     for (const Natural& value : values) {
         const Bn expected = bn(value.data(), value.width());
         BN_nnmod(expected.get(), expected.get(), prime.get(), context);
-        const Element element = P521Field::element(value);
+        const Element element = P521Field<>::element(value);
         EXPECT_EQ(BN_cmp(bn(element).get(), expected.get()), 0) << BN_bn2hex(expected.get());
-        EXPECT_EQ(P521Field::value(element) % p, value % p);
+        EXPECT_EQ(P521Field<>::value(element) % p, value % p);
     }
 }
 
