@@ -73,12 +73,13 @@ Path homeFolder() {
 
 // Asked for at every component call: the path is made again only when a variable that it comes
 // from has changed. A relative ZEVRA_HOME depends on the working folder as well.
-Path dataFolder() {
+const Path& currentDataFolder() {
     struct Made {
         std::array<std::optional<std::string>, 3> variables;
         Path folder;
     };
     thread_local std::optional<Made> made;
+    thread_local Path uncached;
     std::array<const char*, 3> values{};
     for (std::size_t i = 0; const char* name : {"ZEVRA_HOME", "XDG_DATA_HOME", "HOME"}) {
         values[i++] = secure_getenv(name);
@@ -97,17 +98,22 @@ Path dataFolder() {
     if (cachable && made && unchanged()) {
         return made->folder;
     }
-    Path folder = makeDataFolder();
-    if (cachable) {
-        std::array<std::optional<std::string>, 3> variables;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (values[i] != nullptr) {
-                variables[i] = values[i];
-            }
-        }
-        made = {std::move(variables), folder};
+    if (!cachable) {
+        uncached = makeDataFolder();
+        return uncached;
     }
-    return folder;
+    std::array<std::optional<std::string>, 3> variables;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i] != nullptr) {
+            variables[i] = values[i];
+        }
+    }
+    made = {std::move(variables), makeDataFolder()};
+    return made->folder;
+}
+
+Path dataFolder() {
+    return currentDataFolder();
 }
 
 Path systemFolder() {

@@ -21,6 +21,8 @@ Path homeFolder();
 /// The user's program and application data: "zevra" in the XDG data home.
 /// $ZEVRA_HOME/home/.local/share/zevra.
 Path dataFolder();
+/// The same without a copy; the reference holds until this thread asks again.
+const Path& currentDataFolder();
 
 /// /etc/zevra. $ZEVRA_HOME/etc/zevra.
 Path systemFolder();

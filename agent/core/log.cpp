@@ -193,10 +193,10 @@ int GetLogLevel() {
     // Joined once for each data folder.
     thread_local platform::Path folder;
     thread_local platform::Path file;
-    if (platform::Path current = platform::dataFolder();
+    if (const platform::Path& current = platform::currentDataFolder();
         current.native() != folder.native() || file.empty()) {
         file = current / "registry.ini";
-        folder = std::move(current);
+        folder = current;
     }
     const std::scoped_lock held(lock);
     if (const auto level = watched.level(folder)) {
