@@ -79,8 +79,11 @@ std::size_t approximateSize(const Json::Value& value) {
         value.getString(&begin, &end);
         size += static_cast<std::size_t>(end - begin);
     } else if (value.isObject()) {
+        // The name is measured in place: a copy of each would cost more than the rest.
         for (auto member = value.begin(); member != value.end(); ++member) {
-            size += member.name().size() + approximateSize(*member);
+            const char* end = nullptr;
+            const char* name = member.memberName(&end);
+            size += static_cast<std::size_t>(end - name) + approximateSize(*member);
         }
     } else if (value.isArray()) {
         for (const Json::Value& item : value) {
