@@ -4,6 +4,8 @@
 #include <json/writer.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -128,6 +130,23 @@ std::string writeWithLibrary(const Value& value) {
     return std::move(text).str();
 }
 
+// Where the run of plain words that starts at `from` ends: no byte of a plain word is '"', '\\'
+// or below 0x20. Each of the three tests finds such a byte wherever there is one, and only then.
+std::string_view::const_iterator plainWordsFrom(std::string_view::const_iterator from,
+                                                std::string_view::const_iterator end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101U;
+    constexpr std::uint64_t kHigh = 0x8080808080808080U;
+    const auto hasZero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+    for (std::uint64_t word = 0; end - from >= 8; from += 8) {
+        std::memcpy(&word, &*from, sizeof word);
+        const std::uint64_t below = (word - 0x20 * kOnes) & ~word & kHigh;
+        if ((hasZero(word ^ ('"' * kOnes)) | hasZero(word ^ ('\\' * kOnes)) | below) != 0) {
+            break;
+        }
+    }
+    return from;
+}
+
 // The escapes of the library's writer with "emitUTF8": bytes above 127 stay as they are. Runs
 // of bytes that need none are copied whole.
 void appendQuoted(std::string& text, std::string_view bytes) {
@@ -137,7 +156,8 @@ void appendQuoted(std::string& text, std::string_view bytes) {
     };
     text += '"';
     for (auto next = bytes.begin(); next != bytes.end();) {
-        const auto special = std::find_if_not(next, bytes.end(), isPlain);
+        const auto special =
+            std::find_if_not(plainWordsFrom(next, bytes.end()), bytes.end(), isPlain);
         text.append(next, special);
         if (special == bytes.end()) {
             break;

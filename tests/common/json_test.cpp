@@ -212,6 +212,13 @@ TEST(Json, WritesTheLibrarysOwnText) {
         bytes.append(std::string(1, static_cast<char>(c)) + "x");
         keys[std::string(1, static_cast<char>(c))] = c;
     }
+    // Each byte at each place of an eight-byte word of a longer text.
+    Value placed(::Json::arrayValue);
+    for (int c = 0; c < 256 * 17; ++c) {
+        std::string text(17 + c % 5, '*');
+        text[c % 17] = static_cast<char>(c / 17);
+        placed.append(text);
+    }
     Value wide(::Json::arrayValue);
     for (int i = 0; i < 40; ++i) {
         wide.append(i % 2 == 0 ? Value(i) : Value(::Json::objectValue));
@@ -234,6 +241,7 @@ TEST(Json, WritesTheLibrarysOwnText) {
         std::string("nul\0inside", 11),
         "\xB0\xA1 and </script>",
         bytes,
+        placed,
         keys,
         wide,
         sparse,
