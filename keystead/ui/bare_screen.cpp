@@ -5,20 +5,41 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
+#include <QVersionNumber>
+#include <QWindow>
 #include <cstdlib>
 #include <memory>
 
 #include "keystead/ui/controls.h"
+#include "platform/wayland_seat.h"
 
 namespace keystead::ui {
 namespace {
 
 constexpr int kMargin = 24;
+constexpr int kBorder = 1;
 
 template <typename Reply>
 using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
+
+// Qt 6.4 draws the frame itself where the compositor leaves it to clients, as GNOME's does, and
+// gives it minimise and maximise buttons whatever the window's flags say.
+bool qtFrameOffersEveryButton() {
+    return QGuiApplication::platformName() == "wayland" &&
+           QLibraryInfo::version() < QVersionNumber(6, 5) &&
+           !qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION") &&
+           !platform::wayland::compositorFramesWindows();
+}
+
+/// A window that a Wayland compositor moves when asked, as it cannot be moved by the client.
+bool movedByCompositor(QWidget& window) {
+    return QGuiApplication::platformName() == "wayland" && window.windowHandle() &&
+           window.windowHandle()->startSystemMove();
+}
 
 /// The title, and a handle to move the window by.
 class TitleStrip final : public QLabel {
@@ -32,7 +53,9 @@ public:
 
 private:
     void mousePressEvent(QMouseEvent* event) override {
-        grabbedAt_ = event->globalPosition().toPoint() - window()->pos();
+        if (!movedByCompositor(*window())) {
+            grabbedAt_ = event->globalPosition().toPoint() - window()->pos();
+        }
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         if (event->buttons() & Qt::LeftButton) {
@@ -42,6 +65,13 @@ private:
 
     QPoint grabbedAt_;
 };
+
+void addTitleStrip(QWidget& window, bool titled) {
+    if (!titled && window.layout() &&
+        !window.findChild<QLabel*>("title", Qt::FindDirectChildrenOnly)) {
+        window.layout()->setMenuBar(new TitleStrip(window.windowTitle()));
+    }
+}
 
 }  // namespace
 
@@ -70,10 +100,30 @@ bool windowsAreManaged() {
 }
 
 void addTitleOnBareScreen(QWidget& window, bool titled) {
-    if (!titled && window.layout() &&
-        !window.findChild<QLabel*>("title", Qt::FindDirectChildrenOnly) && !windowsAreManaged()) {
-        window.layout()->setMenuBar(new TitleStrip(window.windowTitle()));
+    if (!windowsAreManaged()) {
+        addTitleStrip(window, titled);
     }
+}
+
+void frameFixedSizeWindow(QWidget& window, bool titled) {
+    if (!qtFrameOffersEveryButton() || window.testAttribute(Qt::WA_WState_Created)) {
+        addTitleOnBareScreen(window, titled);
+        return;
+    }
+    // Qt draws its frame after all when the flags also ask for a customised one.
+    window.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    window.setProperty("frame", "own");
+    window.style()->unpolish(&window);
+    window.style()->polish(&window);
+    if (QLayout* whole = window.layout()) {
+        // Inside the border, which the contents would otherwise cover.
+        whole->setContentsMargins(kBorder, kBorder, kBorder, kBorder);
+        addTitleStrip(window, titled);
+    }
+}
+
+bool framesItself(const QWidget& window) {
+    return window.property("frame") == "own";
 }
 
 namespace {
@@ -104,6 +154,9 @@ void placeBesidePage(QWidget& window) {
 
 bool BackgroundDrag::handle(QWidget& window, const QEvent& event) {
     const bool pressed = event.type() == QEvent::MouseButtonPress;
+    if (pressed && framesItself(window) && movedByCompositor(window)) {
+        return true;
+    }
     if ((!pressed && event.type() != QEvent::MouseMove) || windowsAreManaged()) {
         return false;
     }

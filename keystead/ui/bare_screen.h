@@ -14,6 +14,15 @@ bool windowsAreManaged();
 /// unless it shows its title itself. With one, does nothing.
 void addTitleOnBareScreen(QWidget& window, bool titled);
 
+/// For a window of fixed size: where Qt would frame it with buttons to minimise and maximise it,
+/// as Qt 6.4 does on GNOME's Wayland compositor, it goes without Qt's frame and shows its title,
+/// and a thin border, itself; it is moved by its title or background. Elsewhere as
+/// addTitleOnBareScreen. Call it before the window is first shown.
+void frameFixedSizeWindow(QWidget& window, bool titled);
+
+/// Whether frameFixedSizeWindow took Qt's frame away from the window.
+bool framesItself(const QWidget& window);
+
 /// Without a window manager, puts the window at its size in the top right corner of the screen,
 /// away from the middle of a page, where a site shows the codes that a dialog asks for.
 void placeOnBareScreen(QWidget& window);

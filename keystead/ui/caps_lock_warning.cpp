@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "keystead/ui/controls.h"
+#include "platform/wayland_seat.h"
 
 namespace keystead::ui {
 namespace {
@@ -53,11 +55,14 @@ bool CapsLockWarning::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-// Only X11 can be asked; elsewhere the last key has told.
+// An X server answers at once; a Wayland compositor told our windows' keyboard when it entered.
+// Elsewhere the last key has told.
 void CapsLockWarning::askKeyboard() {
     const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    // The off-screen platform has that interface too, but no connection behind it.
-    if (x11 && QApplication::platformName() == "xcb") {
+    if (const std::optional<bool> locked = platform::wayland::capsLocked()) {
+        locked_ = *locked;
+    } else if (x11 && QApplication::platformName() == "xcb") {
+        // The off-screen platform has that interface too, but no connection behind it.
         xcb_connection_t* connection = x11->connection();
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         const std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(

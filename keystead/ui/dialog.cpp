@@ -9,6 +9,7 @@
 
 #include "keystead/ui/busy_window.h"
 #include "platform/gui_thread.h"
+#include "platform/wayland_seat.h"
 
 namespace keystead::ui {
 namespace {
@@ -140,7 +141,7 @@ void Dialog::waitForUser() {
     }
     const BusyWindowsHidden outOfTheWay;
     if (!isVisible()) {
-        addTitleOnBareScreen(*this, titled_);
+        frameFixedSizeWindow(*this, titled_);
         fit();
         if (besidePage_) {
             placeBesidePage(*this);
@@ -149,6 +150,7 @@ void Dialog::waitForUser() {
         }
         show();
         raise();
+        platform::wayland::activateWithStartupToken(*windowHandle());
     }
     activateWindow();
     unsetCursor();
@@ -168,6 +170,17 @@ void Dialog::fit() {
     const int width = std::max(width_, whole.totalMinimumSize().width());
     setFixedSize(width, whole.hasHeightForWidth() ? whole.totalHeightForWidth(width)
                                                   : whole.totalSizeHint().height());
+}
+
+// A Wayland compositor lets no client keep its window above others, so a click on the page can
+// hide a waiting question; it is marked as waiting instead.
+void Dialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible() &&
+        isWaiting() && !QApplication::activeWindow() &&
+        !platform::wayland::askForAttention(*windowHandle())) {
+        QApplication::alert(this);
+    }
 }
 
 void Dialog::mousePressEvent(QMouseEvent* event) {

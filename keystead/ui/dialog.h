@@ -64,6 +64,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     /// Presses the focused push button, or the default one from a choice, on Enter.
     bool pressedWithEnter(const QWidget& target, const QKeyEvent& key);
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 

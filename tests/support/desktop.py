@@ -26,6 +26,9 @@ KEYSYMS = {
 }
 
 
+BUTTON_LEFT = 0x110  # Linux's input event code.
+
+
 def keysym(name):
     if name in KEYSYMS:
         return KEYSYMS[name]
@@ -38,9 +41,10 @@ def keysym(name):
 class Desktop:
     """The running shell: the variables that its clients need, its keyboard and its pictures."""
 
-    def __init__(self, variables, session_bus):
+    def __init__(self, variables, session_bus, size):
         import dbus  # Debian's python3-dbus, seen by /usr/bin/python3 only.
         self.variables = variables
+        self.size = size
         self.bus = dbus.bus.BusConnection(session_bus)
         # The shell lets only its own helpers take pictures; this connection is one of them.
         self.bus.request_name("org.gnome.Screenshot")
@@ -61,6 +65,18 @@ class Desktop:
             self._keyboard.NotifyKeyboardKeysym(keysym(name), True)
         for name in reversed(names):
             self._keyboard.NotifyKeyboardKeysym(keysym(name), False)
+        time.sleep(0.05)
+
+    def click(self, x, y):
+        """Clicks at that point of the screen, as a mouse would. The compositor moves a remote
+        pointer only by steps, so it goes from the bottom right corner, which has no hot corner
+        as the top left one has."""
+        width, height = self.size
+        self._keyboard.NotifyPointerMotionRelative(10000.0, 10000.0)
+        self._keyboard.NotifyPointerMotionRelative(float(x - width + 1), float(y - height + 1))
+        time.sleep(0.1)
+        for pressed in (True, False):
+            self._keyboard.NotifyPointerButton(BUTTON_LEFT, pressed)
         time.sleep(0.05)
 
     def type(self, *keys):
@@ -189,7 +205,8 @@ def gnome_desktop(x11=True, user=None, size="1280x800", log=None):
         if x11:
             display, authority = wait_for(lambda: _xwayland(shell), 30)
             variables.update(DISPLAY=display, XAUTHORITY=authority)
-        desktop = wait_for(lambda: _connected(variables, runtime), 30)
+        width, height = map(int, size.split("x"))
+        desktop = wait_for(lambda: _connected(variables, runtime, (width, height)), 30)
         time.sleep(1)
         desktop.press("Escape")  # The shell starts in its overview.
         yield desktop
@@ -207,11 +224,11 @@ def gnome_desktop(x11=True, user=None, size="1280x800", log=None):
             shutil.rmtree(home, ignore_errors=True)
 
 
-def _connected(variables, runtime):
+def _connected(variables, runtime, size):
     """A Desktop once the shell's interfaces answer."""
     import dbus
     try:
-        return Desktop(variables, f"unix:path={runtime / 'bus'}")
+        return Desktop(variables, f"unix:path={runtime / 'bus'}", size)
     except dbus.DBusException:
         return None
 
@@ -266,6 +283,20 @@ class AccessibleTree:
                             window.get_state_set().contains(Atspi.StateType.SHOWING)):
                         return window
         return None
+
+    def shows_text(self, window, text):
+        """Whether a part of the window that shows has that name."""
+        showing = self.atspi.StateType.SHOWING
+
+        def visit(node):
+            if node is None or not node.get_state_set().contains(showing):
+                return False
+            return node.get_name() == text or any(
+                visit(node.get_child_at_index(index)) for index in range(node.get_child_count()))
+        try:
+            return visit(window)
+        except gi_error():
+            return False
 
     def focusable_controls(self, window):
         """The window's controls that take the focus, as a screen reader names them: from the path

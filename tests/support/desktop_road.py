@@ -23,7 +23,12 @@ from support import wait_for
 from support.agent import Agent, data_folder, make_credentials
 from support.browser import browser_of
 from support.desktop import AccessibleTree, gnome_desktop
-from support.main_road import Walk, main_road
+from support.main_road import SELECTION, Walk, main_road
+
+# On the page's answers, away from the dialog, and the shell's notices, on the 1280x800 screen.
+ON_THE_PAGE = (900, 600)
+NOTICE = (640, 75)
+CAPS_LOCK = "Caps Lock 켜짐"
 
 # What the service passes of a session, besides the account's own.
 SESSION_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR",
@@ -71,11 +76,75 @@ def _shows(window, showing):
 
 
 class DesktopWalk(Walk):
+    """The main road, where the first question is set aside once by a click on the page and found
+    again through the shell."""
+
+    set_aside = False
+    caps_lock_seen = False
+    x11 = False
+
     def picture(self, name):
         self.pictures += 1
         path = self.folder / f"{self.pictures:02}-{name}.png"
         self.screen.desktop.picture(path)
         print(f"  {path.name}", flush=True)
+
+    def dialog(self, title, *keys, closes=True):
+        if not self.set_aside:
+            self.set_aside = True
+            self.find_after_click_on_page(title)
+        super().dialog(title, *keys, closes=closes)
+
+    def find_after_click_on_page(self, title):
+        """A click on the page takes the keyboard from the question. On Xwayland the question
+        stays above the page, and a click on it gives it the keyboard again; on Wayland the shell
+        names it in a notice, and a click on the notice does."""
+        window = self.screen.wait_for(title)
+        self.screen.desktop.click(*ON_THE_PAGE)
+        try:
+            wait_for(lambda: self.screen.windows().get(title) is False, 10)
+        except AssertionError:
+            raise AssertionError(f"{title!r} kept the keyboard after a click on the page, "
+                                 f"among {self.screen.windows()}") from None
+        time.sleep(1)  # Until a notice has come down.
+        self.picture("clicked-on-the-page")
+        if self.x11:
+            where = window.get_extents(self.screen.tree.atspi.CoordType.SCREEN)
+            targets = [(where.x + 8, where.y + 8)]  # In its margin, on no control.
+        else:
+            # An earlier notice of the shell's own may stand in front of it at first.
+            targets = [NOTICE] * 5
+        for target in targets:
+            self.screen.desktop.click(*target)
+            with contextlib.suppress(AssertionError):
+                wait_for(lambda: self.screen.windows().get(title), 3)
+                return
+        raise AssertionError(f"{title!r} did not get the keyboard again by a click on "
+                             f"{targets[0]}")
+
+    def click(self, label):
+        if label == "Sign":
+            self.screen.desktop.press("Caps_Lock")  # On before the question comes.
+        super().click(label)
+
+    def choose(self, password):
+        if not self.caps_lock_seen:
+            self.caps_lock_seen = True
+            self.warned_of_caps_lock()
+        super().choose(password)
+
+    def warned_of_caps_lock(self):
+        """Caps Lock, on before the selection opened, is warned about without a key, and the
+        warning goes when it is turned off."""
+        window = self.screen.wait_for(SELECTION)
+        try:
+            wait_for(lambda: self.screen.tree.shows_text(window, CAPS_LOCK), 10)
+        except AssertionError:
+            self.picture("no-caps-lock-warning")
+            raise AssertionError("Caps Lock, on as the selection opened, was not warned of")
+        self.picture("caps-lock-warned")
+        self.screen.desktop.press("Caps_Lock")
+        wait_for(lambda: not self.screen.tree.shows_text(window, CAPS_LOCK), 10)
 
     def view(self, title):
         """From the list to the button that shows the certificate: viewing takes no password."""
@@ -110,6 +179,7 @@ def main():
         browser.get(site.url)
         screen = DesktopScreen(desktop, tree, agent.process.pid)
         walk = DesktopWalk(browser, screen, options.folder)
+        walk.x11 = options.x11
         wait_for(lambda: walk.value("reference"), 60)
         main_road(walk, home)
         unnamed = False
