@@ -161,6 +161,16 @@ def _xwayland(shell):
     return None
 
 
+def _x11_socket_folder():
+    """Xwayland listens in /tmp/.X11-unix, which the shell wants to find there, owned by root or
+    by the user and open to all with the sticky bit, as a booted system makes it. A fresh root
+    or an emptied /tmp has none."""
+    folder = Path("/tmp/.X11-unix")
+    with contextlib.suppress(FileExistsError):
+        folder.mkdir()
+        folder.chmod(0o1777)  # mkdir's mode passes through the umask.
+
+
 @contextlib.contextmanager
 def gnome_desktop(x11=True, user=None, size="1280x800", log=None):
     """A headless GNOME session, as `user` (a pwd entry) or as whoever runs the test, with or
@@ -187,6 +197,8 @@ def gnome_desktop(x11=True, user=None, size="1280x800", log=None):
         # The shell wants logind on a system bus: a private, empty one lets it start.
         processes.append(_bus(runtime / "system_bus", user, output, environment))
         processes.append(_bus(runtime / "bus", user, output, environment))
+        if x11:
+            _x11_socket_folder()
         arguments = ["--headless", "--wayland", "--virtual-monitor", size,
                      "--wayland-display", "wayland-0", *([] if x11 else ["--no-x11"])]
         shell = None
