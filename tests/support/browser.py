@@ -21,6 +21,8 @@ from support import BUILD_DIR, openssl
 
 FIREFOX = os.environ.get("ZEVRA_FIREFOX", "/usr/bin/firefox-esr")
 FIREFOX_TOOLS = Path(__file__).with_name("firefox")
+# The browsers' permission for a site on the internet to reach this device.
+LOCAL_NETWORK_PERMISSION = "loopback-network"
 # jxQMCertUtil's exit code when the home has no Firefox profile.
 NO_FIREFOX_PROFILE = 2
 
@@ -289,4 +291,20 @@ def browser_of(kind, home, agent, trusting=True, public_site_port=None, headless
     else:
         prefs = {"network.lna.address_space.public.override": f"127.0.0.1:{public_site_port}"}
         with firefox(home, prefs if public_site_port else None, trusting, headless) as browser:
+            if public_site_port:
+                skip_without_local_network_access(browser)
             yield browser
+
+
+def skip_without_local_network_access(browser):
+    """Skips the test in a Firefox that never asks whether a site on the internet may reach this
+    device, as Firefox 140 does: its pages know no such permission."""
+    known = browser.execute_script(f"""
+        return navigator.permissions.query({{name: "{LOCAL_NETWORK_PERMISSION}"}})
+            .then(() => true, () => false);""")
+    if not known:
+        import pytest  # Here alone: the demonstration uses this module, and not pytest.
+        version = browser.version.partition("/")[2]  # As "firefox/140.12.0".
+        pytest.skip(f"Firefox {version} has no Local Network Access: it never asks whether a "
+                    f"site on the internet may reach this device, and its pages know no "
+                    f'permission "{LOCAL_NETWORK_PERMISSION}"')
