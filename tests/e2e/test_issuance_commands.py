@@ -136,12 +136,18 @@ def short_temporary_folder():
 
 @pytest.mark.parametrize("browser", ["chromium", "firefox"])
 def test_with_a_display_the_demonstration_opens_the_page_which_reaches_the_agent(
-        display, short_temporary_folder, browser):
+        display, short_temporary_folder, browser, home):
+    environment = dict(os.environ, PYTHONPATH="tests", TMPDIR=str(short_temporary_folder))
+    if browser == "firefox" and "ZEVRA_FIREFOX" in os.environ:
+        # The Firefox of the other browser tests, by the name that the demonstration looks for.
+        programs = home / "programs"
+        programs.mkdir()
+        (programs / "firefox-esr").symlink_to(os.environ["ZEVRA_FIREFOX"])
+        environment["PATH"] = f"{programs}:{environment['PATH']}"
     lines = queue.Queue()
     with subprocess.Popen([sys.executable, "-B", "-m", "practice.demo", browser], cwd=SOURCE_DIR,
                           text=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                          env=dict(os.environ, PYTHONPATH="tests",
-                                   TMPDIR=str(short_temporary_folder))) as demo:
+                          env=environment) as demo:
         threading.Thread(target=lambda: [*map(lines.put, demo.stdout), lines.put("")],
                          daemon=True).start()
         output = []
