@@ -7,11 +7,10 @@ from urllib.parse import urlsplit
 
 import pytest
 
-from support.browser import browser_of, screenshots_of
+from support.browser import LOCAL_NETWORK_PERMISSION, browser_of, screenshots_of
 from support import free_port, wait_for
 
 BROWSERS = ["chromium", "firefox"]
-PERMISSION = "loopback-network"
 PROBE_SECONDS = 2
 # Longer than the page script's own probe, 20 s.
 USER_SECONDS = 30
@@ -54,7 +53,7 @@ def test_a_permission_given_after_the_probe_has_run_out_still_opens_the_channel(
 
         time.sleep(USER_SECONDS)
         assert status(browser)[0] == "waiting"
-        browser.set_permission(origin(site), PERMISSION, "granted")
+        browser.set_permission(origin(site), LOCAL_NETWORK_PERMISSION, "granted")
         assert shown(browser, "succeeded") == f"Secure channel open to the agent at {agent.url}"
         assert wait_for(lambda: browser.execute_script(
             'return document.getElementById("reference").value'))
@@ -79,7 +78,7 @@ def test_each_failure_shows_its_cause_and_what_to_do(
         opened = browser_of(kind, home, agent, trusting=cause != "untrusted")
     with opened as browser:
         if cause == "refused":
-            browser.set_permission(origin(site), PERMISSION, "denied")
+            browser.set_permission(origin(site), LOCAL_NETWORK_PERMISSION, "denied")
         browser.get(site.url)
         first, second = shown(browser, "failed").split("\n")
         assert first == message and second.startswith(remedy)
