@@ -157,7 +157,11 @@ void Mongoose::handleJson(HttpRequest http, bool secureChannelPath, const Resume
         HttpReply json{.headers = std::move(headers), .body = text(response)};
         auto carried = response.carried();
         const std::size_t carriedBytes = response.carriedBytes();
-        response = handler::Response();  // Its text is all that the reply needs of it.
+        {
+            // Its text is all that the reply needs of it. Moved out, it goes without a new
+            // answer being built in its place.
+            const handler::Response spent = std::move(response);
+        }
         holdReply(json, std::move(carried), carriedBytes, [&] {
             handler::Response refusal(handler::kModuleFailure, BudgetExceeded().what());
             refusal.set(JsonKey::rid(), rid);
