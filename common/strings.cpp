@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/bytes.h"
 #include "platform/code_page.h"
@@ -104,11 +106,28 @@ std::string AnsiToUtf8(std::string_view text) {
     return platform::toUtf8(beforeNul(text));
 }
 
+namespace {
+
+// Eight bytes at a time, since every answer passes here whole: a word is plain when none of its
+// bytes has the high bit or is zero, which leaves a carry at the high bit of a subtraction.
+bool isPlainAscii(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101U;
+    constexpr std::uint64_t kHigh = 0x8080808080808080U;
+    std::size_t at = 0;
+    for (std::uint64_t word = 0; at + sizeof word <= text.size(); at += sizeof word) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if (((word | ((word - kOnes) & ~word)) & kHigh) != 0) {
+            return false;
+        }
+    }
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
+                       [](char c) { return c != '\0' && static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
 std::string TakeAnsiToUtf8(std::string text) {
-    const bool plain = std::ranges::all_of(text, [](char c) {
-        return c != '\0' && static_cast<unsigned char>(c) < 0x80;
-    });
-    return plain ? std::move(text) : AnsiToUtf8(text);
+    return isPlainAscii(text) ? std::move(text) : AnsiToUtf8(text);
 }
 
 std::string ToHex(std::string_view bytes) {

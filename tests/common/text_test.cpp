@@ -28,6 +28,18 @@ TEST(Strings, NumbersAndConversionsNeverFail) {
     EXPECT_EQ(Util::Hash::Sha256HexRounds("", 3), "");
 }
 
+// Texts of ASCII are handed back as they are, so a CP949 character or a NUL must be found at any
+// place of the words that are looked at together.
+TEST(Strings, TakenTextsAreConvertedWhereverACharacterOrNulLies) {
+    for (std::size_t place = 0; place <= 17; ++place) {
+        const std::string before(place, 'a');
+        const std::string after(17 - place, 'b');
+        EXPECT_EQ(TakeAnsiToUtf8(before + "\xB0\xA1" + after), before + "가" + after) << place;
+        EXPECT_EQ(TakeAnsiToUtf8(before + '\0' + after), before) << place;
+    }
+    EXPECT_EQ(TakeAnsiToUtf8(std::string(40, '~')), std::string(40, '~'));
+}
+
 // Five rounds of SHA-256 over "browser:page", also when the last key of the thread is kept.
 TEST(Hash, AClientKeyDependsOnlyOnItsBrowserAndPage) {
     const std::string page = "https://a.example/\nhttps://a.example";
