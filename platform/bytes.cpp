@@ -81,9 +81,25 @@ std::optional<Bytes> fromBase64(std::string_view text) {
     }
     Bytes bytes(text.size() * 3 / 4);
     uint8_t* out = bytes.data();
+    // Four digits make three bytes; what is left after the last four, one at a time.
+    const auto digits = asBytes(text);
+    std::size_t whole = 0;
+    for (; whole + 4 <= digits.size(); whole += 4) {
+        const uint32_t a = kBase64Values[digits[whole]];
+        const uint32_t b = kBase64Values[digits[whole + 1]];
+        const uint32_t c = kBase64Values[digits[whole + 2]];
+        const uint32_t d = kBase64Values[digits[whole + 3]];
+        if ((a | b | c | d) >= 64) {  // One of them is kNoDigit.
+            return std::nullopt;
+        }
+        const uint32_t group = a << 18 | b << 12 | c << 6 | d;
+        *out++ = static_cast<uint8_t>(group >> 16);
+        *out++ = static_cast<uint8_t>(group >> 8);
+        *out++ = static_cast<uint8_t>(group);
+    }
     uint32_t pending = 0;
     int pendingBits = 0;
-    for (const uint8_t digit : asBytes(text)) {
+    for (const uint8_t digit : digits.subspan(whole)) {
         if (kBase64Values[digit] == kNoDigit) {
             return std::nullopt;
         }

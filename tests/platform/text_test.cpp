@@ -41,13 +41,19 @@ TEST(CodePage, CaseFoldingLeavesSecondBytesAlone) {
 }
 
 TEST(Base64, MatchesRfc4648AndRefusesAnythingElse) {
-    const std::pair<std::string, std::string> vectors[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}};
+    const std::pair<std::string, std::string> vectors[] = {{"", ""},
+                                                           {"f", "Zg=="},
+                                                           {"fo", "Zm8="},
+                                                           {"foo", "Zm9v"},
+                                                           {"foob", "Zm9vYg=="},
+                                                           {"fooba", "Zm9vYmE="},
+                                                           {"foobar", "Zm9vYmFy"},
+                                                           {"\xFB\xFF", "+/8="}};
     for (const auto& [plain, encoded] : vectors) {
         EXPECT_EQ(toBase64(asBytes(plain)), encoded);
         EXPECT_EQ(fromBase64(encoded), toBytes(plain));
     }
-    for (const char* bad : {"Zg=", "Z===", "Zg==Zg==", "Zm9\n", "===="}) {
+    for (const char* bad : {"Zg=", "Z===", "Zg==Zg==", "Zm9\n", "====", "Zm9vYm\nF", "Zm9v*mFy"}) {
         EXPECT_FALSE(fromBase64(bad)) << bad;
     }
 }
