@@ -120,12 +120,12 @@ public:
     }
 
 private:
-    static void global(void* data, wl_registry* registry, std::uint32_t name,
-                       const char* interface, std::uint32_t version) {
+    static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                       std::uint32_t version) {
         auto& self = *static_cast<Connection*>(data);
         if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self.seat_) {
-            self.seat_ = static_cast<wl_seat*>(wl_registry_bind(
-                registry, name, &wl_seat_interface, std::min(version, kSeatVersion)));
+            self.seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface,
+                                                                std::min(version, kSeatVersion)));
             wl_seat_add_listener(self.seat_, &kSeatListener, data);
         } else if (std::strcmp(interface, xdg_activation_v1_interface.name) == 0 &&
                    !self.activation_) {
@@ -210,16 +210,16 @@ Connection* made = nullptr;
 
 QPlatformNativeInterface* nativeInterface() {
     return QGuiApplication::platformName() == "wayland" ? QGuiApplication::platformNativeInterface()
-                                                         : nullptr;
+                                                        : nullptr;
 }
 
 /// Our connection, up to date; none off Wayland.
 Connection* connection() {
     if (!made) {
         QPlatformNativeInterface* native = nativeInterface();
-        auto* display = native ? static_cast<wl_display*>(
-                                     native->nativeResourceForIntegration("wl_display"))
-                               : nullptr;
+        auto* display =
+            native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))
+                   : nullptr;
         if (!display) {
             return nullptr;
         }
@@ -263,8 +263,8 @@ bool activateWithStartupToken(QWindow& window) {
 bool askForAttention(QWindow& window) {
     Connection* wayland = connection();
     wl_surface* surface = surfaceOf(window);
-    return wayland &&
-           (wayland->requestFocus(surface) || wayland->activate(surface, wayland->newToken(surface)));
+    return wayland && (wayland->requestFocus(surface) ||
+                       wayland->activate(surface, wayland->newToken(surface)));
 }
 
 }  // namespace platform::wayland
