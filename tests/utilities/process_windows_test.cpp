@@ -1,7 +1,9 @@
 // A process's window title as both maintenance utilities list it, on Xvfb with and without a
-// window manager, which puts each program's window into a frame of its own.
+// window manager, which puts each program's window into a frame of its own, and for a Firefox on
+// Wayland from its session store.
 #include "utilities/x_windows/process_windows.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -10,9 +12,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 
+#include "tests/support/temp_home.h"
 #include "tests/support/x_server.h"
 
 namespace {
@@ -81,6 +87,56 @@ TEST(ProcessWindows, TitleOfAProgramsWindowWithOrWithoutAWindowManager) {
         EXPECT_EQ(Util::Process::GetMainWindowTitle(getpid()), title) << "managed: " << managed;
         EXPECT_EQ(Util::Process::GetMainWindowTitle(getppid()), "");
         ::unsetenv("DISPLAY");
+    }
+}
+
+/// A file of Mozilla's LZ4 format whose one block holds the text as a run of literals, which is
+/// how the LZ4 block format ends: a token of 15 and the rest of the length in bytes of 255.
+std::string mozillaLz4(const std::string& text) {
+    std::string file("mozLz40\0", 8);
+    for (int shift = 0; shift < 32; shift += 8) {
+        file += static_cast<char>((text.size() >> shift) & 0xff);
+    }
+    file += static_cast<char>(0xf0);
+    std::size_t rest = text.size() - 15;
+    for (; rest >= 255; rest -= 255) {
+        file += static_cast<char>(0xff);
+    }
+    return file + static_cast<char>(rest) + text;
+}
+
+TEST(ProcessWindows, TitleOfAFirefoxOnWaylandIsItsSelectedTabsFromItsSessionStore) {
+    const std::string session = R"({"selectedWindow": 2, "windows": [
+        {"selected": 1, "tabs": [{"index": 1, "entries": [{"title": "첫 창"}]}]},
+        {"selected": 2, "tabs": [
+            {"index": 1, "entries": [{"title": "다른 탭"}]},
+            {"index": 2, "entries": [{"title": "지난 쪽"}, {"title": "인증서 발급 - 연습"}]}]}]})";
+    const struct {
+        const char* what;
+        std::string file;
+        std::string title;
+    } cases[] = {
+        {"the store", mozillaLz4(session), "인증서 발급 - 연습"},
+        {"a tab that is not there", mozillaLz4(R"({"windows": [{"selected": 3, "tabs": []}]})"),
+         ""},
+        {"another magic", "mozLz41" + mozillaLz4(session).substr(7), ""},
+        {"a block cut short", mozillaLz4(session).substr(0, 100), ""},
+        {"no store", "", ""},
+    };
+    for (const auto& row : cases) {
+        const test::TempFolder profile;
+        // Firefox holds its profile's lock file open while it runs.
+        const int lock = ::open((profile.path() / ".parentlock").c_str(), O_CREAT | O_RDWR, 0600);
+        ASSERT_GE(lock, 0);
+        if (!row.file.empty()) {
+            std::filesystem::create_directory(profile.path() / "sessionstore-backups");
+            std::ofstream(profile.path() / "sessionstore-backups/recovery.jsonlz4",
+                          std::ios::binary)
+                << row.file;
+        }
+        EXPECT_EQ(Util::Process::GetMainWindowTitle(getpid()), row.title) << row.what;
+        ::close(lock);
+        EXPECT_EQ(Util::Process::GetMainWindowTitle(getpid()), "") << row.what << ", closed";
     }
 }
 

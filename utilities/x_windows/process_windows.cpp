@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "utilities/x_windows/firefox_session.h"
+
 namespace Util::Process {
 namespace {
 
@@ -59,9 +61,7 @@ std::vector<xcb_window_t> topLevelWindows(xcb_connection_t* x, xcb_window_t root
     return {first, first + xcb_query_tree_children_length(tree.get())};
 }
 
-}  // namespace
-
-std::string GetMainWindowTitle(Id id) {
+std::string xWindowTitle(Id id) {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
         return {};
@@ -92,6 +92,13 @@ std::string GetMainWindowTitle(Id id) {
         }
     }
     return {};
+}
+
+}  // namespace
+
+std::string GetMainWindowTitle(Id id) {
+    std::string title = xWindowTitle(id);
+    return title.empty() ? FirefoxSessionTitle(id) : title;
 }
 
 }  // namespace Util::Process
