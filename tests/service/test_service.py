@@ -40,7 +40,7 @@ def running(installation):
 
 def test_starts_the_signed_agent_as_the_user_and_again_after_a_kill(running, test_user):
     running.log_on(test_user.pw_name, DISPLAY=":77", XDG_SESSION_TYPE="x11")
-    first = wait_for(running.agents, 20)[0]
+    first = wait_for(running.started_agents, 20)[0]
     assert status_ids(first, "Uid") == {test_user.pw_uid}
     assert status_ids(first, "Gid") == {test_user.pw_gid}
     assert status_ids(first, "Groups") == {test_user.pw_gid}
@@ -52,7 +52,7 @@ def test_starts_the_signed_agent_as_the_user_and_again_after_a_kill(running, tes
     assert running.agents() == [first]
 
     os.kill(first, signal.SIGKILL)
-    second = wait_for(lambda: [pid for pid in running.agents() if pid != first], 20)[0]
+    second = wait_for(lambda: [pid for pid in running.started_agents() if pid != first], 20)[0]
     assert status_ids(second, "Uid") == {test_user.pw_uid}
 
 
@@ -83,7 +83,7 @@ def session_of(kind, user):
 def test_the_agent_shows_its_dialogs_on_the_sessions_display(kind, expected, running, test_user):
     with session_of(kind, test_user) as variables:
         running.log_on(test_user.pw_name, **variables)
-        agent = wait_for(running.agents, 20)[0]
+        agent = wait_for(running.started_agents, 20)[0]
         passed = environment(agent)
         assert {name: passed.get(name) for name in variables} == variables
         assert wait_for(lambda: qt_platform(agent), 20) == expected

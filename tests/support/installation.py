@@ -125,10 +125,23 @@ class Installation:
                 pass
         return found
 
+    def started_agents(self):
+        """The agents that have finished starting. The kernel names the new program a moment
+        before it lays out the program's environment, so a process caught in between would seem
+        to have been given none."""
+        return [pid for pid in self.agents() if _environment_in_place(pid)]
+
     def remove(self):
         for pid in self.agents():
             os.kill(pid, 9)
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+def _environment_in_place(pid):
+    try:
+        return Path(f"/proc/{pid}/environ").read_bytes() != b""
+    except OSError:
+        return False
 
 
 def ended(process, seconds=5):
