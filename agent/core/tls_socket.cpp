@@ -15,9 +15,9 @@ TlsSocket::TlsSocket(boost::asio::ip::tcp::socket socket, SSL_CTX& context)
     SSL_set_accept_state(tls_.get());
     // A request is read in one system call, not a record header and then its body.
     SSL_set_read_ahead(tls_.get(), 1);
-    // The record buffers stay with the connection between requests (some 35 KiB each, for at most
-    // 256 connections): handed back and taken anew, they cost every request a large malloc and
-    // free, some 3,800 instructions of a hashData.
+    // OpenSSL's record buffers, of about 17 KiB each, stay with the connection between requests:
+    // there are at most 256 connections, and handed back and taken anew, the buffers cost every
+    // request a large malloc and free, some 3,800 instructions of a hashData.
     SSL_set_mode(tls_.get(), SSL_MODE_ENABLE_PARTIAL_WRITE);
 }
 
