@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
@@ -83,6 +84,9 @@ private:
     template <Scalars Kind>
     GroupPoint projectiveSum(std::span<const Natural> scalars,
                              std::span<const Table> tables) const {
+        if constexpr (Kind == Scalars::Public) {
+            return publicSum(scalars, tables);
+        }
         size_t width = 0;
         for (const Natural& scalar : scalars) {
             width = std::max(width, scalar.width());
@@ -94,6 +98,62 @@ private:
             }
             for (size_t i = 0; window > 0 && i < kWindowBits; ++i) {
                 result = group_.twice(result);
+            }
+        }
+        return result;
+    }
+
+    // Public scalars take a non-adjacent form of width 5: odd digits from -15 to 15, which the
+    // tables hold, with at least four zeros between two, and nothing above the highest.
+    static std::vector<int8_t> nonAdjacentForm(const Natural& scalar) {
+        constexpr Limb kDigitMask = (Limb{1} << kWindowBits) - 1;
+        std::vector<Limb> rest(scalar.data(), scalar.data() + scalar.width());
+        rest.push_back(0);
+        std::vector<int8_t> digits(rest.size() * kLimbBits, 0);
+        size_t length = 0;
+        for (size_t position = 0; position < digits.size(); ++position) {
+            if ((rest[0] & 1) != 0) {
+                const Limb bits = rest[0] & kDigitMask;
+                const bool negative = bits > kLargestDigit;
+                digits[position] = static_cast<int8_t>(negative ? static_cast<int>(bits) - 32
+                                                                : static_cast<int>(bits));
+                // Clears the low five bits: subtracting a positive digit, adding a negative one.
+                Carry carry = 0;
+                rest[0] = negative ? addWithCarry(rest[0], 2 * kLargestDigit - bits, carry)
+                                   : rest[0] - bits;
+                for (size_t i = 1; i < rest.size() && carry != 0; ++i) {
+                    rest[i] = addWithCarry(rest[i], 0, carry);
+                }
+                length = position + 1;
+            }
+            for (size_t i = 0; i + 1 < rest.size(); ++i) {
+                rest[i] = (rest[i] >> 1) | (rest[i + 1] << (kLimbBits - 1));
+            }
+            rest.back() >>= 1;
+        }
+        digits.resize(length);
+        return digits;
+    }
+
+    GroupPoint publicSum(std::span<const Natural> scalars, std::span<const Table> tables) const {
+        std::vector<std::vector<int8_t>> forms;
+        size_t length = 0;
+        for (const Natural& scalar : scalars) {
+            forms.push_back(nonAdjacentForm(scalar));
+            length = std::max(length, forms.back().size());
+        }
+        GroupPoint result = group_.infinity();
+        for (size_t position = length; position-- > 0;) {
+            if (position + 1 < length) {
+                result = group_.twice(result);
+            }
+            for (size_t i = 0; i < forms.size(); ++i) {
+                if (position < forms[i].size() && forms[i][position] != 0) {
+                    const int digit = forms[i][position];
+                    const GroupPoint& multiple = tables[i][static_cast<size_t>(std::abs(digit))];
+                    result = add<Scalars::Public>(result,
+                                                  digit > 0 ? multiple : group_.negate(multiple));
+                }
             }
         }
         return result;
