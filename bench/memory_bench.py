@@ -6,11 +6,10 @@ that of docs/security.md: 1 GiB."""
 
 import contextlib
 import json
-import socket
 import threading
 import time
 from pathlib import Path
-from urllib.parse import quote, urlencode
+from urllib.parse import urlencode
 
 from agent_bench import report
 from support.agent import Agent, Page, make_credentials

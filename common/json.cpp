@@ -241,12 +241,44 @@ void append(std::string& text, const Value& value) {
     }
 }
 
+// The length of the text of a value whose strings need no escapes, and of its numbers at most.
+std::size_t plainLength(const Value& value) {
+    constexpr std::size_t kNumber = 24;
+    switch (value.type()) {
+        case ::Json::stringValue:
+            if (const char *begin = nullptr, *end = nullptr; value.getString(&begin, &end)) {
+                return static_cast<std::size_t>(end - begin) + 2;
+            }
+            return 2;
+        case ::Json::arrayValue: {
+            std::size_t length = 2 + value.size();
+            for (const Value& item : value) {
+                length += plainLength(item);
+            }
+            return length;
+        }
+        case ::Json::objectValue: {
+            std::size_t length = 2 + value.size();
+            for (auto member = value.begin(); member != value.end(); ++member) {
+                const char* end = nullptr;
+                const char* name = member.memberName(&end);
+                length += static_cast<std::size_t>(end - name) + 3 + plainLength(*member);
+            }
+            return length;
+        }
+        default:
+            return kNumber;
+    }
+}
+
 }  // namespace
 
 // The library's writer takes a stream and a builder for each value; this one makes the same
-// text in one string.
+// text in one string, whose room is taken at once: a large text that grew by doubling would
+// need half as much again while it moves.
 std::string Write(const Value& value) {
     std::string text;
+    text.reserve(plainLength(value));
     append(text, value);
     return text;
 }

@@ -56,7 +56,7 @@ std::string percentDecode(std::string_view text, char plusMeans) {
 
 // Where the value of a variable lies in a form.
 std::optional<std::pair<std::size_t, std::size_t>> findVariable(std::string_view form,
-                                                                 std::string_view name) {
+                                                                std::string_view name) {
     for (std::size_t at = 0; at < form.size();) {
         const std::string_view pair = form.substr(at, form.find('&', at) - at);
         if (pair.starts_with(name) && pair.substr(name.size()).starts_with('=')) {

@@ -431,17 +431,18 @@ private:
     // The handler's answer, which may come after other connections have been served.
     void deliver(HttpReply reply) {
         awaitingAnswer_ = false;
+        const auto delay = reply.delay;
         outputHold_ = std::move(reply.hold);
         auto [head, body, tail] = serialize(std::move(reply), framing_);
         output_ = std::move(head);
         largeBody_ = std::move(body);
         tail_ = tail;
-        if (reply.delay == 0s) {
+        if (delay == 0s) {
             sendReply();
             return;
         }
         deadlineSet_ = false;  // The timer holds the reply back instead.
-        timer_.expires_after(reply.delay);
+        timer_.expires_after(delay);
         timer_.async_wait(then(&Connection::sendReply));
     }
 
@@ -501,8 +502,8 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     Framing framing_;
     std::string output_;
-    std::string largeBody_;  // Of the reply being written, when it is not in output_.
-    std::string_view tail_;  // What follows largeBody_.
+    std::string largeBody_;             // Of the reply being written, when it is not in output_.
+    std::string_view tail_;             // What follows largeBody_.
     std::shared_ptr<void> outputHold_;  // The reply's share of the memory budget.
     MemoryBudget::Share bodyShare_;     // That of the body being read.
     MemoryBudget::Share headShare_;     // That of the head being read, and then of its fields.

@@ -37,8 +37,7 @@ public:
 private:
     using Resume = handler::RequestHandler::Resume;
 
-    void processRequest(HttpRequest request, const Resume& resume,
-                        const HttpsServer::Reply& reply);
+    void processRequest(HttpRequest request, const Resume& resume, const HttpsServer::Reply& reply);
     [[nodiscard]] HttpReply handleCaCert() const;
     void handleJson(HttpRequest http, bool secureChannelPath, const Resume& resume,
                     const HttpsServer::Reply& reply);

@@ -59,8 +59,7 @@ void encryptResponseData(Response& response, const sc::QMSecureChannel& channel)
     if (response.isSuccess()) {
         std::string json = Util::Json::ToString(response.getDataValue());
         response.setData({});  // The plain data goes before its enciphered form is made.
-        json = Util::String::TakeAnsiToUtf8(std::move(json));
-        response.setData(channel.invoke(json));
+        response.setData(channel.invoke(Util::String::TakeAnsiToUtf8(std::move(json))));
     }
 }
 

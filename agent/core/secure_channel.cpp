@@ -74,6 +74,27 @@ Json::Value QMSecureChannel::invoke(std::string_view text) const {
     }
 }
 
+Json::Value QMSecureChannel::invoke(std::string&& text) const {
+    if (!ciphers_) {
+        throw Failure(Failure::kNotInited, "not inited");
+    }
+    try {
+        std::string sealed;
+        {
+            SecretBytes cipherText = ciphers_->toPage.encrypt(asBytes(text));
+            std::string().swap(text);
+            sealed = Util::Base64::EncodeBytes(cipherText);
+        }
+        Json::Value answer;
+        answer[Json::StaticString("data")] = sealed;
+        std::string().swap(sealed);
+        answer[Json::StaticString("sid")] = sid_;
+        return answer;
+    } catch (const crypto::CryptoException& error) {
+        throw Failure(Failure::kCryptoFailure, error.getMessage());
+    }
+}
+
 SecretBytes QMSecureChannel::decrypt(std::string_view base64) const {
     try {
         return ciphers_ ? ciphers_->fromPage.decryptFromBase64(base64) : SecretBytes();

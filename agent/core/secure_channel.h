@@ -43,6 +43,9 @@ public:
 
     /// Enciphers a text for the page, as {"data", "sid"}. Throws QMSecureChannelException.
     [[nodiscard]] Json::Value invoke(std::string_view text) const;
+    /// The same, letting the text go once it is enciphered, so that a large answer is not held
+    /// three times over.
+    [[nodiscard]] Json::Value invoke(std::string&& text) const;
 
     /// Deciphers a text from the page. Empty before init() and for a text that does not decipher.
     [[nodiscard]] platform::SecretBytes decrypt(std::string_view base64) const;

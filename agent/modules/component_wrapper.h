@@ -89,6 +89,8 @@ private:
     };
 
     static PassedText passed(const std::string& text) { return {text}; }
+    /// Only for a method that takes a view: the text need not end in NUL.
+    static std::string_view passed(std::string_view text) { return text; }
     static PassedText passed(Masked secret) { return {secret.text}; }
     static int32_t passed(Untraced argument) { return argument.number; }
     static int32_t passed(int32_t number) { return number; }

@@ -13,10 +13,10 @@ namespace components {
 /// in Base64; docs/toolkit-formats.md gives every form and status.
 ///
 /// An operation keeps its product for the calling thread, which fetches it with getOutData() (once:
-/// it hands the product over) or getOutDataNum() right after the call; settings, the chosen certificate, the cipher and its key
-/// are kept for that thread too, until ClearMemory(). A status other than 0 is a failure, which
-/// GetErrorMessage() describes. The order of the methods is part of the binary interface: a
-/// reserved place answers kNotImplemented.
+/// it hands the product over) or getOutDataNum() right after the call; settings, the chosen
+/// certificate, the cipher and its key are kept for that thread too, until ClearMemory(). A status
+/// other than 0 is a failure, which GetErrorMessage() describes. The order of the methods is part
+/// of the binary interface: a reserved place answers kNotImplemented.
 class IQMToolkit : public platform::IUnknown {
 public:
     using HResult = platform::HResult;

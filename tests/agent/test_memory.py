@@ -316,4 +316,4 @@ def test_a_large_request_costs_a_few_times_its_size(home, credentials):
         assert answer == {"code": 0, "data": base64.b64encode(data.encode()).decode()}
         grown = high_water(agent) - at_rest
         print(f"body {len(body) / MiB:.0f} MiB, peak {grown / MiB:.0f} MiB above rest")
-        assert grown < 4.5 * len(body), grown // MiB
+        assert grown < 3.5 * len(body), grown // MiB

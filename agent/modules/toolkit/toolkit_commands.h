@@ -18,6 +18,19 @@ inline std::string text(const Request& request, const char* key) {
     return Util::Json::GetString(request.getParam(), key);
 }
 
+/// text() where the parameter is a text, read where it lies rather than copied; `kept` holds any
+/// other form.
+inline std::string_view text(const Request& request, const char* key, std::string& kept) {
+    const Json::Value* member = Util::Json::Find(request.getParam(), key);
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (member != nullptr && member->isString() && member->getString(&begin, &end)) {
+        return {begin, static_cast<std::size_t>(end - begin)};
+    }
+    kept = text(request, key);
+    return kept;
+}
+
 /// A list of one element.
 inline Json::Value listOf(Json::Value element) {
     Json::Value list(Json::arrayValue);

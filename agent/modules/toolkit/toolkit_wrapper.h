@@ -23,10 +23,10 @@ public:
         return std::exchange(secretProduct(), false) ? callForSecret(__func__, &Toolkit::getOutData)
                                                      : call(__func__, &Toolkit::getOutData);
     }
-    int Base64EncodeData(Text data) {
+    int Base64EncodeData(std::string_view data) {
         return note(call(__func__, &Toolkit::Base64EncodeData, data));
     }
-    int Base64DecodeData(Text data) {
+    int Base64DecodeData(std::string_view data) {
         return note(call(__func__, &Toolkit::Base64DecodeData, data));
     }
     int HashData(int32_t algorithm, Text data) {

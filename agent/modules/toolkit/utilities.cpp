@@ -25,14 +25,17 @@ Response hashFile(Object& object, const Request& request) {
         text(request, ToolkitKey::dataFile()))));
 }
 
+// Their data may be as large as a request, so it goes to the component where it lies.
 Response base64EncodeData(Object& object, const Request& request) {
+    std::string kept;
     return successAnswer(
-        object.product(object.toolkit().Base64EncodeData(text(request, ToolkitKey::data()))));
+        object.product(object.toolkit().Base64EncodeData(text(request, ToolkitKey::data(), kept))));
 }
 
 Response base64DecodeData(Object& object, const Request& request) {
+    std::string kept;
     return successAnswer(
-        object.product(object.toolkit().Base64DecodeData(text(request, ToolkitKey::data()))));
+        object.product(object.toolkit().Base64DecodeData(text(request, ToolkitKey::data(), kept))));
 }
 
 Response generateRandomNumber(Object& object, const Request& request) {
