@@ -192,8 +192,14 @@ TEST(Module, ALargeRequestThatMustWaitIsRefusedInAFullBudgetAndASmallOneWaits) {
     module.commands["hold"] = gate.command();
     module.exec(request("hold"), [](const handler::Response&) {});
     agent::MemoryBudget& budget = agent::memoryBudget();
-    auto full = budget.tryReserve(budget.limit() - budget.used());
-    ASSERT_TRUE(full);
+    // Filled to the last byte, the part that only small shares may take included.
+    std::vector<agent::MemoryBudget::Share> full;
+    for (std::size_t piece = budget.limit(); piece > 0; piece /= 2) {
+        while (auto share = budget.tryReserve(piece)) {
+            full.push_back(std::move(*share));
+        }
+    }
+    ASSERT_EQ(budget.used(), budget.limit());
 
     Request large(R"({"module":"Probe","cmd":"echo","sid":"A","data":{"text":")" +
                       std::string(1U << 20, 'x') + R"("}})",
@@ -208,7 +214,7 @@ TEST(Module, ALargeRequestThatMustWaitIsRefusedInAFullBudgetAndASmallOneWaits) {
         codes.push_back(response.getValue()["code"].asInt());
         answered.set_value();
     });
-    full.reset();
+    full.clear();
     gate.open();
     answered.get_future().wait();
     EXPECT_EQ(codes, (std::vector<int>{handler::kModuleFailure, 0}));
