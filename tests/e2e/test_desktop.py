@@ -14,7 +14,8 @@ from support import SOURCE_DIR
 from support.browser import screenshots_of
 
 
-@pytest.mark.parametrize("browser, platform", [("chromium", "wayland"), ("firefox", "xcb")])
+@pytest.mark.parametrize("browser, platform", [("chromium", "wayland"), ("firefox", "wayland"),
+                                               ("firefox", "xcb")])
 def test_the_road_is_walked_by_keys_and_every_dialog_is_named(home, browser, platform):
     if not (shutil.which("gnome-shell") or shutil.which("mutter")):
         pytest.skip("neither GNOME's shell nor mutter is installed")

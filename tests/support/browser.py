@@ -184,7 +184,10 @@ def trust_through_cert_util(zevra_home, firefox=True):
         settings["certutil"] = {"updateProgram": "/bin/true"}
         with settings_file.open("w") as file:
             settings.write(file)
-    environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    # Without a display, so that no question waits: a Wayland session's type alone leads Qt to
+    # its compositor's usual socket.
+    hidden = ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE")
+    environment = {k: v for k, v in os.environ.items() if k not in hidden}
     result = subprocess.run([BUILD_DIR / "bin/jxQMCertUtil", "/quick"], timeout=120,
                             capture_output=True, text=True,
                             env=dict(environment, ZEVRA_HOME=str(zevra_home)))
