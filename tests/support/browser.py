@@ -185,8 +185,8 @@ def trust_through_cert_util(zevra_home, firefox=True):
         with settings_file.open("w") as file:
             settings.write(file)
     # Without a display, so that no question waits: a Wayland session's type alone leads Qt to
-    # its compositor's usual socket.
-    hidden = ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE")
+    # its compositor's usual socket. Without the caller of sudo, whose own home root would write.
+    hidden = ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "SUDO_UID", "PKEXEC_UID")
     environment = {k: v for k, v in os.environ.items() if k not in hidden}
     result = subprocess.run([BUILD_DIR / "bin/jxQMCertUtil", "/quick"], timeout=120,
                             capture_output=True, text=True,
