@@ -95,9 +95,11 @@ class Desktop:
     def picture(self, path):
         import dbus
         # The shell learns a little later that this connection has the helper's name, and a busy
-        # shell may decline a picture while it draws a frame.
+        # shell may decline a picture while it draws a frame: on a loaded machine, for longer than
+        # half a minute.
         done = False
-        for _ in range(300):
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
             try:
                 done, _ = self._screenshot.Screenshot(False, False, str(path))
                 if done:
