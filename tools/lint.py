@@ -16,7 +16,7 @@ CLANG = os.environ.get("ZEVRA_CLANG_VERSION", "16")
 BUILD = ROOT / "build" / "release"
 TIDY = [f"clang-tidy-{CLANG}", "--quiet", "-p", str(BUILD),
         "--extra-arg=-Wno-unknown-warning-option", "--extra-arg=-Wno-error"]
-CLEAN_RESULTS = Path(os.environ.get("XDG_CACHE_HOME", Path.home() / ".cache")) / "zevra-lint"
+CLEAN_RESULTS = Path(os.environ.get("ZEVRA_LINT_CACHE", ROOT / "build" / "lint-clean"))
 LAYERS = re.search(r"set\(ZEVRA_LAYERS([^)]*)\)",
                    (ROOT / "cmake" / "Zevra.cmake").read_text()).group(1).split()
 
