@@ -69,6 +69,38 @@ def openssl_verifies(prefix, signer):
                           capture_output=True).returncode == 0
 
 
+def browser_trusts(database):
+    listed = subprocess.run(["certutil", "-L", "-d", f"sql:{database}", "-n",
+                             "ZEVRA Global Root CA"], capture_output=True, text=True)
+    return listed.returncode == 0 and "Trusted CA" in listed.stdout
+
+
+def test_removal_leaves_a_database_that_the_user_had_with_the_users_own_certificates(
+        install_prefix, home):
+    shared = home / "home/.pki/nssdb"
+    shared.mkdir(parents=True)
+    subprocess.run(["certutil", "-N", "-d", f"sql:{shared}", "--empty-password"], check=True)
+    own = home / "own.pem"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                    "ec_paramgen_curve:P-256", "-nodes", "-keyout", home / "own.key", "-out", own,
+                    "-subj", "/CN=The user's own", "-days", "1"], check=True, capture_output=True)
+    subprocess.run(["certutil", "-A", "-d", f"sql:{shared}", "-n", "own", "-t", "C,,", "-i", own],
+                   check=True)
+    etc = home / "etc/zevra"
+    etc.mkdir(parents=True)
+    (etc / "zevra.conf").write_text("[service]\ncontrolProgram=/bin/true\n"
+                                    "[certutil]\nupdateProgram=/bin/true\n")
+    (home / "etc/systemd/system").mkdir(parents=True)
+    subprocess.run([install_prefix / "lib/zevra/setup-machine"], check=True, capture_output=True)
+    assert browser_trusts(shared)
+
+    subprocess.run([install_prefix / "lib/zevra/remove-machine"], check=True, capture_output=True)
+    assert not browser_trusts(shared)
+    listed = subprocess.run(["certutil", "-L", "-d", f"sql:{shared}"], capture_output=True,
+                            text=True, check=True).stdout
+    assert "own" in listed
+
+
 def test_machine_set_up_signs_the_agent_installs_the_unit_and_is_undone(install_prefix, home):
     control = home / "systemctl"
     control.write_text(f'#!/bin/sh\necho "$@" >>{home}/asked\n'
@@ -98,6 +130,9 @@ def test_machine_set_up_signs_the_agent_installs_the_unit_and_is_undone(install_
     assert "start --no-block jxQMSvc.service" in (home / "asked").read_text()
     root = home / "usr/local/share/ca-certificates/zevra-jxQMCA.crt"
     assert root.read_text() == (etc / "jxQMCA.crt").read_text()
+    # The browsers of whoever set the machine up trust the root, in a database that the set-up made.
+    shared = home / "home/.pki/nssdb"
+    assert browser_trusts(shared)
 
     signature = (install_prefix / "bin/jxQM.p7s").read_bytes()
     subprocess.run(setup, check=True, capture_output=True)
@@ -105,5 +140,6 @@ def test_machine_set_up_signs_the_agent_installs_the_unit_and_is_undone(install_
 
     subprocess.run([install_prefix / "lib/zevra/remove-machine"], check=True, capture_output=True)
     assert not unit.exists() and not root.exists()
+    assert not (home / "home/.pki").exists() and not (etc / "trusted-by").exists()
     assert not (install_prefix / "bin/jxQM.p7s").exists()
     assert (etc / "jxQMServer.p12").exists()
