@@ -2,17 +2,24 @@
 
 import contextlib
 import os
+import shutil
 import signal
 import socket
 import subprocess
 import time
+import types
 from pathlib import Path
 
 import pytest
 
+from practice.authority import Authority
+from practice.web_site import PROGRAM_FOLDER, Site
 from support import BUILD_DIR, virtual_display, wait_for
-from support.desktop import gnome_desktop
+from support.browser import SeleniumPage, chromium_profile, screenshots_of
+from support.desktop import AccessibleTree, gnome_desktop
+from support.desktop_road import DesktopScreen, DesktopWalk
 from support.installation import Signer
+from support.main_road import PASSWORD, Walk
 
 # A sweep runs six seconds after the start and then at least six seconds apart.
 SWEEP = 6.5
@@ -88,6 +95,117 @@ def test_the_agent_shows_its_dialogs_on_the_sessions_display(kind, expected, run
         assert {name: passed.get(name) for name in variables} == variables
         assert wait_for(lambda: qt_platform(agent), 20) == expected
 
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def as_user(user):
+    return {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": []}
+
+
+def give_to(user, folder):
+    for path in (folder, *folder.rglob("*")):
+        os.chown(path, user.pw_uid, user.pw_gid, follow_symlinks=False)
+
+
+@contextlib.contextmanager
+def users_chromium(user, desktop, root):
+    """Chromium run as the user on the session's Xwayland, in a profile that trusts that root."""
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+
+    home = Path(user.pw_dir) / "browser"
+    database = home / ".pki/nssdb"
+    database.mkdir(parents=True)
+    give_to(user, home)
+    certutil = ["certutil", "-d", f"sql:{database}"]
+    subprocess.run([*certutil, "-N", "--empty-password"], check=True, **as_user(user))
+    subprocess.run([*certutil, "-A", "-n", "root", "-t", "C,,", "-i", root], check=True,
+                   **as_user(user))
+    arguments, _ = chromium_profile(home)
+    options = webdriver.ChromeOptions()
+    for argument in (*arguments, "--disable-gpu", "--disable-dev-shm-usage",
+                     "--window-size=1280,1000"):
+        options.add_argument(argument)
+    environment = {"HOME": str(home), "PATH": os.environ["PATH"], "no_proxy": "*",
+                   "LANG": os.environ.get("LANG", "C.UTF-8"),
+                   "DISPLAY": desktop.variables["DISPLAY"],
+                   "XAUTHORITY": desktop.variables["XAUTHORITY"]}
+    service = Service("/usr/bin/chromedriver", env=environment, log_path=os.devnull,
+                      popen_kw=as_user(user))
+    try:
+        with webdriver.Chrome(service=service, options=options) as driver:
+            driver.set_script_timeout(120)
+            yield driver
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+class ServiceWalk(Walk):
+    """The road's dialogs on the shell, with the shell's pictures, taken where the user may
+    write: the shell runs as the user."""
+
+    picture = DesktopWalk.picture
+
+
+# A page in the user's own browser reaches the agent that the service started in the user's
+# Wayland session, and its questions come up there and are answered by keys through the
+# compositor: a certificate is issued, and then signs.
+def test_a_page_is_answered_by_the_dialogs_of_the_agent_that_the_service_starts(
+        running, test_user, home, monkeypatch):
+    if not (shutil.which("gnome-shell") or shutil.which("mutter")):
+        pytest.skip("neither GNOME's shell nor mutter is installed")
+    data = Path(test_user.pw_dir) / ".local/share/zevra"
+    settings = data / "zevra.conf"
+    kept = settings.read_text()
+    port = free_port()
+    settings.write_text(f"[agent]\nport={port}\n")
+    pictures = Path(test_user.pw_dir) / "pictures"
+    pictures.mkdir()
+    with contextlib.ExitStack() as running_parts:
+        running_parts.callback(settings.write_text, kept)
+        running_parts.callback(shutil.rmtree, pictures, True)
+        running_parts.callback(lambda: shutil.copytree(
+            pictures, screenshots_of("service-road-chromium-wayland", home), dirs_exist_ok=True))
+        give_to(test_user, pictures)
+        authority = running_parts.enter_context(Authority(home / "authority"))
+        authority.write_client_configuration(data / PROGRAM_FOLDER)
+        running_parts.callback(shutil.rmtree, data / PROGRAM_FOLDER, True)
+        give_to(test_user, data)
+        desktop = running_parts.enter_context(gnome_desktop(x11=True, user=test_user))
+        # As a screen reader would, before the agent starts, so that Qt offers its tree.
+        monkeypatch.setenv("DBUS_SESSION_BUS_ADDRESS",
+                           desktop.variables["DBUS_SESSION_BUS_ADDRESS"])
+        tree = AccessibleTree(desktop)
+        running.log_on(test_user.pw_name, **desktop.variables)
+        agent = wait_for(running.started_agents, 20)[0]
+        assert wait_for(lambda: qt_platform(agent), 20) == "wayland"
+        with socket.socket() as probe:
+            wait_for(lambda: probe.connect_ex(("127.0.0.1", port)) == 0, 20)
+        site = running_parts.enter_context(Site(authority, types.SimpleNamespace(
+            public_key=(data / "AgentKey.pem").read_text(), port=port)))
+        driver = running_parts.enter_context(
+            users_chromium(test_user, desktop, data / "jxQMCA.crt"))
+        browser = SeleniumPage(driver)
+        browser.get(site.url)
+        walk = ServiceWalk(browser, DesktopScreen(desktop, tree, agent), pictures)
+        wait_for(lambda: walk.value("reference"), 60)
+        walk.picture("page")
+        walk.click("Issue with dialogs")
+        walk.dialog("최상위 인증기관 신뢰확인", "<Return>")
+        walk.dialog("인증서 발급/재발급", walk.value("reference"), "<Tab>", walk.value("code"),
+                    "<Return>")
+        walk.dialog("인증서 저장 위치 선택", "<Return>", closes=False)
+        walk.dialog("주의", "<alt+y>")
+        walk.new_password(PASSWORD)
+        walk.answer("issued")
+        walk.click("Sign")
+        walk.choose(PASSWORD)
+        walk.answer("signed")
+        assert walk.pictures >= 9
 
 def old_program():
     return BUILD_DIR / "tests/service_old_program"
