@@ -64,10 +64,16 @@ def test_starts_the_signed_agent_as_the_user_and_again_after_a_kill(running, tes
 
 
 def qt_platform(pid):
-    """The Qt platform that the process has loaded, if any yet."""
-    maps = Path(f"/proc/{pid}/maps").read_text()
+    """The Qt platform that the process has loaded, if any yet. Qt reads every platform plugin's
+    description from a mapping of its file before it loads the one chosen: only a plugin whose
+    code is mapped counts."""
+    loaded = set()
+    for line in Path(f"/proc/{pid}/maps").read_text().splitlines():
+        fields = line.split()
+        if len(fields) >= 6 and "x" in fields[1]:
+            loaded.add(Path(fields[5]).name)
     for name, library in (("wayland", "libqwayland-generic.so"), ("xcb", "libqxcb.so")):
-        if library in maps:
+        if library in loaded:
             return name
     return None
 
@@ -206,6 +212,7 @@ def test_a_page_is_answered_by_the_dialogs_of_the_agent_that_the_service_starts(
         walk.choose(PASSWORD)
         walk.answer("signed")
         assert walk.pictures >= 9
+
 
 def old_program():
     return BUILD_DIR / "tests/service_old_program"
