@@ -19,7 +19,7 @@ from support.browser import SeleniumPage, chromium_profile, screenshots_of
 from support.desktop import AccessibleTree, gnome_desktop
 from support.desktop_road import DesktopScreen, DesktopWalk
 from support.installation import Signer
-from support.main_road import PASSWORD, Walk
+from support.main_road import Walk, issue_and_sign
 
 # A sweep runs six seconds after the start and then at least six seconds apart.
 SWEEP = 6.5
@@ -200,17 +200,7 @@ def test_a_page_is_answered_by_the_dialogs_of_the_agent_that_the_service_starts(
         walk = ServiceWalk(browser, DesktopScreen(desktop, tree, agent), pictures)
         wait_for(lambda: walk.value("reference"), 60)
         walk.picture("page")
-        walk.click("Issue with dialogs")
-        walk.dialog("최상위 인증기관 신뢰확인", "<Return>")
-        walk.dialog("인증서 발급/재발급", walk.value("reference"), "<Tab>", walk.value("code"),
-                    "<Return>")
-        walk.dialog("인증서 저장 위치 선택", "<Return>", closes=False)
-        walk.dialog("주의", "<alt+y>")
-        walk.new_password(PASSWORD)
-        walk.answer("issued")
-        walk.click("Sign")
-        walk.choose(PASSWORD)
-        walk.answer("signed")
+        issue_and_sign(walk)
         assert walk.pictures >= 9
 
 

@@ -98,9 +98,8 @@ class Walk:
         self.dialog("새로운 인증서 암호 입력", "<space>", password, "<Tab>", password, "<Return>")
 
 
-def main_road(walk, home):
-    walk.picture("page")
-
+def issue_and_sign(walk):
+    """The road's first steps: a certificate issued with dialogs, then a text signed with it."""
     walk.click("Issue with dialogs")
     walk.dialog("최상위 인증기관 신뢰확인", "<Return>")
     walk.dialog("인증서 발급/재발급", walk.value("reference"), "<Tab>", walk.value("code"),
@@ -113,6 +112,11 @@ def main_road(walk, home):
     walk.click("Sign")
     walk.choose(PASSWORD)
     walk.answer("signed")
+
+
+def main_road(walk, home):
+    walk.picture("page")
+    issue_and_sign(walk)
 
     walk.click("Sign data")
     walk.choose(PASSWORD)

@@ -11,6 +11,7 @@ namespace cryptomodule {
 namespace {
 
 using test::Bn;
+using test::bn;
 
 // Mostly the limbs at which carries and quotient estimates go wrong.
 Natural awkwardNumber(size_t width) {
@@ -21,11 +22,6 @@ Natural awkwardNumber(size_t width) {
         value.data()[i] = choices[random() % std::size(choices)];
     }
     return value;
-}
-
-Bn bn(const Natural& value) {
-    return Bn(BN_lebin2bn(reinterpret_cast<const uint8_t*>(value.data()),
-                          static_cast<int>(value.width() * kLimbBytes), nullptr));
 }
 
 bool same(const Natural& ours, const Bn& theirs) {

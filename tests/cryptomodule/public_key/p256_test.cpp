@@ -11,11 +11,7 @@ namespace cryptomodule::ec {
 namespace {
 
 using test::Bn;
-
-Bn bn(const Natural& value) {
-    return Bn(BN_lebin2bn(reinterpret_cast<const uint8_t*>(value.data()),
-                          static_cast<int>(value.width() * kLimbBytes), nullptr));
-}
+using test::bn;
 
 Bn bn(const p256::Fe& value) {
     return Bn(BN_lebin2bn(reinterpret_cast<const uint8_t*>(value.data()), 32, nullptr));

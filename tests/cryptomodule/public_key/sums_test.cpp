@@ -8,11 +8,7 @@ namespace cryptomodule::ec {
 namespace {
 
 using test::Bn;
-
-Bn bn(const Natural& value) {
-    return Bn(BN_lebin2bn(reinterpret_cast<const uint8_t*>(value.data()),
-                          static_cast<int>(value.width() * kLimbBytes), nullptr));
-}
+using test::bn;
 
 Natural natural(const BIGNUM* value) {
     const auto width = static_cast<size_t>((BN_num_bytes(value) + 7) / 8 + 1);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cryptomodule/bigint/natural.h"
 #include "platform/c_handle.h"
 #include "tests/cryptomodule/records.h"
 
@@ -20,6 +21,11 @@ using EcPoint = platform::CHandle<EC_POINT, EC_POINT_free>;
 
 BN_CTX* bnContext();
 Bn bn(const _KLongInteger& record);
+/// A number of the module's own arithmetic, as OpenSSL holds it.
+inline Bn bn(const cryptomodule::Natural& value) {
+    return Bn(BN_lebin2bn(reinterpret_cast<const uint8_t*>(value.data()),
+                          static_cast<int>(value.width() * cryptomodule::kLimbBytes), nullptr));
+}
 _KLongInteger number(const BIGNUM* value);
 _KLongInteger number(const std::string& hex);
 _KLongInteger sum(const _KLongInteger& a, const _KLongInteger& b);
