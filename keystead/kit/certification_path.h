@@ -42,9 +42,10 @@ public:
     // Every path from the target through `cas` to a certificate of `anchors`, which ends a path
     // (RFC 5280, 6.1), or to a self-signed root, with every signature verified; bounded in length,
     // in signatures checked and in the number of paths to anchors, which those to other roots do
-    // not use up. Those that end at an anchor come first; then, at each step, CAs that are
-    // valid at `time` before others and newer ones before older. Neither the order of `cas` nor
-    // that of `anchors` changes the answer. Throws kit::Error when there is none.
+    // not use up. Those that end at an anchor come first; then, at each step, anchors before
+    // other CAs, CAs that are valid at `time` before others and newer ones before older. Neither
+    // the order of `cas` nor that of `anchors` changes the answer. Throws kit::Error when there
+    // is none.
     static std::vector<CertificationPath> build(const Certificate& target,
                                                 std::span<const Certificate> cas,
                                                 std::span<const Certificate> anchors, int64_t time);

@@ -133,9 +133,10 @@ TEST_F(Paths, NamesOutsideTheirCasConstraintsOrUnreadableFailTheNameConstraints)
 }
 
 // Two CAs of one name and key, one of them constrained; a second root, also cross-signed by the
-// first; a trusted CA that is not self-signed. Every order of the CA list and of the trusted
-// certificates gives the same verdict: the first path that passes, else the failure of the path
-// that got furthest.
+// first; a trusted CA that is not self-signed; a third CA of that name and key, trusted, that may
+// not sign certificates. Every order of the CA list and of the trusted certificates gives the same
+// verdict: the first path that passes, else the failure of the path that got furthest, and of two
+// that got as far, the one that the builder tries first.
 TEST_F(Paths, EveryOrderOfTheCertificatesGivesTheSameVerdict) {
     const ByteString r1 = make("R1", "R1", kCa, "r1", "r1");
     const ByteString r2 = make("R2", "R2", kCa, "r2", "r2");
@@ -145,6 +146,9 @@ TEST_F(Paths, EveryOrderOfTheCertificatesGivesTheSameVerdict) {
         make("MidA", "I", std::string(kCa) + "nameConstraints=critical,excluded;DNS:example.com",
              "mid", "i", "/CN=Mid");
     const ByteString free = make("MidB", "I", kCa, "mid", "i", "/CN=Mid");
+    const ByteString unfit =
+        make("MidC", "I", "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,cRLSign\n", "mid",
+             "i", "/CN=Mid");
     const ByteString other = make("Other", "Other", kCa, "other", "other");
     const ByteString leaf =
         make("Leaf", "MidB", "subjectAltName=DNS:www.example.com", "leaf", "mid");
@@ -162,6 +166,7 @@ TEST_F(Paths, EveryOrderOfTheCertificatesGivesTheSameVerdict) {
         {{r2, ca, free}, {r1}, 1511},
         {{r2, cross, ca, bound, free}, {other}, 1511},
         {{cross, bound, free}, {r1}, 1506},
+        {{r2, cross, ca, bound, unfit}, {r1, unfit}, 1519},
     };
     const auto byBytes = [](const ByteString& a, const ByteString& b) {
         return std::ranges::lexicographical_compare(a.view(), b.view());
