@@ -11,7 +11,7 @@ from cryptography import x509
 from . import identity
 from .directory import HOST, Directory
 from .hierarchy import Hierarchy
-from .issuer import POLICY
+from .issuer import POLICY, days_from_now
 from .keys import PEM, new_key, private_bytes
 from .registrar import Registrar
 from .responders import OTHER_TIME_STAMP_POLICY, TIME_STAMP_POLICY
@@ -104,8 +104,9 @@ class Authority:
         """A subscriber's two certificates and keys as CMP would issue them, with identity data."""
         subscriber = self._registrar.register(name, idn, **profile)
         random, sign_key, km_key = secrets.token_bytes(20), new_key(bits), new_key(bits)
-        sign = self._registrar.certify(subscriber, "sign", sign_key.public_key(), random)
-        km = self._registrar.certify(subscriber, "km", km_key.public_key(), random)
+        issued_at = days_from_now(0)
+        sign = self._registrar.certify(subscriber, "sign", sign_key.public_key(), random, issued_at)
+        km = self._registrar.certify(subscriber, "km", km_key.public_key(), random, issued_at)
         subscriber.archived = km, km_key
         return {
             "subject": subscriber.subject, "idn": idn,

@@ -38,9 +38,14 @@ KEY_USAGES = {
 PURPOSES = {"ocsp": ExtendedKeyUsageOID.OCSP_SIGNING, "tsa": ExtendedKeyUsageOID.TIME_STAMPING}
 
 
-def days_from_now(days):
-    now = datetime.datetime.utcnow().replace(microsecond=0)
-    return now + datetime.timedelta(days=days)
+def utc_now():
+    """The authority's clock, to the second."""
+    return datetime.datetime.utcnow().replace(microsecond=0)
+
+
+def days_from_now(days, now=None):
+    """That many days from now, or from the moment given."""
+    return (now or utc_now()) + datetime.timedelta(days=days)
 
 
 def parse_name(text):
@@ -160,12 +165,15 @@ class Issuer:
         """The CAs from the root down to this one."""
         return (self.parent.chain if self.parent else []) + [self]
 
-    def issue(self, public_key, profile):
+    def issue(self, public_key, profile, issued_at=None):
+        """The validity counts from the moment of issue, now unless given: the certificates of
+        one reply share it."""
+        issued_at = issued_at or utc_now()
         serial = self._next_serial | (secrets.randbits(90) << 32 if profile.long_serial else 0)
         self._next_serial += 1
         builder = x509.CertificateBuilder(
             parse_name(self.subject), parse_name(profile.subject), public_key, serial,
-            days_from_now(profile.days[0]), days_from_now(profile.days[1]))
+            days_from_now(profile.days[0], issued_at), days_from_now(profile.days[1], issued_at))
         for extension, critical in [
                 (self._key_identifier(), False),
                 (x509.SubjectKeyIdentifier.from_public_key(public_key), False),

@@ -128,12 +128,12 @@ class Registrar:
     def holder(self, record):
         return self._subscribers[record.profile.subject]
 
-    def certify(self, subscriber, usage, public_key, random=None):
+    def certify(self, subscriber, usage, public_key, random=None, issued_at=None):
         name = random and identity.alternative_name(subscriber.name, subscriber.idn, random)
         profile = self._hierarchy.profile(
             self.issuer, subscriber.subject, usage=usage, alternative_name=name,
             **subscriber.options)
-        return self.issuer.issue(public_key, profile)
+        return self.issuer.issue(public_key, profile, issued_at)
 
     def environment_text(self):
         return "".join(f"{key}={value}$" for key, value in self.environment.items())
@@ -168,6 +168,8 @@ class Registrar:
     def _certify_all(self, exchange, requests, fault, renewal=False):
         blank_allowed = renewal and exchange.blank_vid_on_renewal
         random = self._identity_random(exchange.subscriber, requests[0], blank_allowed)
+        # A reply's pairs have one validity, by which the manager pairs them on a token.
+        issued_at = days_from_now(0)
         responses = []
         for number, message in enumerate(requests, 1):
             response = {
@@ -175,12 +177,12 @@ class Registrar:
                 "status": _status(fault, last=number == len(requests)),
             }
             if response["status"]["status"] != types.REJECTION:
-                response["pair"] = self._certify_one(exchange, message, random, fault)
+                response["pair"] = self._certify_one(exchange, message, random, issued_at, fault)
             responses.append(response)
         chain = [x509.Certificate.load(ca.record.der) for ca in self.issuer.chain]
         return {"ca_pubs": chain, "responses": responses}
 
-    def _certify_one(self, exchange, message, random, fault):
+    def _certify_one(self, exchange, message, random, issued_at, fault):
         request = message["request"]
         usage = "km" if request["id"].native == KEY_MANAGEMENT_REQUEST else "sign"
         made, recipient = None, None
@@ -198,7 +200,7 @@ class Registrar:
         subscriber = exchange.subscriber
         if fault == "other-subject":
             subscriber = next(s for s in self._subscribers.values() if s is not subscriber)
-        record = self.certify(subscriber, usage, public_key, random)
+        record = self.certify(subscriber, usage, public_key, random, issued_at)
         exchange.issued[request["id"].native] = record
         if made:
             exchange.subscriber.archived = record, made

@@ -1,11 +1,15 @@
 """The practice authority's publications, as other people's programs read them."""
 
 import datetime
+import itertools
 import ssl
 import subprocess
 import urllib.request
 
 import pytest
+from cryptography import x509
+
+from practice.authority import issuer
 
 
 def run(command):
@@ -66,3 +70,17 @@ def test_payment_and_time_pages(authority, about):
     authority.set_clock_offset(-7200)
     shown = datetime.datetime.strptime(page(about["time_path"]), "%Y%m%d%H%M%S")
     assert 7199 < (datetime.datetime.utcnow() - shown).total_seconds() < 7500
+
+
+def test_a_subscribers_two_certificates_share_their_validity_whenever_the_clock_ticks(
+        authority, monkeypatch):
+    # A clock a second further on at every reading, as a slow issue crosses a second's end.
+    start, seconds = issuer.utc_now(), itertools.count()
+    monkeypatch.setattr(issuer, "utc_now",
+                        lambda: start + datetime.timedelta(seconds=next(seconds)))
+    pairs = authority.issue_pairs(days=(-1, 30))
+    sign, km = (x509.load_der_x509_certificate(pairs[f"{kind}_certificate"])
+                for kind in ("sign", "km"))
+    assert sign.not_valid_after - sign.not_valid_before == datetime.timedelta(days=31)
+    assert (km.not_valid_before, km.not_valid_after) == (
+        sign.not_valid_before, sign.not_valid_after)
