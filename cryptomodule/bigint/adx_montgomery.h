@@ -6,8 +6,14 @@
 
 #include "cryptomodule/bigint/montgomery.h"
 
-// The assembly needs up to twelve free registers, which an unoptimised build cannot give it.
-#if defined(__x86_64__) && defined(__OPTIMIZE__)
+// The assembly needs up to twelve free registers, which an unoptimised build cannot give it, nor
+// Clang's with AddressSanitizer, which keeps registers of its own.
+#if defined(__clang__)
+#if __has_feature(address_sanitizer)
+#define ZEVRA_BIGINT_ADX_CROWDED 1
+#endif
+#endif
+#if defined(__x86_64__) && defined(__OPTIMIZE__) && !defined(ZEVRA_BIGINT_ADX_CROWDED)
 #define ZEVRA_BIGINT_ADX 1
 #else
 #define ZEVRA_BIGINT_ADX 0
