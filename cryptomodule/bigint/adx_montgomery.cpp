@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "cryptomodule/bigint/adx_unrolled.h"
+
 namespace cryptomodule {
 namespace {
 
@@ -251,6 +253,9 @@ inline Limb addTwoMultiples(Limb* sum, const Limb* first, const Limb* second, Li
 void adxMontgomeryMultiply(Limb* out, const Limb* a, const Limb* b,
                            const MontgomeryModulus& modulus) {
     const size_t width = modulus.width;
+    if (const MontgomeryProduct unrolled = adxUnrolledMultiply(width)) {
+        return unrolled(out, a, b, modulus);
+    }
     Limb area[kMaxModulusWidth + 3] = {};
     Limb* const sum = area + 1;
     for (size_t i = 0; i < width; ++i) {
@@ -264,6 +269,9 @@ void adxMontgomeryMultiply(Limb* out, const Limb* a, const Limb* b,
 
 void adxMontgomerySquare(Limb* out, const Limb* a, const MontgomeryModulus& modulus) {
     const size_t width = modulus.width;
+    if (const MontgomerySquare unrolled = adxUnrolledSquare(width)) {
+        return unrolled(out, a, modulus);
+    }
     Limb sum[2 * kMaxModulusWidth + 2] = {};
     // The products of different limbs, once.
     for (size_t i = 0; i + 1 < width; ++i) {

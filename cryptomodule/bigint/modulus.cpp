@@ -18,12 +18,12 @@ constexpr size_t kOrderWidth = 4;
 constexpr size_t kPrimeWidth = 16;
 
 #if ZEVRA_BIGINT_ADX
-// The loops with MULX, ADCX and ADOX beat the column sums from these widths on, except that the
-// unrolled ones of the primes of RSA-2048 stay faster.
+// The routines with MULX, ADCX and ADOX beat the column sums from these widths on; squares of
+// the primes of RSA-2048 stay with the column sums, which are as fast there.
 constexpr size_t kAdxSquareWidth = 20;
 
 bool adxSuits(size_t width, size_t from) {
-    return width >= from && width != kPrimeWidth && cpu().adx;
+    return width >= from && cpu().adx;
 }
 #endif
 

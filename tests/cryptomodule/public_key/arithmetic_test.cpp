@@ -72,6 +72,53 @@ TEST(Arithmetic, ModularResultsAgreeWithOpenSslAtEveryWidth) {
     }
 }
 
+// The widths of RSA's primes and moduli, which have routines of their own, and some between.
+TEST(Arithmetic, MontgomeryProductsAgreeWithOpenSslAtTheWidthsOfRsaKeys) {
+    BN_CTX* context = test::bnContext();
+    const Bn expected(BN_new());
+    std::mt19937_64 random;
+    for (const size_t width : {8, 16, 17, 24, 32, 47, 48, 64}) {
+        const Natural allOnes = Natural::powerOfTwo(kLimbBits * width) - 1;
+        for (size_t round = 0; round < 40; ++round) {
+            // All ones, then moduli of mostly all-ones or zero limbs, then random ones.
+            Natural odd = round == 0 ? allOnes : awkwardNumber(width);
+            if (round >= 20) {
+                for (size_t i = 0; i < width; ++i) {
+                    odd.data()[i] = random();
+                }
+            }
+            odd.setBit(0);
+            odd.setBit(kLimbBits * width - 1);
+            const Modulus modulus(odd);
+            const Bn m = bn(odd);
+            const platform::CHandle<BN_MONT_CTX, BN_MONT_CTX_free> montgomery(BN_MONT_CTX_new());
+            ASSERT_EQ(BN_MONT_CTX_set(montgomery.get(), m.get(), context), 1);
+            const Natural largest = odd - 1;
+            const Natural operands[] = {largest,
+                                        allOnes % odd,
+                                        Natural(1),
+                                        Natural(0),
+                                        awkwardNumber(width) % odd,
+                                        awkwardNumber(width) % odd};
+            for (const Natural& a : operands) {
+                for (const Natural& b : operands) {
+                    Natural product = Natural::zeros(width);
+                    modulus.montgomeryMultiply(product.data(), a.resized(width).data(),
+                                               b.resized(width).data());
+                    BN_mod_mul_montgomery(expected.get(), bn(a).get(), bn(b).get(),
+                                          montgomery.get(), context);
+                    ASSERT_TRUE(same(product, expected)) << width << " " << round;
+                }
+                Natural square = a.resized(width);
+                modulus.montgomerySquare(square.data(), square.data());
+                BN_mod_mul_montgomery(expected.get(), bn(a).get(), bn(a).get(), montgomery.get(),
+                                      context);
+                ASSERT_TRUE(same(square, expected)) << width << " " << round;
+            }
+        }
+    }
+}
+
 TEST(Arithmetic, SquareRootIsFoundForEverySquareAndTheSearchAlwaysEnds) {
     for (const Limb prime : {3, 7, 13, 17, 73, 257}) {
         Limb squares = 0;
