@@ -1,10 +1,13 @@
 """The commands of the module "AxQMClientX", through the real agent."""
 
+import contextlib
+import multiprocessing
 import os
 import queue
 import re
 import shutil
 import socket
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -102,6 +105,84 @@ def test_an_origin_that_queues_issues_to_a_silent_authority_delays_another_by_on
         time.sleep(0.5)
         # In the order of arrival the victim would wait for all six and its own: seven turns.
         assert issue(victim) < 4 * alone, alone
+
+
+class SilentAuthority:
+    """An authority that takes every connection and never answers, and counts those it took."""
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", 0), backlog=512)
+        self.port = self.listener.getsockname()[1]
+        self.taken = []
+        threading.Thread(target=self.take, daemon=True).start()
+
+    def take(self):
+        with contextlib.suppress(OSError):  # Closed under it.
+            while True:
+                self.taken.append(self.listener.accept()[0])
+
+    def wait_for(self, count, seconds=60):
+        deadline = time.monotonic() + seconds
+        while len(self.taken) < count:
+            assert time.monotonic() < deadline, f"{len(self.taken)} of {count} came"
+            time.sleep(0.05)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.listener.close()
+        for connection in self.taken:
+            connection.close()
+
+
+def issuing_again(agent, origin, parameters):
+    """A hostile site's page, on a process of its own: one issuance after another."""
+    page = Page(agent, referrer=origin + "/")
+    page.headers["Origin"] = origin
+    with contextlib.suppress(OSError, ValueError, AssertionError):  # The agent stops under it.
+        page.open()
+        while True:
+            page.call(MODULE, "certIssue", parameters)
+
+
+def verifying_times(page, parameters, count):
+    times = []
+    for _ in range(count):
+        start = time.monotonic()
+        answer = page.call(MODULE, "verifySign", parameters)["data"]
+        times.append(time.monotonic() - start)
+        assert answer["code"] == 9030, answer
+        assert times[-1] < 1, times
+    return times
+
+
+def test_sites_that_issue_from_a_silent_authority_hold_up_no_other_pages_verification(site, agent):
+    # Long enough to outlast the page's commands, short enough for the agent to stop after them.
+    site.authority.write_client_configuration(data_folder() / PROGRAM_FOLDER, timeout=10)
+    verifying = parameters(site, data="text", signedData="c2lnbmVk")
+    bank = Page(agent).open()
+    quiet = statistics.median(verifying_times(bank, verifying, 20))
+    context = multiprocessing.get_context("fork")
+    for count in (4, 8):
+        with SilentAuthority() as authority:
+            silent_issue = issue_parameters(site)
+            silent_issue["options"] |= {"CAIP": "127.0.0.1", "CAPort": authority.port,
+                                        "proxyPort": authority.port}
+            sites = [context.Process(target=issuing_again, daemon=True,
+                                     args=(agent, f"https://a{n}.attacker.example", silent_issue))
+                     for n in range(count)]
+            for process in sites:
+                process.start()
+            try:
+                authority.wait_for(count)  # As many issuances wait on it as there are sites.
+                loaded = verifying_times(bank, verifying, 20)
+            finally:
+                for process in sites:
+                    process.kill()
+                    process.join()
+        # Timer noise aside: a quiet answer takes a few milliseconds.
+        assert statistics.median(loaded) < max(2 * quiet, 0.02), (count, quiet, loaded)
 
 
 def test_the_agent_answers_and_stops_while_a_dialog_is_open(screen, site, agent):
