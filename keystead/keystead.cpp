@@ -1,8 +1,17 @@
 #include "keystead/keystead.h"
 
+#include <list>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "keystead/manager/cert_issue_management.h"
+#include "keystead/support/setup.h"
 #include "keystead/ui/session.h"
 #include "platform/code_page.h"
+#include "platform/gui_thread.h"
+#include "platform/outside_wait.h"
 
 using namespace keystead;
 
@@ -11,9 +20,113 @@ namespace {
 using Manager = CCertIssueManagement;
 using Operation = SelectCertConfig::Operation;
 
-Manager& manager() {
-    static Manager instance;
+// A manager, and the library set-up of one that is not the host's own; the host's own keeps the
+// library's.
+struct Served {
+    Served() = default;
+    explicit Served(Manager::NoCaller none) : manager(none), library(std::in_place) {}
+
+    Manager manager;
+    std::optional<LibrarySetup> library;
+};
+
+// The manager that serves the calls. One whose call waits on an authority with its turns lent is
+// handed over: the calls of others meanwhile go to another, so that none finds another's
+// operation half done, nor another's set-up in force. It is idle again once its call has ended.
+class Managers {
+public:
+    Served& serving() {
+        const std::lock_guard lock(mutex_);
+        if (serving_ == nullptr) {
+            serving_ = &all_.emplace_back();  // The host's own, caller 0.
+        }
+        return *serving_;
+    }
+
+    bool handOver(const Served& served) {
+        const std::lock_guard lock(mutex_);
+        if (serving_ != &served) {
+            return false;
+        }
+        if (idle_.empty()) {
+            serving_ = &all_.emplace_back(Manager::NoCaller{});
+        } else {
+            serving_ = idle_.back();
+            idle_.pop_back();
+        }
+        return true;
+    }
+
+    void putAway(Served& served) {
+        served.manager.ReleaseCaller();
+        const std::lock_guard lock(mutex_);
+        idle_.push_back(&served);
+    }
+
+private:
+    std::mutex mutex_;
+    std::list<Served> all_;
+    Served* serving_ = nullptr;
+    std::vector<Served*> idle_;
+};
+
+Managers& managers() {
+    static Managers instance;
     return instance;
+}
+
+thread_local Served* servingNow = nullptr;
+
+// Puts the manager of a call in force on the calling thread while it lives.
+class InForce {
+public:
+    explicit InForce(Served* served) : outer_(std::exchange(servingNow, served)) {}
+    ~InForce() { servingNow = outer_; }
+    InForce(const InForce&) = delete;
+    InForce& operator=(const InForce&) = delete;
+
+private:
+    Served* outer_;
+};
+
+// The manager of one call, with its library set-up in force. The outermost call of a host that
+// lends its turn while the call waits lets the manager be handed over meanwhile.
+class Serving {
+public:
+    Serving()
+        : served_(servingNow != nullptr ? *servingNow : managers().serving()),
+          outermost_(servingNow == nullptr),
+          inForce_(&served_) {
+        if (served_.library) {
+            library_.emplace(*served_.library);
+        }
+        if (outermost_ && platform::lendsGuiTurnWhileHandedOver()) {
+            place_.emplace([this] { handedOver_ = managers().handOver(served_) || handedOver_; },
+                           [] {}, platform::PlaceWhileWaiting::Lent::OnlyWhenHandedOver);
+        }
+    }
+
+    ~Serving() {
+        place_.reset();
+        if (handedOver_) {
+            managers().putAway(served_);
+        }
+    }
+
+    Serving(const Serving&) = delete;
+    Serving& operator=(const Serving&) = delete;
+
+private:
+    Served& served_;
+    const bool outermost_;
+    const InForce inForce_;
+    std::optional<ForLibrary> library_;
+    bool handedOver_ = false;
+    std::optional<platform::PlaceWhileWaiting> place_;
+};
+
+Manager& manager() {
+    return servingNow != nullptr ? servingNow->manager : managers().serving().manager;
 }
 
 std::string_view textOf(const ByteString* input) {
@@ -36,8 +149,12 @@ int answer(int result, const std::string& text, CLTK_BINSTR* output) {
 // The operations report their own failures. What is left is a host that stops, or no memory.
 int withDialogs(const std::function<int()>& work) {
     int result = kMgmtCancelled;
+    Served* const served = servingNow;
     try {
-        ui::runWithDialogs([&] { result = work(); });
+        ui::runWithDialogs([&] {
+            const InForce onThisThread(served);
+            result = work();
+        });
     } catch (const std::exception& error) {
         WriteClientLog(error.what());
     }
@@ -88,6 +205,7 @@ int QM_InitIssueManagement(const ByteString* folderName, const ByteString* tcpHo
                            const ByteString* httpHost, int httpPort,
                            const ByteString* caEncryptionCertificate, int /*reserved*/,
                            const ByteString* policies, int mode) {
+    const Serving serving;
     const int result = withDialogs([&] {
         return manager().InitIssueManagement({stringOf(folderName),
                                               {stringOf(tcpHost), tcpPort},
@@ -100,6 +218,7 @@ int QM_InitIssueManagement(const ByteString* folderName, const ByteString* tcpHo
 }
 
 int QM_ServeCaller(uint64_t caller) {
+    const Serving serving;
     withDialogs([&] {
         manager().ServeCaller(caller);
         return kMgmtOk;
@@ -108,13 +227,14 @@ int QM_ServeCaller(uint64_t caller) {
 }
 
 int QM_ForgetCaller(uint64_t caller) {
-    manager().ForgetCaller(caller);
+    Manager::ForgetCaller(caller);
     return kMgmtOk;
 }
 
 int QM_CertIssue(CLTK_BINSTR* subjectDn, CLTK_BINSTR* validity, CLTK_BINSTR* medium,
                  CLTK_BINSTR* path, CLTK_BINSTR* pin, CLTK_BINSTR* tokenDriver,
                  CLTK_BINSTR* message) {
+    const Serving serving;
     return certify(
         [](IssuedCert& issued, ByteString& text) { return manager().CertIssue(issued, text); },
         {subjectDn, validity, medium, path, pin, tokenDriver, message});
@@ -124,6 +244,7 @@ int QM_CertUpdate(const ByteString* payHost, int payPort, const ByteString* payP
                   CLTK_BINSTR* subjectDn, CLTK_BINSTR* validity, CLTK_BINSTR* medium,
                   CLTK_BINSTR* path, CLTK_BINSTR* pin, CLTK_BINSTR* tokenDriver,
                   CLTK_BINSTR* message) {
+    const Serving serving;
     return certify(
         [&](IssuedCert& issued, ByteString& text) {
             return manager().CertUpdate({stringOf(payHost), payPort, stringOf(payPath)}, issued,
@@ -133,10 +254,12 @@ int QM_CertUpdate(const ByteString* payHost, int payPort, const ByteString* payP
 }
 
 int QM_CertHold(CLTK_BINSTR* message) {
+    const Serving serving;
     return resetAfter(call(&Manager::CertHold, message));
 }
 
 int QM_CertRevoke(CLTK_BINSTR* message) {
+    const Serving serving;
     return resetAfter(call(&Manager::CertRevoke, message));
 }
 
@@ -144,6 +267,7 @@ int QM_SetIssueConfig(const ByteString* useUi, const ByteString* /*secondFlag*/,
                       const ByteString* medium, const ByteString* referenceNumber,
                       const ByteString* authorizationCode, const ByteString* password,
                       CLTK_BINSTR* message) {
+    const Serving serving;
     ByteString text;
     const int result =
         manager().preset().SetIssueConfig(textsOf(useUi, medium, nullptr, password),
@@ -155,6 +279,7 @@ int QM_SetIssueConfig(const ByteString* useUi, const ByteString* /*secondFlag*/,
 int QM_SetRenewalConfig(const ByteString* useUi, const ByteString* /*secondFlag*/,
                         const ByteString* medium, const ByteString* subjectDn,
                         const ByteString* password, CLTK_BINSTR* message) {
+    const Serving serving;
     manager().preset().SetSelectCertConfig(Operation::Renew,
                                            textsOf(useUi, medium, subjectDn, password));
     return answer(kMgmtOk, {}, message);
@@ -163,6 +288,7 @@ int QM_SetRenewalConfig(const ByteString* useUi, const ByteString* /*secondFlag*
 int QM_SetHoldConfig(const ByteString* useUi, const ByteString* /*secondFlag*/,
                      const ByteString* medium, const ByteString* subjectDn,
                      const ByteString* password, CLTK_BINSTR* message) {
+    const Serving serving;
     manager().preset().SetSelectCertConfig(Operation::Hold,
                                            textsOf(useUi, medium, subjectDn, password));
     return answer(kMgmtOk, {}, message);
@@ -171,16 +297,19 @@ int QM_SetHoldConfig(const ByteString* useUi, const ByteString* /*secondFlag*/,
 int QM_SetRevokeConfig(const ByteString* useUi, const ByteString* /*secondFlag*/,
                        const ByteString* medium, const ByteString* subjectDn,
                        const ByteString* password, const ByteString* reason, CLTK_BINSTR* message) {
+    const Serving serving;
     manager().preset().SetRevokeConfig(textsOf(useUi, medium, subjectDn, password), textOf(reason));
     return answer(kMgmtOk, {}, message);
 }
 
 int QM_SetTokenInfo(const ByteString* pin, const ByteString* tokenDriver, CLTK_BINSTR* message) {
+    const Serving serving;
     manager().preset().SetTokenInfo(textOf(pin), textOf(tokenDriver));
     return answer(kMgmtOk, {}, message);
 }
 
 int QM_SetRemovableDiskInfo(const ByteString* drive, CLTK_BINSTR* message) {
+    const Serving serving;
     ByteString text;
     const int result = manager().preset().SetRemovableDiskInfo(textOf(drive), text);
     deliver(text, message);
@@ -188,60 +317,74 @@ int QM_SetRemovableDiskInfo(const ByteString* drive, CLTK_BINSTR* message) {
 }
 
 int QM_SetLoadCertFlag(int caMask) {
+    const Serving serving;
     manager().SetLoadCertFlag(caMask);
     return kMgmtOk;
 }
 
 int QM_CheckVID(CLTK_BINSTR* message) {
+    const Serving serving;
     return call(&Manager::CheckVID, message);
 }
 
 int QM_CheckPWD(CLTK_BINSTR* message) {
+    const Serving serving;
     return call(&Manager::CheckPWD, message);
 }
 
 int QM_ChangePWD(CLTK_BINSTR* message) {
+    const Serving serving;
     return call(&Manager::ChangePWD, message);
 }
 
 int QM_CertSaveWindows(CLTK_BINSTR* message) {
+    const Serving serving;
     return call(&Manager::SaveCertToWindows, message);
 }
 
 int QM_CertDelete(CLTK_BINSTR* message) {
+    const Serving serving;
     return call(&Manager::CertDelete, message);
 }
 
 int QM_CertExport(CLTK_BINSTR* message) {
+    const Serving serving;
     return call(&Manager::CertExport, message);
 }
 
 int QM_CertImport(CLTK_BINSTR* message) {
+    const Serving serving;
     return call(&Manager::CertImport, message);
 }
 
 int QM_CertCopy(CLTK_BINSTR* message) {
+    const Serving serving;
     return call(&Manager::CertCopy, message);
 }
 
 int QM_CertView(CLTK_BINSTR* message) {
+    const Serving serving;
     return call(&Manager::CertViewInfo, message);
 }
 
 int QM_CertPrint(CLTK_BINSTR* result) {
+    const Serving serving;
     return call(&Manager::CertPrint, result);
 }
 
 int QM_GetCertDN(CLTK_BINSTR* result) {
+    const Serving serving;
     return call(&Manager::GetCertDN, result);
 }
 
 int QM_MakeSign(const ByteString* data, CLTK_BINSTR* result) {
+    const Serving serving;
     return QM_MakeSignV2(kOwnCa, data, nullptr, result);
 }
 
 int QM_MakeSignV2(int caMask, const ByteString* data, CLTK_BINSTR* description,
                   CLTK_BINSTR* result) {
+    const Serving serving;
     ByteString record;
     ByteString text;
     const int code = withDialogs(
@@ -253,6 +396,7 @@ int QM_MakeSignV2(int caMask, const ByteString* data, CLTK_BINSTR* description,
 
 int QM_SetTimeToUserPC(const ByteString* host, int port, const ByteString* path, int allowedSeconds,
                        CLTK_BINSTR* message) {
+    const Serving serving;
     const auto set = [&] {
         return SetTimeToUserPC({stringOf(host), port, stringOf(path)}, allowedSeconds);
     };
@@ -262,21 +406,25 @@ int QM_SetTimeToUserPC(const ByteString* host, int port, const ByteString* path,
 
 int QM_CTWCertIssue(int32_t, int32_t, int32_t, int32_t, int32_t, CLTK_BINSTR* subjectDn,
                     CLTK_BINSTR* validity, CLTK_BINSTR* message) {
+    const Serving serving;
     return refuseCtw("CTWCertIssue", subjectDn, validity, message);
 }
 
 int QM_CTWCertUpdate(const ByteString*, CLTK_BINSTR* subjectDn, CLTK_BINSTR* validity,
                      CLTK_BINSTR* message) {
+    const Serving serving;
     return refuseCtw("CTWCertUpdate", subjectDn, validity, message);
 }
 
 int QM_NKeyPairKeystead(CLTK_BINSTR* message) {
+    const Serving serving;
     const LoggedStep logged("nKeyPairKeystead");
     return answer(kMgmtNotSupported, "해당 기능은 더이상 지원하지 않습니다."_ko, message);
 }
 
 int QM_VerifySign(const ByteString* /*data*/, const ByteString* /*signedData*/,
                   CLTK_BINSTR* result) {
+    const Serving serving;
     WriteClientLog("VerifySign Start");
     WriteClientLog("VerifySign Not implement");
     return answer(kMgmtVerifyFailed, "false", result);

@@ -14,6 +14,7 @@
 #include <clocale>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,7 @@ std::atomic<bool> stopped = false;
 /// Set while this library's own short-lived application exists.
 std::atomic<bool> applicationIsBorrowed = false;
 thread_local bool holdsTurn = false;
+thread_local bool worksInOwnTurn = false;
 /// What the work of the present turn left for its caller.
 std::vector<std::function<void()>> waitsAfterTurn;
 thread_local std::vector<std::function<void()>>* laterWaits = nullptr;
@@ -278,6 +280,46 @@ void runOnGuiThread(const std::function<void()>& work) {
     } else {
         runWithBorrowedApplication(work);
     }
+}
+
+void runInGuiTurn(const std::function<void()>& work) {
+    if (onGuiThread() || !QCoreApplication::instance() || canShowWindows()) {
+        runOnGuiThread(work);
+        return;
+    }
+    std::optional<Turn> turn;
+    {
+        const OutsideWait waiting;
+        turn.emplace();
+    }
+    // What the work left for after the turn goes with it while the turn is lent, since whoever
+    // takes the turn meanwhile serves what it finds.
+    std::vector<std::function<void()>> ownWaits;
+    const PlaceWhileWaiting handedOver(
+        [&ownWaits] {
+            const std::lock_guard lock(mutex);
+            ownWaits = std::exchange(waitsAfterTurn, {});
+            turnTaken = holdsTurn = false;
+            changed.notify_all();
+        },
+        [&ownWaits] {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [] { return !turnTaken; });
+            turnTaken = holdsTurn = true;
+            waitsAfterTurn = std::exchange(ownWaits, {});
+        },
+        PlaceWhileWaiting::Lent::OnlyWhenHandedOver);
+    struct Marked {
+        Marked() : outer(std::exchange(worksInOwnTurn, true)) {}
+        ~Marked() { worksInOwnTurn = outer; }
+        bool outer;
+    } const marked;
+    const Cleanups cleanupsOfWork;
+    work();
+}
+
+bool lendsGuiTurnWhileHandedOver() {
+    return worksInOwnTurn;
 }
 
 void afterAnswer(std::function<void()> cleanup) {

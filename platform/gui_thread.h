@@ -31,6 +31,17 @@ struct GuiStopped : std::runtime_error {
 /// application that lasts just as long: no widget may outlive the work that made it.
 void runOnGuiThread(const std::function<void()>& work);
 
+/// Runs `work` in a turn of runOnGuiThread's callers, for work that opens windows only through
+/// runOnGuiThread: in a program whose application can show no window it runs on the calling
+/// thread, so that the GUI thread is free meanwhile, and the turn is lent while the work waits in
+/// a HandOverWhileWaiting (platform/outside_wait.h). Otherwise, and on the GUI thread, this is
+/// runOnGuiThread.
+void runInGuiTurn(const std::function<void()>& work);
+
+/// Whether the calling thread runs work of runInGuiTurn in its own turn, one that a
+/// HandOverWhileWaiting lends, so that others may call in meanwhile.
+bool lendsGuiTurnWhileHandedOver();
+
 /// From work on the GUI thread: runs `cleanup` there once the present work of runOnGuiThread has
 /// given its caller the answer, so that the caller goes on meanwhile: for work that closes windows,
 /// the freeing of what they held. In a host without a Qt application it runs before the

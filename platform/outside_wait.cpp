@@ -8,12 +8,15 @@ namespace {
 
 thread_local PlaceWhileWaiting* innermostPlace = nullptr;
 thread_local bool waitingOutside = false;
+thread_local bool handingOver = false;
 
 }  // namespace
 
-PlaceWhileWaiting::PlaceWhileWaiting(std::function<void()> lend, std::function<void()> takeBack)
+PlaceWhileWaiting::PlaceWhileWaiting(std::function<void()> lend, std::function<void()> takeBack,
+                                     Lent when)
     : lend_(std::move(lend)),
       takeBack_(std::move(takeBack)),
+      when_(when),
       outer_(std::exchange(innermostPlace, this)) {}
 
 // Gone in the middle of a wait, it is taken back first, so that its owner sees it as given.
@@ -29,8 +32,10 @@ OutsideWait::OutsideWait() : outermost_(!std::exchange(waitingOutside, true)) {
         return;
     }
     for (PlaceWhileWaiting* place = innermostPlace; place != nullptr; place = place->outer_) {
-        place->lend_();
-        place->lent_ = true;
+        if (handingOver || place->when_ == PlaceWhileWaiting::Lent::AtAnyWait) {
+            place->lend_();
+            place->lent_ = true;
+        }
     }
 }
 
@@ -49,6 +54,12 @@ OutsideWait::~OutsideWait() {
         (*place)->lent_ = false;
     }
     waitingOutside = false;
+}
+
+HandOverWhileWaiting::HandOverWhileWaiting() : outer_(std::exchange(handingOver, true)) {}
+
+HandOverWhileWaiting::~HandOverWhileWaiting() {
+    handingOver = outer_;
 }
 
 }  // namespace platform

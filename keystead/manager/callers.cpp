@@ -1,5 +1,6 @@
-// One manager serves every caller of a host, so what a caller sets or chooses is kept apart: the
-// state of the caller being served lives in the manager's members, every other caller's here.
+// The managers of a host serve all its callers, so what a caller sets or chooses is kept apart: the
+// state of a caller being served lives in its manager's members, every other caller's here.
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -13,6 +14,21 @@ namespace {
 constexpr uint64_t kForgotten = std::numeric_limits<uint64_t>::max();
 
 }  // namespace
+
+CCertIssueManagement::CCertIssueManagement() {
+    const std::lock_guard lock(callersMutex_);
+    managers_.push_back(this);
+}
+
+CCertIssueManagement::CCertIssueManagement(NoCaller) : CCertIssueManagement() {
+    const std::lock_guard lock(callersMutex_);
+    caller_ = kForgotten;
+}
+
+CCertIssueManagement::~CCertIssueManagement() {
+    const std::lock_guard lock(callersMutex_);
+    std::erase(managers_, this);
+}
 
 void CCertIssueManagement::ServeCaller(uint64_t caller) {
     {
@@ -37,14 +53,24 @@ void CCertIssueManagement::ServeCaller(uint64_t caller) {
     }
 }
 
+void CCertIssueManagement::ReleaseCaller() {
+    const std::lock_guard lock(callersMutex_);
+    if (caller_ != kForgotten) {
+        callers_[caller_] = takeCallerState();
+        caller_ = kForgotten;
+    }
+}
+
 void CCertIssueManagement::ForgetCaller(uint64_t caller) {
     const std::lock_guard lock(callersMutex_);
-    if (caller == caller_) {
-        takeCallerState();
-        caller_ = kForgotten;
-    } else {
-        callers_.erase(caller);
+    for (CCertIssueManagement* manager : managers_) {
+        if (caller == manager->caller_) {
+            manager->takeCallerState();
+            manager->caller_ = kForgotten;
+            return;
+        }
     }
+    callers_.erase(caller);
 }
 
 CCertIssueManagement::CallerState CCertIssueManagement::takeCallerState() {

@@ -9,6 +9,7 @@
 #include "keystead/support/user_interface.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "platform/outside_wait.h"
 #include "platform/page_site.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -191,6 +192,12 @@ void CCertIssueManagement::sendToAuthority(const ProgressTexts& overTcp,
                                            const ProgressTexts& overHttp,
                                            const std::function<int(const char*, int)>& request) {
     const auto progress = dialogs().showProgress(overTcp.first, overTcp.second);
+    // While it waits on the authority, others may use the manager and the dialogs, and another
+    // manager serves them, unless the keys lie on a card or token: their session is the process's.
+    std::optional<platform::HandOverWhileWaiting> handOver;
+    if (isDisk(cert_.medium)) {
+        handOver.emplace();
+    }
     setProtocol(CLTK_CMP_TCP);
     int result = request(setup_.tcp.host.c_str(), setup_.tcp.port);
     if (result == cltk::kErrCaConnect || result == cltk::kErrCaTimeOut) {
@@ -198,6 +205,7 @@ void CCertIssueManagement::sendToAuthority(const ProgressTexts& overTcp,
         setProtocol(CLTK_CMP_HTTP);
         result = request(setup_.http.host.c_str(), setup_.http.port);
     }
+    handOver.reset();
     if (result != cltk::kOk) {
         fail(toolkitCause(result));
     }

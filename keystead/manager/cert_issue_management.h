@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "keystead/cltk/cmp.h"
 #include "keystead/manager/cert_choice.h"
@@ -60,6 +61,16 @@ void ParseCertPolicy(std::string_view table);
 
 class CCertIssueManagement {
 public:
+    // Managers of one process share their callers: what a caller keeps between its calls, any of
+    // them finds. The first serves the host as caller 0; one made for NoCaller serves none until
+    // ServeCaller.
+    struct NoCaller {};
+    CCertIssueManagement();
+    explicit CCertIssueManagement(NoCaller);
+    ~CCertIssueManagement();
+    CCertIssueManagement(const CCertIssueManagement&) = delete;
+    CCertIssueManagement& operator=(const CCertIssueManagement&) = delete;
+
     int InitIssueManagement(const ManagerSetup& setup);
     SelectCertConfig& preset() { return preset_; }
 
@@ -68,8 +79,12 @@ public:
     // and never finds another's; its set-up is made again when another's came in between. Until the
     // first call of this the host itself is caller 0.
     void ServeCaller(uint64_t caller);
-    // Wipes what a caller left. Unlike the rest, from any thread, but not during the caller's call.
-    void ForgetCaller(uint64_t caller);
+    // Keeps what the caller being served set for its next call, whichever manager serves it, and
+    // serves none until the next ServeCaller.
+    void ReleaseCaller();
+    // Wipes what a caller left, in whichever manager. Unlike the rest, from any thread, but not
+    // during the caller's call.
+    static void ForgetCaller(uint64_t caller);
     // Serves the next choice only.
     void SetLoadCertFlag(int caMask) { presetCaMask_ = caMask; }
 
@@ -245,9 +260,10 @@ private:
 
     // What the collaborators were made for; empty when they may be for none.
     std::optional<ManagerSetup> activeSetup_;
-    std::mutex callersMutex_;
-    uint64_t caller_ = 0;
-    std::map<uint64_t, CallerState> callers_;
+    uint64_t caller_ = 0;  // Written under callersMutex_.
+    static inline std::mutex callersMutex_;
+    static inline std::map<uint64_t, CallerState> callers_;  // Those that no manager serves.
+    static inline std::vector<CCertIssueManagement*> managers_;
 
     // Of the running operation.
     const char* step_ = "";

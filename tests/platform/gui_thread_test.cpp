@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QTimer>
+#include <atomic>
 #include <future>
 #include <thread>
 
+#include "platform/outside_wait.h"
 #include "tests/support/temp_home.h"
 
 namespace platform {
@@ -90,6 +92,36 @@ TEST(GuiThread, CleanupsRunBeforeABorrowedApplicationEnds) {
         EXPECT_FALSE(hadTheApplication);
     });
     EXPECT_TRUE(hadTheApplication);
+}
+
+// Without windows the work waits on its peers on its own thread, and others have the turn only
+// while it hands over.
+TEST(GuiThread, WorkThatCannotShowWindowsLendsItsTurnOnlyWhileItHandsOver) {
+    const test::ScopedVariable display("DISPLAY", ":4711");
+    const auto application = createApplication();
+    std::atomic<bool> otherRan = false;
+    std::future<void> other;
+    auto work = std::async(std::launch::async, [&, gui = std::this_thread::get_id()] {
+        runInGuiTurn([&] {
+            EXPECT_NE(std::this_thread::get_id(), gui);
+            EXPECT_TRUE(lendsGuiTurnWhileHandedOver());
+            other = callFromAnotherThread([&] { otherRan = true; });
+            {
+                const OutsideWait waiting;
+                std::this_thread::sleep_for(200ms);
+                EXPECT_FALSE(otherRan);
+            }
+            const HandOverWhileWaiting handingOver;
+            const OutsideWait waiting;
+            for (int tries = 0; !otherRan && tries < 1000; ++tries) {
+                std::this_thread::sleep_for(10ms);
+            }
+            EXPECT_TRUE(otherRan);
+        });
+        EXPECT_FALSE(lendsGuiTurnWhileHandedOver());
+    });
+    awaitWithEvents(work);
+    awaitWithEvents(other);
 }
 
 // Stopping is for good, so this one comes last.

@@ -5,6 +5,11 @@
 namespace jxmodule {
 
 FairTurns::Turn FairTurns::take(const std::string& site) {
+    wait(site);
+    return Turn(*this, site);
+}
+
+void FairTurns::wait(const std::string& site) {
     std::unique_lock lock(mutex_);
     const std::uint64_t ticket = ++nextTicket_;
     waiting_.push_back({site, ticket});
@@ -12,7 +17,6 @@ FairTurns::Turn FairTurns::take(const std::string& site) {
         grantNext();
     }
     granted_.wait(lock, [&] { return grantedTicket_ == ticket; });
-    return Turn(*this);
 }
 
 void FairTurns::release() {

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace jxmodule {
 
@@ -17,19 +18,25 @@ public:
     /// Held while its owner uses the resource.
     class [[nodiscard]] Turn {
     public:
-        explicit Turn(FairTurns& turns) : turns_(turns) {}
+        Turn(FairTurns& turns, std::string site) : turns_(turns), site_(std::move(site)) {}
         Turn(const Turn&) = delete;
         Turn& operator=(const Turn&) = delete;
         ~Turn() { turns_.release(); }
 
+        /// Lets others have turns until takeBack, which waits for the site's next turn.
+        void lend() { turns_.release(); }
+        void takeBack() { turns_.wait(site_); }
+
     private:
         FairTurns& turns_;
+        std::string site_;
     };
 
     /// Waits for the turn of `site`.
     Turn take(const std::string& site);
 
 private:
+    void wait(const std::string& site);
     struct Waiter {
         std::string site;
         std::uint64_t ticket;

@@ -3,6 +3,7 @@
 #include "agent/modules/issuance/fair_turns.h"
 #include "common/json.h"
 #include "platform/gui_thread.h"
+#include "platform/outside_wait.h"
 
 namespace jxmodule {
 namespace {
@@ -77,11 +78,16 @@ AxQMClientXModule::AxQMClientXModule() : CommandModule(kCommands) {}
 Response AxQMClientXModule::run(const Command<Object>& command, const Request& request) {
     // A command is several calls to the process's one certificate manager, which keeps the set-up
     // and the preset between them. Without this, one page could run with another's password.
-    // A wrong password's delay is served after the turn, so that it holds up no other page.
-    // Sites take turns, so that one that queues many commands delays no other by more than one.
+    // A wrong password's delay is served after the turn, so that it holds up no other page; the
+    // manager keeps each page's state apart while it waits on an authority, and others take turns
+    // meanwhile. Sites take turns, so that one that queues many commands delays no other by more
+    // than one.
     const platform::LaterWaits waits;
     static FairTurns managerInUse;
-    const auto turn = managerInUse.take(request.getSite());
+    auto turn = managerInUse.take(request.getSite());
+    const platform::PlaceWhileWaiting handedOver(
+        [&turn] { turn.lend(); }, [&turn] { turn.takeBack(); },
+        platform::PlaceWhileWaiting::Lent::OnlyWhenHandedOver);
     return CommandModule::run(command, request);
 }
 
