@@ -28,6 +28,11 @@ KEYSYMS = {
 
 BUTTON_LEFT = 0x110  # Linux's input event code.
 
+# The shell's interfaces for pictures and for remote input, and the name of its picture helper.
+SHOOTER = "org.gnome.Shell.Screenshot"
+REMOTE = "org.gnome.Mutter.RemoteDesktop"
+HELPER = "org.gnome.Screenshot"
+
 
 def keysym(name):
     if name in KEYSYMS:
@@ -41,23 +46,43 @@ def keysym(name):
 class Desktop:
     """The running shell: the variables that its clients need, its keyboard and its pictures."""
 
-    def __init__(self, variables, session_bus, size):
+    def __init__(self, variables, session_bus, size, log=None):
         import dbus  # Debian's python3-dbus, seen by /usr/bin/python3 only.
         self.variables = variables
         self.size = size
+        self.log = log
         self.bus = dbus.bus.BusConnection(session_bus)
-        # The shell lets only its own helpers take pictures; this connection is one of them.
-        self.bus.request_name("org.gnome.Screenshot")
-        self._screenshot = dbus.Interface(
-            self.bus.get_object("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot"),
-            "org.gnome.Shell.Screenshot")
-        remote = dbus.Interface(self.bus.get_object("org.gnome.Mutter.RemoteDesktop",
-                                                    "/org/gnome/Mutter/RemoteDesktop"),
-                                "org.gnome.Mutter.RemoteDesktop")
-        self._keyboard = dbus.Interface(
-            self.bus.get_object("org.gnome.Mutter.RemoteDesktop", remote.CreateSession()),
-            "org.gnome.Mutter.RemoteDesktop.Session")
-        self._keyboard.Start()
+        # The shell lets only its own helpers take pictures, and this connection is one of them.
+        # It takes the helper's name before the shell starts, so that the shell finds it there as
+        # it begins to watch the name, and it is the one connection that asks: while another
+        # connection holds the name, every picture is refused.
+        owned = self.bus.request_name(HELPER, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
+        assert owned == dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER, (
+            f"{HELPER} is held already: {self.helper_name()}")
+        self._screenshot = None
+        self._keyboard = None
+        self.last_error = None  # Of the shell's interfaces, while they do not answer yet.
+
+    def connect(self):
+        """Itself, once the shell's pictures and keyboard answer; else None."""
+        import dbus
+        if not all(self.bus.name_has_owner(name) for name in (SHOOTER, REMOTE)):
+            return None
+        try:
+            if self._screenshot is None:
+                self._screenshot = dbus.Interface(
+                    self.bus.get_object(SHOOTER, "/org/gnome/Shell/Screenshot"), SHOOTER)
+            if self._keyboard is None:
+                remote = dbus.Interface(
+                    self.bus.get_object(REMOTE, "/org/gnome/Mutter/RemoteDesktop"), REMOTE)
+                session = dbus.Interface(self.bus.get_object(REMOTE, remote.CreateSession()),
+                                         f"{REMOTE}.Session")
+                session.Start()
+                self._keyboard = session
+        except dbus.DBusException as error:
+            self.last_error = error
+            return None
+        return self
 
     def press(self, *names):
         """Presses the keys together, the first first, and lets them go in the other order."""
@@ -93,22 +118,47 @@ class Desktop:
                         self.press(character)
 
     def picture(self, path):
+        """The screen as it shows now, in the PNG file."""
         import dbus
-        # The shell learns a little later that this connection has the helper's name, and a busy
-        # shell may decline a picture while it draws a frame: on a loaded machine, for longer than
-        # half a minute.
-        done = False
-        deadline = time.monotonic() + 120
-        while time.monotonic() < deadline:
+        # The shell answers false when it could not draw the picture; it says why in its output.
+        deadline = time.monotonic() + 10
+        tries = 0
+        while True:
+            tries += 1
             try:
                 done, _ = self._screenshot.Screenshot(False, False, str(path))
-                if done:
-                    break
             except dbus.DBusException as error:
-                if error.get_dbus_name() != "org.freedesktop.DBus.Error.AccessDenied":
-                    raise
+                raise AssertionError(f"the shell took no picture {path}: {_error(error)}; "
+                                     f"{self.helper_name()}{self.log_tail()}") from None
+            if done:
+                return
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the shell took no picture {path}: it answered false "
+                                     f"{tries} times{self.log_tail()}")
             time.sleep(0.1)
-        assert done, f"the shell took no picture {path}"
+
+    def helper_name(self):
+        """Who holds the name of the shell's picture helper."""
+        import dbus
+        try:
+            owner = self.bus.get_name_owner(HELPER)
+        except dbus.DBusException as error:
+            owner = f"nobody ({error.get_dbus_name()})"
+        return f"{HELPER} is held by {owner}, and this connection is {self.bus.get_unique_name()}"
+
+    def log_tail(self, lines=40):
+        """The end of the shell's output, for a message on what it did not do."""
+        if not self.log:
+            return ""
+        try:
+            tail = Path(self.log).read_text(errors="replace").splitlines()[-lines:]
+        except OSError as error:
+            return f"\n(the shell's output cannot be read: {error})"
+        return "\nThe shell's output ends:\n" + "\n".join(tail)
+
+
+def _error(error):
+    return f"{error.get_dbus_name()}: {error.get_dbus_message()}"
 
 
 def _owned_folder(prefix, user):
@@ -199,6 +249,8 @@ def gnome_desktop(x11=True, user=None, size="1280x800", log=None):
         # The shell wants logind on a system bus: a private, empty one lets it start.
         processes.append(_bus(runtime / "system_bus", user, output, environment))
         processes.append(_bus(runtime / "bus", user, output, environment))
+        width, height = map(int, size.split("x"))
+        desktop = Desktop(variables, f"unix:path={runtime / 'bus'}", (width, height), log)
         if x11:
             _x11_socket_folder()
         arguments = ["--headless", "--wayland", "--virtual-monitor", size,
@@ -219,8 +271,13 @@ def gnome_desktop(x11=True, user=None, size="1280x800", log=None):
         if x11:
             display, authority = wait_for(lambda: _xwayland(shell), 30)
             variables.update(DISPLAY=display, XAUTHORITY=authority)
-        width, height = map(int, size.split("x"))
-        desktop = wait_for(lambda: _connected(variables, runtime, (width, height)), 30)
+        try:
+            wait_for(desktop.connect, 30)
+        except AssertionError:
+            last = desktop.last_error
+            raise AssertionError(f"the shell's pictures and keyboard did not answer in 30 s"
+                                 f"{'' if last is None else ', the last time: ' + _error(last)}"
+                                 f"{desktop.log_tail()}") from None
         time.sleep(1)
         desktop.press("Escape")  # The shell starts in its overview.
         yield desktop
@@ -236,15 +293,6 @@ def gnome_desktop(x11=True, user=None, size="1280x800", log=None):
         shutil.rmtree(runtime, ignore_errors=True)
         if not user:
             shutil.rmtree(home, ignore_errors=True)
-
-
-def _connected(variables, runtime, size):
-    """A Desktop once the shell's interfaces answer."""
-    import dbus
-    try:
-        return Desktop(variables, f"unix:path={runtime / 'bus'}", size)
-    except dbus.DBusException:
-        return None
 
 
 class AccessibleTree:
