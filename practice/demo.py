@@ -152,7 +152,8 @@ def main():
               f"Practice authority  {authority.describe()['http_url']}\n"
               f"Example page        {site.url}\n"
               f"Throwaway home      {home}\n", flush=True)
-        if os.environ.get("DISPLAY"):
+        # An X server's, or a Wayland compositor's with or without one.
+        if os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"):
             kind, program = chosen_browser(asked)
             print(f"Opening the page in {program}. Close it or press Ctrl+C to stop.", flush=True)
             browse(site, home, kind, program)

@@ -20,6 +20,7 @@ import pytest
 from support import SOURCE_DIR
 from practice.web_site import PROGRAM_FOLDER
 from support.agent import Page, data_folder
+from support.desktop import gnome_desktop
 
 MODULE = "AxQMClientX"
 PASSWORD = "Practice#2468"
@@ -215,10 +216,10 @@ def short_temporary_folder():
     shutil.rmtree(folder, ignore_errors=True)
 
 
-@pytest.mark.parametrize("browser", ["chromium", "firefox"])
-def test_with_a_display_the_demonstration_opens_the_page_which_reaches_the_agent(
-        display, short_temporary_folder, browser, home):
-    environment = dict(os.environ, PYTHONPATH="tests", TMPDIR=str(short_temporary_folder))
+def the_demonstration_reaches_the_agent(browser, home, temporary, variables=None):
+    """Runs the demonstration with that browser until the page in it has reached the agent, and
+    then stops it, which must end it cleanly and leave nothing in the temporary folder."""
+    environment = dict(os.environ, **(variables or {}), PYTHONPATH="tests", TMPDIR=str(temporary))
     if browser == "firefox" and "ZEVRA_FIREFOX" in os.environ:
         # The Firefox of the other browser tests, by the name that the demonstration looks for.
         programs = home / "programs"
@@ -242,7 +243,23 @@ def test_with_a_display_the_demonstration_opens_the_page_which_reaches_the_agent
             demo.terminate()
         assert demo.wait(60) == 0, "".join(output)
 
-    assert not list(short_temporary_folder.iterdir())
+    assert not list(temporary.iterdir())
+
+
+@pytest.mark.parametrize("browser", ["chromium", "firefox"])
+def test_with_a_display_the_demonstration_opens_the_page_which_reaches_the_agent(
+        display, short_temporary_folder, browser, home):
+    the_demonstration_reaches_the_agent(browser, home, short_temporary_folder)
+
+
+# A GNOME session on Wayland without Xwayland, as some desktops start: no DISPLAY at all.
+@pytest.mark.parametrize("browser", ["chromium", "firefox"])
+def test_on_wayland_alone_the_demonstration_opens_the_page_which_reaches_the_agent(
+        short_temporary_folder, browser, home, monkeypatch):
+    monkeypatch.delenv("DISPLAY", raising=False)
+    with gnome_desktop(x11=False) as desktop:
+        the_demonstration_reaches_the_agent(browser, home, short_temporary_folder,
+                                            desktop.variables)
 
 
 def test_each_command_makes_its_calls_in_order(site, agent, home):

@@ -19,7 +19,8 @@ from selenium.webdriver.chrome.service import Service
 
 from support import BUILD_DIR, openssl
 
-FIREFOX = os.environ.get("ZEVRA_FIREFOX", "/usr/bin/firefox-esr")
+FIREFOX = (os.environ.get("ZEVRA_FIREFOX") or shutil.which("firefox-esr") or shutil.which("firefox")
+           or "/usr/bin/firefox-esr")
 FIREFOX_TOOLS = Path(__file__).with_name("firefox")
 # The browsers' permission for a site on the internet to reach this device.
 LOCAL_NETWORK_PERMISSION = "loopback-network"
@@ -63,17 +64,32 @@ def profile_trusting(home, root_certificate):
     return chromium_profile(home)
 
 
+def wayland_alone():
+    """Whether the display is a Wayland compositor's with no X server beside it."""
+    return bool(os.environ.get("WAYLAND_DISPLAY")) and not os.environ.get("DISPLAY")
+
+
+def display_environment(hidden):
+    """The environment without the variables whose names start so, but with what a client needs
+    to reach the display: the X server's key, which is looked for in the home that is about to
+    change, and on Wayland alone the session's runtime folder, where its compositor listens."""
+    environment = {k: v for k, v in os.environ.items() if not k.startswith(hidden)}
+    environment.setdefault("XAUTHORITY", os.path.expanduser("~/.Xauthority"))
+    if wayland_alone() and "XDG_RUNTIME_DIR" in os.environ:
+        environment["XDG_RUNTIME_DIR"] = os.environ["XDG_RUNTIME_DIR"]
+    return environment
+
+
 def chromium_profile(home):
-    """Chromium's arguments and environment for a throwaway profile in home."""
+    """Chromium's arguments and environment for a throwaway profile in home, on the display."""
     arguments = [f"--user-data-dir={home / 'profile'}", "--no-first-run", "--no-proxy-server",
                  "--password-store=basic", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync"]
     if os.geteuid() == 0:
         arguments.append("--no-sandbox")  # Chromium does not start as root without it.
-    environment = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
-    # The display's key is looked for in the home, which is about to change.
-    environment.setdefault("XAUTHORITY", os.path.expanduser("~/.Xauthority"))
-    return arguments, dict(environment, HOME=str(home))
+    if wayland_alone():
+        arguments.append("--ozone-platform=wayland")  # Chromium looks for an X server otherwise.
+    return arguments, dict(display_environment("XDG_"), HOME=str(home))
 
 
 @contextlib.contextmanager
@@ -148,10 +164,11 @@ def puppeteer_folder():
 
 def firefox_environment(home, on_screen=False):
     """Firefox's environment with home as its home, on the display if on_screen."""
-    hidden = ("XDG_", "MOZ_") if on_screen else ("XDG_", "MOZ_", "DISPLAY", "WAYLAND_")
-    environment = {k: v for k, v in os.environ.items() if not k.startswith(hidden)}
     if on_screen:
-        environment.setdefault("XAUTHORITY", os.path.expanduser("~/.Xauthority"))
+        environment = display_environment(("XDG_", "MOZ_"))
+    else:
+        environment = {k: v for k, v in os.environ.items()
+                       if not k.startswith(("XDG_", "MOZ_", "DISPLAY", "WAYLAND_"))}
     return dict(environment, HOME=str(home), MOZ_CRASHREPORTER_DISABLE="1")
 
 
