@@ -2,14 +2,21 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
+#include <utility>
 
 #include "tests/support/temp_home.h"
 
 namespace {
 
 class FreshHomeForEachTest : public testing::EmptyTestEventListener {
+public:
+    /// Removes the running test's home at once.
+    void end() { home_.reset(); }
+
+private:
     void OnTestStart(const testing::TestInfo&) override { home_.emplace(); }
     void OnTestEnd(const testing::TestInfo&) override { home_.reset(); }
 
@@ -17,14 +24,23 @@ class FreshHomeForEachTest : public testing::EmptyTestEventListener {
 };
 
 // CTest would count the process as skipped, whatever its status, once GoogleTest has printed a
-// skip. This listener hears of a test's results first and ends the process before that.
+// skip. This listener hears of a test's results first and ends the process before that, removing
+// first the homes that the process would have removed at its end.
 class SkipIsFailure : public testing::EmptyTestEventListener {
+public:
+    explicit SkipIsFailure(std::function<void()> removeHomes)
+        : removeHomes_(std::move(removeHomes)) {}
+
+private:
     void OnTestEnd(const testing::TestInfo& test) override {
         if (test.result()->Skipped()) {
             std::cerr << test.name() << " did not run, which is a failure in CI\n";
+            removeHomes_();
             std::_Exit(EXIT_FAILURE);
         }
     }
+
+    std::function<void()> removeHomes_;
 };
 
 }  // namespace
@@ -39,11 +55,16 @@ int main(int argc, char** argv) {
 
     testing::InitGoogleMock(&argc, argv);
     auto& listeners = testing::UnitTest::GetInstance()->listeners();
-    listeners.Append(new FreshHomeForEachTest);
+    auto* const freshHome = new FreshHomeForEachTest;
+    listeners.Append(freshHome);
+    std::optional<test::TempHome> homeOfSuiteSetUp;
     if (const char* ci = std::getenv("CI"); ci && std::string_view(ci) == "true") {
-        listeners.Append(new SkipIsFailure);
+        listeners.Append(new SkipIsFailure([&] {
+            freshHome->end();
+            homeOfSuiteSetUp.reset();
+        }));
     }
-    const test::TempHome homeOfSuiteSetUp;
+    homeOfSuiteSetUp.emplace();
     // Without a session's runtime folder Qt makes one in the temporary folder, and leaves it there.
     std::optional<test::ScopedVariable> runtime;
     if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
