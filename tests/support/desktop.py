@@ -221,6 +221,10 @@ def _x11_socket_folder():
     with contextlib.suppress(FileExistsError):
         folder.mkdir()
         folder.chmod(0o1777)  # mkdir's mode passes through the umask.
+    owner = folder.stat().st_uid
+    if owner not in (0, os.geteuid()):
+        raise RuntimeError(f"{folder} belongs to user {owner}, who made it on an unbooted machine: "
+                           f"Xwayland takes it only from root or from this user")
 
 
 @contextlib.contextmanager
