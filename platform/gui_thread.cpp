@@ -283,7 +283,7 @@ void runOnGuiThread(const std::function<void()>& work) {
 }
 
 void runInGuiTurn(const std::function<void()>& work) {
-    if (onGuiThread() || !QCoreApplication::instance() || canShowWindows()) {
+    if (onGuiThread() || !QCoreApplication::instance()) {
         runOnGuiThread(work);
         return;
     }
@@ -320,6 +320,13 @@ void runInGuiTurn(const std::function<void()>& work) {
 
 bool lendsGuiTurnWhileHandedOver() {
     return worksInOwnTurn;
+}
+
+void serveWorkOfOthers() {
+    if (const auto* application = QCoreApplication::instance();
+        application && application->thread() == QThread::currentThread()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
 }
 
 void afterAnswer(std::function<void()> cleanup) {

@@ -31,12 +31,16 @@ struct GuiStopped : std::runtime_error {
 /// application that lasts just as long: no widget may outlive the work that made it.
 void runOnGuiThread(const std::function<void()>& work);
 
-/// Runs `work` in a turn of runOnGuiThread's callers, for work that opens windows only through
-/// runOnGuiThread: in a program whose application can show no window it runs on the calling
-/// thread, so that the GUI thread is free meanwhile, and the turn is lent while the work waits in
-/// a HandOverWhileWaiting (platform/outside_wait.h). Otherwise, and on the GUI thread, this is
-/// runOnGuiThread.
+/// Runs `work` in a turn of runOnGuiThread's callers, on the calling thread, so that the GUI
+/// thread holds nothing for it: for work that reaches windows only through runOnGuiThread or by
+/// posting to the GUI thread's event loop. The turn is lent while the work waits in a
+/// HandOverWhileWaiting (platform/outside_wait.h). On the GUI thread, and in a host without a Qt
+/// application, this is runOnGuiThread.
 void runInGuiTurn(const std::function<void()>& work);
+
+/// On the GUI thread once its event loop has ended: serves what the work of other threads posted
+/// to it meanwhile, so that work that has begun runs to its end.
+void serveWorkOfOthers();
 
 /// Whether the calling thread runs work of runInGuiTurn in its own turn, one that a
 /// HandOverWhileWaiting lends, so that others may call in meanwhile.

@@ -12,6 +12,7 @@ namespace {
 // Together less than the five seconds for which a successor waits.
 constexpr std::chrono::seconds kWebServerPatience{1};
 constexpr std::chrono::seconds kCommandPatience{3};
+constexpr std::chrono::milliseconds kCommandPoll{10};
 
 bool startSuccessor() {
     return !platform::startDetached(
@@ -28,7 +29,17 @@ CMainFrame::CMainFrame(jxmodule::ModuleCatalog modules, std::chrono::millisecond
 
 bool CMainFrame::OnClose() {
     platform::stopGuiWork();
-    if (!webServer_.stop(kWebServerPatience) || !modules_.clear(kCommandPatience)) {
+    if (!webServer_.stop(kWebServerPatience)) {
+        return false;
+    }
+    // Commands that have begun may still ask the GUI thread for their windows.
+    const auto deadline = std::chrono::steady_clock::now() + kCommandPatience;
+    bool cleared = modules_.clear(std::chrono::milliseconds(0));
+    while (!cleared && std::chrono::steady_clock::now() < deadline) {
+        platform::serveWorkOfOthers();
+        cleared = modules_.clear(kCommandPoll);
+    }
+    if (!cleared) {
         return false;
     }
     channels_.clear();

@@ -48,9 +48,8 @@ private:
 };
 
 /// The manager serves one caller at a time and shows dialogs, so it runs in a turn of the GUI
-/// thread; where no window can be shown, on the calling thread, which lends the turn while the
-/// manager waits on an authority. Each server object is a caller of its own, and is named in the
-/// same turn as its call.
+/// thread, on the calling thread, which lends the turn while the manager waits on an authority.
+/// Each server object is a caller of its own, and is named in the same turn as its call.
 template <typename Function, typename... Given>
 HResult call(uint64_t caller, int32_t* result, Function function, Given... given) {
     return platform::guardedCall([&] {

@@ -14,6 +14,28 @@
 
 namespace keystead::ui {
 
+GuiLink::GuiLink() : receiver_(new QObject) {}
+
+GuiLink::GuiLink(LibrarySetup& workOnItsOwnThread)
+    : receiver_(new QObject), library_(&workOnItsOwnThread) {
+    receiver_->moveToThread(QCoreApplication::instance()->thread());
+}
+
+GuiLink::~GuiLink() {
+    if (library_ == nullptr) {
+        delete receiver_;
+        return;
+    }
+    // Steps run in the order in which they were sent, so this one comes after every window's
+    // retirement; the windows are freed once the work's caller has gone on.
+    call([this] {
+        auto retired = std::make_shared<std::vector<std::unique_ptr<QObject>>>(std::move(retired_));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [retired] { retired->clear(); }, Qt::QueuedConnection);
+    });
+    receiver_->deleteLater();
+}
+
 void GuiLink::serve(const std::function<void()>& work) {
     QEventLoop loop;
     bool ended = false;
@@ -26,12 +48,12 @@ void GuiLink::serve(const std::function<void()>& work) {
     std::thread worker([&task, &end, this, site = platform::pageSite()] {
         const platform::ForPageSite forPage(site);
         task();
-        QMetaObject::invokeMethod(&receiver_, end, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(receiver_, end, Qt::QueuedConnection);
     });
     loop.exec();
     // An application that quits ends every loop, but work on keys must run to its end.
     while (!ended) {
-        QCoreApplication::sendPostedEvents(&receiver_);
+        QCoreApplication::sendPostedEvents(receiver_);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     worker.join();

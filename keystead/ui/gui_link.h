@@ -5,14 +5,27 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
+#include "keystead/support/setup.h"
+
 namespace keystead::ui {
 
-/// Made on the GUI thread.
+/// Made on the GUI thread, for serve(); or on the thread of work that holds the GUI thread's turn
+/// itself (platform::runInGuiTurn), for that work: the GUI thread then serves the calls from its
+/// own event loop and holds nothing for the work between them, under the library set-up given.
 class GuiLink {
 public:
+    GuiLink();
+    explicit GuiLink(LibrarySetup& workOnItsOwnThread);
+    /// Made for work on its own thread: once the GUI thread has served what the work left, so that
+    /// the windows that it is done with are hidden and wiped.
+    ~GuiLink();
+    GuiLink(const GuiLink&) = delete;
+    GuiLink& operator=(const GuiLink&) = delete;
+
     /// Runs `work` on another thread and handles events until it has ended.
     void serve(const std::function<void()>& work);
 
@@ -20,14 +33,29 @@ public:
     template <typename Step>
     std::invoke_result_t<Step> call(Step step) {
         std::packaged_task<std::invoke_result_t<Step>()> task(std::move(step));
-        const auto run = [&task] { task(); };
-        QMetaObject::invokeMethod(&receiver_, run, Qt::BlockingQueuedConnection);
+        const auto run = [&task, library = library_] {
+            std::optional<ForLibrary> forWork;
+            if (library != nullptr) {
+                forWork.emplace(*library);
+            }
+            task();
+        };
+        QMetaObject::invokeMethod(receiver_, run, Qt::BlockingQueuedConnection);
         return task.get_future().get();
     }
 
     /// From within that work: has `step` run on the GUI thread without waiting for it.
     void post(std::function<void()> step) {
-        QMetaObject::invokeMethod(&receiver_, std::move(step), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            receiver_,
+            [step = std::move(step), library = library_] {
+                std::optional<ForLibrary> forWork;
+                if (library != nullptr) {
+                    forWork.emplace(*library);
+                }
+                step();
+            },
+            Qt::QueuedConnection);
     }
 
     /// On the GUI thread: hides a window that its operation is done with for good, and wipes what
@@ -37,7 +65,8 @@ public:
     void retire(std::unique_ptr<QObject> window);
 
 private:
-    QObject receiver_;
+    QObject* receiver_;
+    LibrarySetup* library_ = nullptr;  // For work on its own thread.
     std::vector<std::unique_ptr<QObject>> retired_;
 };
 

@@ -13,6 +13,17 @@ void runWithDialogs(const std::function<void()>& work) {
     }
     // The work stays under its library's set-up on the threads that it moves to.
     LibrarySetup& library = librarySetup();
+    if (platform::lendsGuiTurnWhileHandedOver() && platform::canShowWindows()) {
+        // Its thread holds the GUI thread's turn, and the GUI thread serves its windows from its
+        // own event loop: between them it holds nothing for the work, which may lend the turn.
+        GuiLink link(library);
+        const auto qtDialogs = makeQtDialogs(link);
+        const auto qtUser = makeQtUserInterface(link);
+        const DialogsScope dialogsInForce(*qtDialogs);
+        const ScopedUserInterface userInForce(*qtUser);
+        work();
+        return;
+    }
     platform::runOnGuiThread([&] {
         const ForLibrary onGuiThread(library);
         if (!platform::canShowWindows()) {

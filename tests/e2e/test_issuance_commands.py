@@ -159,6 +159,19 @@ def verifying_times(page, parameters, count):
 
 
 def test_sites_that_issue_from_a_silent_authority_hold_up_no_other_pages_verification(site, agent):
+    verify_while_sites_issue_from_a_silent_authority(site, agent)
+
+
+def test_with_a_display_sites_that_issue_from_a_silent_authority_hold_up_no_verification(
+        screen, site, agent):
+    first = Page(agent).open()
+    queued = first.send(MODULE, "verifySign", parameters(site, data="text", signedData="c2lnbmVk"))
+    screen.answer("최상위 인증기관 신뢰확인", "<Return>")
+    first.result(MODULE, queued["rid"])
+    verify_while_sites_issue_from_a_silent_authority(site, agent)
+
+
+def verify_while_sites_issue_from_a_silent_authority(site, agent):
     # Long enough to outlast the page's commands, short enough for the agent to stop after them.
     site.authority.write_client_configuration(data_folder() / PROGRAM_FOLDER, timeout=10)
     verifying = parameters(site, data="text", signedData="c2lnbmVk")
