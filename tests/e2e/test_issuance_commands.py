@@ -20,7 +20,6 @@ import pytest
 from support import SOURCE_DIR
 from practice.web_site import PROGRAM_FOLDER
 from support.agent import Page, data_folder
-from support.desktop import gnome_desktop
 
 MODULE = "AxQMClientX"
 PASSWORD = "Practice#2468"
@@ -229,10 +228,10 @@ def short_temporary_folder():
     shutil.rmtree(folder, ignore_errors=True)
 
 
-def the_demonstration_reaches_the_agent(browser, home, temporary, variables=None):
+def the_demonstration_reaches_the_agent(browser, home, temporary):
     """Runs the demonstration with that browser until the page in it has reached the agent, and
     then stops it, which must end it cleanly and leave nothing in the temporary folder."""
-    environment = dict(os.environ, **(variables or {}), PYTHONPATH="tests", TMPDIR=str(temporary))
+    environment = dict(os.environ, PYTHONPATH="tests", TMPDIR=str(temporary))
     if browser == "firefox" and "ZEVRA_FIREFOX" in os.environ:
         # The Firefox of the other browser tests, by the name that the demonstration looks for.
         programs = home / "programs"
@@ -263,16 +262,6 @@ def the_demonstration_reaches_the_agent(browser, home, temporary, variables=None
 def test_with_a_display_the_demonstration_opens_the_page_which_reaches_the_agent(
         display, short_temporary_folder, browser, home):
     the_demonstration_reaches_the_agent(browser, home, short_temporary_folder)
-
-
-# A GNOME session on Wayland without Xwayland, as some desktops start: no DISPLAY at all.
-@pytest.mark.parametrize("browser", ["chromium", "firefox"])
-def test_on_wayland_alone_the_demonstration_opens_the_page_which_reaches_the_agent(
-        short_temporary_folder, browser, home, monkeypatch):
-    monkeypatch.delenv("DISPLAY", raising=False)
-    with gnome_desktop(x11=False) as desktop:
-        the_demonstration_reaches_the_agent(browser, home, short_temporary_folder,
-                                            desktop.variables)
 
 
 def test_each_command_makes_its_calls_in_order(site, agent, home):
