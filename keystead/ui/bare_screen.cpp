@@ -5,11 +5,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
-#include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
-#include <QVersionNumber>
 #include <QWindow>
 #include <cstdlib>
 #include <memory>
@@ -26,11 +24,11 @@ constexpr int kBorder = 1;
 template <typename Reply>
 using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
 
-// Qt 6.4 draws the frame itself where the compositor leaves it to clients, as GNOME's does, and
-// gives it minimise and maximise buttons whatever the window's flags say.
+// Qt draws the frame itself where the compositor leaves it to clients, as GNOME's does, and gives
+// it minimise and maximise buttons whatever the window's flags say: 6.4's own frame always, and
+// 6.8's GNOME-like one wherever the user's title bar layout has them.
 bool qtFrameOffersEveryButton() {
     return QGuiApplication::platformName() == "wayland" &&
-           QLibraryInfo::version() < QVersionNumber(6, 5) &&
            !qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION") &&
            !platform::wayland::compositorFramesWindows();
 }

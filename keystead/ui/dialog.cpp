@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "keystead/ui/busy_window.h"
@@ -16,6 +18,7 @@ namespace {
 
 constexpr int kMargin = 24;
 constexpr int kHeaderIconSize = 40;
+constexpr std::chrono::milliseconds kMarkAgainAfter{500};
 
 std::vector<Dialog*> existing;
 
@@ -173,12 +176,27 @@ void Dialog::fit() {
 }
 
 // A Wayland compositor lets no client keep its window above others, so a click on the page can
-// hide a waiting question; it is marked as waiting instead.
+// hide a waiting question; it is marked as waiting instead. GNOME marks only a window that
+// another covers, and may raise the window clicked a moment after it has taken the keyboard, so
+// the dialog asks once more after that moment.
 void Dialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible() &&
-        isWaiting() && !QApplication::activeWindow() &&
-        !platform::wayland::askForAttention(*windowHandle())) {
+    if (event->type() == QEvent::ActivationChange && waitsUnseen()) {
+        markAsWaiting();
+        QTimer::singleShot(kMarkAgainAfter, this, [this] {
+            if (waitsUnseen()) {
+                markAsWaiting();
+            }
+        });
+    }
+}
+
+bool Dialog::waitsUnseen() const {
+    return !isActiveWindow() && isVisible() && isWaiting() && !QApplication::activeWindow();
+}
+
+void Dialog::markAsWaiting() {
+    if (!platform::wayland::askForAttention(*windowHandle())) {
         QApplication::alert(this);
     }
 }

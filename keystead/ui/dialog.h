@@ -65,6 +65,10 @@ private:
     /// Presses the focused push button, or the default one from a choice, on Enter.
     bool pressedWithEnter(const QWidget& target, const QKeyEvent& key);
     void changeEvent(QEvent* event) override;
+    /// Whether the dialog waits for an answer while none of our windows has the keyboard.
+    bool waitsUnseen() const;
+    /// Tells the desktop that the dialog waits, as it allows.
+    void markAsWaiting();
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 

@@ -11,6 +11,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
@@ -137,6 +138,13 @@ class Desktop:
                                      f"{tries} times{self.log_tail()}")
             time.sleep(0.1)
 
+    def marked_as_waiting(self, title):
+        """Whether the compositor has marked a window of that title as one that waits for the
+        user, as its log of window operations says."""
+        return self.log is not None and re.search(
+            rf"Marking W\d+ \({re.escape(title)}\) as needing attention",
+            Path(self.log).read_text(errors="replace")) is not None
+
     def helper_name(self):
         """Who holds the name of the shell's picture helper."""
         import dbus
@@ -227,11 +235,26 @@ def _x11_socket_folder():
                            f"Xwayland takes it only from root or from this user")
 
 
+# The title bar buttons of a user who turned them all on, which frames must leave out where a
+# window cannot be minimised or maximised.
+EVERY_BUTTON = "appmenu:minimize,maximize,close"
+
+
+def _settings_portal(environment, output):
+    """The user's desktop settings on the session bus, where a toolkit that draws its own frames
+    reads them; run as whoever runs the test, which the bus lets own any name."""
+    return subprocess.Popen([sys.executable, str(Path(__file__).with_name("settings_portal.py")),
+                             EVERY_BUTTON], env=environment, stdout=output, stderr=output)
+
+
 @contextlib.contextmanager
-def gnome_desktop(x11=True, user=None, size="1280x800", log=None):
+def gnome_desktop(x11=True, user=None, size="1280x800", log=None, every_button=False):
     """A headless GNOME session, as `user` (a pwd entry) or as whoever runs the test, with or
-    without Xwayland. Gives a Desktop."""
+    without Xwayland, and with every_button, a user's title bar layout with every button. Gives
+    a Desktop. The shell's output, with the compositor's window operations, goes to the log, by
+    default in the session's runtime folder."""
     runtime = _owned_folder("zevra-runtime-", user)
+    log = Path(log) if log else runtime / "shell.log"
     home = Path(user.pw_dir) if user else _owned_folder("zevra-desktop-home-", user)
     processes = []
     try:
@@ -248,11 +271,14 @@ def gnome_desktop(x11=True, user=None, size="1280x800", log=None):
                            GSETTINGS_BACKEND="memory",
                            # The graphics driver keeps its shader cache below the home of the
                            # password database unless told otherwise, whatever HOME says.
-                           MESA_SHADER_CACHE_DIR=str(home / ".cache/mesa_shader_cache"))
-        output = open(log, "w") if log else subprocess.DEVNULL
+                           MESA_SHADER_CACHE_DIR=str(home / ".cache/mesa_shader_cache"),
+                           MUTTER_DEBUG="window-ops")
+        output = open(log, "w")
         # The shell wants logind on a system bus: a private, empty one lets it start.
         processes.append(_bus(runtime / "system_bus", user, output, environment))
         processes.append(_bus(runtime / "bus", user, output, environment))
+        if every_button:
+            processes.append(_settings_portal(environment, output))
         width, height = map(int, size.split("x"))
         desktop = Desktop(variables, f"unix:path={runtime / 'bus'}", (width, height), log)
         if x11:
@@ -282,6 +308,8 @@ def gnome_desktop(x11=True, user=None, size="1280x800", log=None):
             raise AssertionError(f"the shell's pictures and keyboard did not answer in 30 s"
                                  f"{'' if last is None else ', the last time: ' + _error(last)}"
                                  f"{desktop.log_tail()}") from None
+        if every_button:
+            wait_for(lambda: desktop.bus.name_has_owner("org.freedesktop.portal.Desktop"), 10)
         time.sleep(1)
         desktop.press("Escape")  # The shell starts in its overview.
         yield desktop
@@ -321,8 +349,8 @@ class AccessibleTree:
         found = {}
         desktop = Atspi.get_desktop(0)
         for index in range(desktop.get_child_count()):
-            application = desktop.get_child_at_index(index)
             try:
+                application = desktop.get_child_at_index(index)
                 if application is None or application.get_process_id() != pid:
                     continue
                 for number in range(application.get_child_count()):
@@ -341,13 +369,17 @@ class AccessibleTree:
         Atspi = self.atspi
         desktop = Atspi.get_desktop(0)
         for index in range(desktop.get_child_count()):
-            application = desktop.get_child_at_index(index)
-            if application is not None and application.get_process_id() == pid:
+            try:
+                application = desktop.get_child_at_index(index)
+                if application is None or application.get_process_id() != pid:
+                    continue
                 for number in range(application.get_child_count()):
                     window = application.get_child_at_index(number)
                     if window is not None and window.get_name() == title and (
                             window.get_state_set().contains(Atspi.StateType.SHOWING)):
                         return window
+            except gi_error():  # An application that has gone, as one of an earlier desktop.
+                continue
         return None
 
     def shows_text(self, window, text):

@@ -23,7 +23,7 @@ from support import wait_for
 from support.agent import Agent, data_folder, make_credentials
 from support.browser import browser_of
 from support.desktop import AccessibleTree, gnome_desktop
-from support.main_road import SELECTION, Walk, main_road
+from support.main_road import SELECTION, Walk, file_name, main_road
 
 # On the page's answers, away from the dialog, and the shell's notices, on the 1280x800 screen.
 ON_THE_PAGE = (900, 600)
@@ -68,6 +68,16 @@ class DesktopScreen:
         wait_for(lambda: not _shows(window, showing), 60)
 
 
+def every_control_named(screen):
+    """Whether every control that took the focus in the dialogs seen has a name; each dialog's
+    names are printed."""
+    named = True
+    for title, controls in screen.controls.items():
+        print(f"{title}: {', '.join(name or '(no name)' for name in controls.values())}")
+        named = named and all(controls.values())
+    return named
+
+
 def _shows(window, showing):
     try:
         return window.get_state_set().contains(showing)
@@ -92,13 +102,19 @@ class DesktopWalk(Walk):
     def dialog(self, title, *keys, closes=True):
         if not self.set_aside:
             self.set_aside = True
-            self.find_after_click_on_page(title)
+            try:
+                self.find_after_click_on_page(title)
+            except AssertionError:
+                self.picture("no-" + file_name(title))
+                raise
         super().dialog(title, *keys, closes=closes)
 
     def find_after_click_on_page(self, title):
         """A click on the page takes the keyboard from the question. On Xwayland the question
         stays above the page, and a click on it gives it the keyboard again; on Wayland the shell
-        names it in a notice, and a click on the notice does."""
+        names it in a notice, and a click on the notice does. GNOME 48's shell now and then
+        shows no notice for a window that its compositor has marked as waiting; then Alt+Tab
+        finds it, as a user would."""
         window = self.screen.wait_for(title)
         self.screen.desktop.click(*ON_THE_PAGE)
         try:
@@ -118,6 +134,12 @@ class DesktopWalk(Walk):
             self.screen.desktop.click(*target)
             with contextlib.suppress(AssertionError):
                 wait_for(lambda: self.screen.windows().get(title), 3)
+                return
+        if not self.x11 and self.screen.desktop.marked_as_waiting(title):
+            print(f"  The shell showed no notice for {title!r}, which waits; Alt+Tab finds it.")
+            self.screen.desktop.press("alt", "Tab")
+            with contextlib.suppress(AssertionError):
+                wait_for(lambda: self.screen.windows().get(title), 5)
                 return
         raise AssertionError(f"{title!r} did not get the keyboard again by a click on "
                              f"{targets[0]}")
@@ -160,7 +182,7 @@ def main():
     options.folder.mkdir(parents=True, exist_ok=True)
     with contextlib.ExitStack() as running:
         home = Path(running.enter_context(tempfile.TemporaryDirectory(prefix="zevra-road-")))
-        desktop = running.enter_context(gnome_desktop(log=home / "shell.log"))
+        desktop = running.enter_context(gnome_desktop(log=home / "shell.log", every_button=True))
         for name in ("QT_QPA_PLATFORM", *SESSION_VARIABLES):
             os.environ.pop(name, None)
         os.environ.update(desktop.variables)
@@ -182,11 +204,7 @@ def main():
         walk.x11 = options.x11
         wait_for(lambda: walk.value("reference"), 60)
         main_road(walk, home)
-        unnamed = False
-        for title, controls in screen.controls.items():
-            print(f"{title}: {', '.join(name or '(no name)' for name in controls.values())}")
-            unnamed = unnamed or not all(controls.values())
-        if unnamed:
+        if not every_control_named(screen):
             raise SystemExit("controls without a name")
     print("The whole road was walked.")
 
