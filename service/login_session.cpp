@@ -23,15 +23,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// What a program needs to show windows in the session, and its session bus, on which a screen
-/// reader finds it.
+/// What a program needs to show windows in the session, its session bus, on which a screen
+/// reader finds it, and the display that the user chose for the session's Qt programs.
 constexpr std::array kDisplayVariables = {"DISPLAY",
                                           "WAYLAND_DISPLAY",
                                           "XAUTHORITY",
                                           "XDG_RUNTIME_DIR",
                                           "XDG_SESSION_TYPE",
                                           "XDG_CURRENT_DESKTOP",
-                                          "DBUS_SESSION_BUS_ADDRESS"};
+                                          "DBUS_SESSION_BUS_ADDRESS",
+                                          "QT_QPA_PLATFORM"};
 
 /// How long the user's service manager may take to tell its environment.
 constexpr uint64_t kManagerTimeoutMicroseconds = 2'000'000;

@@ -1,9 +1,9 @@
 // The user at the machine and how to start a program as that user. The session comes from logind
 // unless the machine's [service] loginSource names a file of "NAME=value" lines: "user" with a
 // name or id, and display variables (DISPLAY, WAYLAND_DISPLAY, XAUTHORITY, XDG_RUNTIME_DIR,
-// XDG_SESSION_TYPE, XDG_CURRENT_DESKTOP) and the session bus (DBUS_SESSION_BUS_ADDRESS) that the
-// program is to get. A missing file, or one without a user, means that nobody is logged
-// on.
+// XDG_SESSION_TYPE, XDG_CURRENT_DESKTOP, QT_QPA_PLATFORM) and the session bus
+// (DBUS_SESSION_BUS_ADDRESS) that the program is to get. A missing file, or one without a user,
+// means that nobody is logged on.
 #pragma once
 
 #include <sys/types.h>

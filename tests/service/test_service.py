@@ -1,12 +1,15 @@
 """The service run in the foreground, with its login source and control program from settings."""
 
 import contextlib
+import multiprocessing
 import os
 import shutil
 import signal
 import socket
 import subprocess
+import tempfile
 import time
+import traceback
 import types
 from pathlib import Path
 
@@ -15,11 +18,12 @@ import pytest
 from practice.authority import Authority
 from practice.web_site import PROGRAM_FOLDER, Site
 from support import BUILD_DIR, virtual_display, wait_for
-from support.browser import SeleniumPage, chromium_profile, screenshots_of
+from support.browser import (Firefox, SeleniumPage, chromium_profile, first_started_profile,
+                             screenshots_of)
 from support.desktop import AccessibleTree, gnome_desktop
-from support.desktop_road import DesktopScreen, DesktopWalk
+from support.desktop_road import DesktopScreen, DesktopWalk, every_control_named
 from support.installation import Signer
-from support.main_road import Walk, issue_and_sign
+from support.main_road import main_road
 
 # A sweep runs six seconds after the start and then at least six seconds apart.
 SWEEP = 6.5
@@ -90,11 +94,16 @@ def session_of(kind, user):
 
 
 # The agent that the service starts opens its dialogs where the session shows them: on an X server
-# under X, on the compositor under Wayland, whether or not an X server runs beside it.
-@pytest.mark.parametrize("kind, expected", [("x11", "xcb"), ("wayland with xwayland", "wayland"),
-                                            ("wayland", "wayland")])
-def test_the_agent_shows_its_dialogs_on_the_sessions_display(kind, expected, running, test_user):
+# under X, on the compositor under Wayland, whether or not an X server runs beside it, and on
+# Xwayland where the user chose X for the session's Qt programs.
+@pytest.mark.parametrize("kind, chosen, expected", [
+    ("x11", None, "xcb"), ("wayland with xwayland", None, "wayland"), ("wayland", None, "wayland"),
+    ("wayland with xwayland", "xcb", "xcb")])
+def test_the_agent_shows_its_dialogs_on_the_sessions_display(kind, chosen, expected, running,
+                                                             test_user):
     with session_of(kind, test_user) as variables:
+        if chosen:
+            variables = dict(variables, QT_QPA_PLATFORM=chosen)
         running.log_on(test_user.pw_name, **variables)
         agent = wait_for(running.started_agents, 20)[0]
         passed = environment(agent)
@@ -150,32 +159,97 @@ def users_chromium(user, desktop, root):
         shutil.rmtree(home, ignore_errors=True)
 
 
-class ServiceWalk(Walk):
-    """The road's dialogs on the shell, with the shell's pictures, taken where the user may
-    write: the shell runs as the user."""
-
-    picture = DesktopWalk.picture
+@contextlib.contextmanager
+def users_firefox(user, desktop, root):
+    """Firefox run as the user on the session's compositor, in a profile that trusts that root."""
+    home = Path(user.pw_dir) / "browser"
+    home.mkdir()
+    try:
+        profile = first_started_profile(home)
+        give_to(user, home)
+        subprocess.run(["certutil", "-d", f"sql:{profile}", "-A", "-n", "root", "-t", "C,,", "-i",
+                        root], check=True, **as_user(user))
+        environment = {name: desktop.variables[name] for name in (
+            "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DISPLAY", "XAUTHORITY",
+            "DBUS_SESSION_BUS_ADDRESS")}
+        environment.update(HOME=str(home), PATH=os.environ["PATH"], no_proxy="*",
+                           LANG=os.environ.get("LANG", "C.UTF-8"), MOZ_CRASHREPORTER_DISABLE="1")
+        browser = Firefox(home, profile, headless=False, environment=environment, user=user)
+        try:
+            yield browser
+        finally:
+            browser.quit()
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
 
 
 # A page in the user's own browser reaches the agent that the service started in the user's
-# Wayland session, and its questions come up there and are answered by keys through the
-# compositor: a certificate is issued, and then signs.
+# Wayland session, and its questions come up there, on the compositor or on Xwayland as the user
+# chose, and are answered by keys through the compositor: the whole road but the copy, for which
+# the agent would need a removable disk of the machine. Every control that takes the focus has a
+# name.
+@pytest.mark.parametrize("browser_kind, platform", [("chromium", "wayland"), ("firefox", "xcb")])
 def test_a_page_is_answered_by_the_dialogs_of_the_agent_that_the_service_starts(
-        running, test_user, home, monkeypatch):
+        browser_kind, platform, running, test_user, home, monkeypatch):
     if not (shutil.which("gnome-shell") or shutil.which("mutter")):
         pytest.skip("neither GNOME's shell nor mutter is installed")
+    in_own_process(lambda: walk_the_road(browser_kind, platform, running, test_user, home,
+                                         monkeypatch))
+
+
+def in_own_process(walk):
+    """Runs walk in a process of its own. The accessibility library keeps one connection a
+    process, made on first use, which never reaches the tree of a desktop started after it."""
+    context = multiprocessing.get_context("fork")
+    reader, writer = context.Pipe(duplex=False)
+
+    def run():
+        try:
+            walk()
+            writer.send(None)
+        except BaseException:
+            writer.send(traceback.format_exc())
+
+    child = context.Process(target=run)
+    child.start()
+    outcome = reader.recv() if reader.poll(480) else "the road gave no answer in 480 s"
+    child.join(30)
+    assert outcome is None, outcome
+
+
+@contextlib.contextmanager
+def home_kept(user):
+    """The user's home as it was, again after the block: a road trusts a root and stores keys
+    there, which the next road must not find."""
+    home = Path(user.pw_dir)
+    copy = Path(tempfile.mkdtemp(prefix="zevra-home-", dir="/tmp")) / "home"
+    shutil.copytree(home, copy, symlinks=True)
+    try:
+        yield
+    finally:
+        for entry in home.iterdir():
+            if entry.is_dir() and not entry.is_symlink():
+                shutil.rmtree(entry, ignore_errors=True)
+            else:
+                entry.unlink(missing_ok=True)
+        shutil.copytree(copy, home, symlinks=True, dirs_exist_ok=True)
+        give_to(user, home)
+        shutil.rmtree(copy.parent, ignore_errors=True)
+
+
+def walk_the_road(browser_kind, platform, running, test_user, home, monkeypatch):
     data = Path(test_user.pw_dir) / ".local/share/zevra"
     settings = data / "zevra.conf"
-    kept = settings.read_text()
-    port = free_port()
-    settings.write_text(f"[agent]\nport={port}\n")
-    pictures = Path(test_user.pw_dir) / "pictures"
-    pictures.mkdir()
     with contextlib.ExitStack() as running_parts:
-        running_parts.callback(settings.write_text, kept)
+        running_parts.enter_context(home_kept(test_user))
+        port = free_port()
+        settings.write_text(f"[agent]\nport={port}\n")
+        pictures = Path(test_user.pw_dir) / "pictures"
+        pictures.mkdir()
         running_parts.callback(shutil.rmtree, pictures, True)
         running_parts.callback(lambda: shutil.copytree(
-            pictures, screenshots_of("service-road-chromium-wayland", home), dirs_exist_ok=True))
+            pictures, screenshots_of(f"service-road-{browser_kind}-{platform}", home),
+            dirs_exist_ok=True))
         give_to(test_user, pictures)
         authority = running_parts.enter_context(Authority(home / "authority"))
         authority.write_client_configuration(data / PROGRAM_FOLDER)
@@ -186,22 +260,27 @@ def test_a_page_is_answered_by_the_dialogs_of_the_agent_that_the_service_starts(
         monkeypatch.setenv("DBUS_SESSION_BUS_ADDRESS",
                            desktop.variables["DBUS_SESSION_BUS_ADDRESS"])
         tree = AccessibleTree(desktop)
-        running.log_on(test_user.pw_name, **desktop.variables)
+        chosen = {"QT_QPA_PLATFORM": platform} if platform == "xcb" else {}
+        running.log_on(test_user.pw_name, **desktop.variables, **chosen)
         agent = wait_for(running.started_agents, 20)[0]
-        assert wait_for(lambda: qt_platform(agent), 20) == "wayland"
+        assert wait_for(lambda: qt_platform(agent), 20) == platform
         with socket.socket() as probe:
             wait_for(lambda: probe.connect_ex(("127.0.0.1", port)) == 0, 20)
         site = running_parts.enter_context(Site(authority, types.SimpleNamespace(
             public_key=(data / "AgentKey.pem").read_text(), port=port)))
-        driver = running_parts.enter_context(
-            users_chromium(test_user, desktop, data / "jxQMCA.crt"))
-        browser = SeleniumPage(driver)
+        if browser_kind == "chromium":
+            browser = SeleniumPage(running_parts.enter_context(
+                users_chromium(test_user, desktop, data / "jxQMCA.crt")))
+        else:
+            browser = running_parts.enter_context(
+                users_firefox(test_user, desktop, data / "jxQMCA.crt"))
         browser.get(site.url)
-        walk = ServiceWalk(browser, DesktopScreen(desktop, tree, agent), pictures)
+        screen = DesktopScreen(desktop, tree, agent)
+        walk = DesktopWalk(browser, screen, pictures)
+        walk.x11 = platform == "xcb"
         wait_for(lambda: walk.value("reference"), 60)
-        walk.picture("page")
-        issue_and_sign(walk)
-        assert walk.pictures >= 9
+        main_road(walk, Path(test_user.pw_dir), copy=False)
+        assert every_control_named(screen), "controls without a name"
 
 
 def old_program():

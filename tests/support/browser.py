@@ -216,16 +216,32 @@ def trust_through_cert_util(zevra_home, firefox=True):
 class Firefox:
     """Firefox driven over WebDriver BiDi by puppeteer-core, through a Node.js bridge."""
 
-    def __init__(self, home, profile, prefs=None, headless=True):
+    def __init__(self, home, profile, prefs=None, headless=True, environment=None, user=None):
+        """With a user (a pwd entry), the bridge and Firefox run as that user, in the environment
+        given, from a copy of the bridge that the user can read."""
         launch = {"executablePath": FIREFOX, "headless": headless, "userDataDir": str(profile),
                   "extraPrefsFirefox": prefs or {},
-                  "env": firefox_environment(home, on_screen=not headless),
+                  "env": environment or firefox_environment(home, on_screen=not headless),
                   "defaultViewport": {"width": 1280, "height": 1000},
                   "protocolTimeout": 300_000}
-        command = ["node", FIREFOX_TOOLS / "bridge.cjs", puppeteer_folder(), json.dumps(launch)]
+        bridge, modules, run_as = FIREFOX_TOOLS / "bridge.cjs", puppeteer_folder(), {}
+        self._copy = None
+        if user:
+            self._copy = Path(tempfile.mkdtemp(prefix="zevra-bridge-", dir="/tmp"))
+            self._copy.chmod(0o755)
+            modules = shutil.copytree(modules, self._copy / "tools", symlinks=True)
+            bridge = shutil.copy(bridge, self._copy)
+            run_as = {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": [],
+                      "cwd": user.pw_dir, "env": {"PATH": os.environ["PATH"],
+                                                  "HOME": user.pw_dir}}
+        command = ["node", bridge, modules, json.dumps(launch)]
         self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        text=True)
-        self.version = self._answer()["ready"]
+                                        text=True, **run_as)
+        try:
+            self.version = self._answer()["ready"]
+        except BaseException:
+            self.quit()
+            raise
 
     def _answer(self):
         line = self.process.stdout.readline()
@@ -264,6 +280,8 @@ class Firefox:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+        if self._copy:
+            shutil.rmtree(self._copy, ignore_errors=True)
 
 
 @contextlib.contextmanager

@@ -114,7 +114,8 @@ def issue_and_sign(walk):
     walk.answer("signed")
 
 
-def main_road(walk, home):
+def main_road(walk, home, copy=True):
+    """The whole road; the exported file goes to home. The copy needs a removable disk."""
     walk.picture("page")
     issue_and_sign(walk)
 
@@ -138,11 +139,12 @@ def main_road(walk, home):
     walk.dialog(SELECTION, "<Escape>")
     walk.answer("viewed")
 
-    walk.click("Copy")
-    walk.choose(PASSWORD)
-    walk.dialog("인증서 저장 위치 선택", "<space>", "<Return>", closes=False)
-    walk.dialog("이동식 디스크 선택", "<Return>")
-    walk.answer("copied")
+    if copy:
+        walk.click("Copy")
+        walk.choose(PASSWORD)
+        walk.dialog("인증서 저장 위치 선택", "<space>", "<Return>", closes=False)
+        walk.dialog("이동식 디스크 선택", "<Return>")
+        walk.answer("copied")
 
     walk.click("Export")
     walk.choose(PASSWORD)
