@@ -240,19 +240,7 @@ void square(Limb* out, const Limb* a, const MontgomeryModulus& modulus) {
     const Limb* n = modulus.limbs;
     Carry carry = 0;
     for (size_t k = 0; k < Width; ++k) {
-        const Limb quotient = sum[k] * modulus.negatedInverse;
-        Limb* row = sum + k;
-        const Limb* factor = n;
-        Limb low;
-        Limb high;
-        Limb other;
-        asm volatile(
-            "xorl %k[high], %k[high]\n\t"
-            ".rept %c[pairs]\n\t" ADX_TWO_STEPS ".endr\n\t" ADX_FOLD
-            : [low] "=&r"(low), [high] "=&r"(high), [other] "=&r"(other), [sum] "+r"(row),
-              [factor] "+r"(factor)
-            : "d"(quotient), [pairs] "i"(Width / 2)
-            : "cc", "memory");
+        const Limb high = addMultiple<Width>(sum + k, n, sum[k] * modulus.negatedInverse);
         // The row's sum with the modulus's multiple is below 2^64 times the limbs it covers;
         // the carry above it belongs to the next row's top limb.
         sum[k + Width] = addWithCarry(sum[k + Width], high, carry);
