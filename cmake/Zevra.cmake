@@ -123,21 +123,34 @@ function(zevra_test name)
     endif()
 endfunction()
 
-# One ctest test for each pytest file. They drive release programs, so sanitized builds have none.
+# One ctest test for each pytest file; with PARTS n, n tests for each, "<file>[k/n]", which each run
+# every n-th case, so that a long file does not end a parallel run alone. They drive release
+# programs, so sanitized builds have none.
 function(zevra_pytest)
-    cmake_parse_arguments(PARSE_ARGV 0 arg "" "LABEL" "SOURCES")
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "LABEL;PARTS" "SOURCES")
     if(ZEVRA_SANITIZE)
         return()
+    endif()
+    if(NOT arg_PARTS)
+        set(arg_PARTS 1)
     endif()
     foreach(file IN LISTS arg_SOURCES)
         cmake_path(ABSOLUTE_PATH file)
         file(RELATIVE_PATH name "${PROJECT_SOURCE_DIR}/tests" "${file}")
-        add_test(NAME ${name}
-            COMMAND "${ZEVRA_PYTHON}" -B -m pytest "${file}"
-            WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}")
-        # tests/conftest.py answers 77 when every case skipped; pytest's -ra said why.
-        set_tests_properties(${name} PROPERTIES LABELS ${arg_LABEL} TIMEOUT 600
-            SKIP_RETURN_CODE 77 ENVIRONMENT "ZEVRA_BUILD_DIR=${PROJECT_BINARY_DIR}")
+        foreach(part RANGE 1 ${arg_PARTS})
+            set(test ${name})
+            set(environment "ZEVRA_BUILD_DIR=${PROJECT_BINARY_DIR}")
+            if(arg_PARTS GREATER 1)
+                set(test "${name}[${part}/${arg_PARTS}]")
+                list(APPEND environment "ZEVRA_PYTEST_PART=${part}/${arg_PARTS}")
+            endif()
+            add_test(NAME ${test}
+                COMMAND "${ZEVRA_PYTHON}" -B -m pytest "${file}"
+                WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}")
+            # tests/conftest.py answers 77 when every case skipped; pytest's -ra said why.
+            set_tests_properties(${test} PROPERTIES LABELS ${arg_LABEL} TIMEOUT 600
+                SKIP_RETURN_CODE 77 ENVIRONMENT "${environment}")
+        endforeach()
     endforeach()
 endfunction()
 

@@ -25,6 +25,18 @@ def pytest_configure(config):
         config.add_cleanup(lambda: shutil.rmtree(config.option.basetemp, ignore_errors=True))
 
 
+def pytest_collection_modifyitems(config, items):
+    """ZEVRA_PYTEST_PART=k/n keeps every n-th case from the k-th: ctest runs a long file as n
+    tests side by side."""
+    part = os.environ.get("ZEVRA_PYTEST_PART")
+    if not part:
+        return
+    k, n = (int(number) for number in part.split("/"))
+    config.hook.pytest_deselected(
+        items=[item for index, item in enumerate(items) if index % n != k - 1])
+    items[:] = items[k - 1::n]
+
+
 def pytest_sessionfinish(session, exitstatus):
     reporter = session.config.pluginmanager.get_plugin("terminalreporter")
     outcomes = reporter.stats if reporter else {}
