@@ -51,5 +51,6 @@ def save_picture(name):
     """Saves the whole screen as name.png in the folder that ZEVRA_SCREENSHOTS names, if any."""
     folder = os.environ.get("ZEVRA_SCREENSHOTS")
     if folder:
+        os.makedirs(folder, exist_ok=True)
         subprocess.run([BUILD_DIR / "tests/grab_screen", os.path.join(folder, f"{name}.png")],
                        check=True)

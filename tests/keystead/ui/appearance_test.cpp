@@ -1,5 +1,6 @@
 // Opens every dialog with lifelike contents. With ZEVRA_SCREENSHOTS set to a folder, their pictures
 // are saved there.
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -35,6 +36,7 @@ void expectNothingClipped(const QWidget& window) {
 void saveScreenshot(QWidget& window, const QString& name) {
     if (const QString folder = qEnvironmentVariable("ZEVRA_SCREENSHOTS"); !folder.isEmpty()) {
         QTest::qWait(100);
+        QDir().mkpath(folder);
         EXPECT_TRUE(window.grab().save(folder + '/' + name + ".png"));
     }
 }

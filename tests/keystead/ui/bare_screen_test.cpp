@@ -2,6 +2,7 @@
 // set to a folder, a picture of the whole screen is saved there for each dialog.
 #include <gmock/gmock.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -30,6 +31,7 @@ using test::Screen;
 void saveScreen(const std::string& name) {
     if (const QString folder = qEnvironmentVariable("ZEVRA_SCREENSHOTS"); !folder.isEmpty()) {
         QTest::qWait(300);
+        QDir().mkpath(folder);
         QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" +
                                                              QString::fromStdString(name) + ".png");
     }
