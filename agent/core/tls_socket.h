@@ -29,7 +29,10 @@ public:
     boost::asio::ip::tcp::socket& socket() { return socket_; }
     [[nodiscard]] bool isOpen() const { return socket_.is_open(); }
 
-    /// Handler(error_code, bytes read), never called from here.
+    /// Handler(error_code, bytes read), never called from here. When OpenSSL holds nothing of the
+    /// peer's, the socket is waited for before the read: a client sends its next request only
+    /// after the answer to the last, so a read at once would mostly find nothing, at the cost of a
+    /// system call for each request.
     template <class Buffers, class Handler>
     void async_read_some(const Buffers& buffers, Handler&& handler) {
         const boost::asio::mutable_buffer into = firstBuffer(buffers);
@@ -37,7 +40,7 @@ public:
             [into](SSL* tls, std::size_t& done) {
                 return SSL_read_ex(tls, into.data(), into.size(), &done);
             },
-            std::forward<Handler>(handler), true);
+            std::forward<Handler>(handler), true, SSL_has_pending(tls_.get()) == 0);
     }
 
     /// Handler(error_code, 0), never called from here.
@@ -148,11 +151,17 @@ private:
         }
     };
 
+    // Waiting first relies on the reactor's looking at the socket as the wait starts: data that
+    // came before it ends the wait at once.
     template <class Call, class Handler>
-    void start(Call call, Handler&& handler, bool postDone) {
-        Operation<Call, std::decay_t<Handler>>{this, std::move(call),
-                                               std::forward<Handler>(handler)}
-            .run(!postDone);
+    void start(Call call, Handler&& handler, bool postDone, bool awaitSocket = false) {
+        Operation<Call, std::decay_t<Handler>> operation{this, std::move(call),
+                                                         std::forward<Handler>(handler)};
+        if (awaitSocket && isOpen()) {
+            socket_.async_wait(boost::asio::socket_base::wait_read, std::move(operation));
+        } else {
+            operation.run(!postDone);
+        }
     }
 
     boost::asio::ip::tcp::socket socket_;
