@@ -286,8 +286,11 @@ private:
             fail(error);
         } else {
             // The parsed fields take about the room that the head took; its share stays for them
-            // until the request is handed over.
-            buffer_.shrink_to_fit();
+            // until the request is handed over. A buffer of one record's size stays, as it would
+            // be taken again for the next request.
+            if (buffer_.capacity() > kTlsRecordSize) {
+                buffer_.shrink_to_fit();
+            }
             inviteBody();
         }
     }
@@ -376,7 +379,19 @@ private:
             return;
         }
         renewDeadline();  // Once for the whole body.
-        readSomeBody();
+        if (buffer_.size() == 0) {
+            readSomeBody();
+            return;
+        }
+        // What came with the head is parsed here: the library's read would hand it over through
+        // the event loop, a round for each request.
+        error_code error;
+        buffer_.consume(parser_->put(buffer_.data(), error));
+        if (error && error != http::error::need_more) {
+            fail(error);
+        } else {
+            readMoreBody();
+        }
     }
 
     void readSomeBody() {
