@@ -90,6 +90,9 @@ void Module::exec(Request request, Answer answer) {
         answer(std::move(*ready));
         return;
     }
+    if (isQuickCmd(request) && runQuickly(request, answer)) {
+        return;
+    }
     // What its share, if any, does not count yet.
     const std::size_t parsedSize = agent::approximateSize(request.getRoot());
     const std::size_t waitingSize =
@@ -98,20 +101,6 @@ void Module::exec(Request request, Answer answer) {
         std::unique_lock lock(mutex_);
         if (stopped_) {
             return;  // Dropped: the page's connection closes.
-        }
-        if (isIdle() && isQuickCmd(request)) {
-            if (auto slot = runningSlots().tryTake(request.getSite())) {
-                runningAtOnce_ = true;
-                lock.unlock();
-                Response response = runInSlot(request);
-                slot.reset();
-                lock.lock();
-                runningAtOnce_ = false;
-                lock.unlock();
-                wakeAtOnce_.notify_one();     // A command handed over meanwhile may start.
-                answer(std::move(response));  // Last: it may drop the instance's owner.
-                return;
-            }
         }
         if (atOnce_.size() >= kMaxOutstanding) {
             lock.unlock();
@@ -259,6 +248,32 @@ void Module::processAtOnce() {
 
         runningAtOnce_ = false;
     }
+}
+
+// A quick command runs here while the instance is idle and its site has a slot free; false when
+// it must wait its turn instead. Only a request that waits is measured for the budget.
+bool Module::runQuickly(Request& request, const Answer& answer) {
+    std::unique_lock lock(mutex_);
+    if (stopped_) {
+        return true;  // Dropped: the page's connection closes.
+    }
+    if (!isIdle()) {
+        return false;
+    }
+    auto slot = runningSlots().tryTake(request.getSite());
+    if (!slot) {
+        return false;
+    }
+    runningAtOnce_ = true;
+    lock.unlock();
+    Response response = runInSlot(request);
+    slot.reset();
+    lock.lock();
+    runningAtOnce_ = false;
+    lock.unlock();
+    wakeAtOnce_.notify_one();     // A command handed over meanwhile may start.
+    answer(std::move(response));  // Last: it may drop the instance's owner.
+    return true;
 }
 
 // While the command waits on a peer or the GUI thread, other sites' commands run in its slot.

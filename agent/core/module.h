@@ -95,6 +95,7 @@ private:
     std::optional<handler::Response> answerWithoutRunning(handler::Request& request);
     /// Nothing runs or waits. Called with mutex_ held.
     [[nodiscard]] bool isIdle() const;
+    bool runQuickly(handler::Request& request, const Answer& answer);
     void processRequests();
     void processAtOnce();
     handler::Response runInSlot(handler::Request& request);
