@@ -6,9 +6,12 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #pragma GCC visibility push(default)
 namespace platform {
+
+class LentPlaces;
 
 /// Makes `lend` and `takeBack` part of every outermost OutsideWait of the calling thread while it
 /// lives. Places are lent innermost first and taken back outermost first, the order in which they
@@ -31,7 +34,7 @@ public:
     PlaceWhileWaiting& operator=(const PlaceWhileWaiting&) = delete;
 
 private:
-    friend class OutsideWait;
+    friend class LentPlaces;
     std::function<void()> lend_;
     std::function<void()> takeBack_;
     Lent when_;
@@ -42,15 +45,41 @@ private:
 /// While it lives, the outside waits of the calling thread lend the places that only a handed-over
 /// wait lends, as well as the others. For work that waits long on a peer at points where it holds
 /// no lock and shares nothing with others' work but what those places guard.
+///
+/// By default those places come back at the end of each wait. With Back::WhenItEnds they stay lent
+/// from the first wait until this ends, while the others still come back after each wait: for a
+/// conversation with a peer whose steps between its waits need none of them, so that whoever holds
+/// them meanwhile cannot hold up its next message (such as a confirmation that the peer expects
+/// within a time). A step in between that needs them takes them back with a PlacesBack.
 class HandOverWhileWaiting {
 public:
-    HandOverWhileWaiting();
+    enum class Back { AfterEachWait, WhenItEnds };
+
+    explicit HandOverWhileWaiting(Back back = Back::AfterEachWait);
     ~HandOverWhileWaiting();
     HandOverWhileWaiting(const HandOverWhileWaiting&) = delete;
     HandOverWhileWaiting& operator=(const HandOverWhileWaiting&) = delete;
 
 private:
     bool outer_;
+    bool outerKept_;
+};
+
+/// Gives the calling thread back, while it lives, the places that it has lent, and lends them
+/// again when it ends: for a step in the middle of a wait, or of a handed-over conversation, that
+/// must not run beside others' work, such as a question to the user. Its own waits lend as any
+/// wait does. Where nothing is lent it does nothing.
+class PlacesBack {
+public:
+    PlacesBack();
+    ~PlacesBack();
+    PlacesBack(const PlacesBack&) = delete;
+    PlacesBack& operator=(const PlacesBack&) = delete;
+
+private:
+    std::vector<PlaceWhileWaiting*> taken_;  // Outermost first.
+    bool waiting_;
+    bool kept_;
 };
 
 /// Marks the calling thread as waiting outside while it lives. Nested waits count as one.
