@@ -146,6 +146,24 @@ class Authority:
         return _serial(certificate) in self._registrar.confirmed
 
     @command
+    def certificates_of(self, subject):
+        """The certificates issued to the subject, oldest first."""
+        return [record.der for issuer in self._hierarchy.issuers.values()
+                for _, record in sorted(issuer.records.items())
+                if record.profile.subject == subject]
+
+    @command
+    def set_confirmation_limit(self, seconds):
+        """Certificates not confirmed within that many seconds after their answer left are revoked,
+        and their confirmation refused; None waits for ever."""
+        self._registrar.confirmation_limit = seconds
+
+    def wait_for_request(self, step, seconds=60):
+        """Waits, while exchanges go on, for a request of the step since take_requests; whether
+        one came."""
+        return self._services.wait_for_request(step, seconds)
+
+    @command
     def responder_certificate(self, issuer="ca"):
         return self._services.ocsp.signer(self._hierarchy.issuers[issuer]).der
 

@@ -26,6 +26,7 @@ class Answer:
     payload: bytes
     refused: bool = False  # The payload is a text, not a message.
     silent: bool = False  # Nothing is sent over TCP.
+    exchange: object = None  # The registrar's Exchange, told when the answer has been sent.
 
 
 class CmpService:
@@ -58,7 +59,7 @@ class CmpService:
             body = {"error": {"status": {"status": types.REJECTION, "text": [text]}}}
         reply = self._reply(request, dialect, exchange, body, fault)
         silent = request.step == "conf" and not dialect.answers_confirmation_over_tcp
-        return Answer(request.step, fault, reply.dump(), silent=silent)
+        return Answer(request.step, fault, reply.dump(), silent=silent, exchange=exchange)
 
     def _exchange_of(self, request, dialect):
         sender = self._authenticate(request, dialect)

@@ -5,6 +5,7 @@ import threading
 
 WIRE = {
     "stall": "never answers",
+    "slow": "answers after two seconds",
     "close": "hangs up without a word",
     "cut": "hangs up in the middle of the answer",
     "huge": "announces 4 GiB and sends a few bytes",

@@ -2,6 +2,7 @@
 
 import dataclasses
 import secrets
+import time
 
 from asn1crypto import core, x509
 from cryptography.hazmat.primitives import ciphers, padding as block_padding
@@ -53,6 +54,7 @@ class Exchange:
     signer: Record = None
     nonce: bytes = None
     blank_vid_on_renewal: bool = False  # A renewal's VID may carry the random value alone.
+    answered_at: float = None  # When the last answer left, on the monotonic clock.
     issued: dict = dataclasses.field(default_factory=dict)
 
 
@@ -99,6 +101,8 @@ class Registrar:
     def __init__(self, hierarchy, issuer, encryption_key):
         self.issuer = issuer
         self.confirmed = set()
+        # Seconds after the certificates left within which they must be confirmed; None for ever.
+        self.confirmation_limit = None
         self.environment = {
             "cert_type": "X.509V3", "alg_name": "RSA", "alg_info": 2048, "gen_cert": "both",
             "km_key_gen": "user", "km_key_backup": "user",
@@ -241,6 +245,11 @@ class Registrar:
         return {"krp": {"status": _status(None), "history": [_pair(record, key, recipient, fault)]}}
 
     def _confirm(self, exchange, statuses, fault):
+        if self._too_late(exchange):
+            # As an authority may after its confirmation wait time (RFC 4210, 5.3.18).
+            for record in exchange.issued.values():
+                self._hierarchy.revoke(record.certificate.serial_number, "cessationOfOperation")
+            raise ValueError("the confirmation came too late")
         if isinstance(statuses, core.Null):
             # A bare pkiconf confirms all that the exchange issued.
             self.confirmed.update(r.certificate.serial_number for r in exchange.issued.values())
@@ -252,6 +261,10 @@ class Registrar:
             raise ValueError("the confirmation does not name the issued certificates")
         self.confirmed.update(r.certificate.serial_number for r in exchange.issued.values())
         return {"pkiconf": core.Null()}
+
+    def _too_late(self, exchange):
+        limit, answered = self.confirmation_limit, exchange.answered_at
+        return limit is not None and answered is not None and time.monotonic() - answered > limit
 
     @staticmethod
     def _require_unused(enrolment):

@@ -6,6 +6,7 @@ import http.server
 import socketserver
 import struct
 import threading
+import time
 import urllib.parse
 
 from .directory import HOST
@@ -15,6 +16,7 @@ HUGE = 0xFFFFFFFF
 GARBAGE = bytes(range(200, 256))
 MESSAGE, REFUSAL = b"\0", b"\6"
 CMP_PATHS = ["genm", "ir", "kur", "rr", "krr", "conf"]
+SLOW_SECONDS = 2
 
 
 @dataclasses.dataclass
@@ -28,6 +30,8 @@ class Page:
 
 def _send(handler, announce, body, fault):
     """Sends announce(length) and the body, or misbehaves. False when the connection is spent."""
+    if fault == "slow":
+        time.sleep(SLOW_SECONDS)
     if fault == "stall":
         handler.rfile.read()
     elif fault == "huge":
@@ -59,8 +63,11 @@ class TcpHandler(socketserver.StreamRequestHandler):
 
     def _answer(self, der):
         answer = self.server.services.cmp(der, "tcp")
-        return answer.silent or _send(
-            self, struct.Struct(">I").pack, _typed_payload(answer), answer.fault)
+        if answer.silent:
+            return True
+        kept = _send(self, struct.Struct(">I").pack, _typed_payload(answer), answer.fault)
+        self.server.services.sent(answer)
+        return kept
 
 
 class HttpHandler(http.server.BaseHTTPRequestHandler):
@@ -70,7 +77,9 @@ class HttpHandler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         body = self.rfile.read(min(int(self.headers["Content-Length"]), MAX_REQUEST))
         if self.path[1:] in CMP_PATHS:
-            self._respond(self._cmp_form(body))
+            page, answer = self._cmp_form(body)
+            self._respond(page)
+            self.server.services.sent(answer)
         elif self.path == "/auth/login_check":
             self._respond(self.server.services.login(body))
         elif self.path == "/cmp":
@@ -90,7 +99,7 @@ class HttpHandler(http.server.BaseHTTPRequestHandler):
         if answer.fault == "failure-code" or answer.step != self.path[1:]:
             code, payload = "0102", answer.payload if answer.refused else b"wrong path"
         text = urllib.parse.quote(base64.b64encode(payload), safe="")
-        return Page(f"CODE={code}&BODY={text}".encode(), answer.fault, "text/plain")
+        return Page(f"CODE={code}&BODY={text}".encode(), answer.fault, "text/plain"), answer
 
     def _cmp_message(self, body):
         """The toolkit's form: a bare message, once the client has logged in."""

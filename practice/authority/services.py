@@ -3,6 +3,7 @@
 import contextlib
 import secrets
 import threading
+import time
 import urllib.parse
 
 from .cmp import CmpService
@@ -52,7 +53,20 @@ class Services:
             self.requests.append({
                 "step": answer.step, "transport": transport, "index": index, "body": der,
                 "answer": answer.payload})
+            self.lock.notify_all()
             return answer
+
+    def sent(self, answer):
+        """The answer has left: the time from which its confirmation is awaited."""
+        with self.lock:
+            if answer.exchange is not None:
+                answer.exchange.answered_at = time.monotonic()
+
+    def wait_for_request(self, step, seconds):
+        """Whether a request of the step came, since the requests were last taken, in time."""
+        with self.lock:
+            return self.lock.wait_for(
+                lambda: any(request["step"] == step for request in self.requests), seconds)
 
     def login(self, body):
         """A form of a user name and a password, any but empty ones, opens a session."""
