@@ -192,11 +192,14 @@ void CCertIssueManagement::sendToAuthority(const ProgressTexts& overTcp,
                                            const ProgressTexts& overHttp,
                                            const std::function<int(const char*, int)>& request) {
     const auto progress = dialogs().showProgress(overTcp.first, overTcp.second);
-    // While it waits on the authority, others may use the manager and the dialogs, and another
-    // manager serves them, unless the keys lie on a card or token: their session is the process's.
+    // While it talks with the authority, others may use the manager and the dialogs, and another
+    // manager serves them. Its turns stay lent from the first message to the last, since the steps
+    // in between need only this manager: an authority that voids a certificate left unconfirmed
+    // gets the confirmation as soon as the certificate has come, however long another command
+    // keeps the turns meanwhile. They come back before the certificate is stored.
     std::optional<platform::HandOverWhileWaiting> handOver;
-    if (isDisk(cert_.medium)) {
-        handOver.emplace();
+    if (!holdsMedium()) {
+        handOver.emplace(platform::HandOverWhileWaiting::Back::WhenItEnds);
     }
     setProtocol(CLTK_CMP_TCP);
     int result = request(setup_.tcp.host.c_str(), setup_.tcp.port);
@@ -209,6 +212,16 @@ void CCertIssueManagement::sendToAuthority(const ProgressTexts& overTcp,
     if (result != cltk::kOk) {
         fail(toolkitCause(result));
     }
+}
+
+// Keys made or held in memory hold nothing of a medium while they wait, also those of a card: its
+// library is loaded only around each read and write, and each of its calls connects to the card
+// anew, verifies the PIN and leaves the card reset. A token's session is the process's: its log-in
+// holds for every session of the process, so that another command would find it logged in.
+bool CCertIssueManagement::holdsMedium() const {
+    const CLTK_API_CTX* toolkit = context_;
+    return cert_.medium == kMediaToken ||
+           (toolkit != nullptr && (toolkit->hMediaLib || toolkit->pCryptoki));
 }
 
 const std::string& CCertIssueManagement::locationOf(const ChosenCert& cert) {

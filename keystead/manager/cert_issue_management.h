@@ -162,6 +162,8 @@ private:
     void sendToAuthority(const ProgressTexts& overTcp, const ProgressTexts& overHttp,
                          const std::function<int(const char* host, int port)>& request);
     void setProtocol(int protocol) const;
+    // Whether a card's or token's library or session is in use, which others must not share.
+    bool holdsMedium() const;
     // The authority at that address, with the identity data that every request carries.
     cltk::CmpAuthority authority(const char* host, int port) const;
     void logSuccess(std::string_view extra = {}) const;

@@ -18,11 +18,13 @@ from pathlib import Path
 import pytest
 
 from support import SOURCE_DIR
+from practice.authority.servers import SLOW_SECONDS
 from practice.web_site import PROGRAM_FOLDER
 from support.agent import Page, data_folder
 
 MODULE = "AxQMClientX"
 PASSWORD = "Practice#2468"
+CONFIRMATION_SECONDS = 3
 
 
 def parameters(site, **options):
@@ -161,6 +163,28 @@ def test_sites_that_issue_from_a_silent_authority_hold_up_no_other_pages_verific
     verify_while_sites_issue_from_a_silent_authority(site, agent)
 
 
+def test_sites_that_issue_onto_a_card_from_a_silent_authority_hold_up_no_verification(
+        card, site, agent):
+    def issue_onto_the_card(bank):
+        issue = issue_parameters(site)
+        issue["options"] |= onto_the_card
+        answer = bank.call(MODULE, "certIssue", issue)["data"]
+        assert answer["code"] == 0, answer
+        # The new signing and key-management certificates, each in its application's file of
+        # certificates, in records of a tag, a length and 50 bytes.
+        for certificate, application in zip(
+                site.authority.certificates_of(answer["data"]["certDN"])[-2:], ("sign", "km"),
+                strict=True):
+            assert site.authority.is_confirmed(certificate)
+            records = card.command(f"records {application} 4").split()
+            assert certificate.hex() in "".join(record[4:] for record in records)
+
+    # The sites know the PIN, so that each of their issuances reads the card before it waits.
+    onto_the_card = {"baseMedia": "SMARTCARD", "tokenPIN": card.pin}
+    verify_while_sites_issue_from_a_silent_authority(site, agent, onto_the_card,
+                                                     meanwhile=issue_onto_the_card)
+
+
 def test_with_a_display_sites_that_issue_from_a_silent_authority_hold_up_no_verification(
         screen, site, agent):
     first = Page(agent).open()
@@ -170,7 +194,8 @@ def test_with_a_display_sites_that_issue_from_a_silent_authority_hold_up_no_veri
     verify_while_sites_issue_from_a_silent_authority(site, agent)
 
 
-def verify_while_sites_issue_from_a_silent_authority(site, agent):
+def verify_while_sites_issue_from_a_silent_authority(site, agent, medium=None, meanwhile=None):
+    """`meanwhile` is given the bank's page while the sites issue, after its verifications."""
     # Long enough to outlast the page's commands, short enough for the agent to stop after them.
     site.authority.write_client_configuration(data_folder() / PROGRAM_FOLDER, timeout=10)
     verifying = parameters(site, data="text", signedData="c2lnbmVk")
@@ -180,8 +205,8 @@ def verify_while_sites_issue_from_a_silent_authority(site, agent):
     for count in (4, 8):
         with SilentAuthority() as authority:
             silent_issue = issue_parameters(site)
-            silent_issue["options"] |= {"CAIP": "127.0.0.1", "CAPort": authority.port,
-                                        "proxyPort": authority.port}
+            silent_issue["options"] |= (medium or {}) | {
+                "CAIP": "127.0.0.1", "CAPort": authority.port, "proxyPort": authority.port}
             sites = [context.Process(target=issuing_again, daemon=True,
                                      args=(agent, f"https://a{n}.attacker.example", silent_issue))
                      for n in range(count)]
@@ -190,12 +215,43 @@ def verify_while_sites_issue_from_a_silent_authority(site, agent):
             try:
                 authority.wait_for(count)  # As many issuances wait on it as there are sites.
                 loaded = verifying_times(bank, verifying, 20)
+                if meanwhile:
+                    meanwhile(bank)
             finally:
                 for process in sites:
                     process.kill()
                     process.join()
         # Timer noise aside: a quiet answer takes a few milliseconds.
         assert statistics.median(loaded) < max(2 * quiet, 0.02), (count, quiet, loaded)
+
+
+def test_a_certificate_is_confirmed_in_time_while_another_page_keeps_a_dialog_open(
+        screen, site, agent):
+    first = Page(agent).open()
+    queued = first.send(MODULE, "verifySign", parameters(site, data="text", signedData="c2lnbmVk"))
+    screen.answer("최상위 인증기관 신뢰확인", "<Return>")
+    first.result(MODULE, queued["rid"])
+    authority = site.authority
+    authority.set_confirmation_limit(CONFIRMATION_SECONDS)
+    authority.misbehave("ir", "slow")
+    authority.take_requests()
+
+    bank = Page(agent, referrer="https://bank.example/").open()
+    issuing = bank.send(MODULE, "certIssue", issue_parameters(site))
+    assert authority.wait_for_request("ir")
+    asked = time.monotonic()
+    # While the bank's issuance waits for its certificate, another page takes the turns that it
+    # lent, and keeps them with a dialog until long after the certificate has come.
+    other = Page(agent, referrer="https://other.example/").open()
+    other.send(MODULE, "certIssue", parameters(site, useUI=True))
+    screen.wait_for("인증서 발급/재발급")
+    time.sleep(max(0, asked + SLOW_SECONDS + CONFIRMATION_SECONDS + 1 - time.monotonic()))
+    screen.answer("인증서 발급/재발급", "<Escape>")
+
+    answer = bank.result(MODULE, issuing["rid"])["data"]
+    assert answer["code"] == 0, answer
+    certificate = authority.certificates_of(answer["data"]["certDN"])[-1]
+    assert authority.is_confirmed(certificate) and authority.status(certificate) == "good"
 
 
 def test_the_agent_answers_and_stops_while_a_dialog_is_open(screen, site, agent):

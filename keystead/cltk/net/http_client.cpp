@@ -8,6 +8,7 @@
 #include "platform/code_table.h"
 #include "platform/format.h"
 #include "platform/http.h"
+#include "platform/outside_wait.h"
 
 namespace keystead {
 namespace {
@@ -82,6 +83,9 @@ bool logIn(platform::http::Request& request, const std::string& server, long sta
     if (!atProxy && status != kUnauthorized) {
         return false;
     }
+    // Asked in the middle of a conversation that may have lent its turns, the question has them
+    // back, so that it never opens beside another command's dialogs.
+    const platform::PlacesBack inTurn;
     const auto login = dialogs().askNetworkLogin(server, atProxy);
     if (!login) {
         return false;
