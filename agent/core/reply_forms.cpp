@@ -46,12 +46,14 @@ std::string escapeForScript(std::string_view text) {
 
 }  // namespace
 
+// Built in place: a list of pairs would be copied into the headers, each long text twice.
 HttpHeaders commonHeaders(const HttpRequest& request, std::string_view replyType) {
-    HttpHeaders headers = {
-        {"Access-Control-Allow-Origin", "*"},
-        {"Access-Control-Allow-Headers",
-         buildAllowHeaders(request.getHeader("Access-Control-Request-Headers"))},
-    };
+    constexpr std::size_t kMostHeaders = 5;  // A preflight adds two.
+    HttpHeaders headers;
+    headers.reserve(kMostHeaders);
+    headers.emplace_back("Access-Control-Allow-Origin", "*");
+    headers.emplace_back("Access-Control-Allow-Headers",
+                         buildAllowHeaders(request.getHeader("Access-Control-Request-Headers")));
     if (isIframe(replyType)) {
         headers.emplace_back("X-XSS-Protection", "0");
         headers.emplace_back("Content-Type", "text/html; charset=UTF-8");
