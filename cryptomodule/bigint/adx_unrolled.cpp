@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "cryptomodule/bigint/adx_window.h"
+
 namespace cryptomodule {
 namespace {
 
@@ -258,8 +260,8 @@ void square(Limb* out, const Limb* a, const MontgomeryModulus& modulus) {
 
 MontgomeryProduct adxUnrolledMultiply(size_t width) {
     switch (width) {
-        case 16:
-            return multiply<16>;
+        case kAdxWindowWidth:
+            return adxWindowMultiply;
         case 24:
             return multiply<24>;
         case 32:
@@ -274,8 +276,9 @@ MontgomeryProduct adxUnrolledMultiply(size_t width) {
 }
 
 MontgomerySquare adxUnrolledSquare(size_t width) {
-    // The column sums of Montgomery<16> square the primes of RSA-2048 faster.
     switch (width) {
+        case kAdxWindowWidth:
+            return adxWindowSquare;
         case 24:
             return square<24>;
         case 32:

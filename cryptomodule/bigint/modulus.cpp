@@ -4,6 +4,7 @@
 #include <array>
 
 #include "cryptomodule/bigint/adx_montgomery.h"
+#include "cryptomodule/bigint/adx_unrolled.h"
 #include "cryptomodule/bigint/ifma_modulus.h"
 #include "cryptomodule/bigint/inverse.h"
 #include "cryptomodule/core/cpu.h"
@@ -18,12 +19,16 @@ constexpr size_t kOrderWidth = 4;
 constexpr size_t kPrimeWidth = 16;
 
 #if ZEVRA_BIGINT_ADX
-// The routines with MULX, ADCX and ADOX beat the column sums from these widths on; squares of
-// the primes of RSA-2048 stay with the column sums, which are as fast there.
+// The routines with MULX, ADCX and ADOX beat the column sums from these widths on, and at the
+// widths that have an unrolled square.
 constexpr size_t kAdxSquareWidth = 20;
 
 bool adxSuits(size_t width, size_t from) {
     return width >= from && cpu().adx;
+}
+
+bool adxSquareSuits(size_t width) {
+    return cpu().adx && (width >= kAdxSquareWidth || adxUnrolledSquare(width) != nullptr);
 }
 #endif
 
@@ -269,7 +274,7 @@ void Modulus::montgomeryMultiply(Limb* out, const Limb* a, const Limb* b) const 
 
 void Modulus::montgomerySquare(Limb* out, const Limb* a) const {
 #if ZEVRA_BIGINT_ADX
-    if (adxSuits(width(), kAdxSquareWidth)) {
+    if (adxSquareSuits(width())) {
         return adxMontgomerySquare(out, a, montgomery());
     }
 #endif

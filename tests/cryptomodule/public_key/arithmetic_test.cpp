@@ -108,6 +108,10 @@ TEST(Arithmetic, MontgomeryProductsAgreeWithOpenSslAtTheWidthsOfRsaKeys) {
                     BN_mod_mul_montgomery(expected.get(), bn(a).get(), bn(b).get(),
                                           montgomery.get(), context);
                     ASSERT_TRUE(same(product, expected)) << width << " " << round;
+                    Natural inPlace = b.resized(width);
+                    modulus.montgomeryMultiply(inPlace.data(), a.resized(width).data(),
+                                               inPlace.data());
+                    ASSERT_EQ(inPlace, product) << width << " " << round;
                 }
                 Natural square = a.resized(width);
                 modulus.montgomerySquare(square.data(), square.data());
