@@ -1,7 +1,6 @@
 #include "cryptomodule/rsa/key.h"
 
 #include "cryptomodule/bigint/modulus.h"
-#include "cryptomodule/bigint/random_natural.h"
 #include "cryptomodule/core/error.h"
 #include "cryptomodule/rsa/moduli.h"
 
@@ -20,12 +19,11 @@ Natural exponentiate(const PrivateKey& key, const Modulus& n, const Natural& inp
     return n.add(m2, n.multiply(h, crt.q));
 }
 
-Natural exponentiateBlinded(const PrivateKey& key, const Modulus& n, const Natural& input) {
-    const Natural factor = randomBelow(n.value());
-    const std::optional<Natural> inverse = n.inverse(factor);
-    require(inverse.has_value(), CRYPT_ERR_NOT_COPRIME);
-    const Natural blinded = n.multiply(input, n.publicPower(factor, key.publicKey.e));
-    return n.multiply(exponentiate(key, n, blinded), *inverse);
+Natural exponentiateBlinded(const PrivateKey& key, KeyModulus& setUp, const Natural& input) {
+    const Modulus& n = setUp.modulus;
+    const BlindingPair pair = setUp.blinding.take(n, key.publicKey.e);
+    const Natural blinded = n.multiply(input, pair.factor);
+    return n.multiply(exponentiate(key, n, blinded), pair.inverse);
 }
 
 }  // namespace
@@ -33,18 +31,18 @@ Natural exponentiateBlinded(const PrivateKey& key, const Modulus& n, const Natur
 SecretBytes publicOperation(const PublicKey& key, ByteView value) {
     require(key.covers(value));
     return publicModulus(key.n)
-        ->publicPower(Natural::fromBytes(value), key.e)
+        ->modulus.publicPower(Natural::fromBytes(value), key.e)
         .toBytes(key.blockSize);
 }
 
 SecretBytes privateOperation(const PrivateKey& key, ByteView value) {
     const PublicKey& publicKey = key.publicKey;
     require(publicKey.covers(value));
-    const std::shared_ptr<const Modulus> modulus = publicModulus(publicKey.n);
-    const Modulus& n = *modulus;
+    const std::shared_ptr<KeyModulus> setUp = publicModulus(publicKey.n);
+    const Modulus& n = setUp->modulus;
     const Natural input = Natural::fromBytes(value);
     const Natural result =
-        key.blinding ? exponentiateBlinded(key, n, input) : exponentiate(key, n, input);
+        key.blinding ? exponentiateBlinded(key, *setUp, input) : exponentiate(key, n, input);
     if (key.crt || publicKey.e != 0) {
         require(revealed(n.publicPower(result, publicKey.e).equalMask(input)), CRYPT_ERR_SIGNATURE);
     }

@@ -13,18 +13,18 @@ constexpr size_t kCapacity = 16;
 // The most recently used first.
 class RecentModuli {
 public:
-    std::shared_ptr<const Modulus> find(const Natural& n) {
+    std::shared_ptr<KeyModulus> find(const Natural& n) {
         {
             const std::lock_guard lock(mutex_);
             const auto found = std::find_if(entries_.begin(), entries_.end(),
                                             [&](const Entry& e) { return e.n == n; });
             if (found != entries_.end()) {
                 std::rotate(entries_.begin(), found, found + 1);
-                return entries_.front().modulus;
+                return entries_.front().setUp;
             }
         }
         // Made outside the lock, so that other keys need not wait for it.
-        auto modulus = std::make_shared<const Modulus>(Modulus::ofPublic(n));
+        auto setUp = std::make_shared<KeyModulus>(n);
         const std::lock_guard lock(mutex_);
         const auto stale = std::find_if(entries_.begin(), entries_.end(),
                                         [&](const Entry& e) { return e.n == n; });
@@ -33,14 +33,14 @@ public:
         } else if (entries_.size() == kCapacity) {
             entries_.pop_back();
         }
-        entries_.insert(entries_.begin(), Entry{n, modulus});
-        return modulus;
+        entries_.insert(entries_.begin(), Entry{n, setUp});
+        return setUp;
     }
 
 private:
     struct Entry {
         Natural n;
-        std::shared_ptr<const Modulus> modulus;
+        std::shared_ptr<KeyModulus> setUp;
     };
 
     std::mutex mutex_;
@@ -49,7 +49,7 @@ private:
 
 }  // namespace
 
-std::shared_ptr<const Modulus> publicModulus(const Natural& n) {
+std::shared_ptr<KeyModulus> publicModulus(const Natural& n) {
     static RecentModuli recent;
     return recent.find(n);
 }
