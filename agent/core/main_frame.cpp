@@ -42,6 +42,9 @@ bool CMainFrame::OnClose() {
     if (!cleared) {
         return false;
     }
+    // A command's last step on the GUI thread leaves its windows to be freed there after it; freed
+    // only with the application, they would wait for the application's own lock.
+    platform::serveWorkOfOthers();
     channels_.clear();
     return true;
 }
