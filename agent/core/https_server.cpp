@@ -72,7 +72,15 @@ struct Serialized {
 // One buffer, so that a small reply is one TLS record; a large body is written from where it lies.
 Serialized serialize(HttpReply reply, const Framing& framing) {
     constexpr std::size_t kCopiedBody = 64U << 10;
+    constexpr std::size_t kFraming = 80;      // The start line, the framing and a chunk's own.
+    constexpr std::size_t kFieldFraming = 4;  // ": " and "\r\n".
     Serialized text;
+    std::size_t size = kFraming + reply.status.size();
+    for (const auto& [name, value] : reply.headers) {
+        size += name.size() + value.size() + kFieldFraming;
+    }
+    // Taken at once: grown by its parts, the text would be moved five or six times.
+    text.head.reserve(size + (reply.body.size() > kCopiedBody ? 0 : reply.body.size()));
     text.head.append("HTTP/1.1 ").append(reply.status).append("\r\n");
     for (const auto& [name, value] : reply.headers) {
         text.head.append(name).append(": ").append(value).append("\r\n");
