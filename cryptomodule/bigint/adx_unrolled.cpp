@@ -231,7 +231,7 @@ template <size_t Width>
         : "rdx", "cc", "memory");
 }
 
-// The square, then one row for each limb that the modulus's multiple clears.
+// The square, then its reduction.
 template <size_t Width>
 void square(Limb* out, const Limb* a, const MontgomeryModulus& modulus) {
     Limb sum[2 * Width];
@@ -239,17 +239,7 @@ void square(Limb* out, const Limb* a, const MontgomeryModulus& modulus) {
     sum[2 * Width - 1] = 0;
     addCrossProducts<Width>(sum, a, std::make_index_sequence<Width - 2>());
     doubleAndAddSquares<Width>(sum, a);
-    const Limb* n = modulus.limbs;
-    Carry carry = 0;
-    for (size_t k = 0; k < Width; ++k) {
-        const Limb high = addMultiple<Width>(sum + k, n, sum[k] * modulus.negatedInverse);
-        // The row's sum with the modulus's multiple is below 2^64 times the limbs it covers;
-        // the carry above it belongs to the next row's top limb.
-        sum[k + Width] = addWithCarry(sum[k + Width], high, carry);
-    }
-    // Below twice the modulus, with its top bit in the carry.
-    std::copy_n(sum + Width, Width, out);
-    reduceOnce(out, carry, n, Width);
+    adxWindowReduce<Width>(out, sum, modulus);
 }
 
 #undef ADX_FOLD
@@ -260,12 +250,12 @@ void square(Limb* out, const Limb* a, const MontgomeryModulus& modulus) {
 
 MontgomeryProduct adxUnrolledMultiply(size_t width) {
     switch (width) {
-        case kAdxWindowWidth:
-            return adxWindowMultiply;
+        case 16:
+            return adxWindowMultiply<16>;
         case 24:
-            return multiply<24>;
+            return adxWindowMultiply<24>;
         case 32:
-            return multiply<32>;
+            return adxWindowMultiply<32>;
         case 48:
             return multiply<48>;
         case 64:
@@ -277,8 +267,8 @@ MontgomeryProduct adxUnrolledMultiply(size_t width) {
 
 MontgomerySquare adxUnrolledSquare(size_t width) {
     switch (width) {
-        case kAdxWindowWidth:
-            return adxWindowSquare;
+        case 16:
+            return adxWindowSquare16;
         case 24:
             return square<24>;
         case 32:

@@ -3,29 +3,38 @@
 #if ZEVRA_BIGINT_ADX
 
 extern "C" {
-// The Montgomery product or square, below twice the modulus, with the carry above its top limb
-// returned.
-cryptomodule::Limb zevraAdxWindowMultiply(cryptomodule::Limb* out, const cryptomodule::Limb* a,
-                                          const cryptomodule::Limb* b,
-                                          const cryptomodule::Limb* modulus,
-                                          cryptomodule::Limb negatedInverse);
-cryptomodule::Limb zevraAdxWindowSquare(cryptomodule::Limb* out, const cryptomodule::Limb* a,
-                                        const cryptomodule::Limb* modulus,
-                                        cryptomodule::Limb negatedInverse);
+// The Montgomery product, square or reduction, below twice the modulus, with the carry above its
+// top limb returned.
+using cryptomodule::Limb;
+Limb zevraAdxWindowMultiply16(Limb* out, const Limb* a, const Limb* b, const Limb* modulus,
+                              Limb negatedInverse);
+Limb zevraAdxWindowMultiply24(Limb* out, const Limb* a, const Limb* b, const Limb* modulus,
+                              Limb negatedInverse);
+Limb zevraAdxWindowMultiply32(Limb* out, const Limb* a, const Limb* b, const Limb* modulus,
+                              Limb negatedInverse);
+Limb zevraAdxWindowSquare16(Limb* out, const Limb* a, const Limb* modulus, Limb negatedInverse);
+Limb zevraAdxWindowReduce24(Limb* out, const Limb* t, const Limb* modulus, Limb negatedInverse);
+Limb zevraAdxWindowReduce32(Limb* out, const Limb* t, const Limb* modulus, Limb negatedInverse);
 }
 
 // Whole functions in assembly, which have every register to themselves. Eight of them hold the
 // window; rdx holds the digit of a row, rax and rbx its products' halves. The results go to out
-// only once a and b have been read, so out may be either.
+// only once a and b have been read, so out may be either. Every loop is unrolled by the
+// assembler, so that what runs and what it loads depend on the width alone.
 asm(R"(
-// The frame: the 32 limbs of the product or square, the 16 quotients, -1 / n modulo 2^64, the
-// modulus's address and a carry.
-.set zvT, 0
-.set zvQ, 256
-.set zvN0, 384
-.set zvN, 392
-.set zvCarry, 400
-.set zvFrame, 408
+// The frame of a routine for `zvW` limbs: the 2 * zvW limbs of the product or square, the zvW
+// quotients, -1 / n modulo 2^64, the addresses of the result and the modulus, and a carry.
+.macro zvFrameFor width
+    .set zvW, \width
+    .set zvM, \width / 8
+    .set zvT, 0
+    .set zvQ, 16 * \width
+    .set zvN0, 24 * \width
+    .set zvOut, zvN0 + 8
+    .set zvN, zvN0 + 16
+    .set zvCarry, zvN0 + 24
+    .set zvFrame, zvN0 + 32
+.endm
 
 // The window w0..w7 += digit * factor[0..7], where `digit` is an operand in memory and `factor`
 // the address of eight limbs. Its lowest limb is then final and is stored at `limb`, and w0
@@ -66,34 +75,26 @@ asm(R"(
 // Eight rows of `step`, for k = first..first + 7, each storing its finished limb at the next
 // offset from `base` and with the window moved up by one limb. The window is back in r8..r15 at
 // the end.
-.macro zvEightRows step, first, base, offset
-    \step \first + 0, \offset + 0(\base), %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15
-    \step \first + 1, \offset + 8(\base), %r9, %r10, %r11, %r12, %r13, %r14, %r15, %r8
-    \step \first + 2, \offset + 16(\base), %r10, %r11, %r12, %r13, %r14, %r15, %r8, %r9
-    \step \first + 3, \offset + 24(\base), %r11, %r12, %r13, %r14, %r15, %r8, %r9, %r10
-    \step \first + 4, \offset + 32(\base), %r12, %r13, %r14, %r15, %r8, %r9, %r10, %r11
-    \step \first + 5, \offset + 40(\base), %r13, %r14, %r15, %r8, %r9, %r10, %r11, %r12
-    \step \first + 6, \offset + 48(\base), %r14, %r15, %r8, %r9, %r10, %r11, %r12, %r13
-    \step \first + 7, \offset + 56(\base), %r15, %r8, %r9, %r10, %r11, %r12, %r13, %r14
+.macro zvEightRows step, first, base, offset, factor
+    \step \first+0, \offset+0(\base), \factor, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15
+    \step \first+1, \offset+8(\base), \factor, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %r8
+    \step \first+2, \offset+16(\base), \factor, %r10, %r11, %r12, %r13, %r14, %r15, %r8, %r9
+    \step \first+3, \offset+24(\base), \factor, %r11, %r12, %r13, %r14, %r15, %r8, %r9, %r10
+    \step \first+4, \offset+32(\base), \factor, %r12, %r13, %r14, %r15, %r8, %r9, %r10, %r11
+    \step \first+5, \offset+40(\base), \factor, %r13, %r14, %r15, %r8, %r9, %r10, %r11, %r12
+    \step \first+6, \offset+48(\base), \factor, %r14, %r15, %r8, %r9, %r10, %r11, %r12, %r13
+    \step \first+7, \offset+56(\base), \factor, %r15, %r8, %r9, %r10, %r11, %r12, %r13, %r14
 .endm
 
-// Row k of a product a * b from the lower or the upper half of b; rsi holds a and rbp b.
-.macro zvProductLow k, limb, w0, w1, w2, w3, w4, w5, w6, w7
-    zvAddRow 8*(\k)(%rsi), 0(%rbp), \limb, %rcx, \w0, \w1, \w2, \w3, \w4, \w5, \w6, \w7
-.endm
-.macro zvProductHigh k, limb, w0, w1, w2, w3, w4, w5, w6, w7
-    zvAddRow 8*(\k)(%rsi), 64(%rbp), \limb, %rcx, \w0, \w1, \w2, \w3, \w4, \w5, \w6, \w7
+// Row k of a product a * b, with a in rsi, over the eight limbs of b at `factor`.
+.macro zvProductRow k, limb, factor, w0, w1, w2, w3, w4, w5, w6, w7
+    zvAddRow 8*(\k)(%rsi), \factor, \limb, %rcx, \w0, \w1, \w2, \w3, \w4, \w5, \w6, \w7
 .endm
 
-// Row k of the products of the lower half of a with its upper half.
-.macro zvCrossHalves k, limb, w0, w1, w2, w3, w4, w5, w6, w7
-    zvAddRow 8*(\k)(%rsi), 64(%rsi), \limb, %rcx, \w0, \w1, \w2, \w3, \w4, \w5, \w6, \w7
-.endm
-
-// Row k of the reduction, over the lower half of the modulus, whose address is in rbp: the
-// quotient k clears the lowest limb of the window, and is kept for the upper half. `limb` is
-// not written, since the limb is zero.
-.macro zvReduceLow k, limb, w0, w1, w2, w3, w4, w5, w6, w7
+// Row k of the reduction, over the lowest eight limbs of the modulus, whose address is in rbp:
+// the quotient k clears the lowest limb of the window, and is kept for the modulus's other
+// limbs. Nothing is stored, since the limb is zero.
+.macro zvReduceLow k, limb, factor, w0, w1, w2, w3, w4, w5, w6, w7
     movq \w0, %rdx
     imulq zvN0(%rsp), %rdx
     movq %rdx, zvQ + 8*(\k)(%rsp)
@@ -125,9 +126,9 @@ asm(R"(
     adcxq %rsi, \w0
 .endm
 
-// Row k of the reduction over the upper half of the modulus, with the quotient kept.
-.macro zvReduceHigh k, limb, w0, w1, w2, w3, w4, w5, w6, w7
-    zvAddRow zvQ + 8*(\k)(%rsp), 64(%rbp), \limb, %rsi, \w0, \w1, \w2, \w3, \w4, \w5, \w6, \w7
+// Row k of the reduction over eight more limbs of the modulus, with the quotient kept.
+.macro zvReduceRow k, limb, factor, w0, w1, w2, w3, w4, w5, w6, w7
+    zvAddRow zvQ + 8*(\k)(%rsp), \factor, \limb, %rsi, \w0, \w1, \w2, \w3, \w4, \w5, \w6, \w7
 .endm
 
 // The window += limbs first..first + 7 of the frame's sum; `op` is addq, or adcq to take CF in.
@@ -144,7 +145,7 @@ asm(R"(
 .endm
 
 .macro zvLoadWindow address
-    movq \address, %r8
+    movq 0+\address, %r8
     movq 8+\address, %r9
     movq 16+\address, %r10
     movq 24+\address, %r11
@@ -155,7 +156,7 @@ asm(R"(
 .endm
 
 .macro zvStoreWindow address
-    movq %r8, \address
+    movq %r8, 0+\address
     movq %r9, 8+\address
     movq %r10, 16+\address
     movq %r11, 24+\address
@@ -163,6 +164,30 @@ asm(R"(
     movq %r13, 40+\address
     movq %r14, 48+\address
     movq %r15, 56+\address
+.endm
+
+// The window += the eight limbs at `address`, rcx at its lowest limb; the carry out goes to rcx.
+.macro zvAddLimbsAndCarry address
+    xorl %esi, %esi
+    adcxq 0+\address, %r8
+    adoxq %rcx, %r8
+    adcxq 8+\address, %r9
+    adoxq %rsi, %r9
+    adcxq 16+\address, %r10
+    adoxq %rsi, %r10
+    adcxq 24+\address, %r11
+    adoxq %rsi, %r11
+    adcxq 32+\address, %r12
+    adoxq %rsi, %r12
+    adcxq 40+\address, %r13
+    adoxq %rsi, %r13
+    adcxq 48+\address, %r14
+    adoxq %rsi, %r14
+    adcxq 56+\address, %r15
+    adoxq %rsi, %r15
+    movl $0, %ecx
+    adcxq %rsi, %rcx
+    adoxq %rsi, %rcx
 .endm
 
 // Row i of the products of different limbs of a (in rsi) up to limb `last`: the frame's limbs
@@ -203,7 +228,8 @@ asm(R"(
     movq %r9, zvT + 16*\i + 8(%rsp)
 .endm
 
-.macro zvEnter name
+.macro zvEnter name, width
+    zvFrameFor \width
     .globl \name
     .hidden \name
     .type \name, @function
@@ -233,96 +259,174 @@ asm(R"(
     .size \name, . - \name
 .endm
 
-// The frame's 32 limbs times 2^-1024 modulo n: sixteen rows clear the lower limbs, eight at a time
-// over the modulus's lower half, whose quotients then go through its upper half. The result,
+// The frame's product a * b, with a in rsi and b in rbp, by blocks of eight limbs of a. Each
+// block's rows go through b eight limbs at a time, the window moving on by a limb with each row;
+// from the second block on, the window takes in the limbs that the blocks before left, with
+// their carry in rdi.
+.macro zvProduct
+    .set zvX, 0
+    .rept zvM
+        .if zvX
+            zvLoadWindow zvT+64*zvX(%rsp)
+        .else
+            xorl %r8d, %r8d
+            xorl %r9d, %r9d
+            xorl %r10d, %r10d
+            xorl %r11d, %r11d
+            xorl %r12d, %r12d
+            xorl %r13d, %r13d
+            xorl %r14d, %r14d
+            xorl %r15d, %r15d
+        .endif
+        zvEightRows zvProductRow, 8*zvX, %rsp, zvT+64*zvX, 0(%rbp)
+        .set zvY, 1
+        .rept zvM - 1
+            .if zvX
+                .if zvY - 1
+                    negq %rdi
+                    zvAddLimbs adcq, 8*(zvX+zvY)
+                .else
+                    zvAddLimbs addq, 8*(zvX+zvY)
+                .endif
+                movl $0, %edi
+                adcq $0, %rdi
+            .endif
+            zvEightRows zvProductRow, 8*zvX, %rsp, zvT+64*(zvX+zvY), 64*zvY(%rbp)
+            .set zvY, zvY + 1
+        .endr
+        .if zvX
+            addq %rdi, %r8
+            adcq $0, %r9
+            adcq $0, %r10
+            adcq $0, %r11
+            adcq $0, %r12
+            adcq $0, %r13
+            adcq $0, %r14
+            adcq $0, %r15
+        .endif
+        zvStoreWindow zvT+64*(zvX+zvM)(%rsp)
+        .set zvX, zvX + 1
+    .endr
+.endm
+
+// The frame's 2 * zvW limbs times 2^(-64 * zvW) modulo n, n in rbp, by blocks of eight rows:
+// the first eight limbs of the modulus find the block's quotients, which then go through its
+// other limbs eight at a time, the window taking in the frame's limbs as it goes. The carry that
+// a block leaves above the limbs that it stored waits in the frame for the next. The result,
 // below 2n, goes to out (rdi); its carry above the top limb to rax.
 .macro zvReduce
-    zvLoadWindow zvT(%rsp)
-    zvEightRows zvReduceLow, 0, %rsp, zvT
-    zvAddLimbs addq, 8
-    movl $0, %ecx
-    adcq $0, %rcx
-    zvEightRows zvReduceHigh, 0, %rsp, zvT + 64
-    // Limbs 16..23, with the carry that went past the window before.
-    negq %rcx
-    zvAddLimbs adcq, 16
-    movl $0, %ecx
-    adcq $0, %rcx
-    zvStoreWindow zvT + 128(%rsp)
-    zvLoadWindow zvT + 64(%rsp)
-    zvEightRows zvReduceLow, 8, %rsp, zvT
-    zvAddLimbs addq, 16
-    adcq $0, %rcx
-    zvEightRows zvReduceHigh, 8, %rdi, 0
-    // Limbs 24..31 and the carries of limb 24, which may be two.
-    xorl %esi, %esi
-    adcxq zvT + 192(%rsp), %r8
-    adoxq %rcx, %r8
-    adcxq zvT + 200(%rsp), %r9
-    adoxq %rsi, %r9
-    adcxq zvT + 208(%rsp), %r10
-    adoxq %rsi, %r10
-    adcxq zvT + 216(%rsp), %r11
-    adoxq %rsi, %r11
-    adcxq zvT + 224(%rsp), %r12
-    adoxq %rsi, %r12
-    adcxq zvT + 232(%rsp), %r13
-    adoxq %rsi, %r13
-    adcxq zvT + 240(%rsp), %r14
-    adoxq %rsi, %r14
-    adcxq zvT + 248(%rsp), %r15
-    adoxq %rsi, %r15
-    movl $0, %eax
-    adcxq %rsi, %rax
-    adoxq %rsi, %rax
-    zvStoreWindow 64(%rdi)
+    movq $0, zvCarry(%rsp)
+    .set zvB, 0
+    .rept zvM
+        zvLoadWindow zvT+64*zvB(%rsp)
+        zvEightRows zvReduceLow, 8*zvB, %rsp, zvT, 0(%rbp)
+        .set zvS, 1
+        .rept zvM - 1
+            .if zvS - 1
+                negq %rcx
+                zvAddLimbs adcq, 8*(zvB+zvS)
+            .else
+                zvAddLimbs addq, 8*(zvB+zvS)
+            .endif
+            movl $0, %ecx
+            adcq $0, %rcx
+            .if zvB - (zvM - 1)
+                zvEightRows zvReduceRow, 8*zvB, %rsp, zvT+64*(zvB+zvS), 64*zvS(%rbp)
+            .else
+                zvEightRows zvReduceRow, 8*zvB, %rdi, 64*(zvS-1), 64*zvS(%rbp)
+            .endif
+            .set zvS, zvS + 1
+        .endr
+        addq zvCarry(%rsp), %rcx
+        zvAddLimbsAndCarry zvT+64*(zvB+zvM)(%rsp)
+        .if zvB - (zvM - 1)
+            movq %rcx, zvCarry(%rsp)
+            zvStoreWindow zvT+64*(zvB+zvM)(%rsp)
+        .else
+            movq %rcx, %rax
+            zvStoreWindow 64*(zvM-1)(%rdi)
+        .endif
+        .set zvB, zvB + 1
+    .endr
 .endm
 
     .pushsection .text
 
-// uint64_t zevraAdxWindowMultiply(uint64_t* out, const uint64_t* a, const uint64_t* b,
-//                                 const uint64_t* n, uint64_t negatedInverse)
-// a * b by quarters, each row of a quarter moving the window on, then the reduction.
-    zvEnter zevraAdxWindowMultiply
+// uint64_t zevraAdxWindowMultiply16(uint64_t* out, const uint64_t* a, const uint64_t* b,
+//                                  const uint64_t* n, uint64_t negatedInverse)
+    zvEnter zevraAdxWindowMultiply16, 16
+    movq %rdi, zvOut(%rsp)
     movq %rcx, zvN(%rsp)
     movq %r8, zvN0(%rsp)
     movq %rdx, %rbp
-    xorl %r8d, %r8d
-    xorl %r9d, %r9d
-    xorl %r10d, %r10d
-    xorl %r11d, %r11d
-    xorl %r12d, %r12d
-    xorl %r13d, %r13d
-    xorl %r14d, %r14d
-    xorl %r15d, %r15d
-    zvEightRows zvProductLow, 0, %rsp, zvT
-    zvEightRows zvProductHigh, 0, %rsp, zvT + 64
-    zvStoreWindow zvT + 128(%rsp)
-    zvLoadWindow zvT + 64(%rsp)
-    zvEightRows zvProductLow, 8, %rsp, zvT + 64
-    zvAddLimbs addq, 16
-    movq $0, zvCarry(%rsp)
-    adcq $0, zvCarry(%rsp)
-    zvEightRows zvProductHigh, 8, %rsp, zvT + 128
-    addq zvCarry(%rsp), %r8
-    adcq $0, %r9
-    adcq $0, %r10
-    adcq $0, %r11
-    adcq $0, %r12
-    adcq $0, %r13
-    adcq $0, %r14
-    adcq $0, %r15
-    zvStoreWindow zvT + 192(%rsp)
+    zvProduct
+    movq zvOut(%rsp), %rdi
     movq zvN(%rsp), %rbp
     zvReduce
-    zvLeave zevraAdxWindowMultiply
+    zvLeave zevraAdxWindowMultiply16
 
-// uint64_t zevraAdxWindowSquare(uint64_t* out, const uint64_t* a, const uint64_t* n,
-//                               uint64_t negatedInverse)
+// uint64_t zevraAdxWindowMultiply24(uint64_t* out, const uint64_t* a, const uint64_t* b,
+//                                  const uint64_t* n, uint64_t negatedInverse)
+    zvEnter zevraAdxWindowMultiply24, 24
+    movq %rdi, zvOut(%rsp)
+    movq %rcx, zvN(%rsp)
+    movq %r8, zvN0(%rsp)
+    movq %rdx, %rbp
+    zvProduct
+    movq zvOut(%rsp), %rdi
+    movq zvN(%rsp), %rbp
+    zvReduce
+    zvLeave zevraAdxWindowMultiply24
+
+// uint64_t zevraAdxWindowMultiply32(uint64_t* out, const uint64_t* a, const uint64_t* b,
+//                                  const uint64_t* n, uint64_t negatedInverse)
+    zvEnter zevraAdxWindowMultiply32, 32
+    movq %rdi, zvOut(%rsp)
+    movq %rcx, zvN(%rsp)
+    movq %r8, zvN0(%rsp)
+    movq %rdx, %rbp
+    zvProduct
+    movq zvOut(%rsp), %rdi
+    movq zvN(%rsp), %rbp
+    zvReduce
+    zvLeave zevraAdxWindowMultiply32
+
+// uint64_t zevraAdxWindowReduce24(uint64_t* out, const uint64_t* t, const uint64_t* n,
+//                                uint64_t negatedInverse)
+// t, of 48 limbs, is copied to the frame first.
+    zvEnter zevraAdxWindowReduce24, 24
+    movq %rdx, %rbp
+    movq %rcx, zvN0(%rsp)
+    .set zvI, 0
+    .rept 48
+        movq 8*zvI(%rsi), %rax
+        movq %rax, zvT+8*zvI(%rsp)
+        .set zvI, zvI + 1
+    .endr
+    zvReduce
+    zvLeave zevraAdxWindowReduce24
+
+// uint64_t zevraAdxWindowReduce32(uint64_t* out, const uint64_t* t, const uint64_t* n,
+//                                uint64_t negatedInverse)
+// t, of 64 limbs, is copied to the frame first.
+    zvEnter zevraAdxWindowReduce32, 32
+    movq %rdx, %rbp
+    movq %rcx, zvN0(%rsp)
+    .set zvI, 0
+    .rept 64
+        movq 8*zvI(%rsi), %rax
+        movq %rax, zvT+8*zvI(%rsp)
+        .set zvI, zvI + 1
+    .endr
+    zvReduce
+    zvLeave zevraAdxWindowReduce32
+
+// uint64_t zevraAdxWindowSquare16(uint64_t* out, const uint64_t* a, const uint64_t* n,
+//                                 uint64_t negatedInverse)
 // The products of different limbs: those within the lower half of a by rows in memory, those of
 // the lower half with the upper one through the window, those within the upper half by rows
 // again. Then twice those and the squares of the limbs, and the reduction.
-    zvEnter zevraAdxWindowSquare
+    zvEnter zevraAdxWindowSquare16, 16
     movq %rdx, %rbp
     movq %rcx, zvN0(%rsp)
     zvCrossRow 0, 7
@@ -332,10 +436,10 @@ asm(R"(
     zvCrossRow 4, 7
     zvCrossRow 5, 7
     zvCrossRow 6, 7
-    zvLoadWindow zvT + 64(%rsp)
+    zvLoadWindow zvT+64(%rsp)
     xorl %r15d, %r15d
-    zvEightRows zvCrossHalves, 0, %rsp, zvT + 64
-    zvStoreWindow zvT + 128(%rsp)
+    zvEightRows zvProductRow, 0, %rsp, zvT+64, 64(%rsi)
+    zvStoreWindow zvT+128(%rsp)
     zvCrossRow 8, 15
     zvCrossRow 9, 15
     zvCrossRow 10, 15
@@ -352,22 +456,41 @@ asm(R"(
         .set zvI, zvI + 1
     .endr
     zvReduce
-    zvLeave zevraAdxWindowSquare
+    zvLeave zevraAdxWindowSquare16
 
     .popsection
 )");
 
 namespace cryptomodule {
 
+template <size_t Width>
 void adxWindowMultiply(Limb* out, const Limb* a, const Limb* b, const MontgomeryModulus& modulus) {
-    const Limb carry = zevraAdxWindowMultiply(out, a, b, modulus.limbs, modulus.negatedInverse);
-    reduceOnce(out, carry, modulus.limbs, kAdxWindowWidth);
+    static_assert(Width == 16 || Width == 24 || Width == 32);
+    constexpr auto routine = Width == 16   ? zevraAdxWindowMultiply16
+                             : Width == 24 ? zevraAdxWindowMultiply24
+                                           : zevraAdxWindowMultiply32;
+    reduceOnce(out, routine(out, a, b, modulus.limbs, modulus.negatedInverse), modulus.limbs,
+               Width);
 }
 
-void adxWindowSquare(Limb* out, const Limb* a, const MontgomeryModulus& modulus) {
-    const Limb carry = zevraAdxWindowSquare(out, a, modulus.limbs, modulus.negatedInverse);
-    reduceOnce(out, carry, modulus.limbs, kAdxWindowWidth);
+void adxWindowSquare16(Limb* out, const Limb* a, const MontgomeryModulus& modulus) {
+    constexpr size_t kWidth = 16;
+    reduceOnce(out, zevraAdxWindowSquare16(out, a, modulus.limbs, modulus.negatedInverse),
+               modulus.limbs, kWidth);
 }
+
+template <size_t Width>
+void adxWindowReduce(Limb* out, const Limb* sum, const MontgomeryModulus& modulus) {
+    static_assert(Width == 24 || Width == 32);
+    constexpr auto routine = Width == 24 ? zevraAdxWindowReduce24 : zevraAdxWindowReduce32;
+    reduceOnce(out, routine(out, sum, modulus.limbs, modulus.negatedInverse), modulus.limbs, Width);
+}
+
+template void adxWindowMultiply<16>(Limb*, const Limb*, const Limb*, const MontgomeryModulus&);
+template void adxWindowMultiply<24>(Limb*, const Limb*, const Limb*, const MontgomeryModulus&);
+template void adxWindowMultiply<32>(Limb*, const Limb*, const Limb*, const MontgomeryModulus&);
+template void adxWindowReduce<24>(Limb*, const Limb*, const MontgomeryModulus&);
+template void adxWindowReduce<32>(Limb*, const Limb*, const MontgomeryModulus&);
 
 }  // namespace cryptomodule
 

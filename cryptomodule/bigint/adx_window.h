@@ -1,7 +1,7 @@
-// Montgomery multiplication and squaring of 16 limbs, the primes of RSA-2048, with MULX, ADCX and
-// ADOX. The running sum stays in a window of eight registers that moves up by one limb with each
-// row, so that only finished limbs go to memory. Need cpu().adx; straight-line code, so no branch
-// or address depends on a value. The results are those of Montgomery<16>.
+// Montgomery multiplication with MULX, ADCX and ADOX for the primes of RSA-2048, 3072 and 4096
+// (16, 24 and 32 limbs). The running sum stays in a window of eight registers that moves up by
+// one limb with each row, so that only finished limbs go to memory. Need cpu().adx; straight-line
+// code, so no branch or address depends on a value. The results are those of Montgomery<Width>.
 #pragma once
 
 #include "cryptomodule/bigint/adx_montgomery.h"
@@ -9,10 +9,16 @@
 namespace cryptomodule {
 
 #if ZEVRA_BIGINT_ADX
-inline constexpr size_t kAdxWindowWidth = 16;
-
+// For a Width of 16, 24 or 32.
+template <size_t Width>
 void adxWindowMultiply(Limb* out, const Limb* a, const Limb* b, const MontgomeryModulus& modulus);
-void adxWindowSquare(Limb* out, const Limb* a, const MontgomeryModulus& modulus);
+
+void adxWindowSquare16(Limb* out, const Limb* a, const MontgomeryModulus& modulus);
+
+// out := sum / R modulo the modulus, for a sum of 2 * Width limbs below modulus * R. For a Width
+// of 24 or 32.
+template <size_t Width>
+void adxWindowReduce(Limb* out, const Limb* sum, const MontgomeryModulus& modulus);
 #endif
 
 }  // namespace cryptomodule
