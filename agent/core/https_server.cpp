@@ -15,6 +15,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <charconv>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -130,6 +131,8 @@ HttpRequest toRequest(http::request<http::string_body> message, bool overBudget,
                         overBudget,
                         std::move(share),
                         bytes};
+    request.headers.reserve(
+        static_cast<std::size_t>(std::distance(message.begin(), message.end())));
     for (const auto& field : message) {
         request.headers.emplace_back(field.name_string(), field.value());
     }

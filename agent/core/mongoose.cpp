@@ -64,8 +64,8 @@ void holdReply(HttpReply& reply, std::shared_ptr<void> carried, std::size_t carr
 Mongoose::Mongoose(handler::RequestHandler& dispatcher, IdleTimeChecker& idleClock)
     : dispatcher_(dispatcher),
       idleClock_(idleClock),
-      server_([this](HttpRequest request, const HttpsServer::Reply& reply) {
-          processRequest(std::move(request), reply);
+      server_([this](HttpRequest request, HttpsServer::Reply reply) {
+          processRequest(std::move(request), std::move(reply));
       }) {}
 
 void Mongoose::useServerCertificate(const common::TlsCredentials& credentials) {
@@ -89,10 +89,10 @@ bool Mongoose::create(std::uint16_t port) {
     return true;
 }
 
-void Mongoose::processRequest(HttpRequest request, const HttpsServer::Reply& reply) {
+void Mongoose::processRequest(HttpRequest request, HttpsServer::Reply reply) {
     processRequest(
         std::move(request), [this](std::function<void()> work) { server_.post(std::move(work)); },
-        reply);
+        std::move(reply));
 }
 
 HttpReply Mongoose::processRequest(HttpRequest request) {
@@ -103,8 +103,7 @@ HttpReply Mongoose::processRequest(HttpRequest request) {
     return answered.get_future().get();
 }
 
-void Mongoose::processRequest(HttpRequest request, const Resume& resume,
-                              const HttpsServer::Reply& reply) {
+void Mongoose::processRequest(HttpRequest request, const Resume& resume, HttpsServer::Reply reply) {
     if (EqualsNoCase(request.method, "OPTIONS")) {
         reply(handlePreflight(request));
         return;
@@ -127,10 +126,11 @@ void Mongoose::processRequest(HttpRequest request, const Resume& resume,
         }
     }
     // Noted before the page can have the answer, and so before anything it does next.
-    handleJson(std::move(request), EqualsNoCase(uri, "/sc"), resume, [this, reply](HttpReply json) {
-        idleClock_.noteResponse();
-        reply(std::move(json));
-    });
+    handleJson(std::move(request), EqualsNoCase(uri, "/sc"), resume,
+               [this, reply = std::move(reply)](HttpReply json) {
+                   idleClock_.noteResponse();
+                   reply(std::move(json));
+               });
 }
 
 HttpReply Mongoose::handleCaCert() const {
@@ -140,14 +140,15 @@ HttpReply Mongoose::handleCaCert() const {
 }
 
 void Mongoose::handleJson(HttpRequest http, bool secureChannelPath, const Resume& resume,
-                          const HttpsServer::Reply& reply) {
+                          HttpsServer::Reply reply) {
     std::string callback = http.getVar("callback");
     handler::Request request(http.takeVar("data"), http.getHeader("Referer"),
                              http.getHeader("User-Agent"), http.getHeader("Origin"));
     request.keepShare(std::move(http.share), http.sharedBytes);
     const int rid = request.getRid();
     const std::string replyType = Util::Json::GetString(request.getRoot(), "rtype");
-    auto answer = [rid, replyType, reply, headers = commonHeaders(http, replyType),
+    auto answer = [rid, replyType, reply = std::move(reply),
+                   headers = commonHeaders(http, replyType),
                    callback = std::move(callback)](handler::Response response) mutable {
         response.set(JsonKey::rid(), rid);
         const auto text = [&](const handler::Response& answered) {

@@ -30,17 +30,18 @@ public:
     void stop() { server_.stop(); }
 
     /// `reply` is called on the serving thread, at once or when the request's command is done.
-    void processRequest(HttpRequest request, const HttpsServer::Reply& reply);
+    void processRequest(HttpRequest request, HttpsServer::Reply reply);
     /// The same, waiting for the command on the calling thread.
     HttpReply processRequest(HttpRequest request);
 
 private:
     using Resume = handler::RequestHandler::Resume;
 
-    void processRequest(HttpRequest request, const Resume& resume, const HttpsServer::Reply& reply);
+    // The reply is moved along, not copied: each copy of it would take room of its own.
+    void processRequest(HttpRequest request, const Resume& resume, HttpsServer::Reply reply);
     [[nodiscard]] HttpReply handleCaCert() const;
     void handleJson(HttpRequest http, bool secureChannelPath, const Resume& resume,
-                    const HttpsServer::Reply& reply);
+                    HttpsServer::Reply reply);
 
     handler::RequestHandler& dispatcher_;
     IdleTimeChecker& idleClock_;
