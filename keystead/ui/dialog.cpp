@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -35,7 +36,64 @@ bool isInput(const QEvent& event) {
     }
 }
 
+// A Wayland compositor lets no client keep its window above others, so a click on the page can
+// hide a waiting question; it is marked as waiting instead. GNOME marks only a window that
+// another covers, and may raise the window clicked a moment after it has taken the keyboard, so
+// the window asks once more after that moment. GNOME's shell names no window that has a parent
+// in its notices, so for a question asked over another of ours the one at the bottom is asked
+// for too; a click on its notice gives it the keyboard, which it hands on to the question.
+class SetAsideMark final : public QObject {
+public:
+    SetAsideMark(QWidget& window, std::function<bool()> waits)
+        : QObject(&window), window_(window), waits_(std::move(waits)) {
+        window.installEventFilter(this);
+    }
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::ActivationChange && unseen()) {
+            mark();
+            QTimer::singleShot(kMarkAgainAfter, this, [this] {
+                if (unseen()) {
+                    mark();
+                }
+            });
+        }
+        return false;
+    }
+
+    bool unseen() const {
+        return !window_.isActiveWindow() && window_.isVisible() && waits_() &&
+               !QApplication::activeWindow();
+    }
+
+    void mark() {
+        QWindow* asking = window_.windowHandle();
+        if (!asking) {
+            return;
+        }
+        if (!platform::wayland::askForAttention(*asking)) {
+            QApplication::alert(&window_);
+            return;
+        }
+        QWindow* bottom = asking;
+        while (QWindow* parent = bottom->transientParent()) {
+            bottom = parent;
+        }
+        if (bottom != asking) {
+            platform::wayland::askForAttention(*bottom);
+        }
+    }
+
+    QWidget& window_;
+    std::function<bool()> waits_;
+};
+
 }  // namespace
+
+void markWhenSetAside(QWidget& window, std::function<bool()> waits) {
+    new SetAsideMark(window, std::move(waits));
+}
 
 Dialog::Dialog(int id, const QString& title, int width) : QDialog(front()), width_(width) {
     named(this, id);
@@ -64,6 +122,7 @@ Dialog::Dialog(int id, const QString& title, int width) : QDialog(front()), widt
 
     existing.push_back(this);
     qApp->installEventFilter(this);
+    markWhenSetAside(*this, [this] { return isWaiting(); });
 }
 
 Dialog::~Dialog() {
@@ -175,29 +234,19 @@ void Dialog::fit() {
                                                   : whole.totalSizeHint().height());
 }
 
-// A Wayland compositor lets no client keep its window above others, so a click on the page can
-// hide a waiting question; it is marked as waiting instead. GNOME marks only a window that
-// another covers, and may raise the window clicked a moment after it has taken the keyboard, so
-// the dialog asks once more after that moment.
 void Dialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && waitsUnseen()) {
-        markAsWaiting();
-        QTimer::singleShot(kMarkAgainAfter, this, [this] {
-            if (waitsUnseen()) {
-                markAsWaiting();
-            }
-        });
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        handOnToFront();
     }
 }
 
-bool Dialog::waitsUnseen() const {
-    return !isActiveWindow() && isVisible() && isWaiting() && !QApplication::activeWindow();
-}
-
-void Dialog::markAsWaiting() {
-    if (!platform::wayland::askForAttention(*windowHandle())) {
-        QApplication::alert(this);
+// A click on the desktop's notice for the dialog beneath gives that one the keyboard.
+void Dialog::handOnToFront() {
+    Dialog* asking = front();
+    if (asking && asking != this && asking->isWaiting()) {
+        asking->raise();
+        asking->activateWindow();
     }
 }
 

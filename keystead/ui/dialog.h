@@ -16,6 +16,10 @@ namespace keystead::ui {
 constexpr int kAcceptId = 1;
 constexpr int kRejectId = 2;
 
+/// Tells the desktop, as it allows, that the window waits for an answer whenever it loses the
+/// keyboard to another program while `waits` holds.
+void markWhenSetAside(QWidget& window, std::function<bool()> waits);
+
 class Dialog : public QDialog {
 public:
     ~Dialog() override;
@@ -65,10 +69,8 @@ private:
     /// Presses the focused push button, or the default one from a choice, on Enter.
     bool pressedWithEnter(const QWidget& target, const QKeyEvent& key);
     void changeEvent(QEvent* event) override;
-    /// Whether the dialog waits for an answer while none of our windows has the keyboard.
-    bool waitsUnseen() const;
-    /// Tells the desktop that the dialog waits, as it allows.
-    void markAsWaiting();
+    /// Gives the keyboard to the dialog in front of this one while that one waits.
+    void handOnToFront();
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 

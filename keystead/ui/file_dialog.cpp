@@ -94,6 +94,7 @@ std::optional<std::string> runFileDialog(const FileRequest& request) {
 
     addTitleOnBareScreen(dialog, false);
     placeOnBareScreen(dialog);
+    markWhenSetAside(dialog, [&dialog] { return dialog.isVisible(); });
 
     const BusyWindowsHidden outOfTheWay;
     while (platform::canShowWindows() && dialog.exec() == QDialog::Accepted) {

@@ -138,13 +138,6 @@ class Desktop:
                                      f"{tries} times{self.log_tail()}")
             time.sleep(0.1)
 
-    def marked_as_waiting(self, title):
-        """Whether the compositor has marked a window of that title as one that waits for the
-        user, as its log of window operations says."""
-        return self.log is not None and re.search(
-            rf"Marking W\d+ \({re.escape(title)}\) as needing attention",
-            Path(self.log).read_text(errors="replace")) is not None
-
     def helper_name(self):
         """Who holds the name of the shell's picture helper."""
         import dbus
@@ -235,6 +228,21 @@ def _x11_socket_folder():
                            f"Xwayland takes it only from root or from this user")
 
 
+def _lock_warning_seen(home, user):
+    """The shell says once, in a session that GNOME's display manager did not start, that the
+    screen cannot be locked, and marks that said in the user's data. A user has long seen it; a
+    fresh home would have it shown at every start, where it holds back the notices that follow it
+    and, once clicked away, leaves the next one unshown."""
+    folder = home / ".local/share/gnome-shell"
+    made = [parent for parent in (folder, *folder.parents) if not parent.exists()]
+    folder.mkdir(parents=True, exist_ok=True)
+    mark = folder / "lock-warning-shown"
+    mark.touch()
+    if user:
+        for path in (*made, mark):
+            os.chown(path, user.pw_uid, user.pw_gid)
+
+
 # The title bar buttons of a user who turned them all on, which frames must leave out where a
 # window cannot be minimised or maximised.
 EVERY_BUTTON = "appmenu:minimize,maximize,close"
@@ -281,6 +289,7 @@ def gnome_desktop(x11=True, user=None, size="1280x800", log=None, every_button=F
             processes.append(_settings_portal(environment, output))
         width, height = map(int, size.split("x"))
         desktop = Desktop(variables, f"unix:path={runtime / 'bus'}", (width, height), log)
+        _lock_warning_seen(home, user)
         if x11:
             _x11_socket_folder()
         arguments = ["--headless", "--wayland", "--virtual-monitor", size,

@@ -25,8 +25,9 @@ from support.browser import browser_of
 from support.desktop import AccessibleTree, gnome_desktop
 from support.main_road import SELECTION, Walk, file_name, main_road
 
-# On the page's answers, away from the dialog, and the shell's notices, on the 1280x800 screen.
-ON_THE_PAGE = (900, 600)
+# On the page, right of its answers and away from every dialog, and the shell's notices, on the
+# 1280x800 screen.
+ON_THE_PAGE = (1230, 760)
 NOTICE = (640, 75)
 CAPS_LOCK = "Caps Lock 켜짐"
 
@@ -85,13 +86,21 @@ def _shows(window, showing):
         return False
 
 
-class DesktopWalk(Walk):
-    """The main road, where the first question is set aside once by a click on the page and found
-    again through the shell."""
+# Besides the first question, those set aside once: one asked over another of the agent's
+# dialogs, and the file dialog.
+SET_ASIDE = {"주의", "내보내기"}
 
-    set_aside = False
+
+class DesktopWalk(Walk):
+    """The main road, where the first question, a question over another and the file dialog are
+    each set aside once by a click on the page and found again through the shell."""
+
     caps_lock_seen = False
     x11 = False
+
+    def __init__(self, *arguments):
+        super().__init__(*arguments)
+        self.to_set_aside = None  # The first question, whatever it is, then those of SET_ASIDE.
 
     def picture(self, name):
         self.pictures += 1
@@ -100,8 +109,10 @@ class DesktopWalk(Walk):
         print(f"  {path.name}", flush=True)
 
     def dialog(self, title, *keys, closes=True):
-        if not self.set_aside:
-            self.set_aside = True
+        if self.to_set_aside is None:
+            self.to_set_aside = {title, *SET_ASIDE}
+        if title in self.to_set_aside:
+            self.to_set_aside.remove(title)
             try:
                 self.find_after_click_on_page(title)
             except AssertionError:
@@ -112,9 +123,7 @@ class DesktopWalk(Walk):
     def find_after_click_on_page(self, title):
         """A click on the page takes the keyboard from the question. On Xwayland the question
         stays above the page, and a click on it gives it the keyboard again; on Wayland the shell
-        names it in a notice, and a click on the notice does. GNOME 48's shell now and then
-        shows no notice for a window that its compositor has marked as waiting; then Alt+Tab
-        finds it, as a user would."""
+        names it, or the dialog beneath it, in a notice, and a click on the notice does."""
         window = self.screen.wait_for(title)
         self.screen.desktop.click(*ON_THE_PAGE)
         try:
@@ -126,23 +135,15 @@ class DesktopWalk(Walk):
         self.picture("clicked-on-the-page")
         if self.x11:
             where = window.get_extents(self.screen.tree.atspi.CoordType.SCREEN)
-            targets = [(where.x + 8, where.y + 8)]  # In its margin, on no control.
+            target = (where.x + 8, where.y + 8)  # In its margin, on no control.
         else:
-            # An earlier notice of the shell's own may stand in front of it at first.
-            targets = [NOTICE] * 5
-        for target in targets:
-            self.screen.desktop.click(*target)
-            with contextlib.suppress(AssertionError):
-                wait_for(lambda: self.screen.windows().get(title), 3)
-                return
-        if not self.x11 and self.screen.desktop.marked_as_waiting(title):
-            print(f"  The shell showed no notice for {title!r}, which waits; Alt+Tab finds it.")
-            self.screen.desktop.press("alt", "Tab")
-            with contextlib.suppress(AssertionError):
-                wait_for(lambda: self.screen.windows().get(title), 5)
-                return
-        raise AssertionError(f"{title!r} did not get the keyboard again by a click on "
-                             f"{targets[0]}")
+            target = NOTICE
+        self.screen.desktop.click(*target)
+        try:
+            wait_for(lambda: self.screen.windows().get(title), 3)
+        except AssertionError:
+            raise AssertionError(f"{title!r} did not get the keyboard again by a click on "
+                                 f"{target}") from None
 
     def click(self, label):
         if label == "Sign":
