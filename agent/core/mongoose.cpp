@@ -59,6 +59,39 @@ void holdReply(HttpReply& reply, std::shared_ptr<void> carried, std::size_t carr
         std::move(carried), extra ? std::move(*extra) : MemoryBudget::Share());
 }
 
+// What the answer to one request needs. A command's answer is copied on its way to the command;
+// each copy shares one of these instead of copying the headers and texts again. An answer is made
+// at most once, so it may take the headers.
+struct Answering {
+    int rid;
+    std::string replyType;
+    std::string callback;
+    HttpHeaders headers;
+    HttpsServer::Reply reply;
+};
+
+void answer(Answering& answering, handler::Response response) {
+    response.set(JsonKey::rid(), answering.rid);
+    const auto text = [&](const handler::Response& answered) {
+        return makeReplyText(answering.replyType, answering.callback,
+                             Util::String::TakeAnsiToUtf8(answered.toString()));
+    };
+    HttpReply json{.headers = std::move(answering.headers), .body = text(response)};
+    auto carried = response.carried();
+    const std::size_t carriedBytes = response.carriedBytes();
+    {
+        // Its text is all that the reply needs of it. Moved out, it goes without a new answer
+        // being built in its place.
+        const handler::Response spent = std::move(response);
+    }
+    holdReply(json, std::move(carried), carriedBytes, [&] {
+        handler::Response refusal(handler::kModuleFailure, BudgetExceeded().what());
+        refusal.set(JsonKey::rid(), answering.rid);
+        return text(refusal);
+    });
+    answering.reply(std::move(json));
+}
+
 }  // namespace
 
 Mongoose::Mongoose(handler::RequestHandler& dispatcher, IdleTimeChecker& idleClock)
@@ -147,35 +180,16 @@ void Mongoose::handleJson(HttpRequest http, bool secureChannelPath, const Resume
     request.keepShare(std::move(http.share), http.sharedBytes);
     const int rid = request.getRid();
     const std::string replyType = Util::Json::GetString(request.getRoot(), "rtype");
-    auto answer = [rid, replyType, reply = std::move(reply),
-                   headers = commonHeaders(http, replyType),
-                   callback = std::move(callback)](handler::Response response) mutable {
-        response.set(JsonKey::rid(), rid);
-        const auto text = [&](const handler::Response& answered) {
-            return makeReplyText(replyType, callback,
-                                 Util::String::TakeAnsiToUtf8(answered.toString()));
-        };
-        HttpReply json{.headers = std::move(headers), .body = text(response)};
-        auto carried = response.carried();
-        const std::size_t carriedBytes = response.carriedBytes();
-        {
-            // Its text is all that the reply needs of it. Moved out, it goes without a new
-            // answer being built in its place.
-            const handler::Response spent = std::move(response);
-        }
-        holdReply(json, std::move(carried), carriedBytes, [&] {
-            handler::Response refusal(handler::kModuleFailure, BudgetExceeded().what());
-            refusal.set(JsonKey::rid(), rid);
-            return text(refusal);
-        });
-        reply(std::move(json));
-    };
+    Answering answering{rid, replyType, std::move(callback), commonHeaders(http, replyType),
+                        std::move(reply)};
     if (http.overBudget) {
-        answer(handler::Response(handler::kModuleFailure, BudgetExceeded().what()));
+        answer(answering, handler::Response(handler::kModuleFailure, BudgetExceeded().what()));
     } else if (secureChannelPath) {
-        answer(dispatcher_.exec_sc(request));
+        answer(answering, dispatcher_.exec_sc(request));
     } else {
-        dispatcher_.exec(std::move(request), resume, std::move(answer));
+        dispatcher_.exec(std::move(request), resume,
+                         [state = std::make_shared<Answering>(std::move(answering))](
+                             handler::Response response) { answer(*state, std::move(response)); });
     }
 }
 
