@@ -29,7 +29,7 @@ public:
     int Base64DecodeData(std::string_view data) {
         return note(call(__func__, &Toolkit::Base64DecodeData, data));
     }
-    int HashData(int32_t algorithm, Text data) {
+    int HashData(int32_t algorithm, std::string_view data) {
         return note(call(__func__, &Toolkit::HashData, algorithm, data));
     }
     int HashFile(int32_t algorithm, Text dataFile) {

@@ -13,10 +13,12 @@ constexpr int kRandomLengthBeyondMaximum = 1000;
 
 }  // namespace
 
+// The data goes to the component where it lies, as for Base64.
 Response hashData(Object& object, const Request& request) {
+    std::string kept;
     return successAnswer(object.product(object.toolkit().HashData(
         ToolkitConv::hashAlgorithmId(text(request, ToolkitKey::algorithm())),
-        text(request, ToolkitKey::data()))));
+        text(request, ToolkitKey::data(), kept))));
 }
 
 Response hashFile(Object& object, const Request& request) {
