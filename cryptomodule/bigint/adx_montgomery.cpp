@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cryptomodule/bigint/adx_unrolled.h"
+#include "cryptomodule/bigint/adx_window.h"
 
 namespace cryptomodule {
 namespace {
@@ -288,6 +289,9 @@ void adxMontgomerySquare(Limb* out, const Limb* a, const MontgomeryModulus& modu
         sum[2 * i] = addWithCarry(sum[2 * i], static_cast<Limb>(square), carry);
         sum[2 * i + 1] =
             addWithCarry(sum[2 * i + 1], static_cast<Limb>(square >> kLimbBits), carry);
+    }
+    if (width % kWindowLimbs == 0) {
+        return adxWindowReduceInPlace(out, sum, modulus);
     }
     // Each pair of rows clears the two lowest limbs left, with the second quotient found ahead
     // from the first; the result is the upper half, below twice the modulus.

@@ -2,6 +2,8 @@
 
 #if ZEVRA_BIGINT_ADX
 
+#include <algorithm>
+
 extern "C" {
 // The Montgomery product, square or reduction, below twice the modulus, with the carry above its
 // top limb returned.
@@ -15,6 +17,7 @@ Limb zevraAdxWindowMultiply32(Limb* out, const Limb* a, const Limb* b, const Lim
 Limb zevraAdxWindowSquare16(Limb* out, const Limb* a, const Limb* modulus, Limb negatedInverse);
 Limb zevraAdxWindowReduce24(Limb* out, const Limb* t, const Limb* modulus, Limb negatedInverse);
 Limb zevraAdxWindowReduce32(Limb* out, const Limb* t, const Limb* modulus, Limb negatedInverse);
+Limb zevraAdxWindowReduceLoop(Limb* sum, const Limb* modulus, Limb negatedInverse, size_t blocks);
 }
 
 // Whole functions in assembly, which have every register to themselves. Eight of them hold the
@@ -458,6 +461,177 @@ asm(R"(
     zvReduce
     zvLeave zevraAdxWindowSquare16
 
+// Rows of the looped reduction, where rsi and rdi point into the sum and the quotients and no
+// register is free for a zero: XOR clears the flags, ADC takes in the last carry. The frame holds
+// up to 128 quotients, -1 / n modulo 2^64, the modulus's address, the number of blocks, the
+// carry that a block leaves and the counts of the loops.
+.macro zvLoopLow k, limb, factor, w0, w1, w2, w3, w4, w5, w6, w7
+    movq \w0, %rdx
+    imulq zvLoopN0(%rsp), %rdx
+    movq %rdx, 8*(\k)(%rdi)
+    xorl %eax, %eax
+    mulxq 0(%rbp), %rax, %rbx
+    adcxq %rax, \w0
+    adoxq %rbx, \w1
+    mulxq 8(%rbp), %rax, %rbx
+    adcxq %rax, \w1
+    adoxq %rbx, \w2
+    mulxq 16(%rbp), %rax, %rbx
+    adcxq %rax, \w2
+    adoxq %rbx, \w3
+    mulxq 24(%rbp), %rax, %rbx
+    adcxq %rax, \w3
+    adoxq %rbx, \w4
+    mulxq 32(%rbp), %rax, %rbx
+    adcxq %rax, \w4
+    adoxq %rbx, \w5
+    mulxq 40(%rbp), %rax, %rbx
+    adcxq %rax, \w5
+    adoxq %rbx, \w6
+    mulxq 48(%rbp), %rax, %rbx
+    adcxq %rax, \w6
+    adoxq %rbx, \w7
+    mulxq 56(%rbp), %rax, %rbx
+    adcxq %rax, \w7
+    adoxq %rbx, \w0
+    adcq $0, \w0
+.endm
+
+.macro zvLoopRow k, limb, factor, w0, w1, w2, w3, w4, w5, w6, w7
+    movq 8*(\k)(%rdi), %rdx
+    xorl %eax, %eax
+    mulxq 0+\factor, %rax, %rbx
+    adcxq %rax, \w0
+    adoxq %rbx, \w1
+    movq \w0, \limb
+    movq $0, \w0
+    mulxq 8+\factor, %rax, %rbx
+    adcxq %rax, \w1
+    adoxq %rbx, \w2
+    mulxq 16+\factor, %rax, %rbx
+    adcxq %rax, \w2
+    adoxq %rbx, \w3
+    mulxq 24+\factor, %rax, %rbx
+    adcxq %rax, \w3
+    adoxq %rbx, \w4
+    mulxq 32+\factor, %rax, %rbx
+    adcxq %rax, \w4
+    adoxq %rbx, \w5
+    mulxq 40+\factor, %rax, %rbx
+    adcxq %rax, \w5
+    adoxq %rbx, \w6
+    mulxq 48+\factor, %rax, %rbx
+    adcxq %rax, \w6
+    adoxq %rbx, \w7
+    mulxq 56+\factor, %rax, %rbx
+    adcxq %rax, \w7
+    adoxq %rbx, \w0
+    adcq $0, \w0
+.endm
+
+.set zvLoopQ, 0
+.set zvLoopN0, 1024
+.set zvLoopN, zvLoopN0 + 8
+.set zvLoopBlocks, zvLoopN0 + 16
+.set zvLoopCarry, zvLoopN0 + 24
+.set zvLoopOuter, zvLoopN0 + 32
+.set zvLoopInner, zvLoopN0 + 40
+.set zvLoopFrame, zvLoopN0 + 48
+
+// uint64_t zevraAdxWindowReduceLoop(uint64_t* sum, const uint64_t* n, uint64_t negatedInverse,
+//                                   size_t blocks)
+// The reduction of zvReduce in loops, for moduli of 8 * blocks limbs (blocks from 2 to 16): the
+// sum, of 16 * blocks limbs, is reduced in place, its upper half taking the result and the carry
+// above it returned.
+    .globl zevraAdxWindowReduceLoop
+    .hidden zevraAdxWindowReduceLoop
+    .type zevraAdxWindowReduceLoop, @function
+    .p2align 5
+zevraAdxWindowReduceLoop:
+    .cfi_startproc
+    endbr64
+    .irp register, %rbx, %rbp, %r12, %r13, %r14, %r15
+        pushq \register
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset \register, 0
+    .endr
+    subq $zvLoopFrame, %rsp
+    .cfi_adjust_cfa_offset zvLoopFrame
+    movq %rdx, zvLoopN0(%rsp)
+    movq %rsi, zvLoopN(%rsp)
+    movq %rcx, zvLoopBlocks(%rsp)
+    movq %rcx, zvLoopOuter(%rsp)
+    movq $0, zvLoopCarry(%rsp)
+    movq %rdi, %rsi
+    leaq zvLoopQ(%rsp), %rdi
+1:
+    movq zvLoopN(%rsp), %rbp
+    zvLoadWindow 0(%rsi)
+    zvEightRows zvLoopLow, 0, %rsi, 0, 0(%rbp)
+    xorl %ecx, %ecx
+    movq zvLoopBlocks(%rsp), %rax
+    decq %rax
+    movq %rax, zvLoopInner(%rsp)
+2:
+    leaq 64(%rsi), %rsi
+    leaq 64(%rbp), %rbp
+    negq %rcx
+    adcq 0(%rsi), %r8
+    adcq 8(%rsi), %r9
+    adcq 16(%rsi), %r10
+    adcq 24(%rsi), %r11
+    adcq 32(%rsi), %r12
+    adcq 40(%rsi), %r13
+    adcq 48(%rsi), %r14
+    adcq 56(%rsi), %r15
+    movl $0, %ecx
+    adcq $0, %rcx
+    zvEightRows zvLoopRow, 0, %rsi, 0, 0(%rbp)
+    decq zvLoopInner(%rsp)
+    jnz 2b
+    leaq 64(%rsi), %rsi
+    addq zvLoopCarry(%rsp), %rcx
+    xorl %eax, %eax
+    adcxq 0(%rsi), %r8
+    adoxq %rcx, %r8
+    adcxq 8(%rsi), %r9
+    adoxq %rax, %r9
+    adcxq 16(%rsi), %r10
+    adoxq %rax, %r10
+    adcxq 24(%rsi), %r11
+    adoxq %rax, %r11
+    adcxq 32(%rsi), %r12
+    adoxq %rax, %r12
+    adcxq 40(%rsi), %r13
+    adoxq %rax, %r13
+    adcxq 48(%rsi), %r14
+    adoxq %rax, %r14
+    adcxq 56(%rsi), %r15
+    adoxq %rax, %r15
+    movl $0, %ecx
+    adcxq %rax, %rcx
+    adoxq %rax, %rcx
+    movq %rcx, zvLoopCarry(%rsp)
+    zvStoreWindow 0(%rsi)
+    movq zvLoopBlocks(%rsp), %rax
+    decq %rax
+    shlq $6, %rax
+    subq %rax, %rsi
+    leaq 64(%rdi), %rdi
+    decq zvLoopOuter(%rsp)
+    jnz 1b
+    movq zvLoopCarry(%rsp), %rax
+    addq $zvLoopFrame, %rsp
+    .cfi_adjust_cfa_offset -zvLoopFrame
+    .irp register, %r15, %r14, %r13, %r12, %rbp, %rbx
+        popq \register
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore \register
+    .endr
+    ret
+    .cfi_endproc
+    .size zevraAdxWindowReduceLoop, . - zevraAdxWindowReduceLoop
+
     .popsection
 )");
 
@@ -484,6 +658,14 @@ void adxWindowReduce(Limb* out, const Limb* sum, const MontgomeryModulus& modulu
     static_assert(Width == 24 || Width == 32);
     constexpr auto routine = Width == 24 ? zevraAdxWindowReduce24 : zevraAdxWindowReduce32;
     reduceOnce(out, routine(out, sum, modulus.limbs, modulus.negatedInverse), modulus.limbs, Width);
+}
+
+void adxWindowReduceInPlace(Limb* out, Limb* sum, const MontgomeryModulus& modulus) {
+    const size_t width = modulus.width;
+    const Limb carry =
+        zevraAdxWindowReduceLoop(sum, modulus.limbs, modulus.negatedInverse, width / kWindowLimbs);
+    std::copy_n(sum + width, width, out);
+    reduceOnce(out, carry, modulus.limbs, width);
 }
 
 template void adxWindowMultiply<16>(Limb*, const Limb*, const Limb*, const MontgomeryModulus&);

@@ -19,6 +19,13 @@ void adxWindowSquare16(Limb* out, const Limb* a, const MontgomeryModulus& modulu
 // of 24 or 32.
 template <size_t Width>
 void adxWindowReduce(Limb* out, const Limb* sum, const MontgomeryModulus& modulus);
+
+// The limbs that the window holds; the widths of the reduction in loops are multiples of it.
+inline constexpr size_t kWindowLimbs = 8;
+
+// The same in loops, for any width that is a multiple of kWindowLimbs, from 16 limbs to
+// kMaxModulusWidth. The sum, of twice the width, is overwritten.
+void adxWindowReduceInPlace(Limb* out, Limb* sum, const MontgomeryModulus& modulus);
 #endif
 
 }  // namespace cryptomodule

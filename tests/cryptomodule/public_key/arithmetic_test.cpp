@@ -77,7 +77,7 @@ TEST(Arithmetic, MontgomeryProductsAgreeWithOpenSslAtTheWidthsOfRsaKeys) {
     BN_CTX* context = test::bnContext();
     const Bn expected(BN_new());
     std::mt19937_64 random;
-    for (const size_t width : {8, 16, 17, 24, 32, 47, 48, 64}) {
+    for (const size_t width : {8, 16, 17, 24, 32, 47, 48, 64, 128}) {
         const Natural allOnes = Natural::powerOfTwo(kLimbBits * width) - 1;
         for (size_t round = 0; round < 40; ++round) {
             // All ones, then moduli of mostly all-ones or zero limbs, then random ones.
