@@ -203,6 +203,13 @@ private:
     int SaveCARD(bool certificatesOnly);
     int SavePKCS11();
     int SaveCertBackup(const CmpRecords& reply);
+    // A copy of pairs that the authority has certified, in a new folder below "Unstored" in their
+    // subject's backup folder, for the time from the end of the exchange until they are stored: a
+    // command whose turns are lent may wait long for them, and an agent that ends meanwhile must
+    // leave the user the keys of a certificate that is confirmed. None when it cannot be written.
+    std::optional<std::string> keepUntilStored(const CmpRecords& reply);
+    // Once the pairs are stored, or backed up, elsewhere.
+    static void dropKept(const std::optional<std::string>& folder);
     void report(IssuedCert& issued) const;
 
     // issuance.cpp
@@ -218,7 +225,8 @@ private:
     int LoadCertsNKeysFromDisk(CmpRecords& records);
     void requireGoodPassword();
     void CertUpdatePKCS11();
-    void CertUpatewithoutPKCS11(CmpRecords& records);
+    // The folder of keepUntilStored.
+    std::optional<std::string> CertUpatewithoutPKCS11(CmpRecords& records);
 
     // revocation.cpp
     void requestRevocation(int reason, const std::string& progressText);

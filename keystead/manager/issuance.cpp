@@ -145,6 +145,7 @@ void CCertIssueManagement::issueOnToken() {
 bool CCertIssueManagement::issueInSoftware() {
     const std::string& duration = "( 인증서 발급에 1분 정도 소요될 수 있습니다. )"_ko;
     CmpRecords reply;
+    std::optional<std::string> kept;
     sendToAuthority(
         {"인증서 발급요청을 하고 있습니다"_ko, duration},
         {"인증서 발급요청을 하고 있습니다.(HTTP)"_ko, duration}, [&](const char* host, int port) {
@@ -155,11 +156,16 @@ bool CCertIssueManagement::issueInSoftware() {
                                                       codes_.authorizationCode.c_str());
                 });
             WriteClientLog("\n  - 15208 CMP end" + context_.errorText());
+            if (code == cltk::kOk) {
+                kept = keepUntilStored(reply);
+            }
             return code;
         });
     WriteClientLog("Certificate Save Start");
     takeReply(reply);
-    return storeIssued(reply);
+    const bool stored = storeIssued(reply);  // Or else backed up, unless it stops.
+    dropKept(kept);
+    return stored;
 }
 
 bool CCertIssueManagement::storeIssued(const CmpRecords& reply) {

@@ -45,14 +45,15 @@ int CCertIssueManagement::CertUpdate(const WebPage& payPage, IssuedCert& issued,
             fail(causeOf(code), code);
         }
 
+        std::optional<std::string> kept;
         if (onToken) {
             CertUpdatePKCS11();
         } else {
-            CertUpatewithoutPKCS11(records);
+            kept = CertUpatewithoutPKCS11(records);
         }
         const bool stored = (onToken ? MakeCertPath() : SaveCertNKey(records).result) == kMgmtOk;
-        if (!stored && !onToken) {
-            SaveCertBackup(records);
+        if (stored || (!onToken && SaveCertBackup(records) == storage::kSuccess)) {
+            dropKept(kept);
         }
         report(issued);
         if (!stored) {
@@ -132,19 +133,26 @@ void CCertIssueManagement::CertUpdatePKCS11() {
     closeSession(token);
 }
 
-void CCertIssueManagement::CertUpatewithoutPKCS11(CmpRecords& records) {
+std::optional<std::string> CCertIssueManagement::CertUpatewithoutPKCS11(CmpRecords& records) {
     const LoggedStep logged("CertUpatewithoutPKCS11");
+    std::optional<std::string> kept;
     sendToAuthority(
         {"인증서 갱신 요청을 하고 있습니다."_ko,
          "( 인증서 갱신에 1분 정도 소요될 수 있습니다. )"_ko},
         {"인증서 갱신 요청을 하고 있습니다.(HTTP)"_ko}, [&](const char* host, int port) {
-            return context_.run(cltk::operation::kCmpCertUpdate2, [&](CLTK_API_CTX& toolkit) {
-                records =
-                    cltk::updateCertificates(toolkit, authority(host, port), kWithNewKeys, records);
-            });
+            const int code =
+                context_.run(cltk::operation::kCmpCertUpdate2, [&](CLTK_API_CTX& toolkit) {
+                    records = cltk::updateCertificates(toolkit, authority(host, port), kWithNewKeys,
+                                                       records);
+                });
+            if (code == cltk::kOk) {
+                kept = keepUntilStored(records);
+            }
+            return code;
         });
     takeReply(records);
     logSuccess();
+    return kept;
 }
 
 }  // namespace keystead

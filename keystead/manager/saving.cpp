@@ -1,4 +1,5 @@
 #include <ctime>
+#include <filesystem>
 #include <optional>
 
 #include "keystead/cltk/certificate_text.h"
@@ -10,6 +11,7 @@
 #include "keystead/support/npki_folders.h"
 #include "keystead/support/user_interface.h"
 #include "platform/code_page.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 
@@ -217,6 +219,45 @@ int CCertIssueManagement::SaveCertBackup(const CmpRecords& reply) {
     }
     SuccessLog(kMediaRemovable, folder.value_or(subjectBackup), cert_.notAfter, failed);
     return failed ? storage::kCertNotWritten : storage::kSuccess;
+}
+
+std::optional<std::string> CCertIssueManagement::keepUntilStored(const CmpRecords& reply) {
+    CStorageWrapper::CertInfo info;
+    if (reply.certificates.empty() ||
+        storage_->GetCertBaseInfo(kit::readObjectSet(reply.certificates.view()).front(), info) !=
+            0) {
+        return std::nullopt;
+    }
+    // Apart from the copies of failed saves and replaced pairs, whose names stay as they were.
+    std::optional<std::string> folder =
+        newCopyFolder(backupFolder(programFolder_, info.subjectDn) + "\\Unstored");
+    if (folder && writePairs(*folder, reply) != 0) {
+        dropKept(folder);
+        folder.reset();
+    }
+    return folder;
+}
+
+void CCertIssueManagement::dropKept(const std::optional<std::string>& folder) {
+    if (!folder) {
+        return;
+    }
+    // Only the files that it wrote, and the folders that they leave empty.
+    const platform::Path path = platform::nativePath(*folder);
+    std::error_code ignored;  // A leftover costs nothing but room.
+    for (const platform::Path& file : platform::listFiles(path)) {
+        if (std::filesystem::symlink_status(file, ignored).type() ==
+            std::filesystem::file_type::regular) {
+            std::filesystem::remove(file, ignored);
+        }
+    }
+    for (platform::Path empty = path; std::filesystem::remove(empty, ignored);) {
+        empty = empty.parent_path();
+        if (platform::pathText(empty.filename()) == "Back") {
+            std::filesystem::remove(empty, ignored);
+            break;
+        }
+    }
 }
 
 void CCertIssueManagement::report(IssuedCert& issued) const {

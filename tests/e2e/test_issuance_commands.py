@@ -254,8 +254,9 @@ def test_a_certificate_is_confirmed_in_time_while_another_page_keeps_a_dialog_op
     assert authority.is_confirmed(certificate) and authority.status(certificate) == "good"
 
 
-def test_a_confirmed_certificate_keeps_its_keys_when_the_agent_stops_before_storing_them(
-        screen, site, agent, home):
+@pytest.mark.parametrize("ending", ["stopped", "killed"])
+def test_a_confirmed_certificate_keeps_its_keys_when_the_agent_ends_before_storing_them(
+        ending, screen, site, agent, home):
     first = Page(agent).open()
     queued = first.send(MODULE, "verifySign", parameters(site, data="text", signedData="c2lnbmVk"))
     screen.answer("최상위 인증기관 신뢰확인", "<Return>")
@@ -266,26 +267,33 @@ def test_a_confirmed_certificate_keeps_its_keys_when_the_agent_stops_before_stor
     enrolment = authority.enrol("Kim")
     issue = parameters(site, refNum=enrolment["reference"], authCode=enrolment["code"],
                        certPwd=PASSWORD)
-    subject = enrolment["subject"]
 
     bank = Page(agent, referrer="https://bank.example/").open()
     bank.send(MODULE, "certIssue", issue)
     assert authority.wait_for_request("ir")
     # Another page takes the turns that the issuance lent and keeps them with a dialog, so that
-    # the certificate is confirmed and its keys wait for the turns when the agent is told to stop.
+    # the certificate is confirmed and its keys wait for the turns when the agent ends.
     other = Page(agent, referrer="https://other.example/").open()
     other.send(MODULE, "certIssue", parameters(site, useUI=True))
     screen.wait_for("인증서 발급/재발급")
-    deadline = time.monotonic() + SLOW_SECONDS + 30
-    while not any(map(authority.is_confirmed, authority.certificates_of(subject))):
-        assert time.monotonic() < deadline
-        time.sleep(0.1)
-    assert agent.stop() == 0
 
-    certificate = authority.certificates_of(subject)[-2]
-    stored = [found for found in (home / "home/NPKI").rglob("signCert.der")
-              if found.read_bytes() == certificate]
-    assert stored and (stored[0].parent / "signPri.key").is_file()
+    def pairs(below):
+        return {found.read_bytes(): found.parent for found in home.rglob("signCert.der")
+                if below in found.parts}
+
+    deadline = time.monotonic() + SLOW_SECONDS + 30
+    while not pairs("Back"):
+        assert time.monotonic() < deadline, "no copy of the confirmed keys while they wait"
+        time.sleep(0.1)
+    certificate = authority.certificates_of(enrolment["subject"])[-2]
+    assert authority.is_confirmed(certificate)
+    if ending == "stopped":
+        assert agent.stop() == 0
+        assert (pairs("NPKI")[certificate] / "signPri.key").is_file() and not pairs("Back")
+    else:
+        agent.process.kill()
+        agent.process.wait(30)
+        assert (pairs("Back")[certificate] / "signPri.key").is_file()
 
 
 def test_the_agent_answers_and_stops_while_a_dialog_is_open(screen, site, agent):
