@@ -21,6 +21,8 @@ from support import SOURCE_DIR
 from practice.authority.servers import SLOW_SECONDS
 from practice.web_site import PROGRAM_FOLDER
 from support.agent import Page, data_folder
+from support.browser import screenshots_of
+from support.desktop import gnome_desktop
 
 MODULE = "AxQMClientX"
 PASSWORD = "Practice#2468"
@@ -326,10 +328,12 @@ def short_temporary_folder():
     shutil.rmtree(folder, ignore_errors=True)
 
 
-def the_demonstration_reaches_the_agent(browser, home, temporary):
+def the_demonstration_reaches_the_agent(browser, home, temporary, desktop=None):
     """Runs the demonstration with that browser until the page in it has reached the agent, and
-    then stops it, which must end it cleanly and leave nothing in the temporary folder."""
-    environment = dict(os.environ, PYTHONPATH="tests", TMPDIR=str(temporary))
+    then stops it, which must end it cleanly and leave nothing in the temporary folder. On a
+    desktop, a page that does not reach the agent leaves a picture of the screen."""
+    variables = desktop.variables if desktop else {}
+    environment = dict(os.environ, **variables, PYTHONPATH="tests", TMPDIR=str(temporary))
     if browser == "firefox" and "ZEVRA_FIREFOX" in os.environ:
         # The Firefox of the other browser tests, by the name that the demonstration looks for.
         programs = home / "programs"
@@ -348,7 +352,13 @@ def the_demonstration_reaches_the_agent(browser, home, temporary):
                 output.append(lines.get(timeout=180))
                 assert output[-1], f"the demonstration ended early: {''.join(output)}"
         except queue.Empty:
-            raise AssertionError(f"the page did not reach the agent: {''.join(output)}") from None
+            seen = ""
+            if desktop:
+                picture = screenshots_of("demonstration", home) / f"{browser}.png"
+                desktop.picture(picture)
+                seen = f" (the screen is in {picture})"
+            raise AssertionError(f"the page did not reach the agent{seen}: "
+                                 f"{''.join(output)}") from None
         finally:
             demo.terminate()
         assert demo.wait(60) == 0, "".join(output)
@@ -360,6 +370,16 @@ def the_demonstration_reaches_the_agent(browser, home, temporary):
 def test_with_a_display_the_demonstration_opens_the_page_which_reaches_the_agent(
         display, short_temporary_folder, browser, home):
     the_demonstration_reaches_the_agent(browser, home, short_temporary_folder)
+
+
+# A GNOME session on Wayland without Xwayland, as some desktops start: no DISPLAY at all. Each
+# browser in turn opens the page on the same session's compositor.
+def test_on_wayland_alone_the_demonstration_opens_the_page_in_each_browser(
+        short_temporary_folder, home, monkeypatch):
+    monkeypatch.delenv("DISPLAY", raising=False)
+    with gnome_desktop(x11=False) as desktop:
+        for browser in ("chromium", "firefox"):
+            the_demonstration_reaches_the_agent(browser, home, short_temporary_folder, desktop)
 
 
 def test_each_command_makes_its_calls_in_order(site, agent, home):
