@@ -25,6 +25,10 @@ def test_the_road_is_walked_by_keys_and_every_dialog_is_named(home, browser, pla
     environment = dict(os.environ, PYTHONPATH=f"{SOURCE_DIR / 'tests'}:{SOURCE_DIR}")
     walked = subprocess.run(command, cwd=SOURCE_DIR / "tests", env=environment, text=True,
                             capture_output=True, timeout=280)
-    assert walked.returncode == 0, walked.stdout[-3000:] + walked.stderr[-3000:]
+    if walked.returncode != 0:
+        # The reason comes before the end of the shell's log, which can be long: all of it.
+        print(walked.stdout)
+        print(walked.stderr, file=sys.stderr)
+    assert walked.returncode == 0, "the road was not walked: its output is above"
     assert "The whole road was walked." in walked.stdout
     assert len(list(Path(pictures).glob("*.png"))) >= 40
