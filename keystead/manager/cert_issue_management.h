@@ -229,6 +229,8 @@ private:
     std::optional<std::string> CertUpatewithoutPKCS11(CmpRecords& records);
 
     // revocation.cpp
+    // Whether the chosen certificate's place now holds another pair.
+    bool holdsAnotherPair();
     void requestRevocation(int reason, const std::string& progressText);
     void logInForRevocation(TokenSession& token, bool isHold);
 

@@ -1,6 +1,7 @@
 #include "keystead/cltk/cmp.h"
 #include "keystead/cltk/pkcs11_cmp.h"
 #include "keystead/manager/cert_issue_management.h"
+#include "keystead/storage/target_checks.h"
 #include "keystead/support/user_interface.h"
 #include "platform/code_page.h"
 #include "platform/drives.h"
@@ -40,6 +41,10 @@ int CCertIssueManagement::CertRevoke(ByteString& message) {
             logSuccess("인증서 삭제하지 않음"_ko);
         } else if (userInterface().askDefaultNo("확인"_ko,
                                                 "폐지한 인증서를 삭제하시겠습니까?"_ko)) {
+            if (holdsAnotherPair()) {
+                logSuccess("인증서 삭제하지 않음"_ko);
+                return kMgmtOk;
+            }
             if (const int code = DeleteCert()) {
                 throw Stop{code};
             }
@@ -48,6 +53,22 @@ int CCertIssueManagement::CertRevoke(ByteString& message) {
         return kMgmtOk;
     };
     return run("CertRevoke", kMgmtRevokeFailed, message, revoke, LoggedStep::End::Always);
+}
+
+// While the command talked with the authority, another page may have stored a new pair where the
+// revoked one lay, of the same subject and often under the same password: that one must not go
+// with it. A token's pairs are deleted by their own IDs.
+bool CCertIssueManagement::holdsAnotherPair() {
+    if (cert_.medium == kMediaSmartCard) {
+        const CardContent card = readCardCertificate();
+        return card.code == cltk::kOk && !card.certificate.empty() &&
+               card.certificate != cert_.signCert;
+    }
+    if (cert_.medium == kMediaToken) {
+        return false;
+    }
+    const auto stored = readCertificateFile(cert_.folder + "signCert.der");
+    return stored && *stored != kit::Certificate(cert_.signCert);
 }
 
 void CCertIssueManagement::requestRevocation(int reason, const std::string& progressText) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace test {
 class ScriptedUser : public keystead::UserInterface {
 public:
     std::deque<bool> answers;  ///< For questions and root dialogs; an OK box takes none.
+    /// Called with the text of each question before it is answered, for what happens meanwhile.
+    std::function<void(const std::string&)> onQuestion;
 
     std::vector<keystead::MessageBox> messages;
     std::vector<std::string> waitTexts;
@@ -22,7 +25,13 @@ public:
     bool showMessage(const keystead::MessageBox& box) override {
         messages.push_back(
             {platform::toUtf8(box.title), platform::toUtf8(box.text), box.icon, box.buttons});
-        return box.buttons == keystead::MessageButtons::Ok || nextAnswer();
+        if (box.buttons == keystead::MessageButtons::Ok) {
+            return true;
+        }
+        if (onQuestion) {
+            onQuestion(messages.back().text);
+        }
+        return nextAnswer();
     }
     std::unique_ptr<keystead::WaitWindow> showWait(const std::string& text) override {
         waitTexts.push_back(platform::toUtf8(text));

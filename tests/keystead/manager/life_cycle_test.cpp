@@ -425,6 +425,28 @@ TEST_F(Revocation, NeedsAReasonAndAYesAndSurvivesABrokenKeyManagementPair) {
     EXPECT_EQ(ca.status(subscriber.sign.certificate), "revoked");
 }
 
+TEST_F(Revocation, LeavesANewPairThatAnotherPageStoredWhereTheRevokedOneLay) {
+    const auto revoked = plant(subjectFolder());
+    preset(kMediaHardDisk);
+    user.answers = {true, true};
+    // Of the same subject and under the same password, stored while the revocation talked with
+    // the authority.
+    std::optional<PracticeAuthority::Subscriber> newer;
+    user.onQuestion = [&](const std::string& text) {
+        if (text.find("삭제하시겠습니까") != std::string::npos) {
+            newer = plant(subjectFolder());
+        }
+    };
+    EXPECT_EQ(call(QM_CertRevoke), kDone);
+    user.onQuestion = nullptr;
+    ASSERT_TRUE(newer);
+    EXPECT_EQ(ca.status(revoked.sign.certificate), "revoked");
+    EXPECT_EQ(ca.status(newer->sign.certificate), "good");
+    EXPECT_EQ(signer(kMediaHardDisk), newer->sign.certificate);
+    EXPECT_TRUE(pairOpens(subjectFolder(), "km", kPassword));
+    EXPECT_THAT(clientLog(), HasSubstr("인증서 삭제하지 않음"));
+}
+
 TEST_F(Revocation, TokenFailuresHaveTheirOwnResults) {
     attach(kMediaToken);
     ASSERT_EQ(issue(kMediaToken).reply, kDone);
