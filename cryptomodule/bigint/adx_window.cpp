@@ -5,18 +5,18 @@
 #include <algorithm>
 
 extern "C" {
-// The Montgomery product, square or reduction, below twice the modulus, with the carry above its
-// top limb returned.
 using cryptomodule::Limb;
-Limb zevraAdxWindowMultiply16(Limb* out, const Limb* a, const Limb* b, const Limb* modulus,
+// The Montgomery product, square or reduction, fully reduced.
+void zevraAdxWindowMultiply16(Limb* out, const Limb* a, const Limb* b, const Limb* modulus,
                               Limb negatedInverse);
-Limb zevraAdxWindowMultiply24(Limb* out, const Limb* a, const Limb* b, const Limb* modulus,
+void zevraAdxWindowMultiply24(Limb* out, const Limb* a, const Limb* b, const Limb* modulus,
                               Limb negatedInverse);
-Limb zevraAdxWindowMultiply32(Limb* out, const Limb* a, const Limb* b, const Limb* modulus,
+void zevraAdxWindowMultiply32(Limb* out, const Limb* a, const Limb* b, const Limb* modulus,
                               Limb negatedInverse);
-Limb zevraAdxWindowSquare16(Limb* out, const Limb* a, const Limb* modulus, Limb negatedInverse);
-Limb zevraAdxWindowReduce24(Limb* out, const Limb* t, const Limb* modulus, Limb negatedInverse);
-Limb zevraAdxWindowReduce32(Limb* out, const Limb* t, const Limb* modulus, Limb negatedInverse);
+void zevraAdxWindowSquare16(Limb* out, const Limb* a, const Limb* modulus, Limb negatedInverse);
+void zevraAdxWindowReduce24(Limb* out, const Limb* t, const Limb* modulus, Limb negatedInverse);
+void zevraAdxWindowReduce32(Limb* out, const Limb* t, const Limb* modulus, Limb negatedInverse);
+// The reduction in place, below twice the modulus, with the carry above its top limb returned.
 Limb zevraAdxWindowReduceLoop(Limb* sum, const Limb* modulus, Limb negatedInverse, size_t blocks);
 }
 
@@ -312,11 +312,55 @@ asm(R"(
     .endr
 .endm
 
+// The result r, its lower limbs at out (rdi), its upper eight in the window and the carry above
+// in rcx, is below 2n: out := r - n where that does not borrow, else r. The difference's lower
+// limbs go to the frame, where the sum is no longer needed, and the window keeps its upper ones,
+// with r's saved; CMOV, which loads its operand either way, picks each limb.
+.macro zvSubtractOnce
+    zvStoreWindow zvT+8*(zvW-8)(%rsp)
+    .set zvI, 0
+    .rept zvW - 8
+        movq 8*zvI(%rdi), %rbx
+        .if zvI
+            sbbq 8*zvI(%rbp), %rbx
+        .else
+            subq 0(%rbp), %rbx
+        .endif
+        movq %rbx, zvT+8*zvI(%rsp)
+        .set zvI, zvI + 1
+    .endr
+    sbbq 8*(zvW-8)+0(%rbp), %r8
+    sbbq 8*(zvW-8)+8(%rbp), %r9
+    sbbq 8*(zvW-8)+16(%rbp), %r10
+    sbbq 8*(zvW-8)+24(%rbp), %r11
+    sbbq 8*(zvW-8)+32(%rbp), %r12
+    sbbq 8*(zvW-8)+40(%rbp), %r13
+    sbbq 8*(zvW-8)+48(%rbp), %r14
+    sbbq 8*(zvW-8)+56(%rbp), %r15
+    sbbq $0, %rcx
+    .set zvI, 0
+    .rept zvW - 8
+        movq zvT+8*zvI(%rsp), %rbx
+        cmovcq 8*zvI(%rdi), %rbx
+        movq %rbx, 8*zvI(%rdi)
+        .set zvI, zvI + 1
+    .endr
+    cmovcq zvT+8*(zvW-8)+0(%rsp), %r8
+    cmovcq zvT+8*(zvW-8)+8(%rsp), %r9
+    cmovcq zvT+8*(zvW-8)+16(%rsp), %r10
+    cmovcq zvT+8*(zvW-8)+24(%rsp), %r11
+    cmovcq zvT+8*(zvW-8)+32(%rsp), %r12
+    cmovcq zvT+8*(zvW-8)+40(%rsp), %r13
+    cmovcq zvT+8*(zvW-8)+48(%rsp), %r14
+    cmovcq zvT+8*(zvW-8)+56(%rsp), %r15
+    zvStoreWindow 8*(zvW-8)(%rdi)
+.endm
+
 // The frame's 2 * zvW limbs times 2^(-64 * zvW) modulo n, n in rbp, by blocks of eight rows:
 // the first eight limbs of the modulus find the block's quotients, which then go through its
 // other limbs eight at a time, the window taking in the frame's limbs as it goes. The carry that
-// a block leaves above the limbs that it stored waits in the frame for the next. The result,
-// below 2n, goes to out (rdi); its carry above the top limb to rax.
+// a block leaves above the limbs that it stored waits in the frame for the next. The result goes
+// to out (rdi), fully reduced.
 .macro zvReduce
     movq $0, zvCarry(%rsp)
     .set zvB, 0
@@ -346,8 +390,7 @@ asm(R"(
             movq %rcx, zvCarry(%rsp)
             zvStoreWindow zvT+64*(zvB+zvM)(%rsp)
         .else
-            movq %rcx, %rax
-            zvStoreWindow 64*(zvM-1)(%rdi)
+            zvSubtractOnce
         .endif
         .set zvB, zvB + 1
     .endr
@@ -643,21 +686,18 @@ void adxWindowMultiply(Limb* out, const Limb* a, const Limb* b, const Montgomery
     constexpr auto routine = Width == 16   ? zevraAdxWindowMultiply16
                              : Width == 24 ? zevraAdxWindowMultiply24
                                            : zevraAdxWindowMultiply32;
-    reduceOnce(out, routine(out, a, b, modulus.limbs, modulus.negatedInverse), modulus.limbs,
-               Width);
+    routine(out, a, b, modulus.limbs, modulus.negatedInverse);
 }
 
 void adxWindowSquare16(Limb* out, const Limb* a, const MontgomeryModulus& modulus) {
-    constexpr size_t kWidth = 16;
-    reduceOnce(out, zevraAdxWindowSquare16(out, a, modulus.limbs, modulus.negatedInverse),
-               modulus.limbs, kWidth);
+    zevraAdxWindowSquare16(out, a, modulus.limbs, modulus.negatedInverse);
 }
 
 template <size_t Width>
 void adxWindowReduce(Limb* out, const Limb* sum, const MontgomeryModulus& modulus) {
     static_assert(Width == 24 || Width == 32);
     constexpr auto routine = Width == 24 ? zevraAdxWindowReduce24 : zevraAdxWindowReduce32;
-    reduceOnce(out, routine(out, sum, modulus.limbs, modulus.negatedInverse), modulus.limbs, Width);
+    routine(out, sum, modulus.limbs, modulus.negatedInverse);
 }
 
 void adxWindowReduceInPlace(Limb* out, Limb* sum, const MontgomeryModulus& modulus) {
