@@ -9,6 +9,7 @@
 #include "keystead/cltk/net/tcp_socket.h"
 #include "keystead/cltk/tsp.h"
 #include "keystead/support/dialogs.h"
+#include "platform/outside_wait.h"
 #include "tests/keystead/online/online.h"
 
 namespace test::online {
@@ -166,6 +167,38 @@ TEST(HttpClient, LogsInAtTheProxyOfTheEnvironment) {
     EXPECT_THAT(proxy.received(), testing::AllOf(StartsWith("POST http://ca.example:81/pay "),
                                                  HasSubstr("Content-Type: x/y\r\n"),
                                                  HasSubstr("Proxy-Authorization: Basic a2ltOnB3")));
+}
+
+// A login asked in the middle of a conversation that lends its turns is asked with them back.
+TEST(HttpClient, AsksForALoginWithTheTurnsThatItsConversationLent) {
+    bool lent = false;
+    std::vector<bool> lentWhenAsked;
+    struct User : Dialogs {
+        explicit User(const bool& turnLent, std::vector<bool>& asked)
+            : lent(turnLent), lentWhenAsked(asked) {}
+        std::optional<NetworkLogin> askNetworkLogin(const std::string&, bool) override {
+            lentWhenAsked.push_back(lent);
+            return NetworkLogin{"kim", "pw"};
+        }
+        const bool& lent;
+        std::vector<bool>& lentWhenAsked;
+    } user(lent, lentWhenAsked);
+    const DialogsScope scope(user);
+    const platform::PlaceWhileWaiting turn([&] { lent = true; }, [&] { lent = false; },
+                                           platform::PlaceWhileWaiting::Lent::OnlyWhenHandedOver);
+    {
+        const platform::HandOverWhileWaiting talk(platform::HandOverWhileWaiting::Back::WhenItEnds);
+        ScriptedPeer server(
+            {"HTTP/1.0 401 Who\r\nWWW-Authenticate: Basic realm=a\r\n"
+             "Content-Length: 2\r\n\r\nno",
+             "HTTP/1.0 200 OK\r\n\r\nT"});
+        CHttpClient client;
+        EXPECT_EQ(client.SendRequest(kHost, server.port, "/"), 0);
+        EXPECT_EQ(client.body(), "T");
+        EXPECT_THAT(lentWhenAsked, testing::ElementsAre(false));
+        EXPECT_TRUE(lent) << "The conversation goes on with its turns lent.";
+    }
+    EXPECT_FALSE(lent);
 }
 
 class Requests : public Toolkit {};
