@@ -222,41 +222,53 @@ int CCertIssueManagement::SaveCertBackup(const CmpRecords& reply) {
 }
 
 std::optional<std::string> CCertIssueManagement::keepUntilStored(const CmpRecords& reply) {
-    CStorageWrapper::CertInfo info;
-    if (reply.certificates.empty() ||
-        storage_->GetCertBaseInfo(kit::readObjectSet(reply.certificates.view()).front(), info) !=
-            0) {
+    // The copy only adds to the keys' safety: whatever becomes of it, the command goes on.
+    try {
+        const auto certificates = reply.certificates.empty()
+                                      ? std::vector<ByteString>()
+                                      : kit::readObjectSet(reply.certificates.view());
+        CStorageWrapper::CertInfo info;
+        if (certificates.empty() || storage_->GetCertBaseInfo(certificates.front(), info) != 0) {
+            return std::nullopt;
+        }
+        // Apart from the copies of failed saves and replaced pairs, whose names stay as they were.
+        std::optional<std::string> folder =
+            newCopyFolder(backupFolder(programFolder_, info.subjectDn) + "\\Unstored");
+        if (folder && writePairs(*folder, reply) != 0) {
+            dropKept(folder);
+            folder.reset();
+        }
+        return folder;
+    } catch (const std::exception& error) {
+        WriteClientLog(error.what());
         return std::nullopt;
     }
-    // Apart from the copies of failed saves and replaced pairs, whose names stay as they were.
-    std::optional<std::string> folder =
-        newCopyFolder(backupFolder(programFolder_, info.subjectDn) + "\\Unstored");
-    if (folder && writePairs(*folder, reply) != 0) {
-        dropKept(folder);
-        folder.reset();
-    }
-    return folder;
 }
 
 void CCertIssueManagement::dropKept(const std::optional<std::string>& folder) {
     if (!folder) {
         return;
     }
-    // Only the files that it wrote, and the folders that they leave empty.
-    const platform::Path path = platform::nativePath(*folder);
-    std::error_code ignored;  // A leftover costs nothing but room.
-    for (const platform::Path& file : platform::listFiles(path)) {
-        if (std::filesystem::symlink_status(file, ignored).type() ==
-            std::filesystem::file_type::regular) {
-            std::filesystem::remove(file, ignored);
+    // Only the files that it wrote, and the folders that they leave empty. A leftover costs
+    // nothing but room, and the pairs are stored already.
+    try {
+        const platform::Path path = platform::nativePath(*folder);
+        std::error_code ignored;
+        for (const platform::Path& file : platform::listFiles(path)) {
+            if (std::filesystem::symlink_status(file, ignored).type() ==
+                std::filesystem::file_type::regular) {
+                std::filesystem::remove(file, ignored);
+            }
         }
-    }
-    for (platform::Path empty = path; std::filesystem::remove(empty, ignored);) {
-        empty = empty.parent_path();
-        if (platform::pathText(empty.filename()) == "Back") {
-            std::filesystem::remove(empty, ignored);
-            break;
+        for (platform::Path empty = path; std::filesystem::remove(empty, ignored);) {
+            empty = empty.parent_path();
+            if (platform::pathText(empty.filename()) == "Back") {
+                std::filesystem::remove(empty, ignored);
+                break;
+            }
         }
+    } catch (const std::exception& error) {
+        WriteClientLog(error.what());
     }
 }
 
