@@ -189,11 +189,16 @@ def test_sites_that_issue_onto_a_card_from_a_silent_authority_hold_up_no_verific
 
 def test_with_a_display_sites_that_issue_from_a_silent_authority_hold_up_no_verification(
         screen, site, agent):
+    trust_the_root_on_screen(screen, site, agent)
+    verify_while_sites_issue_from_a_silent_authority(site, agent)
+
+
+def trust_the_root_on_screen(screen, site, agent):
+    """The user trusts the root once, on the first verification, so that no later command asks."""
     first = Page(agent).open()
     queued = first.send(MODULE, "verifySign", parameters(site, data="text", signedData="c2lnbmVk"))
     screen.answer("최상위 인증기관 신뢰확인", "<Return>")
     first.result(MODULE, queued["rid"])
-    verify_while_sites_issue_from_a_silent_authority(site, agent)
 
 
 def verify_while_sites_issue_from_a_silent_authority(site, agent, medium=None, meanwhile=None):
@@ -229,10 +234,7 @@ def verify_while_sites_issue_from_a_silent_authority(site, agent, medium=None, m
 
 def test_a_certificate_is_confirmed_in_time_while_another_page_keeps_a_dialog_open(
         screen, site, agent):
-    first = Page(agent).open()
-    queued = first.send(MODULE, "verifySign", parameters(site, data="text", signedData="c2lnbmVk"))
-    screen.answer("최상위 인증기관 신뢰확인", "<Return>")
-    first.result(MODULE, queued["rid"])
+    trust_the_root_on_screen(screen, site, agent)
     authority = site.authority
     authority.set_confirmation_limit(CONFIRMATION_SECONDS)
     authority.misbehave("ir", "slow")
@@ -259,10 +261,7 @@ def test_a_certificate_is_confirmed_in_time_while_another_page_keeps_a_dialog_op
 @pytest.mark.parametrize("ending", ["stopped", "killed"])
 def test_a_confirmed_certificate_keeps_its_keys_when_the_agent_ends_before_storing_them(
         ending, screen, site, agent, home):
-    first = Page(agent).open()
-    queued = first.send(MODULE, "verifySign", parameters(site, data="text", signedData="c2lnbmVk"))
-    screen.answer("최상위 인증기관 신뢰확인", "<Return>")
-    first.result(MODULE, queued["rid"])
+    trust_the_root_on_screen(screen, site, agent)
     authority = site.authority
     authority.misbehave("ir", "slow")
     authority.take_requests()
