@@ -232,8 +232,23 @@ std::optional<std::string> CCertIssueManagement::keepUntilStored(const CmpRecord
             return std::nullopt;
         }
         // Apart from the copies of failed saves and replaced pairs, whose names stay as they were.
-        std::optional<std::string> folder =
-            newCopyFolder(backupFolder(programFolder_, info.subjectDn) + "\\Unstored");
+        // Made here, since another command of the subject may look for a free name at once.
+        const std::string base = backupFolder(programFolder_, info.subjectDn) + "\\Unstored";
+        std::optional<std::string> folder;
+        for (int tries = 0; tries < 2 && !folder; ++tries) {
+            folder = newCopyFolder(base);
+            std::error_code failed;
+            if (folder &&
+                (platform::createPrivateFolders(platform::nativePath(base)) ||
+                 !std::filesystem::create_directory(platform::nativePath(*folder), failed))) {
+                folder.reset();
+            }
+        }
+        if (folder) {
+            std::error_code ignored;  // Its files have their own mode.
+            std::filesystem::permissions(platform::nativePath(*folder),
+                                         std::filesystem::perms::owner_all, ignored);
+        }
         if (folder && writePairs(*folder, reply) != 0) {
             dropKept(folder);
             folder.reset();

@@ -294,7 +294,10 @@ def test_a_confirmed_certificate_keeps_its_keys_when_the_agent_ends_before_stori
     else:
         agent.process.kill()
         agent.process.wait(30)
-        assert (pairs("Back")[certificate] / "signPri.key").is_file()
+        kept = pairs("Back")[certificate]
+        assert (kept / "signPri.key").is_file()
+        assert [oct(path.stat().st_mode & 0o777) for path in (kept, kept / "signPri.key")] == [
+            "0o700", "0o600"]
 
 
 def test_the_agent_answers_and_stops_while_a_dialog_is_open(screen, site, agent):
