@@ -2,6 +2,7 @@
 
 import hashlib
 import os
+import pwd
 import shutil
 import subprocess
 import tempfile
@@ -107,6 +108,15 @@ class Installation:
             signer.sign(self.agent)
 
     def log_on(self, user, **display):
+        """The session's variables, with the runtime folder of the user's own that logind gives
+        every session, unless they name one. Without it an agent on a display gets Qt's stand-in
+        in /tmp, which outlives the account."""
+        account = pwd.getpwnam(user)
+        if account.pw_uid != 0 and "XDG_RUNTIME_DIR" not in display:
+            runtime = Path(account.pw_dir) / "run"
+            runtime.mkdir(mode=0o700, exist_ok=True)
+            os.chown(runtime, account.pw_uid, account.pw_gid)
+            display["XDG_RUNTIME_DIR"] = str(runtime)
         lines = [f"user={user}"] + [f"{name}={value}" for name, value in display.items()]
         self.login_file.write_text("\n".join(lines) + "\n")
 
