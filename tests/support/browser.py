@@ -22,6 +22,8 @@ from support import BUILD_DIR, openssl
 FIREFOX = (os.environ.get("ZEVRA_FIREFOX") or shutil.which("firefox-esr") or shutil.which("firefox")
            or "/usr/bin/firefox-esr")
 FIREFOX_TOOLS = Path(__file__).with_name("firefox")
+# Seconds that installing the Firefox tools from the npm registry may take.
+NPM_PATIENCE = 240
 # The browsers' permission for a site on the internet to reach this device.
 LOCAL_NETWORK_PERMISSION = "loopback-network"
 # jxQMCertUtil's exit code when the home has no Firefox profile.
@@ -148,15 +150,25 @@ def puppeteer_folder():
         if not installed.exists() or copied.read_bytes() != lock_file.read_bytes():
             for name in ("package.json", "package-lock.json"):
                 shutil.copy(FIREFOX_TOOLS / name, folder / name)
+            # A registry that never answers would hold npm for many minutes, past the test's own
+            # time limit, and the next test would wait as long again.
             with tempfile.TemporaryDirectory(prefix="zevra-npm-") as cache:
-                result = subprocess.run(
-                    ["npm", "ci", "--no-audit", "--no-fund", "--loglevel=error"], cwd=folder,
-                    capture_output=True, text=True, env=dict(
-                        os.environ, PUPPETEER_SKIP_DOWNLOAD="1", npm_config_cache=cache,
-                        npm_config_update_notifier="false"))
-            if result.returncode != 0:
-                failed.write_text(f"npm ci ended with {result.returncode} (the Firefox tests need "
-                                  f"the npm registry once): {result.stderr.strip()}")
+                try:
+                    result = subprocess.run(
+                        ["npm", "ci", "--no-audit", "--no-fund", "--loglevel=error"], cwd=folder,
+                        capture_output=True, text=True, timeout=NPM_PATIENCE, env=dict(
+                            os.environ, PUPPETEER_SKIP_DOWNLOAD="1", npm_config_cache=cache,
+                            npm_config_update_notifier="false"))
+                    ended = f"npm ci ended with {result.returncode}"
+                    said = result.stderr.strip()
+                except subprocess.TimeoutExpired as timeout:
+                    result = None
+                    ended = f"npm ci had not ended after {NPM_PATIENCE} s"
+                    said = timeout.stderr or ""
+                    said = (said.decode(errors="replace") if isinstance(said, bytes)
+                            else said).strip()
+            if result is None or result.returncode != 0:
+                failed.write_text(f"{ended} (the Firefox tests need the npm registry once): {said}")
                 raise RuntimeError(failed.read_text())
         failed.unlink(missing_ok=True)
     return folder
