@@ -5,7 +5,10 @@ session cache and keep-alive, and answers every request with a small static text
 both on kept-alive connections in blocks of 500, the blocks taking turns, so that other load on
 the machine weighs on both alike while neither side's caches are emptied by the other's after
 every request. Throughput is that of 16 clients, made by wrk, against the agent and against nginx
-with one worker process."""
+with one worker process. The start is the time from starting the agent's program, in a home of
+its own and the bench's environment as `./run agent` gives it, to its first answer on loopback: a
+TLS handshake and the page script's first call; nginx's the same from starting nginx, the two
+taking turns."""
 
 import json
 import os
@@ -23,7 +26,8 @@ from cryptography.hazmat.primitives.serialization import Encoding, NoEncryption,
 from cryptography.hazmat.primitives.serialization import pkcs12
 
 from support import free_port, wait_for
-from support.agent import PROBE_AGENT, Agent, Page, configure, make_credentials
+from support.agent import (AGENT, PROBE_AGENT, SETUP, Agent, Page, configure, data_folder,
+                           make_credentials)
 
 ROUNDS = 3000
 BLOCK = 500
@@ -31,6 +35,7 @@ REST_SECONDS = 5
 CLIENTS = 16
 LOAD_SECONDS = 4
 LOAD_RUNS = 3
+STARTS = 15
 # What nginx answers: about as long as the agent's answer to an invoke.
 STATIC_ANSWER = '{"code":0,"data":{"data":"' + "A" * 108 + '","sid":"0123456789abcdef"}}'
 
@@ -52,6 +57,11 @@ def round_trip(connection, request, complete=chunked_end):
     while not complete(reply):
         reply += connection.recv(65536)
     return (time.perf_counter() - start) * 1e6
+
+
+def stopped(process):
+    process.terminate()
+    process.wait(30)
 
 
 def percentile(values, share):
@@ -95,8 +105,8 @@ http {{
 }}
 """
 
-    def __init__(self, credentials, password):
-        self.home = Path(os.environ["ZEVRA_HOME"]) / "nginx"
+    def __init__(self, credentials, password, name="nginx"):
+        self.home = Path(os.environ["ZEVRA_HOME"]) / name
         self.home.mkdir()
         key, certificate, chain = pkcs12.load_key_and_certificates(
             (credentials / "jxQMServer.p12").read_bytes(), password.encode())
@@ -107,9 +117,16 @@ http {{
         self.port = free_port()
         (self.home / "nginx.conf").write_text(
             self.CONFIG.format(home=self.home, port=self.port, answer=STATIC_ANSWER))
+        self.start()
+        wait_for(lambda: self.answers())
+
+    def start(self):
         self.process = subprocess.Popen(
             ["nginx", "-p", self.home, "-c", self.home / "nginx.conf", "-e", "stderr"])
-        wait_for(lambda: self.answers())
+        return self.process
+
+    def stop(self):
+        stopped(self.process)
 
     def answers(self):
         try:
@@ -127,8 +144,7 @@ http {{
         return self
 
     def __exit__(self, *_):
-        self.process.terminate()
-        self.process.wait(30)
+        self.stop()
 
 
 class NginxConnection:
@@ -248,6 +264,71 @@ def measure_hash_throughput(agent, nginx):
            "nginx, one worker", theirs, ">=")
 
 
+def whole_reply(reply):
+    """Whether an answer's bytes are all there, by its length or its last chunk."""
+    header, separator, body = reply.partition(b"\r\n\r\n")
+    if not separator:
+        return False
+    length = re.search(rb"(?i)\r\ncontent-length: *(\d+)", header)
+    return len(body) >= int(length[1]) if length else chunked_end(body)
+
+
+def first_answer(port, client, request, start):
+    """Milliseconds from `start()` to the whole answer of the first request that reaches `port`,
+    which is polled until something listens there; and the process."""
+    began = time.perf_counter()
+    process = start()
+    while True:
+        try:
+            connection = socket.create_connection(("127.0.0.1", port))
+            break
+        except ConnectionRefusedError:
+            assert process.poll() is None, f"{process.args[0]} ended with {process.returncode}"
+            assert time.perf_counter() - began < 30, f"nothing listens on port {port}"
+            time.sleep(0.0002)
+    with client.wrap_socket(connection) as tls:
+        tls.sendall(request)
+        reply = tls.recv(65536)
+        while not whole_reply(reply):
+            reply += tls.recv(65536)
+    took = (time.perf_counter() - began) * 1e3
+    assert reply.startswith(b"HTTP/1.1 200 "), reply
+    return took, process
+
+
+def measure_start():
+    """Starts of an agent in a home of its own, made as `./run agent` makes it, against starts of
+    nginx with its certificate and key, taking turns."""
+    home = Path(os.environ["ZEVRA_HOME"]) / "start"
+    password = secrets.token_hex(16)
+    port = free_port()
+    configure(home, tlsPassword=password, port=port)
+    environment = dict(os.environ, ZEVRA_HOME=str(home))
+    subprocess.run([SETUP], check=True, stdout=subprocess.DEVNULL, env=environment)
+    nginx = Nginx(data_folder(home), password, "start-nginx")
+    nginx.stop()
+    client = ssl.create_default_context()
+    client.check_hostname, client.verify_mode = False, ssl.CERT_NONE
+    # The page script's first call.
+    first_call = json.dumps({"module": "jx", "cmd": "jxGetVersion"})
+    request = http_post("/", urlencode({"data": first_call}))
+
+    def agent():
+        return subprocess.Popen([AGENT], env=environment, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL)
+
+    ours, theirs = [], []
+    for _ in range(STARTS):
+        took, process = first_answer(port, client, request, agent)
+        stopped(process)
+        ours.append(took)
+        took, _ = first_answer(nginx.port, client, request, nginx.start)
+        nginx.stop()
+        theirs.append(took)
+    report("Agent: from its start to its first answer", statistics.median(ours), "ms", 1.25,
+           "nginx, from its start", statistics.median(theirs))
+
+
 def resident_mib(agent):
     pages = int(Path(f"/proc/{agent.process.pid}/statm").read_text().split()[1])
     return pages * os.sysconf("SC_PAGE_SIZE") / 2**20
@@ -279,6 +360,7 @@ def measure_queue(agent):
 
 
 def main():
+    measure_start()
     password = secrets.token_hex(16)
     configure(tlsPassword=password)
     credentials = make_credentials(Path(os.environ["ZEVRA_HOME"]) / "credentials")

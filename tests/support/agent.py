@@ -27,15 +27,17 @@ SETUP = BUILD_DIR / "bin" / "jxQMSetup"
 QUEUED = 2
 
 
-def data_folder():
-    folder = Path(os.environ["ZEVRA_HOME"]) / "home/.local/share/zevra"
+def data_folder(home=None):
+    """The agent's data folder in `home`, by default this ZEVRA_HOME."""
+    folder = Path(home or os.environ["ZEVRA_HOME"]) / "home/.local/share/zevra"
     folder.mkdir(parents=True, exist_ok=True)
     return folder
 
 
-def configure(**settings):
-    """Adds to the user's settings of the agent. Those given first hold."""
-    path = data_folder() / "zevra.conf"
+def configure(home=None, /, **settings):
+    """Adds to the user's settings of the agent, in `home` or this ZEVRA_HOME. Those given first
+    hold."""
+    path = data_folder(home) / "zevra.conf"
     parser = configparser.ConfigParser(interpolation=None)
     parser.optionxform = str
     parser.read(path)
