@@ -398,9 +398,10 @@ asm(R"(
 
     .pushsection .text
 
-// uint64_t zevraAdxWindowMultiply16(uint64_t* out, const uint64_t* a, const uint64_t* b,
-//                                  const uint64_t* n, uint64_t negatedInverse)
-    zvEnter zevraAdxWindowMultiply16, 16
+// uint64_t zevraAdxWindowMultiply<width>(uint64_t* out, const uint64_t* a, const uint64_t* b,
+//                                       const uint64_t* n, uint64_t negatedInverse)
+.macro zvMultiplyFunction width
+    zvEnter zevraAdxWindowMultiply\width, \width
     movq %rdi, zvOut(%rsp)
     movq %rcx, zvN(%rsp)
     movq %r8, zvN0(%rsp)
@@ -409,63 +410,30 @@ asm(R"(
     movq zvOut(%rsp), %rdi
     movq zvN(%rsp), %rbp
     zvReduce
-    zvLeave zevraAdxWindowMultiply16
+    zvLeave zevraAdxWindowMultiply\width
+.endm
+    zvMultiplyFunction 16
+    zvMultiplyFunction 24
+    zvMultiplyFunction 32
 
-// uint64_t zevraAdxWindowMultiply24(uint64_t* out, const uint64_t* a, const uint64_t* b,
-//                                  const uint64_t* n, uint64_t negatedInverse)
-    zvEnter zevraAdxWindowMultiply24, 24
-    movq %rdi, zvOut(%rsp)
-    movq %rcx, zvN(%rsp)
-    movq %r8, zvN0(%rsp)
-    movq %rdx, %rbp
-    zvProduct
-    movq zvOut(%rsp), %rdi
-    movq zvN(%rsp), %rbp
-    zvReduce
-    zvLeave zevraAdxWindowMultiply24
-
-// uint64_t zevraAdxWindowMultiply32(uint64_t* out, const uint64_t* a, const uint64_t* b,
-//                                  const uint64_t* n, uint64_t negatedInverse)
-    zvEnter zevraAdxWindowMultiply32, 32
-    movq %rdi, zvOut(%rsp)
-    movq %rcx, zvN(%rsp)
-    movq %r8, zvN0(%rsp)
-    movq %rdx, %rbp
-    zvProduct
-    movq zvOut(%rsp), %rdi
-    movq zvN(%rsp), %rbp
-    zvReduce
-    zvLeave zevraAdxWindowMultiply32
-
-// uint64_t zevraAdxWindowReduce24(uint64_t* out, const uint64_t* t, const uint64_t* n,
-//                                uint64_t negatedInverse)
-// t, of 48 limbs, is copied to the frame first.
-    zvEnter zevraAdxWindowReduce24, 24
+// uint64_t zevraAdxWindowReduce<width>(uint64_t* out, const uint64_t* t, const uint64_t* n,
+//                                     uint64_t negatedInverse)
+// t, of twice width limbs, is copied to the frame first.
+.macro zvReduceFunction width
+    zvEnter zevraAdxWindowReduce\width, \width
     movq %rdx, %rbp
     movq %rcx, zvN0(%rsp)
     .set zvI, 0
-    .rept 48
+    .rept 2 * \width
         movq 8*zvI(%rsi), %rax
         movq %rax, zvT+8*zvI(%rsp)
         .set zvI, zvI + 1
     .endr
     zvReduce
-    zvLeave zevraAdxWindowReduce24
-
-// uint64_t zevraAdxWindowReduce32(uint64_t* out, const uint64_t* t, const uint64_t* n,
-//                                uint64_t negatedInverse)
-// t, of 64 limbs, is copied to the frame first.
-    zvEnter zevraAdxWindowReduce32, 32
-    movq %rdx, %rbp
-    movq %rcx, zvN0(%rsp)
-    .set zvI, 0
-    .rept 64
-        movq 8*zvI(%rsi), %rax
-        movq %rax, zvT+8*zvI(%rsp)
-        .set zvI, zvI + 1
-    .endr
-    zvReduce
-    zvLeave zevraAdxWindowReduce32
+    zvLeave zevraAdxWindowReduce\width
+.endm
+    zvReduceFunction 24
+    zvReduceFunction 32
 
 // uint64_t zevraAdxWindowSquare16(uint64_t* out, const uint64_t* a, const uint64_t* n,
 //                                 uint64_t negatedInverse)
