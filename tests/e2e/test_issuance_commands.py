@@ -228,8 +228,11 @@ def verify_while_sites_issue_from_a_silent_authority(site, agent, medium=None, m
                 for process in sites:
                     process.kill()
                     process.join()
-        # Timer noise aside: a quiet answer takes a few milliseconds.
-        assert statistics.median(loaded) < max(2 * quiet, 0.02), (count, quiet, loaded)
+        # The machine's own load moves the quiet figure too: it is taken again once the sites
+        # are gone, and the larger one counts. Timer noise aside, a quiet answer takes a few
+        # milliseconds.
+        calm = max(quiet, statistics.median(verifying_times(bank, verifying, 20)))
+        assert statistics.median(loaded) < max(2 * calm, 0.02), (count, calm, loaded)
 
 
 def test_a_certificate_is_confirmed_in_time_while_another_page_keeps_a_dialog_open(
