@@ -182,6 +182,7 @@ PasswordAttempt::Count PasswordAttempt::countOf(const LockedCount& count, millis
 }
 
 void PasswordAttempt::waitForTheUser(const PasswordSchedule& schedule) const {
+    milliseconds now;
     milliseconds ends;
     {
         // Not held while waiting, since others try meanwhile.
@@ -189,7 +190,13 @@ void PasswordAttempt::waitForTheUser(const PasswordSchedule& schedule) const {
         if (!count) {
             return;
         }
-        ends = countOf(count, sinceBoot(), schedule).delayEnds;
+        now = sinceBoot();
+        ends = countOf(count, now, schedule).delayEnds;
+    }
+    // A key with no delay ahead goes on at once: `now` is rounded up to the next millisecond, and
+    // waiting for it would only add the rest of that millisecond and a wake-up to every try.
+    if (ends <= now) {
+        return;
     }
     waitUntil(std::min<milliseconds>(ends, sinceBoot() + kLongestWaitOfTheUser));
 }

@@ -38,12 +38,14 @@ protected:
     Reply timed(const std::function<Reply()>& work) {
         const auto start = clock.monotonic();
         const Reply reply = work();
-        waited = duration_cast<milliseconds>(clock.monotonic() - start);
+        waitedExactly = clock.monotonic() - start;
+        waited = duration_cast<milliseconds>(waitedExactly);
         return reply;
     }
 
     platform::ManualClock clock;
     milliseconds waited{};
+    nanoseconds waitedExactly{};
 };
 
 TEST_F(Throttle, WrongPasswordsOfPagesCostADelayThatDoublesUpToAMinute) {
@@ -89,6 +91,13 @@ TEST_F(Throttle, TheUsersOwnEntryWaitsAtMostASecondATryAndClearsWhatPagesCounted
 
     EXPECT_EQ(pageTries(kOtherPassword).code, 9502);
     EXPECT_EQ(waited, 0s) << "The user's right password started the count again.";
+}
+
+TEST_F(Throttle, ATryOfAKeyWithoutWrongTriesWaitsNotAtAll) {
+    EXPECT_EQ(userTries(0), kDone);
+    EXPECT_EQ(waitedExactly, 0ns);
+    EXPECT_EQ(pageTries(kPassword), kDone);
+    EXPECT_EQ(waitedExactly, 0ns);
 }
 
 TEST_F(Throttle, ATokensPinFromAPageCostsTheSameDelays) {
