@@ -39,9 +39,10 @@ TEST_P(HandOver, LendsTheTurnFromTheFirstWaitUntilItIsBack) {
     Places places;
     {
         const HandOverWhileWaiting handOver(GetParam().back);
-        { const OutsideWait first; }
+        const auto wait = [] { const OutsideWait waiting; };
+        wait();
         places.note("between");
-        { const OutsideWait second; }
+        wait();
         places.note("last");
     }
     places.note("after");
