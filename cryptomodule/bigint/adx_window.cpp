@@ -42,10 +42,11 @@ asm(R"(
 // The window w0..w7 += digit * factor[0..7], where `digit` is an operand in memory and `factor`
 // the address of eight limbs. Its lowest limb is then final and is stored at `limb`, and w0
 // becomes the limb above the window: a sum of eight limbs and a multiple of eight limbs has nine.
-// CF carries the low halves of the products and OF the high ones. `zero` is a free register.
-.macro zvAddRow digit, factor, limb, zero, w0, w1, w2, w3, w4, w5, w6, w7
+// CF carries the low halves of the products and OF the high ones; XOR clears both, and ADC takes
+// in the last carry, so that no register need hold a zero.
+.macro zvAddRow digit, factor, limb, w0, w1, w2, w3, w4, w5, w6, w7
     movq \digit, %rdx
-    xorq \zero, \zero
+    xorl %eax, %eax
     mulxq 0+\factor, %rax, %rbx
     adcxq %rax, \w0
     adoxq %rbx, \w1
@@ -72,7 +73,7 @@ asm(R"(
     mulxq 56+\factor, %rax, %rbx
     adcxq %rax, \w7
     adoxq %rbx, \w0
-    adcxq \zero, \w0
+    adcq $0, \w0
 .endm
 
 // Eight rows of `step`, for k = first..first + 7, each storing its finished limb at the next
@@ -91,17 +92,17 @@ asm(R"(
 
 // Row k of a product a * b, with a in rsi, over the eight limbs of b at `factor`.
 .macro zvProductRow k, limb, factor, w0, w1, w2, w3, w4, w5, w6, w7
-    zvAddRow 8*(\k)(%rsi), \factor, \limb, %rcx, \w0, \w1, \w2, \w3, \w4, \w5, \w6, \w7
+    zvAddRow 8*(\k)(%rsi), \factor, \limb, \w0, \w1, \w2, \w3, \w4, \w5, \w6, \w7
 .endm
 
-// Row k of the reduction, over the lowest eight limbs of the modulus, whose address is in rbp:
-// the quotient k clears the lowest limb of the window, and is kept for the modulus's other
-// limbs. Nothing is stored, since the limb is zero.
-.macro zvReduceLow k, limb, factor, w0, w1, w2, w3, w4, w5, w6, w7
+// The window += q * n[0..7], for q = w0 * n0 modulo 2^64, which is stored at `quotient`; w0
+// becomes zero and moves up as the limb above the window. XOR clears the flags, ADC takes in
+// the last carry.
+.macro zvQuotientRow n0, quotient, w0, w1, w2, w3, w4, w5, w6, w7
     movq \w0, %rdx
-    imulq zvN0(%rsp), %rdx
-    movq %rdx, zvQ + 8*(\k)(%rsp)
-    xorl %esi, %esi
+    imulq \n0, %rdx
+    movq %rdx, \quotient
+    xorl %eax, %eax
     mulxq 0(%rbp), %rax, %rbx
     adcxq %rax, \w0
     adoxq %rbx, \w1
@@ -126,12 +127,19 @@ asm(R"(
     mulxq 56(%rbp), %rax, %rbx
     adcxq %rax, \w7
     adoxq %rbx, \w0
-    adcxq %rsi, \w0
+    adcq $0, \w0
+.endm
+
+// Row k of the reduction, over the lowest eight limbs of the modulus, whose address is in rbp:
+// the quotient k clears the lowest limb of the window, and is kept for the modulus's other
+// limbs. Nothing is stored, since the limb is zero.
+.macro zvReduceLow k, limb, factor, w0, w1, w2, w3, w4, w5, w6, w7
+    zvQuotientRow zvN0(%rsp), zvQ + 8*(\k)(%rsp), \w0, \w1, \w2, \w3, \w4, \w5, \w6, \w7
 .endm
 
 // Row k of the reduction over eight more limbs of the modulus, with the quotient kept.
 .macro zvReduceRow k, limb, factor, w0, w1, w2, w3, w4, w5, w6, w7
-    zvAddRow zvQ + 8*(\k)(%rsp), \factor, \limb, %rsi, \w0, \w1, \w2, \w3, \w4, \w5, \w6, \w7
+    zvAddRow zvQ + 8*(\k)(%rsp), \factor, \limb, \w0, \w1, \w2, \w3, \w4, \w5, \w6, \w7
 .endm
 
 // The window += limbs first..first + 7 of the frame's sum; `op` is addq, or adcq to take CF in.
@@ -477,67 +485,11 @@ asm(R"(
 // up to 128 quotients, -1 / n modulo 2^64, the modulus's address, the number of blocks, the
 // carry that a block leaves and the counts of the loops.
 .macro zvLoopLow k, limb, factor, w0, w1, w2, w3, w4, w5, w6, w7
-    movq \w0, %rdx
-    imulq zvLoopN0(%rsp), %rdx
-    movq %rdx, 8*(\k)(%rdi)
-    xorl %eax, %eax
-    mulxq 0(%rbp), %rax, %rbx
-    adcxq %rax, \w0
-    adoxq %rbx, \w1
-    mulxq 8(%rbp), %rax, %rbx
-    adcxq %rax, \w1
-    adoxq %rbx, \w2
-    mulxq 16(%rbp), %rax, %rbx
-    adcxq %rax, \w2
-    adoxq %rbx, \w3
-    mulxq 24(%rbp), %rax, %rbx
-    adcxq %rax, \w3
-    adoxq %rbx, \w4
-    mulxq 32(%rbp), %rax, %rbx
-    adcxq %rax, \w4
-    adoxq %rbx, \w5
-    mulxq 40(%rbp), %rax, %rbx
-    adcxq %rax, \w5
-    adoxq %rbx, \w6
-    mulxq 48(%rbp), %rax, %rbx
-    adcxq %rax, \w6
-    adoxq %rbx, \w7
-    mulxq 56(%rbp), %rax, %rbx
-    adcxq %rax, \w7
-    adoxq %rbx, \w0
-    adcq $0, \w0
+    zvQuotientRow zvLoopN0(%rsp), 8*(\k)(%rdi), \w0, \w1, \w2, \w3, \w4, \w5, \w6, \w7
 .endm
 
 .macro zvLoopRow k, limb, factor, w0, w1, w2, w3, w4, w5, w6, w7
-    movq 8*(\k)(%rdi), %rdx
-    xorl %eax, %eax
-    mulxq 0+\factor, %rax, %rbx
-    adcxq %rax, \w0
-    adoxq %rbx, \w1
-    movq \w0, \limb
-    movq $0, \w0
-    mulxq 8+\factor, %rax, %rbx
-    adcxq %rax, \w1
-    adoxq %rbx, \w2
-    mulxq 16+\factor, %rax, %rbx
-    adcxq %rax, \w2
-    adoxq %rbx, \w3
-    mulxq 24+\factor, %rax, %rbx
-    adcxq %rax, \w3
-    adoxq %rbx, \w4
-    mulxq 32+\factor, %rax, %rbx
-    adcxq %rax, \w4
-    adoxq %rbx, \w5
-    mulxq 40+\factor, %rax, %rbx
-    adcxq %rax, \w5
-    adoxq %rbx, \w6
-    mulxq 48+\factor, %rax, %rbx
-    adcxq %rax, \w6
-    adoxq %rbx, \w7
-    mulxq 56+\factor, %rax, %rbx
-    adcxq %rax, \w7
-    adoxq %rbx, \w0
-    adcq $0, \w0
+    zvAddRow 8*(\k)(%rdi), \factor, \limb, \w0, \w1, \w2, \w3, \w4, \w5, \w6, \w7
 .endm
 
 .set zvLoopQ, 0
