@@ -39,6 +39,28 @@ asm(R"(
     .set zvFrame, zvN0 + 32
 .endm
 
+// low += the low half of rdx * the limb at `address`, high += its high half; CF and OF carry.
+.macro zvStep address, low, high
+    mulxq \address, %rax, %rbx
+    adcxq %rax, \low
+    adoxq %rbx, \high
+.endm
+
+// The window += rdx * the eight limbs at `factor`, from limb `first` up; w0 stands above the
+// window's top limb.
+.macro zvSteps factor, first, w0, w1, w2, w3, w4, w5, w6, w7
+    .if \first == 0
+        zvStep 0+\factor, \w0, \w1
+    .endif
+    zvStep 8+\factor, \w1, \w2
+    zvStep 16+\factor, \w2, \w3
+    zvStep 24+\factor, \w3, \w4
+    zvStep 32+\factor, \w4, \w5
+    zvStep 40+\factor, \w5, \w6
+    zvStep 48+\factor, \w6, \w7
+    zvStep 56+\factor, \w7, \w0
+.endm
+
 // The window w0..w7 += digit * factor[0..7], where `digit` is an operand in memory and `factor`
 // the address of eight limbs. Its lowest limb is then final and is stored at `limb`, and w0
 // becomes the limb above the window: a sum of eight limbs and a multiple of eight limbs has nine.
@@ -47,32 +69,10 @@ asm(R"(
 .macro zvAddRow digit, factor, limb, w0, w1, w2, w3, w4, w5, w6, w7
     movq \digit, %rdx
     xorl %eax, %eax
-    mulxq 0+\factor, %rax, %rbx
-    adcxq %rax, \w0
-    adoxq %rbx, \w1
+    zvStep 0+\factor, \w0, \w1
     movq \w0, \limb
     movq $0, \w0
-    mulxq 8+\factor, %rax, %rbx
-    adcxq %rax, \w1
-    adoxq %rbx, \w2
-    mulxq 16+\factor, %rax, %rbx
-    adcxq %rax, \w2
-    adoxq %rbx, \w3
-    mulxq 24+\factor, %rax, %rbx
-    adcxq %rax, \w3
-    adoxq %rbx, \w4
-    mulxq 32+\factor, %rax, %rbx
-    adcxq %rax, \w4
-    adoxq %rbx, \w5
-    mulxq 40+\factor, %rax, %rbx
-    adcxq %rax, \w5
-    adoxq %rbx, \w6
-    mulxq 48+\factor, %rax, %rbx
-    adcxq %rax, \w6
-    adoxq %rbx, \w7
-    mulxq 56+\factor, %rax, %rbx
-    adcxq %rax, \w7
-    adoxq %rbx, \w0
+    zvSteps \factor, 1, \w0, \w1, \w2, \w3, \w4, \w5, \w6, \w7
     adcq $0, \w0
 .endm
 
@@ -103,30 +103,7 @@ asm(R"(
     imulq \n0, %rdx
     movq %rdx, \quotient
     xorl %eax, %eax
-    mulxq 0(%rbp), %rax, %rbx
-    adcxq %rax, \w0
-    adoxq %rbx, \w1
-    mulxq 8(%rbp), %rax, %rbx
-    adcxq %rax, \w1
-    adoxq %rbx, \w2
-    mulxq 16(%rbp), %rax, %rbx
-    adcxq %rax, \w2
-    adoxq %rbx, \w3
-    mulxq 24(%rbp), %rax, %rbx
-    adcxq %rax, \w3
-    adoxq %rbx, \w4
-    mulxq 32(%rbp), %rax, %rbx
-    adcxq %rax, \w4
-    adoxq %rbx, \w5
-    mulxq 40(%rbp), %rax, %rbx
-    adcxq %rax, \w5
-    adoxq %rbx, \w6
-    mulxq 48(%rbp), %rax, %rbx
-    adcxq %rax, \w6
-    adoxq %rbx, \w7
-    mulxq 56(%rbp), %rax, %rbx
-    adcxq %rax, \w7
-    adoxq %rbx, \w0
+    zvSteps 0(%rbp), 0, \w0, \w1, \w2, \w3, \w4, \w5, \w6, \w7
     adcq $0, \w0
 .endm
 
