@@ -1,5 +1,6 @@
 #include "common/json_plain_reader.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,26 @@ namespace {
 constexpr int kMaxDepth = 64;
 // Nine digits always fit the library's 32-bit integer, which it makes of every integer that fits.
 constexpr int kMaxDigits = 9;
+
+// The names that nearly every request and its parameters use. A member of one of these names
+// keeps the name where it lies here instead of taking a copy of its own, which the library makes
+// twice for each member that it adds: these literals outlive every value, since only programs
+// link this reader.
+constexpr std::array<std::string_view, 16> kCommonNames = {
+    "sid",   "cmd",  "module",  "rid",       "data", "rtype",    "async", "options",
+    "nonce", "cert", "content", "algorithm", "key",  "dataType", "iv",    "certInfo",
+};
+
+// The member of `object` named `name`, added when it is absent.
+::Json::Value& member(::Json::Value& object, const std::string& name) {
+    for (const std::string_view common : kCommonNames) {
+        if (common.size() == name.size() &&
+            std::memcmp(common.data(), name.data(), name.size()) == 0) {
+            return object[::Json::StaticString(common.data())];
+        }
+    }
+    return object[name];
+}
 
 class PlainReader {
 public:
@@ -188,7 +209,7 @@ private:
         do {
             skipSpaces();
             if (at_ == end_ || *at_ != '"' || !text(key_) || !take(':') ||
-                !value(out[key_], depth + 1)) {
+                !value(member(out, key_), depth + 1)) {
                 return false;
             }
         } while (take(',') && counted());

@@ -134,6 +134,8 @@ TEST(Json, ParseUtf8MakesTheLibrarysTreeOfEveryText) {
         R"(["\u0041"])",
         R"(["\x"])",
         R"({"t":[true,false,null],"dup":1,"dup":[2],"dup":"3"})",
+        R"({"sid":"a","sid":{"cmd":1},"data":{"data":{"cmd":[1,{"rid":2}]}},"rtype":null})",
+        R"({"sidx":1,"si":2,"Sid":3,"module":{"module":"m"},"options":[],"cmd":"c"})",
         "{\"raw\":\"\x01\x1f\x7f\"}",
         R"({"a":1} trailing)",
         R"({"a":1,})",
@@ -165,6 +167,28 @@ TEST(Json, ParseUtf8MakesTheLibrarysTreeOfEveryText) {
     Value korean;
     ASSERT_TRUE(ParseUtf8(R"({"가":["가\n"]})", korean));
     EXPECT_EQ(ToString(korean), "{\"\xB0\xA1\":[\"\xB0\xA1\\n\"]}");
+}
+
+// Texts of other characters than ASCII, and escapes of them, are converted alike whichever reader
+// reads them: a comment in front sends a text to the library's reader.
+TEST(Json, ParseUtf8ConvertsAlikeWhicheverReaderReadsTheText) {
+    const std::string texts[] = {
+        R"({"a":"\ud83d\ude00","b":"\uD83D\uDE00x"})",
+        R"({"a":"\ud800","b":"\udc00x","c":"\ud800\u0041"})",
+        R"({"\uac00":1,"\uAC00":2})",
+        "{\"a\":\"\xff\xfe\",\"b\":\"\xc0\xaf\",\"c\":\"\xe0\x80\"}",
+        "{\"\xed\xa0\x80\":1,\"d\":\"\xf4\x90\x80\x80\"}",
+        "{\"\xea\xb0\x80\":\"\xea\xb0\x80\",\"sid\":\"\xea\xb0\x80\",\"sid\":1}",
+        "{\"data\":{\"data\":\"\xea\xb0\x80\\n\"},\"data\":[\"\xe2\x98\x83\"]}",
+        "[\"\xea\xb0\x80\",\"\xea\xb0\"]",
+        "{\"a\":\"\xea\xb0\x80\"",
+    };
+    for (const std::string& text : texts) {
+        Value plain;
+        Value library;
+        EXPECT_EQ(ParseUtf8(text, plain), ParseUtf8("/**/" + text, library)) << text;
+        EXPECT_TRUE(plain == library) << text << ": " << libraryText(plain);
+    }
 }
 
 Value randomValue(std::mt19937& random, int depth) {
