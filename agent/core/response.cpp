@@ -1,5 +1,8 @@
 #include "agent/core/response.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include "common/json.h"
 
 namespace handler {
@@ -14,10 +17,38 @@ Json::Value& member(Json::Value& object, const char* name) {
     return object[Json::StaticString(name)];
 }
 
+// Every answer starts as a copy of one of these, which costs a fraction of adding its members
+// one by one. They are only ever read, so threads share them.
+Json::Value shape(std::initializer_list<std::pair<const char*, Json::Value>> members) {
+    Json::Value value(Json::objectValue);
+    member(value, JsonKey::code()) = kSuccess;
+    for (const auto& [name, initial] : members) {
+        member(value, name) = initial;
+    }
+    return value;
+}
+
+const Json::Value& failureShape() {
+    static const Json::Value value = shape({{JsonKey::errorMessage(), ""}});
+    return value;
+}
+
+const Json::Value& successShape() {
+    static const Json::Value value = shape({{JsonKey::data(), {}}});
+    return value;
+}
+
+const Json::Value& answerShape() {
+    static const Json::Value value = shape({{JsonKey::data(), ""}, {JsonKey::errorMessage(), ""}});
+    return value;
+}
+
 }  // namespace
 
-Response::Response(int code) : Response(code, "") {
-    setData("");
+Response::Response(int code) : value_(answerShape()) {
+    if (code != kSuccess) {
+        member(value_, JsonKey::code()) = code;
+    }
 }
 
 Response::Response(int code, const std::string& message) : value_(makeErrorValue(message, code)) {}
@@ -56,22 +87,25 @@ Response makeErrorResponse(const std::string& message, int code) {
 }
 
 Response makeSuccessResponse(Json::Value data) {
-    Response response(kSuccess, "");
+    Response response(kSuccess);
     response.setData(std::move(data));
     return response;
 }
 
 Json::Value makeErrorValue(const std::string& message, int code) {
-    Json::Value value;
-    member(value, JsonKey::code()) = code;
-    member(value, JsonKey::errorMessage()) = message;
+    Json::Value value = failureShape();
+    if (code != kSuccess) {
+        member(value, JsonKey::code()) = code;
+    }
+    if (!message.empty()) {
+        member(value, JsonKey::errorMessage()) = message;
+    }
     return value;
 }
 
 Json::Value makeSuccessValue(Json::Value data) {
-    Json::Value value;
-    member(value, JsonKey::code()) = kSuccess;
-    member(value, JsonKey::data()) = std::move(data);
+    Json::Value value = successShape();
+    member(value, JsonKey::data()).swap(data);
     return value;
 }
 
