@@ -325,16 +325,23 @@ const Value* Find(const Value& source, std::string_view key) {
 }
 
 std::string GetString(const Value& source, std::string_view key, std::string_view fallback) {
-    const Value& member = memberOrNull(source, key);
-    return member.isString() || isInteger(member) ? member.asString() : std::string(fallback);
+    return TextOf(Find(source, key), fallback);
 }
 
 int GetInt(const Value& source, std::string_view key, int fallback) {
-    const Value& member = memberOrNull(source, key);
-    if (member.isString()) {
-        return String::ToInt(member.asString());
+    return IntOf(Find(source, key), fallback);
+}
+
+std::string TextOf(const Value* member, std::string_view fallback) {
+    return member != nullptr && (member->isString() || isInteger(*member)) ? member->asString()
+                                                                           : std::string(fallback);
+}
+
+int IntOf(const Value* member, int fallback) {
+    if (member != nullptr && member->isString()) {
+        return String::ToInt(member->asString());
     }
-    return isInteger(member) && member.isInt() ? member.asInt() : fallback;
+    return member != nullptr && isInteger(*member) && member->isInt() ? member->asInt() : fallback;
 }
 
 bool GetBool(const Value& source, std::string_view key, bool fallback) {

@@ -30,6 +30,9 @@ const Value* Find(const Value& source, std::string_view key);
 std::string GetString(const Value& source, std::string_view key, std::string_view fallback = {});
 /// A 32-bit integer, or the number that a string starts with.
 int GetInt(const Value& source, std::string_view key, int fallback = 0);
+/// GetString() and GetInt() of a member found already; null when there is none.
+std::string TextOf(const Value* member, std::string_view fallback = {});
+int IntOf(const Value* member, int fallback = 0);
 /// A boolean, a 32-bit integer other than 0, or the string "true" in any case.
 bool GetBool(const Value& source, std::string_view key, bool fallback = false);
 

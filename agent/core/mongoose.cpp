@@ -179,7 +179,7 @@ void Mongoose::handleJson(HttpRequest http, bool secureChannelPath, const Resume
                              http.getHeader("User-Agent"), http.getHeader("Origin"));
     request.keepShare(std::move(http.share), http.sharedBytes);
     const int rid = request.getRid();
-    const std::string replyType = Util::Json::GetString(request.getRoot(), "rtype");
+    const std::string& replyType = request.getReplyType();
     Answering answering{rid, replyType, std::move(callback), commonHeaders(http, replyType),
                         std::move(reply)};
     if (http.overBudget) {

@@ -1,5 +1,8 @@
 #include "agent/core/request.h"
 
+#include <algorithm>
+#include <array>
+
 #include "agent/core/response.h"
 #include "common/hash.h"
 #include "common/json.h"
@@ -51,9 +54,9 @@ std::string commandOf(const std::string& cmd) {
     return parts.empty() ? std::string() : parts[1];
 }
 
-std::string moduleOf(const Json::Value& root, const std::string& cmd) {
-    if (std::string name = Util::Json::GetString(root, "module"); !name.empty()) {
-        return name;
+std::string moduleOf(std::string named, const std::string& cmd) {
+    if (!named.empty()) {
+        return named;
     }
     if (cmd.find('.') == std::string::npos) {
         return {};
@@ -70,14 +73,27 @@ Request::Request(std::string_view utf8Text, std::string referrer, std::string us
     if (!Util::Json::ParseUtf8(utf8Text, root_)) {
         root_ = Json::objectValue;
     }
-    sid_ = Util::Json::GetString(root_, "sid");
-    const std::string cmd = Util::Json::GetString(root_, "cmd");
+    // Found in one pass over the root's members instead of a search for each.
+    enum Named { kSid, kCmd, kModule, kRid, kReplyType, kNamed };
+    static constexpr std::array<std::string_view, kNamed> kNames = {"sid", "cmd", "module",
+                                                                    JsonKey::rid(), "rtype"};
+    std::array<const Json::Value*, kNamed> found{};
+    if (root_.isObject()) {
+        for (auto member = root_.begin(); member != root_.end(); ++member) {
+            const char* end = nullptr;
+            const char* name = member.memberName(&end);
+            const auto at = std::ranges::find(kNames, std::string_view(name, end));
+            if (at != kNames.end()) {
+                found[static_cast<std::size_t>(at - kNames.begin())] = &*member;
+            }
+        }
+    }
+    sid_ = Util::Json::TextOf(found[kSid]);
+    const std::string cmd = Util::Json::TextOf(found[kCmd]);
     cmd_ = commandOf(cmd);
-    module_ = moduleOf(root_, cmd);
-}
-
-int Request::getRid() const {
-    return Util::Json::GetInt(root_, JsonKey::rid());
+    module_ = moduleOf(Util::Json::TextOf(found[kModule]), cmd);
+    rid_ = Util::Json::IntOf(found[kRid]);
+    replyType_ = Util::Json::TextOf(found[kReplyType]);
 }
 
 // A header holds no line break, so the four forms never meet. Pages that hide both headers (a

@@ -22,8 +22,10 @@ public:
     Request(std::string_view utf8Text, std::string referrer, std::string userAgent,
             std::string origin = {});
 
-    [[nodiscard]] int getRid() const;
+    [[nodiscard]] int getRid() const { return rid_; }
     [[nodiscard]] const std::string& getSid() const { return sid_; }
+    /// "rtype": the form of the reply.
+    [[nodiscard]] const std::string& getReplyType() const { return replyType_; }
 
     /// "cmd" may name both, as "module.command".
     [[nodiscard]] const std::string& getCmd() const { return cmd_; }
@@ -71,6 +73,8 @@ private:
     std::string sid_;
     std::string cmd_;
     std::string module_;
+    std::string replyType_;
+    int rid_ = 0;
 };
 
 }  // namespace handler

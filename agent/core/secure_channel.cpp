@@ -36,6 +36,18 @@ crypto::Cipher deriveCipher(ByteView master, std::string_view keyLabel, std::str
     return {digestOf(asBytes(keyLabel), master), digestOf(asBytes(ivLabel), master), "aes-128-cbc"};
 }
 
+// An enciphered answer starts as a copy of this, which costs a fraction of adding its members one
+// by one. It is only ever read, so threads share it.
+Json::Value sealedShape() {
+    static const Json::Value shape = [] {
+        Json::Value made(Json::objectValue);
+        made[Json::StaticString("data")];
+        made[Json::StaticString("sid")];
+        return made;
+    }();
+    return shape;
+}
+
 }  // namespace
 
 Json::Value QMSecureChannel::init(std::string_view nonceBase64) {
@@ -65,7 +77,7 @@ Json::Value QMSecureChannel::invoke(std::string_view text) const {
         throw Failure(Failure::kNotInited, "not inited");
     }
     try {
-        Json::Value answer;
+        Json::Value answer = sealedShape();
         answer[Json::StaticString("data")] = ciphers_->toPage.encryptToBase64(asBytes(text));
         answer[Json::StaticString("sid")] = sid_;
         return answer;
@@ -85,7 +97,7 @@ Json::Value QMSecureChannel::invoke(std::string&& text) const {
             std::string().swap(text);
             sealed = Util::Base64::EncodeBytes(cipherText);
         }
-        Json::Value answer;
+        Json::Value answer = sealedShape();
         answer[Json::StaticString("data")] = sealed;
         std::string().swap(sealed);
         answer[Json::StaticString("sid")] = sid_;

@@ -32,6 +32,29 @@ TEST(Request, TakesModuleAndCommandFromEitherMember) {
     }
 }
 
+// Each as Util::Json's getters read it: a string or an integer, or the number that a string starts
+// with; anything else is absent.
+TEST(Request, ReadsItsSessionIdRequestIdAndReplyTypeAsTheGettersDo) {
+    const struct {
+        const char *json, *sid;
+        int rid;
+        const char* replyType;
+    } cases[] = {
+        {R"({"sid":7,"rid":"17x","rtype":"IFRAME","ridx":3,"si":"no","Sid":"no"})", "7", 17,
+         "IFRAME"},
+        {R"({"sid":null,"rid":2.5,"rtype":["x"]})", "", 0, ""},
+        {R"({"rtype":1,"rid":-4,"sid":"a","rid_":9})", "a", -4, "1"},
+        {R"({"rid":4294967296,"sid":{}})", "", 0, ""},
+        {R"([{"sid":"a","rid":1}])", "", 0, ""},
+    };
+    for (const auto& [json, sid, rid, replyType] : cases) {
+        const Request request(json, "", "");
+        EXPECT_EQ(request.getSid(), sid) << json;
+        EXPECT_EQ(request.getRid(), rid) << json;
+        EXPECT_EQ(request.getReplyType(), replyType) << json;
+    }
+}
+
 TEST(Request, ClientIdIsTheFifthDigestOfBrowserAndReferrer) {
     EXPECT_EQ(Request("", "https://bank.example/", "Chrome/120 Safari/537").getClientId(),
               "1a5fe1837a03d4e1a79e4ec1fa362ef735f2f8251adf9ed9d070e10ddfbcfa1d");
