@@ -23,6 +23,7 @@ from practice.web_site import PROGRAM_FOLDER
 from support.agent import Page, data_folder
 from support.browser import screenshots_of
 from support.desktop import gnome_desktop
+from support.machine import busyness
 
 MODULE = "AxQMClientX"
 PASSWORD = "Practice#2468"
@@ -164,8 +165,7 @@ def within_a_second(times):
     """Each answer comes within a second whatever the other sites do. A machine busy with more
     than it has processors stretches that second: the others' short turns ahead of the page run
     on it as slowly as everything else."""
-    load = os.getloadavg()[0] / (os.cpu_count() or 1)
-    assert max(times) < max(1, load), (times, load)
+    assert max(times) < busyness(), (times, busyness())
 
 
 def test_sites_that_issue_from_a_silent_authority_hold_up_no_other_pages_verification(site, agent):

@@ -9,6 +9,7 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 from support.agent import Agent, Page, data_folder
+from support.machine import busyness
 
 PASSWORD = "Practice#2468"
 FIRST, LONGEST = 1.0, 4.0
@@ -33,8 +34,11 @@ def delay_after(wrong_tries):
 
 
 def took(seconds, wrong_tries):
-    """Whether a wrong try was answered after the delay that it earned, and not much later."""
-    return delay_after(wrong_tries) - 0.05 <= seconds <= delay_after(wrong_tries) + SLACK
+    """Whether a wrong try was answered after the delay that it earned, and not much later. A busy
+    machine answers later, but never as late as the next step, or the same delay served twice."""
+    delay = delay_after(wrong_tries)
+    later = min(SLACK * busyness(), max(delay, FIRST) - 0.05)
+    return delay - 0.05 <= seconds <= delay + later
 
 
 class Guesser:
