@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "components/shared/failure.h"
 #include "components/toolkit/qm_toolkit.h"
@@ -395,6 +396,28 @@ public:
     std::optional<ByteView> any() {
         return at_ < bytes_.size() ? whole(bytes_[at_]) : std::nullopt;
     }
+    /// Passes over a constructed element of indefinite length whose elements are each of definite
+    /// length and lie wholly in the bytes read, and gives its tag and the bytes of its elements.
+    std::optional<std::pair<uint8_t, ByteView>> indefiniteOfDefinites() {
+        const uint64_t start = at_;
+        if (at_ + 2 > bytes_.size() || (bytes_[at_] & 0x20) == 0 || bytes_[at_ + 1] != 0x80) {
+            return std::nullopt;
+        }
+        const uint8_t tag = bytes_[at_];
+        at_ += 2;
+        while (!at(0x00)) {
+            if (!any()) {
+                at_ = start;
+                return std::nullopt;
+            }
+        }
+        const ByteView elements = bytes_.subspan(start + 2, at_ - start - 2);
+        if (!endOfContents()) {
+            at_ = start;
+            return std::nullopt;
+        }
+        return std::pair(tag, elements);
+    }
     uint64_t fileSize() const { return fileSize_; }
     uint64_t position() const { return at_; }
     bool atEnd() const { return at_ == bytes_.size(); }
@@ -636,11 +659,13 @@ Bytes messageWithoutContent(const MessageStart& start, ByteView digests, ByteVie
     return contentInfo(start.type, body);
 }
 
-/// The fields after the segmented content of an indefinite-length message, each of definite
-/// length: the certificates, revocation lists and signers of a SignedData, the unprotected
-/// attributes of an EnvelopedData. Before them the ends of contents of the elements around the
-/// segments (`around` of them), after them those of the message, its [0] and the ContentInfo,
-/// which must end the bytes.
+/// The fields after the segmented content of an indefinite-length message: the certificates,
+/// revocation lists and signers of a SignedData, the unprotected attributes of an EnvelopedData,
+/// in definite lengths. A field may itself be of indefinite length around elements of definite
+/// length, as some streaming writers write the certificates and lists; it is given in its
+/// definite form, which no signature covers. Before the fields the ends of contents of the
+/// elements around the segments (`around` of them), after them those of the message, its [0] and
+/// the ContentInfo, which must end the bytes.
 std::optional<Bytes> fieldsAfterSegments(ByteView tail, int around) {
     HeadReader reader(tail, tail.size());
     for (int end = 0; end < around; ++end) {
@@ -650,11 +675,13 @@ std::optional<Bytes> fieldsAfterSegments(ByteView tail, int around) {
     }
     Bytes fields;
     while (!reader.atEnd() && !reader.at(0x00)) {
-        const auto field = reader.any();
-        if (!field) {
+        if (const auto field = reader.any()) {
+            append(fields, *field);
+        } else if (const auto set = reader.indefiniteOfDefinites()) {
+            appendElement(fields, set->first, set->second);
+        } else {
             return std::nullopt;
         }
-        append(fields, *field);
     }
     for (int end = 0; end < 3; ++end) {
         if (!reader.endOfContents()) {

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "components/certserver/com_qm_admin.h"
+#include "components/toolkit/formats.h"
 #include "components/toolkit/qm_toolkit.h"
 #include "platform/code_page.h"
 #include "platform/descriptor.h"
@@ -329,6 +330,24 @@ TEST_F(Toolkit, AStreamedSignedFileOfAnotherProgramIsVerifiedAndWrittenOut) {
     std::string broken = streamed;
     broken[broken.find("line 100000") - 4] = 0x05;  // Within the header of a segment.
     EXPECT_NE(verify(broken).first, 0);
+
+    // Other streaming writers put the certificates in a set of indefinite length too; such a file
+    // is read in chunks all the same, not whole.
+    const std::string certificatesAt("\0\0\0\0\0\0\xA0\x82", 8);
+    const size_t ends = streamed.rfind(certificatesAt);
+    ASSERT_NE(ends, std::string::npos);
+    const size_t at = ends + 6;
+    const size_t length =
+        static_cast<uint8_t>(streamed[at + 2]) << 8 | static_cast<uint8_t>(streamed[at + 3]);
+    const std::string indefinite = streamed.substr(0, at) + std::string("\xA0\x80", 2) +
+                                   streamed.substr(at + 4, length) + std::string("\0\0", 2) +
+                                   streamed.substr(at + 4 + length);
+    test::writeFile(documents / "given.p7", indefinite);
+    const auto inChunks = components::toolkit::verifySignedFile((documents / "given.p7").string());
+    ASSERT_TRUE(inChunks);
+    EXPECT_TRUE(inChunks->segmented);
+    EXPECT_EQ(inChunks->signers.size(), 1U);
+    EXPECT_EQ(verify(indefinite), std::pair(int16_t{0}, content));
 }
 
 // Whoever may write a file's folder may swap it with another, over and over, while a page's
