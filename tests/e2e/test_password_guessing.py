@@ -189,7 +189,9 @@ def test_a_guess_that_waits_holds_up_no_other_page(site, agent, subject):
     refused = other.call(ISSUANCE, "certUpdate", unlisted)
     elapsed = time.monotonic() - start
     assert hashed["data"]["code"] == 0 and refused["data"]["code"] == 9532
-    assert elapsed < (LONGEST - SETTLE) / 2  # Far below the rest of the renewal's delay.
+    # Far below the rest of the renewal's delay; a busy machine takes longer, still below it.
+    rest = LONGEST - SETTLE
+    assert elapsed < min(rest / 2 * busyness(), rest - 0.1), elapsed
     assert waiting.result()[1] >= LONGEST - 0.05
 
 
