@@ -104,9 +104,10 @@ void measureEcdsa(const std::string& curveName, const std::string& name) {
         [&] { return ECDSA_do_verify(messageDigest().data(), 32, theirs.get(), peer) == 1; });
 }
 
-// The extensions of the processor itself that the paths use.
+// The extensions of the processor itself that the paths use, even where the environment forces a
+// path below them.
 std::string processorFlags() {
-    const cryptomodule::CpuFeatures& features = cryptomodule::cpu();
+    const cryptomodule::CpuFeatures& features = cryptomodule::processorFeatures();
     std::string flags;
     for (const auto& [name, present] :
          {std::pair{"avx2", features.avx2}, std::pair{"bmi2+adx", features.adx},

@@ -53,8 +53,14 @@ CpuFeatures limitPath(CpuFeatures features) {
 
 }  // namespace
 
+const CpuFeatures& processorFeatures() {
+    static const CpuFeatures features = detect();
+    return features;
+}
+
 const CpuFeatures& cpu() {
-    static const CpuFeatures features = portableCodeForced() ? CpuFeatures{} : limitPath(detect());
+    static const CpuFeatures features =
+        portableCodeForced() ? CpuFeatures{} : limitPath(processorFeatures());
     return features;
 }
 

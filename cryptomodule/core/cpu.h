@@ -17,6 +17,9 @@ struct CpuFeatures {
 
 const CpuFeatures& cpu();
 
+// What the processor itself has, whatever the environment lets the module use.
+const CpuFeatures& processorFeatures();
+
 // The path that the arithmetic of RSA and the prime curves takes, by the extension that it needs
 // most: "IFMA", "ADX", "AVX2" (the table look-ups) or "portable".
 const char* publicKeyPath(const CpuFeatures& features = cpu());
