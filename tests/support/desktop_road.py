@@ -138,12 +138,15 @@ class DesktopWalk(Walk):
             target = (where.x + 8, where.y + 8)  # In its margin, on no control.
         else:
             target = NOTICE
-        self.screen.desktop.click(*target)
-        try:
-            wait_for(lambda: self.screen.windows().get(title), 3)
-        except AssertionError:
-            raise AssertionError(f"{title!r} did not get the keyboard again by a click on "
-                                 f"{target}") from None
+        # A busy machine's shell may bring its notice down later than that: the user who finds
+        # nothing under the first click clicks again.
+        for _ in range(3):
+            self.screen.desktop.click(*target)
+            with contextlib.suppress(AssertionError):
+                wait_for(lambda: self.screen.windows().get(title), 3)
+                return
+        raise AssertionError(f"{title!r} did not get the keyboard again by three clicks on "
+                             f"{target}")
 
     def click(self, label):
         if label == "Sign":
