@@ -22,6 +22,7 @@
 #include "platform/c_handle.h"
 #include "platform/outside_wait.h"
 #include "platform/page_site.h"
+#include "platform/wayland_seat.h"
 
 namespace platform {
 namespace {
@@ -248,6 +249,7 @@ std::unique_ptr<QCoreApplication> createApplication() {
         arguments[2] = platform.data();
         application = std::make_unique<QApplication>(count, arguments);
         QApplication::setQuitOnLastWindowClosed(false);
+        wayland::settleFramesBeforeHiding();
     } else {
         count = 1;
         arguments[1] = nullptr;

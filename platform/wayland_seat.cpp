@@ -1,10 +1,15 @@
 #include "platform/wayland_seat.h"
 
+#include <dlfcn.h>
 #include <qpa/qplatformnativeinterface.h>
+#include <qpa/qplatformwindow.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QPlatformSurfaceEvent>
+#include <QVersionNumber>
 #include <QWindow>
 #include <algorithm>
 #include <cstdint>
@@ -25,6 +30,9 @@ constexpr std::uint32_t kSeatVersion = 5;
 // The first that lets a surface of GNOME's shell protocol go again.
 constexpr std::uint32_t kGtkShellVersion = 4;
 constexpr int kRoundTrips = 5;
+// Longer than a frame of a busy compositor; a compositor that owes a hidden window no frame
+// lets it wait that long.
+constexpr int kFrameWaitMilliseconds = 200;
 
 /// Our own objects on Qt's connection to the compositor. They live in an event queue of their
 /// own, which only this dispatches, on the GUI thread, so that Qt's objects never see their
@@ -238,6 +246,76 @@ wl_surface* surfaceOf(QWindow& window) {
                   : nullptr;
 }
 
+// Qt before 6.8 destroys a window's frame callback on the GUI thread as the window goes off the
+// screen, while its own thread for frame events destroys the same callback as the compositor's
+// answer comes in, and no lock keeps the two apart. When they meet, libwayland frees the callback
+// and then lets go of it once more, and aborts the program: a loaded machine has them meet now and
+// then, as a dialog closes. Qt's wait for a window's frame ends only once the frame thread has
+// destroyed the callback and forgotten it, so a window that waits before it hides leaves the GUI
+// thread nothing to destroy. Qt does not publish that wait; it is found by its name in Qt's
+// Wayland library, and used only on a window that is that library's.
+using FrameWait = bool (*)(void* window, int milliseconds);
+
+/// QtWaylandClient::QWaylandWindow::waitForFrameSync(int), which the C++ ABI of this platform
+/// calls as a function that takes the object first. None where Qt's Wayland library is not loaded
+/// or has no such member.
+FrameWait qtFrameWait() {
+    void* library = dlopen("libQt6WaylandClient.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    return library ? reinterpret_cast<FrameWait>(
+                         dlsym(library, "_ZN15QtWaylandClient14QWaylandWindow16waitForFrameSyncEi"))
+                   : nullptr;
+}
+
+class FrameSettler final : public QObject {
+public:
+    FrameSettler(wl_display* display, FrameWait wait)
+        : QObject(QCoreApplication::instance()), display_(display), wait_(wait) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceCreated) {
+            if (auto* window = qobject_cast<QWindow*>(watched)) {
+                // Told before Qt's Wayland window hides, also as the window is destroyed.
+                connect(window, &QWindow::visibleChanged, this, &FrameSettler::visibilityChanged,
+                        Qt::UniqueConnection);
+            }
+        }
+        return false;
+    }
+
+    void visibilityChanged(bool visible) {
+        auto* window = qobject_cast<QWindow*>(sender());
+        if (!window || visible || isPopup(*window)) {
+            return;
+        }
+        QPlatformWindow* platformWindow = window->handle();
+        auto* waylandWindow = dynamic_cast<QObject*>(platformWindow);
+        // Qt's Wayland window begins with its QObject, where the wait takes the window.
+        if (!waylandWindow || !waylandWindow->inherits("QtWaylandClient::QWaylandWindow") ||
+            dynamic_cast<void*>(platformWindow) != static_cast<void*>(waylandWindow)) {
+            return;
+        }
+        // The commit that asked for the frame may still be in Qt's buffer.
+        wl_display_flush(display_);
+        wait_(waylandWindow, kFrameWaitMilliseconds);
+    }
+
+    // A popup that has the keyboard keeps it until the compositor learns that the popup went,
+    // and Qt drops the keys that reach a window it no longer has: a list of completions, which
+    // closes as the user types, would lose the keys typed while it waited.
+    static bool isPopup(const QWindow& window) {
+        const Qt::WindowType type = window.type();
+        return type == Qt::Popup || type == Qt::ToolTip;
+    }
+
+    wl_display* display_;
+    FrameWait wait_;
+};
+
 }  // namespace
 
 bool compositorFramesWindows() {
@@ -258,6 +336,19 @@ bool activateWithStartupToken(QWindow& window) {
     }
     qunsetenv("XDG_ACTIVATION_TOKEN");  // It is good for one activation.
     return true;
+}
+
+void settleFramesBeforeHiding() {
+    QPlatformNativeInterface* native = nativeInterface();
+    auto* display =
+        native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))
+               : nullptr;
+    if (!display || QLibraryInfo::version() >= QVersionNumber(6, 8)) {
+        return;
+    }
+    if (const FrameWait wait = qtFrameWait()) {
+        new FrameSettler(display, wait);
+    }
 }
 
 bool askForAttention(QWindow& window) {
