@@ -33,6 +33,8 @@ BUTTON_LEFT = 0x110  # Linux's input event code.
 SHOOTER = "org.gnome.Shell.Screenshot"
 REMOTE = "org.gnome.Mutter.RemoteDesktop"
 HELPER = "org.gnome.Screenshot"
+# What the shell takes to start and answer, on a machine busy with other tests too.
+START_SECONDS = 60
 
 
 def keysym(name):
@@ -303,18 +305,19 @@ def gnome_desktop(x11=True, user=None, size="1280x800", log=None, every_button=F
             processes.append(shell)
             socket = runtime / "wayland-0"
             with contextlib.suppress(AssertionError):
-                wait_for(lambda: socket.exists() or shell.poll() is not None, 30)
+                wait_for(lambda: socket.exists() or shell.poll() is not None, START_SECONDS)
             if shell.poll() is None and socket.exists():
                 break
         assert shell and shell.poll() is None, "neither GNOME's shell nor mutter started"
         if x11:
-            display, authority = wait_for(lambda: _xwayland(shell), 30)
+            display, authority = wait_for(lambda: _xwayland(shell), START_SECONDS)
             variables.update(DISPLAY=display, XAUTHORITY=authority)
         try:
-            wait_for(desktop.connect, 30)
+            wait_for(desktop.connect, START_SECONDS)
         except AssertionError:
             last = desktop.last_error
-            raise AssertionError(f"the shell's pictures and keyboard did not answer in 30 s"
+            raise AssertionError(f"the shell's pictures and keyboard did not answer in "
+                                 f"{START_SECONDS} s"
                                  f"{'' if last is None else ', the last time: ' + _error(last)}"
                                  f"{desktop.log_tail()}") from None
         if every_button:
