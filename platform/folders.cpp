@@ -125,7 +125,11 @@ Path runtimeFolder() {
     if (relocatedRoot()) {
         folder = machinePath("/run/user");
     } else if (const auto session = folderFromEnvironment("XDG_RUNTIME_DIR")) {
-        folder = *session / "zevra";
+        // The login makes the session's folder and takes it away at its end: one that has gone is
+        // not made again, where nothing would remove it.
+        if (std::error_code error; fs::is_directory(*session, error)) {
+            folder = *session / "zevra";
+        }
     }
     // A failure shows when the caller opens its file there.
     static_cast<void>(createPrivateFolders(folder));

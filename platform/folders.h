@@ -27,7 +27,9 @@ const Path& currentDataFolder();
 /// /etc/zevra. $ZEVRA_HOME/etc/zevra.
 Path systemFolder();
 
-/// A folder for locks and temporary files that only this user can enter. $ZEVRA_HOME/run/user.
+/// A folder for locks and temporary files that only this user can enter: "zevra" in the
+/// session's runtime folder while that folder is there, else "run" in the data folder.
+/// $ZEVRA_HOME/run/user.
 Path runtimeFolder();
 
 /// The installation's own bin, lib and share/zevra, found from the file that holds this code.

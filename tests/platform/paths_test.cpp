@@ -127,6 +127,24 @@ TEST(Folders, DataFolderFollowsTheVariablesOfTheMoment) {
     EXPECT_EQ(folder(), "/home/lee/.local/share/zevra");
 }
 
+TEST(Folders, RuntimeFolderIsMadeInsideASessionsFolderAndNeverMakesOneThatHasGone) {
+    const Path base = test::home();
+    const test::ScopedVariable root("ZEVRA_HOME", "");
+    const test::ScopedVariable user("HOME", base.string());
+    const test::ScopedVariable noData("XDG_DATA_HOME", "");
+    const Path session = base / "session-of-the-test";
+    std::filesystem::create_directory(session);
+    {
+        const test::ScopedVariable runtime("XDG_RUNTIME_DIR", session.string());
+        EXPECT_EQ(runtimeFolder(), session / "zevra");
+        EXPECT_TRUE(std::filesystem::is_directory(session / "zevra"));
+    }
+    const Path ended = base / "ended-session";
+    const test::ScopedVariable runtime("XDG_RUNTIME_DIR", ended.string());
+    EXPECT_EQ(runtimeFolder(), base / ".local/share/zevra/run");
+    EXPECT_FALSE(std::filesystem::exists(ended));
+}
+
 TEST(Folders, InstallationIsFoundFromTheRunningCode) {
     EXPECT_EQ(libFolder(), canonical(test::buildDir()) / "lib");
 }
