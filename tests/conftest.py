@@ -1,10 +1,14 @@
 """Fixtures that every Python test can use."""
 
+import contextlib
 import os
 import pwd
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
+from pathlib import Path
 
 import pytest
 
@@ -151,5 +155,29 @@ def test_user():
     shutil.rmtree(setup)
     (home / ".local/share/zevra/zevra.conf").write_text("[agent]\nport=0\n")
     yield account
+    end_processes_of(account.pw_uid)
     subprocess.run(["userdel", name], capture_output=True)
     shutil.rmtree(home, ignore_errors=True)
+
+
+def end_processes_of(uid):
+    """Ends what a test left running as the account, which would otherwise outlive it and write
+    into its removed home, or keep userdel from removing it."""
+    for _ in range(50):
+        running = [int(entry.name) for entry in Path("/proc").iterdir()
+                   if entry.name.isdigit() and _owner(entry) == uid]
+        if not running:
+            return
+        for pid in running:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
+        time.sleep(0.1)
+
+
+def _owner(process):
+    """The real user of a process, also of one that is not dumpable, whose entry root owns."""
+    with contextlib.suppress(OSError):
+        for line in (process / "status").read_text().splitlines():
+            if line.startswith("Uid:"):
+                return int(line.split()[1])
+    return None
