@@ -172,7 +172,8 @@ def users_firefox(user, desktop, root):
         environment = {name: desktop.variables[name] for name in (
             "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DISPLAY", "XAUTHORITY",
             "DBUS_SESSION_BUS_ADDRESS")}
-        environment.update(HOME=str(home), PATH=os.environ["PATH"], no_proxy="*",
+        environment.update(HOME=str(home), TMPDIR=str(home / "tmp"), PATH=os.environ["PATH"],
+                           no_proxy="*",
                            LANG=os.environ.get("LANG", "C.UTF-8"), MOZ_CRASHREPORTER_DISABLE="1")
         browser = Firefox(home, profile, headless=False, environment=environment, user=user)
         try:

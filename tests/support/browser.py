@@ -175,13 +175,16 @@ def puppeteer_folder():
 
 
 def firefox_environment(home, on_screen=False):
-    """Firefox's environment with home as its home, on the display if on_screen."""
+    """Firefox's environment with home as its home, on the display if on_screen. Its temporary
+    files go into the home too, since Firefox leaves some behind when it is ended."""
     if on_screen:
         environment = display_environment(("XDG_", "MOZ_"))
     else:
         environment = {k: v for k, v in os.environ.items()
                        if not k.startswith(("XDG_", "MOZ_", "DISPLAY", "WAYLAND_"))}
-    return dict(environment, HOME=str(home), MOZ_CRASHREPORTER_DISABLE="1")
+    temporary = Path(home) / "tmp"
+    temporary.mkdir(mode=0o700, parents=True, exist_ok=True)
+    return dict(environment, HOME=str(home), TMPDIR=str(temporary), MOZ_CRASHREPORTER_DISABLE="1")
 
 
 def first_started_profile(home, program=FIREFOX):
