@@ -14,17 +14,19 @@ from support.machine import busyness
 PASSWORD = "Practice#2468"
 FIRST, LONGEST = 1.0, 4.0
 SLACK = FIRST - 0.1  # What an answer may take beyond its delay: less than the smallest step.
-SETTLE = 1.0  # For a try sent in another thread to be counted, well within a delay.
+# The longest delay while sixteen pages send the right password: far longer than a machine busy with
+# its disk and processors takes to bring all sixteen to the check.
+HELD = 12.0
 TOOLKIT = "QMToolkit"
 ISSUANCE = "AxQMClientX"
 
 
-def shorten_delays():
+def shorten_delays(longest=LONGEST):
     path = data_folder() / "zevra.conf"
     parser = configparser.ConfigParser(interpolation=None)
     parser.optionxform = str
     parser.read(path)
-    parser["passwords"] = {"firstDelay": int(FIRST * 1000), "longestDelay": int(LONGEST * 1000)}
+    parser["passwords"] = {"firstDelay": int(FIRST * 1000), "longestDelay": int(longest * 1000)}
     with path.open("w") as file:
         parser.write(file)
 
@@ -87,6 +89,16 @@ def wrong_tries():
     return int(count_file().read_text().split()[0])
 
 
+def counted(tries):
+    """Waits until a try sent in another thread has been taken up and counted, however busy the
+    machine, and gives the moment at which it saw it."""
+    deadline = time.monotonic() + 2 * LONGEST
+    while wrong_tries() < tries:
+        assert time.monotonic() < deadline, wrong_tries()
+        time.sleep(0.005)
+    return time.monotonic()
+
+
 @pytest.fixture
 def subject(site, agent):
     shorten_delays()
@@ -124,12 +136,13 @@ def test_guessing_pages_share_a_rising_delay_and_a_throttled_try_is_a_wrong_one(
 
     # While a wrong try waits out its delay, sixteen pages send the right password through every
     # command: none is tried, and each gets the wrong-password answer once the delay is over.
-    # The delay ends no sooner than LONGEST after the waiting try was sent, however late the
+    # The delay ends no sooner than its length after the waiting try was sent, however late the
     # agent took it up or the pages sent theirs.
+    shorten_delays(longest=HELD)
+    tried = wrong_tries() + 1
     sent = time.monotonic()
     waiting = ThreadPoolExecutor(1).submit(another.attempt, 0, "wrong again")
-    time.sleep(SETTLE)
-    tried = wrong_tries()
+    counted(tried)
 
     def right(guesser, index):
         answer, _ = guesser.attempt(index, PASSWORD)
@@ -141,8 +154,9 @@ def test_guessing_pages_share_a_rising_delay_and_a_throttled_try_is_a_wrong_one(
     assert waiting.result()[0] == wrong[0]
     for index, answer, answered in answers:
         assert answer == wrong[index], (index, answer)
-        assert answered >= sent + LONGEST - 0.05, (index, answered - sent)
+        assert answered >= sent + HELD - 0.05, (index, answered - sent)
     assert wrong_tries() == tried
+    shorten_delays()
 
     # Sixteen pages guessing at once through two of the longest delays: one try in each delay is
     # tried.
@@ -179,9 +193,9 @@ def test_a_guess_that_waits_holds_up_no_other_page(site, agent, subject):
 
     # The renewal waits out its delay after its turn on the dialog thread, so the manager serves
     # another page meanwhile, and so does the web server.
+    sent = time.monotonic()
     waiting = ThreadPoolExecutor(1).submit(guesser.attempt, -1, "wrong again")
-    time.sleep(SETTLE)
-    start = time.monotonic()
+    start = counted(8)
     hashed = other.call(TOOLKIT, "hashData", {"algorithm": "sha256", "data": "x"})
     unlisted = {"options": site.description["issuance"] | {
         "baseMedia": "PKCS11", "tokenDriver": "/tmp/any.so", "certDN": "cn=a"},
@@ -190,7 +204,7 @@ def test_a_guess_that_waits_holds_up_no_other_page(site, agent, subject):
     elapsed = time.monotonic() - start
     assert hashed["data"]["code"] == 0 and refused["data"]["code"] == 9532
     # Far below the rest of the renewal's delay; a busy machine takes longer, still below it.
-    rest = LONGEST - SETTLE
+    rest = LONGEST - (start - sent)
     assert elapsed < min(rest / 2 * busyness(), rest - 0.1), elapsed
     assert waiting.result()[1] >= LONGEST - 0.05
 
