@@ -43,10 +43,10 @@ protected:
     /// The log names each call as a method of the class `name` in this namespace.
     ComponentWrapper(const std::string& name, const char* classId)
         : name_(name), prefix_("jxobject::" + name + "::"), classId_(classId) {
-        TraceLog(prefix_ + name_) << "Create";
+        TraceLog(prefix_, name_) << "Create";
     }
 
-    ~ComponentWrapper() { TraceLog(prefix_ + "~" + name_) << "Delete"; }
+    ~ComponentWrapper() { TraceLog(prefix_, "~", name_) << "Delete"; }
 
     /// Calls a method whose last parameter receives its result, and returns that.
     template <typename... Parameters>
