@@ -1,9 +1,10 @@
 // One time-stamp client (RFC 3161) for every front: it encodes a request, hands it to the front's
 // transport, and reads and checks the reply and its token. It speaks bytes, texts and plain
-// structs, logs nothing, and reports every failure of an exchange as a `Failure`, so that each
-// front keeps its own codes, texts and order of checks. A token's checks prove only that it was
-// signed with the key of a certificate that it carries; judging that certificate (chain, purpose,
-// validity, revocation) stays with the front.
+// structs, logs nothing of its own (the toolkit's codec still records what it cannot read), and
+// reports every failure of an exchange as a `Failure`, so that each front keeps its own codes,
+// texts and order of checks. A token's checks prove only that it was signed with the key of a
+// certificate that it carries; judging that certificate (chain, purpose, validity, revocation)
+// stays with the front.
 //
 // What the fronts show today, in the order in which they check. The engine must let each of them
 // keep it.
@@ -51,7 +52,8 @@
 //     6505  Malformed: the TSTInfo, "TimeStampToken정보(TSTINFO필드)를 분석하지 못했습니다. (%s)"
 //   decodeTimeStampToken
 //     6504  NotAnswered: an empty token
-//     6509  Malformed: "TimeStamp정보를 분석하지 못했습니다. 올바른 TimeStampToken 형식이 아닙니다. (%s)"
+//     6509  Malformed: "TimeStamp정보를 분석하지 못했습니다. 올바른 TimeStampToken 형식이
+//           아닙니다. (%s)"
 //     then as decodeResponse from the content type on
 //   verifyToken
 //     6510  Imprint stage: "TimeStampToken의 원본 검증에 실패하였습니다. ( %s )"; false for a
@@ -116,7 +118,8 @@ struct TokenInfo {
     platform::Bytes serialNumber;  // The INTEGER's content octets.
     std::string genTime;           // The GeneralizedTime's text.
     std::optional<platform::Bytes> nonce;
-    std::optional<platform::Bytes> tsaName;  // The GeneralName's DER.
+    // The text of the TSA name when it is a directory name.
+    std::optional<std::string> tsaName;
 };
 
 struct Token {
@@ -134,7 +137,7 @@ struct TokenChecks {
     bool signerCertificateRequired = false;
     // The ESS signingCertificate attribute names the signer's certificate.
     bool certificateIdRequired = false;
-    // A TSA name is the signer's subject or one of its alternative names.
+    // A TSA name that is a directory name is the text of the signer's subject.
     bool nameMatchRequired = false;
 };
 
@@ -149,9 +152,10 @@ PKI_API Result<Reply> readReply(platform::ByteView der);
 PKI_API Result<Token> readToken(platform::ByteView contentInfo, const TokenChecks& checks);
 
 // The whole exchange in the manager's order: encode, send, read the reply and its token (for
-// status 0 and 1), then Status for any status but 0, then Imprint, Nonce and, when the request
-// names one, Policy. Fronts with another order compose the steps above.
+// status 0 and 1), then Status (its detail the number) for any status but 0, then Imprint, Nonce
+// and, when the request names one, Policy. `answered` receives the reply once it is read, so also
+// when a later check fails. Fronts with another order compose the steps above.
 PKI_API Result<Token> stamp(const Request& request, const Transport& send,
-                            const TokenChecks& checks);
+                            const TokenChecks& checks, Reply* answered = nullptr);
 
 }  // namespace pkitoolkit::engine::tsp

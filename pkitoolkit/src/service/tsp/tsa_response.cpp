@@ -2,6 +2,7 @@
 #include "pkitoolkit/src/asn1/modules/ess.h"
 #include "pkitoolkit/src/pkcs/cms/signed_data.h"
 #include "pkitoolkit/src/service/common.h"
+#include "pkitoolkit/src/service/engine/tsp_token.h"
 #include "pkitoolkit/src/service/tsp/codes.h"
 #include "pkitoolkit/src/service/tsp/tsa.h"
 #include "pkitoolkit/src/util/file_util.h"
@@ -35,62 +36,22 @@ decltype(auto) checkingSignatures(CodeAt code, Body body) {
     kLog.fail<TSAException>({kStampResponseRefused, site}, "get_timeStampToken이 NULL입니다."_ko);
 }
 
-ByteArray signerCertificate(const CMSSignedData& token, int signer) {
-    ByteArray der;
-    token.getSignerCertificate(&der, signer);
-    return der;
-}
-
 // Checks each signer whose certificate is carried. False if there is no such signer.
 bool verifySigners(CMSSignedData& token, const ByteArray& content) {
-    bool verified = false;
-    for (int signer = 0; signer < token.getSignerInfoCount(); ++signer) {
-        const ByteArray certificate = signerCertificate(token, signer);
-        if (certificate.isEmpty()) {
-            continue;
-        }
-        if (!token.verify(content, certificate, signer)) {
-            kLog.fail<TSAException>(kStampResponseRefused, "%d 번째 서명값이 다릅니다."_ko, signer);
-        }
-        verified = true;
+    const auto verified = engine::tsp::verifySigners(token, content);
+    if (!verified) {
+        kLog.fail<TSAException>(kStampResponseRefused, "%d 번째 서명값이 다릅니다."_ko,
+                                std::stoi(verified.failure().detail));
     }
-    return verified;
+    return *verified > 0;
 }
 
 void requireTimeStampContent(CMSSignedData& token) {
-    const ByteArray type(token.getContentType());
-    if (type.text() != QMPKI::id_ct_TSTInfo.getDotValNotation()) {
+    if (const auto failure = engine::tsp::contentTypeFailure(token)) {
         kLog.fail<TSAException>(kStampResponseRefused,
                                 "SignedData의 ContentInfo가 id-ct-TSTInfo가 아닙니다.(OID=%s)"_ko,
-                                type.c_str());
+                                failure->detail);
     }
-}
-
-ByteArray authorityCertificate(const CMSSignedData& token, const ByteArray& authorityName) {
-    const int signers = token.getSignerInfoCount();
-    if (signers == 1 || (signers > 0 && authorityName.isEmpty())) {
-        return signerCertificate(token, 0);
-    }
-    for (int signer = signers - 1; signer >= 0; --signer) {
-        ByteArray der = signerCertificate(token, signer);
-        if (!der.isEmpty() && authorityName == decodedCertificate(der).getSubjectDN()) {
-            return der;
-        }
-    }
-    return {};
-}
-
-ByteArray signingCertificateAttribute(const CMSSignedData& token) {
-    const int count = token.getSignerInfoCount() > 0 ? token.getSignedAttributeCount(0) : 0;
-    for (int index = 0; index < count; ++index) {
-        ByteArray type;
-        ByteArray value;
-        token.getSignedAttribute(&type, &value, 0, index, 0);
-        if (type.text() == QMPKI::id_aa_signingCertificate.getDotValNotation()) {
-            return value;
-        }
-    }
-    return {};
 }
 
 }  // namespace
@@ -154,9 +115,9 @@ void TSA::readToken(CMSSignedData& token) {
     held_.signingCertificateAttribute.clear();
     ByteArray name;
     getResponseTSAName(&name);
-    held_.tsaCertificate = platform::toBytes(authorityCertificate(token, name).view());
+    held_.tsaCertificate = platform::toBytes(engine::tsp::authorityCertificate(token, name).view());
     held_.signingCertificateAttribute =
-        platform::toBytes(signingCertificateAttribute(token).view());
+        platform::toBytes(engine::tsp::signingCertificateAttribute(token).view());
 }
 
 bool TSA::getStatusString(ByteArray* out) const {

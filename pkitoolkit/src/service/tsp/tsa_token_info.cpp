@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "pkitoolkit/src/service/common.h"
+#include "pkitoolkit/src/service/engine/tsp_token.h"
 #include "pkitoolkit/src/service/tsp/codes.h"
 #include "pkitoolkit/src/service/tsp/imprint.h"
 #include "pkitoolkit/src/service/tsp/tsa.h"
@@ -14,23 +15,6 @@ using QMPKI::TSAException;
 namespace {
 
 constinit const Logger kLog{"TSA"};
-
-bool isAboutTimeRange(const QMPKI::PKIException& failure) {
-    const std::string mark = platform::printfFormat("code=%d ", asn1::kTimeOutOfRange);
-    return std::string_view(failure.what()).find(mark) != std::string_view::npos;
-}
-
-// Some authorities write times that no calendar has, such as a 60th second.
-QMPKI::TSTInfo decodeWithAnyTime(const ByteArray& der) {
-    try {
-        return decodeDer<QMPKI::TSTInfo_PDU>(kLog, der);
-    } catch (const QMPKI::ASN1DecodingException& failure) {
-        if (!isAboutTimeRange(failure)) {
-            throw;
-        }
-        return decodeDer<QMPKI::TSTInfo_PDU>(kLog, der, Coding::Lenient);
-    }
-}
 
 const QMPKI::Accuracy& accuracyOf(const QMPKI::TSTInfo& info, Site site = Site::current()) {
     static const QMPKI::Accuracy none;
@@ -59,7 +43,7 @@ unsigned short saturated(unsigned int value) {
 bool TSA::decodeTstInfo(const ByteArray& der) {
     held_.info = withFailure<TSAException>(
         kLog, kTokenInfoMalformed, "TimeStampToken정보(TSTINFO필드)를 분석하지 못했습니다. (%s)"_ko,
-        [&] { return decodeWithAnyTime(der); });
+        [&] { return engine::tsp::decodeWithAnyTime(kLog, der); });
     return true;
 }
 
