@@ -20,12 +20,14 @@ Response getCertificateProperties(Object& object, const Request& request) {
         return successAnswer(object.certificateProperties(certificate));
     }
     object.prepare(request.getOptions(), Object::kSelected);
-    if (const int status = object.toolkit().GetCertificate(kSigningPair); status != 0) {
+    if (const int status = object.toolkit().call<&IQMToolkit::GetCertificate>(kSigningPair, 0);
+        status != 0) {
         CommandRefusal refusal = object.refusal(status);
-        object.toolkit().ClearMemory2();
+        object.toolkit().call<&IQMToolkit::ClearMemory2>(0);
         throw refusal;
     }
-    return successAnswer(object.certificateProperties(object.toolkit().getOutData()));
+    return successAnswer(
+        object.certificateProperties(object.toolkit().call<&IQMToolkit::getOutData>()));
 }
 
 Response getCertificatesAndKeys(Object& object, const Request& request) {
@@ -33,12 +35,14 @@ Response getCertificatesAndKeys(Object& object, const Request& request) {
     const auto list = [&] {
         Object::Toolkit& toolkit = object.toolkit();
         Json::Value keys;
-        keys[ToolkitKey::signCert()] = object.product(toolkit.GetCertificate(kSigningPair));
+        keys[ToolkitKey::signCert()] =
+            object.product(toolkit.call<&IQMToolkit::GetCertificate>(kSigningPair, 0));
         keys[ToolkitKey::signKey()] =
-            object.product(toolkit.GetEnvelopedPriKey(kSigningPair, data));
-        keys[ToolkitKey::kmCert()] = object.product(toolkit.GetCertificate(kKeyManagementPair));
+            object.product(toolkit.call<&IQMToolkit::GetEnvelopedPriKey>(kSigningPair, data));
+        keys[ToolkitKey::kmCert()] =
+            object.product(toolkit.call<&IQMToolkit::GetCertificate>(kKeyManagementPair, 0));
         keys[ToolkitKey::kmKey()] =
-            object.product(toolkit.GetEnvelopedPriKey(kKeyManagementPair, data));
+            object.product(toolkit.call<&IQMToolkit::GetEnvelopedPriKey>(kKeyManagementPair, data));
         Json::Value value;
         value[ToolkitKey::data()] = std::move(keys);
         return value;
@@ -50,7 +54,8 @@ Response getDataFromLDAP(Object& object, const Request& request) {
     const int dataType = GetInt(request.getParam(), ToolkitKey::dataType());
     const std::string url = text(request, ToolkitKey::url());
     object.prepare(request.getOptions(), Object::kSettings);
-    return successAnswer(object.product(object.toolkit().GetDataFromLDAP(url, dataType)));
+    return successAnswer(
+        object.product(object.toolkit().call<&IQMToolkit::GetDataFromLDAP>(url, dataType)));
 }
 
 }  // namespace jxobject::toolkit

@@ -13,12 +13,14 @@ using Util::Json::GetString;
 std::string prepareSymmetricKey(Object& object, const Json::Value& key) {
     Object::Toolkit& toolkit = object.toolkit();
     if (key.isString()) {
-        std::string made = object.product(toolkit.GenerateSymmetricKey(key.asString()));
-        static_cast<void>(object.product(toolkit.GetSymmetricIV()));
+        std::string made =
+            object.product(toolkit.call<&IQMToolkit::GenerateSymmetricKey>(key.asString()));
+        static_cast<void>(object.product(toolkit.call<&IQMToolkit::GetSymmetricIV>()));
         return made;
     }
     const std::string given = GetString(key, ToolkitKey::key());
-    object.check(toolkit.SetSymmetricKeyAndIV(given, GetString(key, ToolkitKey::iv())));
+    object.check(
+        toolkit.call<&IQMToolkit::SetSymmetricKeyAndIV>(given, GetString(key, ToolkitKey::iv())));
     return given;
 }
 
@@ -36,23 +38,28 @@ Response symmetric(Object& object, const Request& request, Call call) {
 template <typename Call>
 Response envelope(Object& object, const Request& request, Call call) {
     object.prepare(request.getOptions(), Object::kConfigured | Object::kCipher);
-    object.check(object.toolkit().SetPeerCertificate(text(request, ToolkitKey::kmCert())));
+    object.check(object.toolkit().call<&IQMToolkit::SetPeerCertificate>(
+        text(request, ToolkitKey::kmCert())));
     return successAnswer(object.product(call()));
 }
 
 Json::Value getKeyInfo(Object::Toolkit& toolkit) {
     std::string algorithm;
-    if (toolkit.GetEncryptionAlgorithm() == 0) {
-        algorithm = ToolkitConv::cipherAlgorithmName(toolkit.getOutDataNum());
+    if (toolkit.call<&IQMToolkit::GetEncryptionAlgorithm>() == 0) {
+        algorithm = ToolkitConv::cipherAlgorithmName(toolkit.call<&IQMToolkit::getOutDataNum>());
     }
     algorithm += "-";
-    if (toolkit.GetEncryptionMode() == 0) {
-        algorithm += ToolkitConv::cipherModeName(toolkit.getOutDataNum());
+    if (toolkit.call<&IQMToolkit::GetEncryptionMode>() == 0) {
+        algorithm += ToolkitConv::cipherModeName(toolkit.call<&IQMToolkit::getOutDataNum>());
     }
     Json::Value info;
     info[ToolkitKey::algorithm()] = algorithm;
-    info[ToolkitKey::key()] = toolkit.GetSymmetricKey() == 0 ? toolkit.getOutData() : "";
-    info[ToolkitKey::iv()] = toolkit.GetSymmetricIV() == 0 ? toolkit.getOutData() : "";
+    info[ToolkitKey::key()] = toolkit.call<&IQMToolkit::GetSymmetricKey>() == 0
+                                  ? toolkit.call<&IQMToolkit::getOutData>()
+                                  : "";
+    info[ToolkitKey::iv()] = toolkit.call<&IQMToolkit::GetSymmetricIV>() == 0
+                                 ? toolkit.call<&IQMToolkit::getOutData>()
+                                 : "";
     return info;
 }
 
@@ -73,7 +80,7 @@ Response openEnvelope(Object& object, const Request& request, const char* member
 Response encryptData(Object& object, const Request& request) {
     const std::string data = text(request, ToolkitKey::data());
     const auto run = [&](const std::string& key) {
-        return object.toolkit().EncryptData(data, key);
+        return object.toolkit().call<&IQMToolkit::EncryptData>(data, key);
     };
     return symmetric(object, request, run);
 }
@@ -81,7 +88,7 @@ Response encryptData(Object& object, const Request& request) {
 Response decryptData(Object& object, const Request& request) {
     const std::string data = text(request, ToolkitKey::data());
     const auto run = [&](const std::string& key) {
-        return object.toolkit().DecryptData(data, key);
+        return object.toolkit().call<&IQMToolkit::DecryptData>(data, key);
     };
     return symmetric(object, request, run);
 }
@@ -90,7 +97,7 @@ Response encryptFile(Object& object, const Request& request) {
     const std::string dataFile = text(request, ToolkitKey::dataFile());
     const std::string encryptedDataFile = text(request, ToolkitKey::encryptedDataFile());
     const auto run = [&](const std::string& key) {
-        return object.toolkit().QMEncryptFile(dataFile, encryptedDataFile, key);
+        return object.toolkit().call<&IQMToolkit::QMEncryptFile>(dataFile, encryptedDataFile, key);
     };
     return symmetric(object, request, run);
 }
@@ -99,27 +106,31 @@ Response decryptFile(Object& object, const Request& request) {
     const std::string encryptedDataFile = text(request, ToolkitKey::encryptedDataFile());
     const std::string dataFile = text(request, ToolkitKey::dataFile());
     const auto run = [&](const std::string& key) {
-        return object.toolkit().QMDecryptFile(encryptedDataFile, dataFile, key);
+        return object.toolkit().call<&IQMToolkit::QMDecryptFile>(dataFile, encryptedDataFile, key);
     };
     return symmetric(object, request, run);
 }
 
 Response envelopData(Object& object, const Request& request) {
     const std::string data = text(request, ToolkitKey::data());
-    const auto seal = [&] { return object.toolkit().EnvelopData(data); };
+    const auto seal = [&] { return object.toolkit().call<&IQMToolkit::EnvelopData>(data); };
     return envelope(object, request, seal);
 }
 
 Response envelopFile(Object& object, const Request& request) {
     const std::string dataFile = text(request, ToolkitKey::dataFile());
     const std::string envelopedDataFile = text(request, ToolkitKey::envelopedDataFile());
-    const auto seal = [&] { return object.toolkit().EnvelopFile(dataFile, envelopedDataFile); };
+    const auto seal = [&] {
+        return object.toolkit().call<&IQMToolkit::EnvelopFile>(dataFile, envelopedDataFile);
+    };
     return envelope(object, request, seal);
 }
 
 Response decryptEnvelopedData(Object& object, const Request& request) {
     const std::string envelopedData = text(request, ToolkitKey::envelopedData());
-    const auto decrypt = [&] { return object.toolkit().DecryptEnvelopedData(envelopedData); };
+    const auto decrypt = [&] {
+        return object.toolkit().call<&IQMToolkit::DecryptEnvelopedData>(envelopedData);
+    };
     return openEnvelope(object, request, ToolkitKey::data(), decrypt);
 }
 
@@ -127,7 +138,8 @@ Response decryptEnvelopedFile(Object& object, const Request& request) {
     const std::string envelopedDataFile = text(request, ToolkitKey::envelopedDataFile());
     const std::string dataFile = text(request, ToolkitKey::dataFile());
     const auto decrypt = [&] {
-        return object.toolkit().DecryptEnvelopedFile(envelopedDataFile, dataFile);
+        return object.toolkit().call<&IQMToolkit::DecryptEnvelopedFile>(envelopedDataFile,
+                                                                        dataFile);
     };
     return openEnvelope(object, request, ToolkitKey::dataFile(), decrypt);
 }

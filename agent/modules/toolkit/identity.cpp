@@ -11,15 +11,16 @@ using Util::Json::GetString;
 /// The check against the selected certificate.
 Response checkSelected(Object& object, const Request& request, const std::string& ssn) {
     object.prepare(request.getOptions(), Object::kSelected);
-    if (!ToolkitConv::isTrueText(object.product(object.toolkit().VerifyVID(ssn)))) {
+    if (!ToolkitConv::isTrueText(
+            object.product(object.toolkit().call<&IQMToolkit::VerifyVID>(ssn)))) {
         throw object.refusal(kIdentityMismatch);
     }
     Json::Value value;
     value[ToolkitKey::result()] = true;
     value[ToolkitKey::certInfo()] = object._getCertificateProperties();
     // The key's random value is read, as the component expects, and not answered.
-    if (object.toolkit().GetRandomInKey() == 0) {
-        static_cast<void>(object.toolkit().getOutData());
+    if (object.toolkit().call<&IQMToolkit::GetRandomInKey>() == 0) {
+        static_cast<void>(object.toolkit().call<&IQMToolkit::getOutData>());
     }
     return successAnswer(std::move(value));
 }
@@ -38,7 +39,8 @@ Response verifyVID2(Object& object, const Request& request) {
     if (cert.empty() || r.empty()) {
         return checkSelected(object, request, ssn);
     }
-    if (!ToolkitConv::isTrueText(object.product(object.toolkit().VerifyVID2(cert, ssn, r)))) {
+    if (!ToolkitConv::isTrueText(
+            object.product(object.toolkit().call<&IQMToolkit::VerifyVID2>(cert, ssn, r)))) {
         throw object.refusal(kIdentityMismatch);
     }
     Json::Value value;
@@ -53,10 +55,10 @@ Response loginData(Object& object, const Request& request) {
     const std::string userInfo = text(request, ToolkitKey::userInfo());
     const std::string kmCert = GetString(request.getOptions(), ToolkitKey::loginDataKmCert());
     const auto login = [&] {
-        object.check(object.toolkit().SetPeerCertificate(kmCert));
+        object.check(object.toolkit().call<&IQMToolkit::SetPeerCertificate>(kmCert));
         Json::Value data;
         data[ToolkitKey::loginData()] =
-            object.product(object.toolkit().LoginData(sessionId, ssn, userInfo));
+            object.product(object.toolkit().call<&IQMToolkit::LoginData>(sessionId, ssn, userInfo));
         return data;
     };
     return object.signOnce(request.getOptions(), login);

@@ -30,21 +30,21 @@ std::string dataOf(const Json::Value& element) {
 }
 
 int signText(Toolkit& toolkit, const Json::Value& element) {
-    return toolkit.SignData(dataOf(element));
+    return toolkit.call<&IQMToolkit::SignData>(dataOf(element));
 }
 
 int signTextWithTimeStamp(Toolkit& toolkit, const Json::Value& element) {
-    return toolkit.SignDataWithTimeStampToken(dataOf(element));
+    return toolkit.call<&IQMToolkit::SignDataWithTimeStampToken>(dataOf(element));
 }
 
 int signNamedFile(Toolkit& toolkit, const Json::Value& element) {
-    return toolkit.SignFile(GetString(element, ToolkitKey::dataFile()),
-                            GetString(element, ToolkitKey::signedDataFile()));
+    return toolkit.call<&IQMToolkit::SignFile>(GetString(element, ToolkitKey::dataFile()),
+                                               GetString(element, ToolkitKey::signedDataFile()));
 }
 
 int generate(Toolkit& toolkit, const Json::Value& element) {
-    return toolkit.GenSignature(GetInt(element, ToolkitKey::dataType()),
-                                GetString(element, ToolkitKey::data()));
+    return toolkit.call<&IQMToolkit::GenSignature>(GetInt(element, ToolkitKey::dataType()),
+                                                   GetString(element, ToolkitKey::data()));
 }
 
 constexpr ListSigning kSignedData = {signText, ToolkitKey::signedData()};
@@ -161,26 +161,27 @@ std::string resolvePeerCertificate(Object& object, const Json::Value& kmCertInfo
     if (!recipient.empty()) {
         return recipient;
     }
-    return object.product(object.toolkit().GetDataFromLDAP(GetString(kmCertInfo, ToolkitKey::url()),
-                                                           kCertificateData));
+    return object.product(object.toolkit().call<&IQMToolkit::GetDataFromLDAP>(
+        GetString(kmCertInfo, ToolkitKey::url()), kCertificateData));
 }
 
 void setEnvelope(Object& object, const std::string& recipient, const std::string& cipher) {
     int algorithm = 0;
     int mode = 0;
     ToolkitConv::parseCipherName(cipher, algorithm, mode);
-    object.check(object.toolkit().SetEncryptionAlgoAndMode(algorithm, mode));
-    object.check(object.toolkit().SetPeerCertificate(recipient));
+    object.check(object.toolkit().call<&IQMToolkit::SetEncryptionAlgoAndMode>(algorithm, mode));
+    object.check(object.toolkit().call<&IQMToolkit::SetPeerCertificate>(recipient));
 }
 
 Json::Value makeBiddingDataItem(Object& object, const std::string& data,
                                 const std::string& recipient, const std::string& cipher) {
     Toolkit& toolkit = object.toolkit();
-    const std::string signedData = object.product(toolkit.SignData(data));
+    const std::string signedData = object.product(toolkit.call<&IQMToolkit::SignData>(data));
     setEnvelope(object, recipient, cipher);
-    const std::string enveloped = object.product(toolkit.EnvelopData(signedData));
+    const std::string enveloped =
+        object.product(toolkit.call<&IQMToolkit::EnvelopData>(signedData));
     Json::Value out;
-    out[ToolkitKey::signedData()] = object.product(toolkit.SignData(enveloped));
+    out[ToolkitKey::signedData()] = object.product(toolkit.call<&IQMToolkit::SignData>(enveloped));
     out[ToolkitKey::certInfo()] = object._getCertificateProperties();
     return out;
 }
@@ -190,11 +191,13 @@ Json::Value makeBiddingFileItem(Object& object, const std::string& dataFile,
                                 const std::string& cipher) {
     Toolkit& toolkit = object.toolkit();
     // An existing file is not replaced, so the later steps work on the file that was written.
-    const std::string written = object.product(toolkit.SignFile(dataFile, signedDataFile));
+    const std::string written =
+        object.product(toolkit.call<&IQMToolkit::SignFile>(dataFile, signedDataFile));
     setEnvelope(object, recipient, cipher);
-    static_cast<void>(object.product(toolkit.EnvelopFile(written, written)));
+    static_cast<void>(object.product(toolkit.call<&IQMToolkit::EnvelopFile>(written, written)));
     Json::Value out;
-    out[ToolkitKey::signedFile()] = object.product(toolkit.SignFile(written, written));
+    out[ToolkitKey::signedFile()] =
+        object.product(toolkit.call<&IQMToolkit::SignFile>(written, written));
     out[ToolkitKey::certInfo()] = object._getCertificateProperties();
     return out;
 }
@@ -276,7 +279,9 @@ Response genSignatureClear(Object& object, const Request& /*request*/) {
 
 Response addSignInSignedData(Object& object, const Request& request) {
     const std::string signedData = text(request, ToolkitKey::signedData());
-    const auto add = [&] { return object.toolkit().AddSignInSignedData(signedData); };
+    const auto add = [&] {
+        return object.toolkit().call<&IQMToolkit::AddSignInSignedData>(signedData);
+    };
     return signOne(object, request, ToolkitKey::signedData(), add);
 }
 
@@ -284,7 +289,8 @@ Response addSignInSignedFile(Object& object, const Request& request) {
     const std::string signedDataFile = text(request, ToolkitKey::signedDataFile());
     const std::string addedSignedDataFile = text(request, ToolkitKey::addedSignedDataFile());
     const auto add = [&] {
-        return object.toolkit().AddSignInSignedFile(signedDataFile, addedSignedDataFile);
+        return object.toolkit().call<&IQMToolkit::AddSignInSignedFile>(signedDataFile,
+                                                                       addedSignedDataFile);
     };
     return signOne(object, request, ToolkitKey::signedFile(), add);
 }
@@ -297,7 +303,8 @@ Response makeSigData(Object& object, const Request& request) {
                                  ? Util::Base64::Encode(content)
                                  : content;
     const auto make = [&] {
-        return object.toolkit().MakeSigData(sent, fileName, lastModificationTime);
+        return object.toolkit().call<&IQMToolkit::MakeSigData>(sent, fileName,
+                                                               lastModificationTime);
     };
     return signOne(object, request, ToolkitKey::sigData(), make);
 }
@@ -305,20 +312,24 @@ Response makeSigData(Object& object, const Request& request) {
 Response makeSigFile(Object& object, const Request& request) {
     const std::string contentFilePath = text(request, ToolkitKey::contentFilePath());
     const std::string sigFilePath = text(request, ToolkitKey::sigFilePath());
-    const auto make = [&] { return object.toolkit().MakeSigFile(contentFilePath, sigFilePath); };
+    const auto make = [&] {
+        return object.toolkit().call<&IQMToolkit::MakeSigFile>(contentFilePath, sigFilePath);
+    };
     return signOne(object, request, ToolkitKey::sigFile(), make);
 }
 
 Response addSignInSigData(Object& object, const Request& request) {
     const std::string sigData = text(request, ToolkitKey::sigData());
-    const auto add = [&] { return object.toolkit().AddSignInSigData(sigData); };
+    const auto add = [&] { return object.toolkit().call<&IQMToolkit::AddSignInSigData>(sigData); };
     return signOne(object, request, ToolkitKey::sigData(), add);
 }
 
 Response addSignInSigFile(Object& object, const Request& request) {
     const std::string sigFilePath = text(request, ToolkitKey::sigFilePath());
     const std::string newSigFilePath = text(request, ToolkitKey::newSigFilePath());
-    const auto add = [&] { return object.toolkit().AddSignInSigFile(sigFilePath, newSigFilePath); };
+    const auto add = [&] {
+        return object.toolkit().call<&IQMToolkit::AddSignInSigFile>(sigFilePath, newSigFilePath);
+    };
     return signOne(object, request, ToolkitKey::sigFile(), add);
 }
 

@@ -9,6 +9,7 @@
 // it as a CommandRefusal, which the command module answers.
 namespace jxobject::toolkit {
 
+using components::IQMToolkit;
 using handler::Request;
 using handler::Response;
 using Object = QMToolkitObject;

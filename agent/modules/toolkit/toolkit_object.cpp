@@ -9,6 +9,7 @@
 namespace jxobject {
 namespace {
 
+using components::IQMToolkit;
 using Util::Json::GetBool;
 using Util::Json::GetInt;
 using Util::Json::GetString;
@@ -58,8 +59,8 @@ ClearMemoryGuard::~ClearMemoryGuard() {
         return;
     }
     try {
-        toolkit_->ClearMemory();
-        toolkit_->ClearMemory2();
+        toolkit_->call<&IQMToolkit::ClearMemory>();
+        toolkit_->call<&IQMToolkit::ClearMemory2>(0);
     } catch (...) {
         // A failure that ended the operation is the one to report.
     }
@@ -93,7 +94,7 @@ int QMToolkitObject::setConfig(const Json::Value& options) {
     if (options.isNull()) {
         return 0;
     }
-    return wrapper_.SetConfig(
+    return wrapper_.call<&IQMToolkit::SetConfig>(
         GetString(options, ToolkitKey::siteName()), GetString(options, ToolkitKey::ldapInfo()),
         GetString(options, ToolkitKey::ctlInfo()), GetString(options, ToolkitKey::initPolicies()),
         GetBool(options, ToolkitKey::includeCertPath()),
@@ -107,11 +108,11 @@ void QMToolkitObject::_setEachConfig(const Json::Value& options) {
     const Json::Value* nested = Util::Json::Find(options, ToolkitKey::infovine());
     for (const EachConfig& row : kEachConfigs) {
         if (hasMember(options, row.key)) {
-            wrapper_.SetEachConfig(row.setting, row.convert(options, row.key));
+            wrapper_.call<&IQMToolkit::SetEachConfig>(row.setting, row.convert(options, row.key));
         }
         // The nested group overrides, and is sent as it stands.
         if (nested && hasMember(*nested, row.key)) {
-            wrapper_.SetEachConfig(row.setting, GetString(*nested, row.key));
+            wrapper_.call<&IQMToolkit::SetEachConfig>(row.setting, GetString(*nested, row.key));
         }
     }
 }
@@ -121,7 +122,7 @@ void QMToolkitObject::setCipher(const Json::Value& options) {
     int mode = 0;
     ToolkitConv::parseCipherName(GetString(options, ToolkitKey::encrpytionAlgorithm()), algorithm,
                                  mode);
-    check(wrapper_.SetEncryptionAlgoAndMode(algorithm, mode));
+    check(wrapper_.call<&IQMToolkit::SetEncryptionAlgoAndMode>(algorithm, mode));
 }
 
 int QMToolkitObject::selectCertificate(const Json::Value& options) {
@@ -135,18 +136,21 @@ int QMToolkitObject::selectCertificate(const Json::Value& options) {
     const std::string password = GetString(options, ToolkitKey::password());
     const std::string subjectDN = GetString(options, ToolkitKey::subjectDN());
     if (!subjectDN.empty() && !password.empty()) {
-        return wrapper_.SelectCertificate(mediaType, components::kSelectSilently,
-                                          subjectDN + "|" + password);
+        return wrapper_.call<&IQMToolkit::SelectCertificate>(mediaType, components::kSelectSilently,
+                                                             subjectDN + "|" + password);
     }
     if (!password.empty()) {
-        return wrapper_.SelectCertificate(mediaType, components::kSelectByPassword, password);
+        return wrapper_.call<&IQMToolkit::SelectCertificate>(
+            mediaType, components::kSelectByPassword, password);
     }
-    return wrapper_.SelectCertificate(mediaType, components::kSelectBySubject, subjectDN);
+    return wrapper_.call<&IQMToolkit::SelectCertificate>(mediaType, components::kSelectBySubject,
+                                                         subjectDN);
 }
 
 void QMToolkitObject::checkVID(const Json::Value& options) {
     const std::string ssn = GetString(options, ToolkitKey::ssn());
-    if (!ssn.empty() && !ToolkitConv::isTrueText(product(wrapper_.VerifyVID(ssn)))) {
+    if (!ssn.empty() &&
+        !ToolkitConv::isTrueText(product(wrapper_.call<&IQMToolkit::VerifyVID>(ssn)))) {
         throw refusal(kIdentityMismatch);
     }
 }
@@ -159,7 +163,7 @@ Json::Value QMToolkitObject::makeError(int code) {
     if (status == kIdentityMismatch) {
         message = "신원확인 정보가 일치하지 않습니다."_ko;
     } else if (status != 0) {
-        message = wrapper_.GetErrorMessage();
+        message = wrapper_.call<&IQMToolkit::GetErrorMessage>();
     }
     return handler::makeErrorValue(message, status);
 }
@@ -176,17 +180,18 @@ void QMToolkitObject::check(int status) {
 
 std::string QMToolkitObject::product(int status) {
     check(status);
-    return wrapper_.getOutData();
+    return wrapper_.call<&IQMToolkit::getOutData>();
 }
 
 // Certificate properties.
 
 std::string QMToolkitObject::certificatePropertyText(const std::string& certificate, int identifier,
                                                      bool asNumber) {
-    if (wrapper_.GetCertificatePropertyFromID(certificate, identifier) != 0) {
+    if (wrapper_.call<&IQMToolkit::GetCertificatePropertyFromID>(certificate, identifier) != 0) {
         return "";
     }
-    return asNumber ? std::to_string(wrapper_.getOutDataNum()) : wrapper_.getOutData();
+    return asNumber ? std::to_string(wrapper_.call<&IQMToolkit::getOutDataNum>())
+                    : wrapper_.call<&IQMToolkit::getOutData>();
 }
 
 Json::Value QMToolkitObject::certificateProperties(const std::string& certificate) {
@@ -202,23 +207,24 @@ Json::Value QMToolkitObject::certificateProperties(const std::string& certificat
 }
 
 Json::Value QMToolkitObject::addSelectedCertInfo(Json::Value properties) {
-    if (wrapper_.GetSelectedCertInfo(components::kSelectedMedium) == 0) {
-        properties[ToolkitKey::storageType()] = wrapper_.getOutDataNum();
+    if (wrapper_.call<&IQMToolkit::GetSelectedCertInfo>(components::kSelectedMedium) == 0) {
+        properties[ToolkitKey::storageType()] = wrapper_.call<&IQMToolkit::getOutDataNum>();
     }
-    if (wrapper_.GetSelectedCertInfo(components::kSelectedPath) == 0) {
-        properties[ToolkitKey::certPath()] = wrapper_.getOutData();
+    if (wrapper_.call<&IQMToolkit::GetSelectedCertInfo>(components::kSelectedPath) == 0) {
+        properties[ToolkitKey::certPath()] = wrapper_.call<&IQMToolkit::getOutData>();
     }
-    if (wrapper_.GetSelectedCertInfo(components::kSelectedKeyManagementCertificate) == 0) {
-        properties[ToolkitKey::kmCert()] = wrapper_.getOutData();
+    if (wrapper_.call<&IQMToolkit::GetSelectedCertInfo>(
+            components::kSelectedKeyManagementCertificate) == 0) {
+        properties[ToolkitKey::kmCert()] = wrapper_.call<&IQMToolkit::getOutData>();
     }
     return properties;
 }
 
 Json::Value QMToolkitObject::_getCertificateProperties() {
-    if (wrapper_.GetCertificate(kSigningPair) != 0) {
+    if (wrapper_.call<&IQMToolkit::GetCertificate>(kSigningPair, 0) != 0) {
         return Json::objectValue;
     }
-    return addSelectedCertInfo(certificateProperties(wrapper_.getOutData()));
+    return addSelectedCertInfo(certificateProperties(wrapper_.call<&IQMToolkit::getOutData>()));
 }
 
 handler::Response QMToolkitObject::signOnce(const Json::Value& options,

@@ -16,13 +16,13 @@ constexpr int kRandomLengthBeyondMaximum = 1000;
 // The data goes to the component where it lies, as for Base64.
 Response hashData(Object& object, const Request& request) {
     std::string kept;
-    return successAnswer(object.product(object.toolkit().HashData(
+    return successAnswer(object.product(object.toolkit().call<&IQMToolkit::HashData>(
         ToolkitConv::hashAlgorithmId(text(request, ToolkitKey::algorithm())),
         text(request, ToolkitKey::data(), kept))));
 }
 
 Response hashFile(Object& object, const Request& request) {
-    return successAnswer(object.product(object.toolkit().HashFile(
+    return successAnswer(object.product(object.toolkit().call<&IQMToolkit::HashFile>(
         ToolkitConv::hashAlgorithmId(text(request, ToolkitKey::algorithm())),
         text(request, ToolkitKey::dataFile()))));
 }
@@ -30,14 +30,14 @@ Response hashFile(Object& object, const Request& request) {
 // Their data may be as large as a request, so it goes to the component where it lies.
 Response base64EncodeData(Object& object, const Request& request) {
     std::string kept;
-    return successAnswer(
-        object.product(object.toolkit().Base64EncodeData(text(request, ToolkitKey::data(), kept))));
+    return successAnswer(object.product(object.toolkit().call<&IQMToolkit::Base64EncodeData>(
+        text(request, ToolkitKey::data(), kept))));
 }
 
 Response base64DecodeData(Object& object, const Request& request) {
     std::string kept;
-    return successAnswer(
-        object.product(object.toolkit().Base64DecodeData(text(request, ToolkitKey::data(), kept))));
+    return successAnswer(object.product(object.toolkit().call<&IQMToolkit::Base64DecodeData>(
+        text(request, ToolkitKey::data(), kept))));
 }
 
 Response generateRandomNumber(Object& object, const Request& request) {
@@ -47,7 +47,8 @@ Response generateRandomNumber(Object& object, const Request& request) {
     } else if (length > kMaximumRandomLength) {
         length = kRandomLengthBeyondMaximum;
     }
-    return successAnswer(object.product(object.toolkit().GenerateRandomNumber(length)));
+    return successAnswer(
+        object.product(object.toolkit().call<&IQMToolkit::GenerateRandomNumber>(length)));
 }
 
 }  // namespace jxobject::toolkit

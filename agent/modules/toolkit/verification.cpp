@@ -15,19 +15,23 @@ constexpr int kRevoked = 141;
 
 Json::Value addTimeStampTokenInfo(Object& object, int signer) {
     Object::Toolkit& toolkit = object.toolkit();
-    const auto text = [&](int status) { return status == 0 ? toolkit.getOutData() : ""; };
+    const auto text = [&](int status) {
+        return status == 0 ? toolkit.call<&IQMToolkit::getOutData>() : "";
+    };
     Json::Value info;
-    info[ToolkitKey::serverDN()] = text(toolkit.GetTimeStampServerDN(signer));
-    info[ToolkitKey::genTime()] = text(toolkit.GetTimeStampTokenGenTime(signer));
-    info[ToolkitKey::serialNumber()] = text(toolkit.GetTimeStampTokenSerialNumber(signer));
+    info[ToolkitKey::serverDN()] = text(toolkit.call<&IQMToolkit::GetTimeStampServerDN>(signer));
+    info[ToolkitKey::genTime()] = text(toolkit.call<&IQMToolkit::GetTimeStampTokenGenTime>(signer));
+    info[ToolkitKey::serialNumber()] =
+        text(toolkit.call<&IQMToolkit::GetTimeStampTokenSerialNumber>(signer));
     return info;
 }
 
 /// A certificate that fails validation is no failure: its finding travels in the answer.
 Json::Value validation(Object& object, const std::string& certificate) {
     Object::Toolkit& toolkit = object.toolkit();
-    const int finding = static_cast<int16_t>(toolkit.CertificateValidation(certificate));
-    const std::string text = finding != 0 ? toolkit.getOutData() : "";
+    const int finding =
+        static_cast<int16_t>(toolkit.call<&IQMToolkit::CertificateValidation>(certificate));
+    const std::string text = finding != 0 ? toolkit.call<&IQMToolkit::getOutData>() : "";
     Json::Value out;
     out[JsonKey::code()] = finding;
     out[JsonKey::errorMessage()] = finding == kRevoked ? "유효하지 않은 인증서입니다;"_ko : text;
@@ -39,14 +43,15 @@ Json::Value validation(Object& object, const std::string& certificate) {
 Json::Value buildSignerInfo(Object& object, bool certValidation) {
     Object::Toolkit& toolkit = object.toolkit();
     Json::Value list(Json::arrayValue);
-    object.check(toolkit.GetSignerCount());
-    const int count = toolkit.getOutDataNum();
+    object.check(toolkit.call<&IQMToolkit::GetSignerCount>());
+    const int count = toolkit.call<&IQMToolkit::getOutDataNum>();
     for (int signer = 1; signer <= count; ++signer) {
-        const std::string dn = object.product(toolkit.GetSignerDN(signer));
-        const std::string cert = object.product(toolkit.GetSignerCert(signer));
+        const std::string dn = object.product(toolkit.call<&IQMToolkit::GetSignerDN>(signer));
+        const std::string cert = object.product(toolkit.call<&IQMToolkit::GetSignerCert>(signer));
         Json::Value entry;
         entry[ToolkitKey::subjectDN()] = dn;
-        entry[ToolkitKey::signingTime()] = object.product(toolkit.GetSigningTime(signer));
+        entry[ToolkitKey::signingTime()] =
+            object.product(toolkit.call<&IQMToolkit::GetSigningTime>(signer));
         entry[ToolkitKey::certInfo()] = object.certificateProperties(cert);
         entry[ToolkitKey::timeStampTokenInfo()] = addTimeStampTokenInfo(object, signer);
         if (certValidation) {
@@ -63,7 +68,7 @@ void addSigInfo(Object& object, Json::Value& value) {
         {components::kSigFileName, ToolkitKey::fileName()},
         {components::kSigModificationTime, ToolkitKey::lastModifyTime()}};
     for (const auto& [item, member] : items) {
-        value[member] = object.product(object.toolkit().GetSigInfo(item));
+        value[member] = object.product(object.toolkit().call<&IQMToolkit::GetSigInfo>(item));
     }
 }
 
@@ -78,7 +83,7 @@ Response verifySig(Object& object, const Request& request, bool requireBase64Dec
     Json::Value value;
     if (!contentFolder.empty()) {
         // The content may have been written under another name than the document's.
-        value[ToolkitKey::contentFile()] = object.toolkit().getOutData();
+        value[ToolkitKey::contentFile()] = object.toolkit().call<&IQMToolkit::getOutData>();
     }
     addSigInfo(object, value);
     if (requireBase64Decode) {
@@ -97,10 +102,10 @@ Response verifySignedData(Object& object, const Request& request) {
     const std::string data = text(request, ToolkitKey::data());
     ClearMemoryGuard guard(object.toolkit());
     object.prepare(options, Object::kSettings);
-    object.check(object.toolkit().VerifySignedData(data, ""));
+    object.check(object.toolkit().call<&IQMToolkit::VerifySignedData>(data, ""));
     guard.arm();
     Json::Value value;
-    value[ToolkitKey::content()] = object.toolkit().getOutData();
+    value[ToolkitKey::content()] = object.toolkit().call<&IQMToolkit::getOutData>();
     value[ToolkitKey::signerInfo()] = buildSignerInfo(object, certValidation);
     return successAnswer(std::move(value));
 }
@@ -114,10 +119,12 @@ Response verifySignedFile(Object& object, const Request& request) {
     ClearMemoryGuard guard(object.toolkit());
     // Any failure of the settings stops: the earlier ones might not check what the page asked.
     object.prepare(options, Object::kSettings);
-    object.check(object.toolkit().VerifySignedFile(signedDataFile, dataFile, contentFile));
+    object.check(object.toolkit().call<&IQMToolkit::VerifySignedFile>(signedDataFile, dataFile,
+                                                                      contentFile));
     guard.arm();
     Json::Value value;
-    value[ToolkitKey::content()] = dataFile.empty() ? dataFile : object.toolkit().getOutData();
+    value[ToolkitKey::content()] =
+        dataFile.empty() ? dataFile : object.toolkit().call<&IQMToolkit::getOutData>();
     value[ToolkitKey::signerInfo()] = buildSignerInfo(object, certValidation);
     return successAnswer(std::move(value));
 }
@@ -127,7 +134,9 @@ Response verifySigData(Object& object, const Request& request) {
     const std::string contentFolderPath = text(request, ToolkitKey::contentFolderPath());
     const bool requireBase64Decode =
         GetBool(request.getOptions(), ToolkitKey::requireBase64Decode());
-    const auto verify = [&] { return object.toolkit().VerifySigData(sigData, contentFolderPath); };
+    const auto verify = [&] {
+        return object.toolkit().call<&IQMToolkit::VerifySigData>(sigData, contentFolderPath);
+    };
     return verifySig(object, request, requireBase64Decode, contentFolderPath, verify);
 }
 
@@ -135,13 +144,13 @@ Response verifySigFile(Object& object, const Request& request) {
     const std::string sigFilePath = text(request, ToolkitKey::sigFilePath());
     const std::string contentFolderPath = text(request, ToolkitKey::contentFolderPath());
     const auto verify = [&] {
-        return object.toolkit().VerifySigFile(sigFilePath, contentFolderPath);
+        return object.toolkit().call<&IQMToolkit::VerifySigFile>(sigFilePath, contentFolderPath);
     };
     return verifySig(object, request, false, contentFolderPath, verify);
 }
 
 Response verifySignature(Object& object, const Request& request) {
-    object.check(object.toolkit().VerifySignature(
+    object.check(object.toolkit().call<&IQMToolkit::VerifySignature>(
         GetInt(request.getParam(), ToolkitKey::dataType()), text(request, ToolkitKey::data()),
         text(request, ToolkitKey::signature()), text(request, ToolkitKey::cert())));
     Json::Value value;
