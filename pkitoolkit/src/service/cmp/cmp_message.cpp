@@ -4,13 +4,14 @@
 #include <exception>
 #include <string>
 
-#include "pkitoolkit/src/crypto/hmac.h"
+#include "pkitoolkit/src/crypto/key_derivation.h"
 #include "pkitoolkit/src/crypto/message_digest.h"
 #include "pkitoolkit/src/pkcs/common.h"
 #include "pkitoolkit/src/service/cmp/codes.h"
 #include "pkitoolkit/src/service/cmp/oids.h"
 #include "pkitoolkit/src/service/cmp/step_failure.h"
 #include "pkitoolkit/src/service/common.h"
+#include "pkitoolkit/src/service/engine/cmp_engine.h"
 #include "pkitoolkit/src/util/date_time.h"
 #include "pkitoolkit/src/util/file_util.h"
 #include "pkitoolkit/src/util/qt_text.h"
@@ -26,6 +27,9 @@ using QMPKI::X509Certificate;
 namespace {
 
 constinit const Logger kLog{"CMPPKIMessage"};
+// The logs of the digests and of key derivation, which tell of parameters that they cannot use.
+constinit const Logger kHmacLog{"HMac"};
+constinit const Logger kPbesLog{"PBES"};
 
 constexpr int kSaltSize = 20;
 constexpr int kIterations = 20;
@@ -57,6 +61,38 @@ OssString randomOctets(int count) {
 
 bool isPasswordBasedMac(const OssEncOID& algorithm) {
     return algorithm == OssEncOID(kPasswordBasedMac);
+}
+
+// The MAC of `data` under the authorisation code, keyed as the toolkit's authorities expect.
+ByteArray passwordMac(const QMPKI::PBMParameter& parameter, const ByteArray& data,
+                      const QString& code) {
+    if (data.isEmpty() || code.isEmpty()) {
+        kHmacLog.fail<QMPKI::InvalidParameterException>(
+            kNullArgument, data.isEmpty() ? "입력값이 없습니다."_ko : "키값이 없습니다."_ko);
+    }
+    if (Util::find_algorithm_info_by_oid(&parameter.get_owf().get_algorithm()) == nullptr) {
+        kHmacLog.fail<QMPKI::NoSuchAlgorithmException>(
+            kUnknownAlgorithm, "PBMParameter에서 해쉬 알고리즘을 찾을수가 없습니다."_ko);
+    }
+    if (parameter.get_iterationCount() > kMaxIterations) {
+        kPbesLog.fail<QMPKI::InvalidParameterException>(
+            kInvalidArgument, "적합하지 않은 반복 횟수(%lld) 입니다."_ko,
+            static_cast<long long>(parameter.get_iterationCount()));
+    }
+    const platform::ByteView salt = parameter.get_salt().bytes();
+    const ByteArray narrowCode = toNarrow(code);
+    const auto mac = engine::cmp::passwordMac(
+        engine::cmp::Dialect::Toolkit, platform::asText(narrowCode.view()),
+        {.salt = platform::Bytes(salt.begin(), salt.end()),
+         .oneWayFunction = parameter.get_owf().get_algorithm().getDotValNotation(),
+         .iterations = parameter.get_iterationCount(),
+         .mac = parameter.get_mac().get_algorithm().getDotValNotation()},
+        data.view());
+    if (!mac) {
+        // Only the cryptographic module fails here, and its failure is logged where it happened.
+        throw PKIException(kHashingFailed, "%s", mac.failure().detail);
+    }
+    return ByteArray(platform::ByteView(*mac));
 }
 
 // The serial number text of a certificate, as the 32-bit integer of the generated types. Larger
@@ -578,8 +614,7 @@ void CMPPKIMessage::makeProtection(const QString& authCode, const ByteArray* sig
                 kLog.fail<QMPKI::NullPointerException>(kNullArgument,
                                                        "입력된 인가코드 값이 없습니다."_ko);
             }
-            PasswordBasedMac::generatePasswordBasedMac(protection, getPBMParameter(),
-                                                       *makeEncodedProtectedPart(), authCode);
+            protection = passwordMac(getPBMParameter(), *makeEncodedProtectedPart(), authCode);
         } else {
             if (signature == nullptr || signature->isEmpty()) {
                 kLog.fail<QMPKI::NullPointerException>(kNullArgument,
@@ -606,8 +641,7 @@ bool CMPPKIMessage::verifyProtection(const QString& authCode, RSAPublicKey* caKe
                     kNullArgument,
                     "Protection 검증 시 passwordBasedMac 방식인 경우, 인가코드가 필요합니다."_ko);
             }
-            ByteArray mac;
-            PasswordBasedMac::generatePasswordBasedMac(mac, getPBMParameter(), *data, authCode);
+            const ByteArray mac = passwordMac(getPBMParameter(), *data, authCode);
             return protection != nullptr && *protection == OssBitString(mac.view());
         }
         if (caKey == nullptr) {
