@@ -8,6 +8,7 @@
 #include "keystead/cltk/net/http_cmp.h"
 #include "keystead/cltk/net/tcp_socket.h"
 #include "keystead/cltk/tsp.h"
+#include "keystead/kit/time_stamp.h"
 #include "keystead/support/dialogs.h"
 #include "platform/outside_wait.h"
 #include "tests/keystead/online/online.h"
@@ -214,6 +215,36 @@ TEST_F(Requests, ATimeStampRequestAnnouncesItsLength) {
     EXPECT_THAT(request, HasSubstr("\r\nHost: 127.0.0.1\r\nContent-Length: " +
                                    std::to_string(body.size()) + "\r\n"));
     EXPECT_GT(body.size(), 20U);
+}
+
+// What the kit encoded before the request went to the time-stamp engine, for the nonce that was
+// drawn: the nonce is the request's last INTEGER, 16 bytes before certReq.
+TEST_F(Requests, ATimeStampRequestHasTheBytesThatTheKitEncodes) {
+    const struct {
+        int number;
+        kit::Digest digest;
+        const char* policy;
+        const char* dotted;
+    } cases[] = {
+        {1, kit::Digest::Sha1, "1 2 410 999999 3 2", "1.2.410.999999.3.2"},
+        {2, kit::Digest::Md5, nullptr, ""},
+        {4, kit::Digest::Sha256, "1.2.3", "1.2.3"},
+    };
+    for (const auto& [number, digest, policy, dotted] : cases) {
+        ScriptedPeer peer({"HTTP/1.0 500 No\r\n\r\n"});
+        EXPECT_NE(CLTK_TSP_TimeStampData(ctx, kHost, peer.port, number, policy, text("abc"), 0,
+                                         nullptr, nullptr, &out),
+                  0);
+        const std::string& request = peer.received();
+        const ByteString body(request.substr(request.find("\r\n\r\n") + 4));
+        ASSERT_GT(body.size(), 21U);
+        const ByteView tail = body.view().last(21);
+        ASSERT_EQ(platform::toHex(tail.first(2)), "0210");
+        ASSERT_EQ(platform::toHex(tail.last(3)), "0101ff");
+        const kit::tsp::Request before{digest, kit::digest(digest, platform::asBytes("abc")),
+                                       dotted, ByteString(tail.subspan(2, 16))};
+        EXPECT_EQ(platform::toHex(body.view()), platform::toHex(before.encode().view())) << number;
+    }
 }
 
 class Ldap : public Toolkit {};

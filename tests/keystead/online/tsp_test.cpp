@@ -1,5 +1,8 @@
 #include "keystead/cltk/tsp.h"
 
+#include <filesystem>
+#include <sstream>
+
 #include "tests/keystead/online/online.h"
 
 namespace test::online {
@@ -31,6 +34,24 @@ TEST_F(TimeStamp, TokensVerifyHereAndWithOpenssl) {
     forEachMisfit(out.bytes(), [&](const ByteString& token) {
         EXPECT_EQ(CLTK_TSP_VerifyToken(ctx, text("abc"), Input(token)), 8508);
     });
+}
+
+// The time-stamp engine lies in the PKI toolkit's library, whose log a manager process never
+// starts: this test's own process, traced, stamps and verifies without opening a log file.
+TEST(TimeStampLog, AManagerProcessThatStampsOpensNoLogOfTheToolkit) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    shell("strace -f -qq -e trace=openat,mkdir,mkdirat -o trace " + quote(self) +
+          " --gtest_filter=TimeStamp.TokensVerifyHereAndWithOpenssl > run.txt 2>&1");
+    EXPECT_THAT(readText("run.txt"), HasSubstr("[  PASSED  ] 1 test"));
+    std::istringstream trace(readText("trace"));
+    int calls = 0;
+    std::string logOpened;
+    for (std::string line; std::getline(trace, line);) {
+        calls += line.find("openat(") != std::string::npos ? 1 : 0;
+        logOpened += line.find("LogFile_") != std::string::npos ? line + "\n" : "";
+    }
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(logOpened, "");
 }
 
 TEST_F(TimeStamp, FieldsAreThoseThatOpensslShows) {
