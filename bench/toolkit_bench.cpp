@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -87,6 +88,49 @@ void run(const std::string& command) {
     require(std::system(command.c_str()) == 0, "a command of the peer failed");
 }
 
+/// The median seconds of one signData that chooses its certificate without a dialog, by subject
+/// and password, with the subject alone in the authority's folder and with 999 more certificates
+/// beside it. The two take turns, as the lists do, by swapping the folder.
+std::pair<double, double> secondsToSignBeside(jxmodule::QMToolkitModule& module,
+                                              const test::PracticeAuthority::Subscriber& subscriber,
+                                              const std::filesystem::path& user) {
+    const auto crowded = user.parent_path() / "User.crowded";
+    const auto alone = user.parent_path() / "User.alone";
+    std::filesystem::copy(user, crowded, std::filesystem::copy_options::recursive);
+    const auto other = test::PracticeAuthority().issuePairs({{"name", "Lee"}});
+    for (int i = 0; i < 999; ++i) {
+        test::writeFile(crowded / ("other " + std::to_string(i)) / "signCert.der",
+                        other.sign.certificate);
+    }
+    Json::Value data;
+    data["data"] = "text";
+    data["options"]["subjectDN"] = subscriber.subject;
+    data["options"]["password"] = test::kInvoicerPassword;
+    const handler::Request request = requestOf("signData", data);
+    const auto sign = [&] {
+        require(module.execCmd(request).getDataValue()["code"] == 0, "the text was not signed");
+    };
+    bool isCrowded = false;
+    const auto crowd = [&](bool crowdedNow) {
+        if (crowdedNow != isCrowded) {
+            std::filesystem::rename(user, crowdedNow ? alone : crowded);
+            std::filesystem::rename(crowdedNow ? crowded : alone, user);
+            isCrowded = crowdedNow;
+        }
+    };
+    sign();
+    std::vector<double> one;
+    std::vector<double> many;
+    for (int turn = 0; turn < 11; ++turn) {
+        for (const bool crowdedNow : {turn % 2 == 0, turn % 2 != 0}) {
+            crowd(crowdedNow);
+            (crowdedNow ? many : one).push_back(bench::secondsPerCall(sign, 5));
+        }
+    }
+    crowd(false);
+    return {bench::median(one), bench::median(many)};
+}
+
 }  // namespace
 
 int main() {
@@ -94,6 +138,13 @@ int main() {
     const auto subscriber = test::plantInvoicer();
     jxmodule::QMToolkitModule module;
     require(module.isCreated(), "no component");
+
+    // The cost of the silent choice may not grow with the certificates that the user holds.
+    const auto [alone, crowded] =
+        secondsToSignBeside(module, subscriber, test::home() / "home/NPKI/Quillmark/User");
+    bench::report("signData with 1,000 certificates on the disk", crowded * 1000,
+                  "signData with 1 certificate on the disk", alone * 1000, "ms",
+                  bench::atMost(1.1));
 
     test::ScreenUser user;
     const auto pair = test::home() / "home/NPKI/Quillmark/User" / subscriber.subject;

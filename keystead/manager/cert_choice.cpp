@@ -118,6 +118,23 @@ CertChoice::~CertChoice() = default;
 
 int CertChoice::load(MediaType medium, std::string_view mediumName,
                      const platform::SecretString& cardPin) {
+    start(medium, mediumName, cardPin);
+    return admitted(
+        list_.LoadCertList(medium, request_.caMask, chosen_.mediumName, chosen_.pin, rows_));
+}
+
+int CertChoice::loadSubject(MediaType medium, std::string_view mediumName,
+                            std::string_view subjectDn) {
+    start(medium, mediumName, {});
+    admitted(
+        list_.LoadSubjectFolders(medium, request_.caMask, chosen_.mediumName, subjectDn, rows_));
+    keepSubject(subjectDn);
+    // A copy that was put into a folder of another name is found as a listing finds it.
+    return rows_.empty() ? load(medium, mediumName, {}) : storage::kSuccess;
+}
+
+void CertChoice::start(MediaType medium, std::string_view mediumName,
+                       const platform::SecretString& cardPin) {
     chosen_ = {};
     chosen_.medium = medium;
     if (medium == kMediaRemovable || medium == kMediaToken) {
@@ -125,16 +142,23 @@ int CertChoice::load(MediaType medium, std::string_view mediumName,
     } else if (medium == kMediaSmartCard) {
         chosen_.pin = cardPin.view();
     }
-    const int result =
-        list_.LoadCertList(medium, request_.caMask, chosen_.mediumName, chosen_.pin, rows_);
-    if (result != storage::kSuccess) {
+}
+
+int CertChoice::admitted(int listed) {
+    if (listed != storage::kSuccess) {
         rows_.clear();
         error_ = list_.GetErrorInfo();
     }
     for (auto row = rows_.begin(); request_.admit && row != rows_.end();) {
         row = request_.admit(*row) ? row + 1 : rows_.erase(row);
     }
-    return result;
+    return listed;
+}
+
+void CertChoice::keepSubject(std::string_view subjectDn) {
+    std::erase_if(rows_, [&](const CertListItem& row) {
+        return !platform::equalsIgnoringCase(row.subjectDn, subjectDn);
+    });
 }
 
 bool CertChoice::HasKeyFiles(size_t row) const {
@@ -172,7 +196,9 @@ int CertChoice::SelectCertNoUI(MediaType medium, std::string_view mediumName,
             return refuse(storage::kWrongCardPin);
         }
     }
-    const int listed = load(medium, *name, pin);
+    // A disk holds the subject's pairs in a folder named for it, which is opened directly.
+    const int listed = isDisk(medium) && !subjectDn.empty() ? loadSubject(medium, *name, subjectDn)
+                                                            : load(medium, *name, pin);
     if (cardTry && listed != storage::kWrongCardPin) {
         listed == 0 || listed == storage::kNoCertOnCard ? cardTry->succeeded()
                                                         : cardTry->notTried();
@@ -181,9 +207,7 @@ int CertChoice::SelectCertNoUI(MediaType medium, std::string_view mediumName,
         return listed;
     }
 
-    std::erase_if(rows_, [&](const CertListItem& row) {
-        return !platform::equalsIgnoringCase(row.subjectDn, subjectDn);
-    });
+    keepSubject(subjectDn);
     if (rows_.empty()) {
         return refuse(kMgmtNoSuchCertificate);
     }

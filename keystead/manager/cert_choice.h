@@ -127,6 +127,15 @@ private:
         std::string text = {};
     };
 
+    // The subject's rows on a disk from the folders named for it, or from a listing when none of
+    // them holds its certificate. Returns the code of the listing.
+    int loadSubject(MediaType medium, std::string_view mediumName, std::string_view subjectDn);
+    // Forgets the earlier choice, and takes the medium.
+    void start(MediaType medium, std::string_view mediumName,
+               const platform::SecretString& cardPin);
+    // Keeps the rows that the request admits, none after a failed listing; returns `listed`.
+    int admitted(int listed);
+    void keepSubject(std::string_view subjectDn);
     // Counts wrong secrets, and answers a try that the count does not admit as a wrong one.
     Failure tryRead(const CertListItem& row, SelectMode mode, Entry entry);
     Failure readAsWrong(const CertListItem& row, SelectMode mode);

@@ -38,6 +38,11 @@ public:
     // token.
     int LoadCertList(int medium, int caMask, const std::string& pathOrDrive,
                      const ByteString& cardPin, Rows& rows);
+    // Rows as LoadCertList makes them on a disk, but only of the folders named for that subject
+    // as its pairs are stored, without listing any folder: its cost does not grow with the
+    // certificates on the disk. A copy in a folder of another name is not found.
+    int LoadSubjectFolders(int medium, int caMask, const std::string& drive,
+                           std::string_view subjectDn, Rows& rows);
     // The own authority's certificates that lie in its folders under other names than the usual
     // two. Such a row has the file's name, without extension, as its `location` and the whole
     // folder as its `subjectFolder`.
@@ -88,6 +93,10 @@ private:
     void readFields(CertListItem& row);
     CertListItem* addRow(ByteView certificate, std::string_view medium, Rows& rows);
     int LoadFolderList(std::string_view caFolder, int medium, const std::string& drive, Rows& rows);
+    bool readSubjectCert(const std::string& userFolder, const std::string& subject,
+                         ByteString& certificate);
+    void addSubjectRow(ByteView certificate, const std::string& userFolder,
+                       const std::string& subject, int medium, Rows& rows);
     void LoadLooseCertFolders(const std::string& userFolder, int medium, Rows& rows);
     void addLooseFiles(const std::string& folder, int medium, Rows& rows);
     int LoadCardList(const ByteString& pin, int caMask, Rows& rows);

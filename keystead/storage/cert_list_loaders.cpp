@@ -103,10 +103,8 @@ int CCertList::LoadFolderList(std::string_view caFolder, int medium, const std::
         CStrArray subjects;
         ListSubFolders(userFolder, "*.*", subjects);
         for (const std::string& subject : subjects) {
-            const std::string folder = printfFormat("%s%s\\", userFolder, subject);
             ByteString certificate;
-            if (session_->ReadDiskCert(pairWithPrefix(folder, kSigningPrefix).certificate,
-                                       certificate) != kSuccess) {
+            if (!readSubjectCert(userFolder, subject, certificate)) {
                 continue;
             }
             if (rows.size() >= kMostRows) {
@@ -114,13 +112,52 @@ int CCertList::LoadFolderList(std::string_view caFolder, int medium, const std::
                     "인증서는 %d개까지만 처리합니다. 불필요한 인증서는 삭제해 주시기 바랍니다."_ko);
                 return kRowLimitReached;
             }
-            if (CertListItem* row = addRow(certificate, rowMedium(medium), rows)) {
-                row->location = folder;
-                row->subjectFolder = subject;
+            addSubjectRow(certificate, userFolder, subject, medium, rows);
+        }
+    }
+    return kSuccess;
+}
+
+int CCertList::LoadSubjectFolders(int medium, int caMask, const std::string& drive,
+                                  std::string_view subjectDn, Rows& rows) {
+    rows.clear();
+    if (!isDisk(medium)) {
+        return kUnknownMedium;
+    }
+    if (subjectDn.empty()) {
+        return kSuccess;
+    }
+    const std::string wanted = platform::fileNameForDn(subjectDn);
+    for (const CaFolder& ca : kCaFolders) {
+        if ((caMask & ca.bit) == 0) {
+            continue;
+        }
+        for (const std::string& userFolder : userFolders(ca.name, medium, drive)) {
+            // The folder's own spelling, as a listing would give it.
+            const platform::Path folder = platform::nativePath(userFolder + wanted);
+            const std::string subject = platform::pathText(folder.filename());
+            ByteString certificate;
+            if (platform::isFolder(folder) && readSubjectCert(userFolder, subject, certificate)) {
+                addSubjectRow(certificate, userFolder, subject, medium, rows);
             }
         }
     }
     return kSuccess;
+}
+
+bool CCertList::readSubjectCert(const std::string& userFolder, const std::string& subject,
+                                ByteString& certificate) {
+    const std::string folder = printfFormat("%s%s\\", userFolder, subject);
+    return session_->ReadDiskCert(pairWithPrefix(folder, kSigningPrefix).certificate,
+                                  certificate) == kSuccess;
+}
+
+void CCertList::addSubjectRow(ByteView certificate, const std::string& userFolder,
+                              const std::string& subject, int medium, Rows& rows) {
+    if (CertListItem* row = addRow(certificate, rowMedium(medium), rows)) {
+        row->location = printfFormat("%s%s\\", userFolder, subject);
+        row->subjectFolder = subject;
+    }
 }
 
 int CCertList::LoadLooseCertFiles(int medium, int caMask, const std::string& drive, Rows& rows) {

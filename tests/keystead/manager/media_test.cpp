@@ -314,6 +314,59 @@ TEST_F(Choice, WithoutDialogsTakesTheGreatestSerialOfAnyLength) {
     EXPECT_EQ(signer(kMediaHardDisk), bySerial.rbegin()->second);
 }
 
+// A listing of a disk stops at its limit of rows; the subject's own folders are opened without one.
+TEST_F(Choice, WithoutDialogsFindsTheSubjectBesideAnyNumberOfOthersAndShowsNothing) {
+    attach(kMediaRemovable);
+    const auto other = ca.issuePairs({{"name", "Lee"}}).sign.certificate;
+    const Path data = platform::dataFolder() / "NPKI/Quillmark/User" / kSubject;
+    const Path misnamed = subjectFolder().parent_path() / "z";
+    struct Case {
+        const char* name;
+        MediaType medium;
+        std::vector<Path> copies;
+        // Folders named for the subject that hold another's certificate.
+        std::vector<Path> others;
+        bool crowded;
+    };
+    const Case cases[] = {
+        {"own folder", kMediaHardDisk, {subjectFolder()}, {}, true},
+        {"another authority's folder",
+         kMediaHardDisk,
+         {home() / "home/NPKI/yessign/User" / kSubject},
+         {},
+         true},
+        {"two bases", kMediaHardDisk, {subjectFolder(), data}, {}, true},
+        {"removable disk", kMediaRemovable, {subjectFolder(stick())}, {}, true},
+        {"folder named otherwise", kMediaHardDisk, {misnamed}, {subjectFolder()}, false},
+    };
+    for (const Case& each : cases) {
+        for (const Path& base : {home() / "home", stick(), platform::dataFolder()}) {
+            remove_all(base / "NPKI");
+        }
+        const Path disk = each.medium == kMediaRemovable ? stick() : home() / "home";
+        for (int i = 0; each.crowded && i <= 300; ++i) {
+            writeFile(disk / "NPKI/Quillmark/User" / std::to_string(i) / "signCert.der", other);
+        }
+        for (const Path& folder : each.others) {
+            writeFile(folder / "signCert.der", other);
+        }
+        std::map<std::string, platform::Bytes> bySerial;
+        for (const Path& folder : each.copies) {
+            const auto certificate = plant(folder, {{"long_serial", true}}).sign.certificate;
+            writeFile("cert.der", certificate);
+            const std::string serial = openssl("x509 -inform DER -in cert.der -noout -serial");
+            bySerial[std::to_string(serial.size()) + serial] = certificate;
+        }
+        preset(each.medium);
+        user.messages.clear();
+        cltk::Output description;
+        EXPECT_EQ(verifiedSigner(call(QM_MakeSignV2, 255, In("pay 100"), &description)),
+                  bySerial.rbegin()->second)
+            << each.name;
+        EXPECT_THAT(messages(), IsEmpty()) << each.name;
+    }
+}
+
 TEST_F(Choice, WithoutDialogsFailsWithTheCauseAndShowsNothing) {
     preset(kMediaHardDisk);
     EXPECT_THAT(call(QM_CheckPWD), Fails(9547, "[인증서 로딩실패]"));
