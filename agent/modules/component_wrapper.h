@@ -71,23 +71,10 @@ struct LoggedCall {
     typename Shape::MaskRule maskedBy = nullptr;
 };
 
-/// The table of a wrapper that names its calls by hand.
-inline constexpr std::tuple<> kNoCalls{};
-
-/// A text argument that the log shows only as its mask.
-struct Masked {
-    const std::string& text;
-};
-
-/// A number argument that the log leaves out.
-struct Untraced {
-    int32_t number;
-};
-
 /// The base of a component's wrapper: it owns the reference, and makes and logs the calls that its
 /// table `Calls` lists. A call that fails as a call throws platform::ComError; a result other than
 /// 0 is the caller's business.
-template <typename Interface, const auto& Calls = kNoCalls>
+template <typename Interface, const auto& Calls>
 class ComponentWrapper {
 public:
     ComponentWrapper(const ComponentWrapper&) = delete;
@@ -151,37 +138,6 @@ protected:
 
     ~ComponentWrapper() { TraceLog(prefix_, "~", name_) << "Delete"; }
 
-    /// Calls a method whose last parameter receives its result, and returns that.
-    template <typename... Parameters>
-    auto call(const char* name, platform::HResult (Interface::*method)(Parameters...),
-              const auto&... arguments) const {
-        using Last = std::tuple_element_t<sizeof...(Parameters) - 1, std::tuple<Parameters...>>;
-        std::remove_pointer_t<Last> result{};
-        const bool traced = logEntry(name, arguments...);
-        invoke(method, std::tuple(&result), arguments...);
-        if (traced || std::is_integral_v<decltype(result)>) {
-            logResult(name, result);
-        }
-        return result;
-    }
-
-    /// call() for a text that must not reach the log.
-    std::string callForSecret(const char* name, auto method, const auto&... arguments) const {
-        std::string secret;
-        logEntry(name, arguments...);
-        invoke(method, std::tuple(&secret), arguments...);
-        logResult(name, Util::String::Mask(secret));
-        return secret;
-    }
-
-    /// Calls a method without a result, and returns the status of the call.
-    platform::HResult callForStatus(const char* name, auto method, const auto&... arguments) const {
-        logEntry(name, arguments...);
-        const platform::HResult status = invoke(method, std::tuple(), arguments...);
-        logResult(name, status);
-        return status;
-    }
-
 private:
     /// A text in whichever of the two forms the interface takes.
     struct PassedText {
@@ -201,8 +157,6 @@ private:
     static int32_t passed(int32_t number) { return number; }
     /// A flag travels as 1 or 0, and the log shows it as "true" or "false".
     static int32_t passed(bool flag) { return flag ? 1 : 0; }
-    static PassedText passed(Masked secret) { return passed(secret.text); }
-    static int32_t passed(Untraced argument) { return argument.number; }
     template <typename Enumerator>
         requires std::is_enum_v<Enumerator>
     static int32_t passed(Enumerator number) {
@@ -234,32 +188,6 @@ private:
             record << parameters.toString();
         }
         return true;
-    }
-
-    static void list(jxLogParam& log, const auto& argument) { log << argument; }
-    static void list(jxLogParam& log, Masked secret) { log << Util::String::Mask(secret.text); }
-    static void list(jxLogParam&, Untraced) {}
-
-    bool logEntry(const char* name, const auto&... arguments) const {
-        if (Util::Log::GetLogLevel() < static_cast<int>(LogLevel::Info)) {
-            return false;
-        }
-        const std::string function = prefix_ + name;
-        LogRecord(LogLevel::Info, function) << "";
-        if (LogRecord record(LogLevel::Debug, function); record) {
-            jxLogParam parameters;
-            (list(parameters, arguments), ...);
-            record << parameters.toString();
-        }
-        return true;
-    }
-
-    platform::HResult invoke(auto method, auto results, const auto&... arguments) const {
-        const platform::HResult status = std::apply(
-            [&](auto... result) { return (*component_.*method)(passed(arguments)..., result...); },
-            results);
-        platform::throwIfFailed(status);
-        return status;
     }
 
     template <std::size_t... Place>

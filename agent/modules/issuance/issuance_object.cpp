@@ -6,6 +6,7 @@
 namespace jxobject {
 namespace {
 
+using controls::IAxQMClient;
 using handler::Response;
 using Util::Json::GetBool;
 using Util::Json::GetInt;
@@ -33,7 +34,8 @@ Response AxQMClientXObject::certIssue(Options options) {
     if (result <= 0 && !GetBool(options, "useUI")) {
         result = setIssueConfig(options);
     }
-    return result > 0 ? errorAnswer(result) : makeCertResponse(wrapper_.CertIssue());
+    return result > 0 ? errorAnswer(result)
+                      : makeCertResponse(wrapper_.call<&IAxQMClient::CertIssue>());
 }
 
 Response AxQMClientXObject::certUpdate(int32_t serverPort, Options options, Text serverIp,
@@ -43,39 +45,42 @@ Response AxQMClientXObject::certUpdate(int32_t serverPort, Options options, Text
         result = setRenewalConfig(options);
     }
     return result > 0 ? errorAnswer(result)
-                      : makeCertResponse(wrapper_.CertUpdate(serverIp, serverPort, checkPgPage));
+                      : makeCertResponse(wrapper_.call<&IAxQMClient::CertUpdate>(
+                            serverIp, serverPort, checkPgPage));
 }
 
 Response AxQMClientXObject::withdraw(Options options, ControlCall call) {
     const int32_t setUp = initCertIssue(options);
-    return setUp > 0 ? errorAnswer(setUp) : makeCertResponse((wrapper_.*call)());
+    return setUp > 0 ? errorAnswer(setUp) : makeCertResponse(call(wrapper_));
 }
 
-Response AxQMClientXObject::execCertCommand(Options options, ControlCall call) {
+Response AxQMClientXObject::execCertCommand(Options options, ControlCall call,
+                                            bool cancelIsSuccess) {
     if (const int32_t setUp = initWithOneTimeMask(options); setUp > 0) {
         return errorAnswer(setUp);
     }
-    const int32_t result = (wrapper_.*call)();
-    // Closing it is the only way out of the view dialog.
-    return plainAnswer(call == &Wrapper::CertInfoView && result == kCancelled ? 0 : result);
+    const int32_t result = call(wrapper_);
+    return plainAnswer(cancelIsSuccess && result == kCancelled ? 0 : result);
 }
 
 Response AxQMClientXObject::certPrint(Options options) {
     const int32_t setUp = initWithOneTimeMask(options);
-    const int32_t result = setUp > 0 ? setUp : wrapper_.CertPrint();
-    return result != 0 ? errorAnswer(result) : successAnswer(wrapper_.GetReturnData());
+    const int32_t result = setUp > 0 ? setUp : wrapper_.call<&IAxQMClient::CertPrint>();
+    return result != 0 ? errorAnswer(result)
+                       : successAnswer(wrapper_.call<&IAxQMClient::GetReturnData>());
 }
 
 Response AxQMClientXObject::setTimeToUserPC(int32_t serverPort, int32_t seconds, Options options,
                                             Text serverIp, Text page) {
     const int32_t setUp = initCertIssue(options);
     return plainAnswer(setUp > 0 ? setUp
-                                 : wrapper_.SetTimeToUserPC(serverIp, serverPort, page, seconds));
+                                 : wrapper_.call<&IAxQMClient::SetTimeToUserPC>(
+                                       serverIp, serverPort, page, seconds));
 }
 
 Response AxQMClientXObject::saveCertToWindows(Options options) {
     const int32_t setUp = initCertIssue(options);
-    return plainAnswer(setUp > 0 ? setUp : wrapper_.SaveCertToWindows());
+    return plainAnswer(setUp > 0 ? setUp : wrapper_.call<&IAxQMClient::SaveCertToWindows>());
 }
 
 Response AxQMClientXObject::relay(Options options, ControlCall transfer) {
@@ -83,65 +88,68 @@ Response AxQMClientXObject::relay(Options options, ControlCall transfer) {
     const auto url = GetString(options, "relayServerURL");
     const auto group = GetString(options, "relayGroup");
     if (const auto siteName = GetString(options, "relaySiteName"); siteName.empty()) {
-        wrapper_.SetRelayConfig(url, group);
+        wrapper_.call<&IAxQMClient::SetRelayConfig>(url, group);
     } else {
-        wrapper_.SetRelayConfig2(siteName, url, group);
+        wrapper_.call<&IAxQMClient::SetRelayConfig2>(siteName, url, group);
     }
-    return plainAnswer((wrapper_.*transfer)());
+    return plainAnswer(transfer(wrapper_));
 }
 
 Response AxQMClientXObject::makeSign(Text plainText, Options options) {
     initCertIssue(options);
-    if (const int32_t result = wrapper_.MakeSign(plainText); result != 0) {
+    if (const int32_t result = wrapper_.call<&IAxQMClient::MakeSign>(plainText); result != 0) {
         return errorAnswer(result);
     }
-    return successAnswer(signingData(plainText, wrapper_.GetReturnData()));
+    return successAnswer(signingData(plainText, wrapper_.call<&IAxQMClient::GetReturnData>()));
 }
 
 Response AxQMClientXObject::makeSignV2(int32_t caOption, Text plainText, Options options) {
     initCertIssue(options);
-    if (const int32_t result = wrapper_.MakeSignV2(caOption, plainText); result != 0) {
+    if (const int32_t result = wrapper_.call<&IAxQMClient::MakeSignV2>(caOption, plainText);
+        result != 0) {
         return errorAnswer(result);
     }
-    auto data = signingData(plainText, wrapper_.GetReturnData());
-    data["selectedCertInfo"] = wrapper_.GetSelectedCertInfo();
+    auto data = signingData(plainText, wrapper_.call<&IAxQMClient::GetReturnData>());
+    data["selectedCertInfo"] = wrapper_.call<&IAxQMClient::GetSelectedCertInfo>();
     return successAnswer(std::move(data));
 }
 
 Response AxQMClientXObject::verifySign(Text plainText, Text signedData, Options options) {
     initCertIssue(options);
-    if (const int32_t result = wrapper_.VerifySign(plainText, signedData); result != 0) {
+    if (const int32_t result = wrapper_.call<&IAxQMClient::VerifySign>(plainText, signedData);
+        result != 0) {
         return errorAnswer(result);
     }
     auto data = signingData(plainText, signedData);
-    data["result"] = ToolkitConv::isTrueText(wrapper_.GetReturnData());
+    data["result"] = ToolkitConv::isTrueText(wrapper_.call<&IAxQMClient::GetReturnData>());
     return successAnswer(std::move(data));
 }
 
 int32_t AxQMClientXObject::initCertIssue(Options options) {
-    return wrapper_.InitCertIssue(GetString(options, "workDir"), GetString(options, "CAIP"),
-                                  GetInt(options, "CAPort"), GetString(options, "proxyIP"),
-                                  GetInt(options, "proxyPort"), GetString(options, "CAKmCert"),
-                                  GetInt(options, "certMask"), GetString(options, "certPolicy"),
-                                  GetInt(options, "updateFlag"));
+    return wrapper_.call<&IAxQMClient::InitCertIssue>(
+        GetString(options, "workDir"), GetString(options, "CAIP"), GetInt(options, "CAPort"),
+        GetString(options, "proxyIP"), GetInt(options, "proxyPort"), GetString(options, "CAKmCert"),
+        GetInt(options, "certMask"), GetString(options, "certPolicy"),
+        GetInt(options, "updateFlag"));
 }
 
 int32_t AxQMClientXObject::initWithOneTimeMask(Options options) {
     const int32_t result = initCertIssue(options);
     const int mask = GetInt(options, "certMaskOneTime", kNoMask);
-    return result > 0 || mask == kNoMask ? result : wrapper_.SetLoadCertFlag(mask);
+    return result > 0 || mask == kNoMask ? result
+                                         : wrapper_.call<&IAxQMClient::SetLoadCertFlag>(mask);
 }
 
 int32_t AxQMClientXObject::setIssueConfig(Options options) {
-    const int32_t result =
-        wrapper_.SetIssueConfig(flagText(options, "useUI"), flagText(options, "getMemory"),
-                                GetString(options, "baseMedia"), GetString(options, "refNum"),
-                                GetString(options, "authCode"), GetString(options, "certPwd"));
+    const int32_t result = wrapper_.call<&IAxQMClient::SetIssueConfig>(
+        flagText(options, "useUI"), flagText(options, "getMemory"), GetString(options, "baseMedia"),
+        GetString(options, "refNum"), GetString(options, "authCode"),
+        GetString(options, "certPwd"));
     return result != 0 ? result : setMediumInfo(options);
 }
 
 int32_t AxQMClientXObject::setRenewalConfig(Options options) {
-    const int32_t result = wrapper_.SetRenewalConfig(
+    const int32_t result = wrapper_.call<&IAxQMClient::SetRenewalConfig>(
         flagText(options, "useUI"), flagText(options, "getMemory"), GetString(options, "baseMedia"),
         GetString(options, "certDN"), GetString(options, "certPwd"));
     return result != 0 ? result : setMediumInfo(options);
@@ -150,27 +158,28 @@ int32_t AxQMClientXObject::setRenewalConfig(Options options) {
 int32_t AxQMClientXObject::setMediumInfo(Options options) {
     const auto medium = GetString(options, "baseMedia");
     if (EqualsNoCase(medium, "SMARTCARD") || EqualsNoCase(medium, "PKCS11")) {
-        return wrapper_.SetTokenInfo(GetString(options, "tokenPIN"),
-                                     GetString(options, "tokenDriver"));
+        return wrapper_.call<&IAxQMClient::SetTokenInfo>(GetString(options, "tokenPIN"),
+                                                         GetString(options, "tokenDriver"));
     }
     if (EqualsNoCase(medium, "REMOVABLE")) {
-        return wrapper_.SetRemovableDiskInfo(GetString(options, "removableDiskInfo"));
+        return wrapper_.call<&IAxQMClient::SetRemovableDiskInfo>(
+            GetString(options, "removableDiskInfo"));
     }
     return 0;
 }
 
 Json::Value AxQMClientXObject::getCertInfo() {
     Json::Value info;
-    info["certDN"] = wrapper_.GetCertDN();
-    info["certMedia"] = wrapper_.GetCertMedia();
-    info["certPath"] = wrapper_.GetCertPath();
-    info["tokenPIN"] = wrapper_.GetTokenPIN();
-    info["tokenDriver"] = wrapper_.GetTokenDriver();
+    info["certDN"] = wrapper_.call<&IAxQMClient::GetCertDN>();
+    info["certMedia"] = wrapper_.call<&IAxQMClient::GetCertMedia>();
+    info["certPath"] = wrapper_.call<&IAxQMClient::GetCertPath>();
+    info["tokenPIN"] = wrapper_.call<&IAxQMClient::GetTokenPIN>();
+    info["tokenDriver"] = wrapper_.call<&IAxQMClient::GetTokenDriver>();
     return info;
 }
 
 Json::Value AxQMClientXObject::makeErrorData(int16_t code) {
-    return handler::makeErrorValue(code > 0 ? wrapper_.GetErrMsg() : "", code);
+    return handler::makeErrorValue(code > 0 ? wrapper_.call<&IAxQMClient::GetErrMsg>() : "", code);
 }
 
 Response AxQMClientXObject::makeCertResponse(int32_t result) {

@@ -16,36 +16,65 @@ class AxQMClientXObject final : public CommandObject<AxQMClientXObjectWrapper> {
 public:
     Response certIssue(Options options);
     Response certUpdate(int32_t serverPort, Options options, Text serverIp, Text checkPgPage);
-    Response certHold(Options options) { return withdraw(options, &Wrapper::CertHold); }
-    Response certRevoke(Options options) { return withdraw(options, &Wrapper::CertRevoke); }
-
-    Response certCopy(Options options) { return execCertCommand(options, &Wrapper::CertCopy); }
-    Response checkPWD(Options options) { return execCertCommand(options, &Wrapper::CheckPWD); }
-    Response certChgPwd(Options options) { return execCertCommand(options, &Wrapper::CertChgPwd); }
-    Response certInfoView(Options options) {
-        return execCertCommand(options, &Wrapper::CertInfoView);
+    Response certHold(Options options) {
+        return withdraw(options, &control<&controls::IAxQMClient::CertHold>);
     }
-    Response certImport(Options options) { return execCertCommand(options, &Wrapper::CertImport); }
-    Response certExport(Options options) { return execCertCommand(options, &Wrapper::CertExport); }
-    Response checkVID(Options options) { return execCertCommand(options, &Wrapper::CheckVID); }
-    Response certDelete(Options options) { return execCertCommand(options, &Wrapper::CertDelete); }
+    Response certRevoke(Options options) {
+        return withdraw(options, &control<&controls::IAxQMClient::CertRevoke>);
+    }
+
+    Response certCopy(Options options) {
+        return execCertCommand(options, &control<&controls::IAxQMClient::CertCopy>);
+    }
+    Response checkPWD(Options options) {
+        return execCertCommand(options, &control<&controls::IAxQMClient::CheckPWD>);
+    }
+    Response certChgPwd(Options options) {
+        return execCertCommand(options, &control<&controls::IAxQMClient::CertChgPwd>);
+    }
+    // Closing it is the only way out of the view dialog.
+    Response certInfoView(Options options) {
+        return execCertCommand(options, &control<&controls::IAxQMClient::CertInfoView>, true);
+    }
+    Response certImport(Options options) {
+        return execCertCommand(options, &control<&controls::IAxQMClient::CertImport>);
+    }
+    Response certExport(Options options) {
+        return execCertCommand(options, &control<&controls::IAxQMClient::CertExport>);
+    }
+    Response checkVID(Options options) {
+        return execCertCommand(options, &control<&controls::IAxQMClient::CheckVID>);
+    }
+    Response certDelete(Options options) {
+        return execCertCommand(options, &control<&controls::IAxQMClient::CertDelete>);
+    }
     Response certPrint(Options options);
 
     Response setTimeToUserPC(int32_t serverPort, int32_t seconds, Options options, Text serverIp,
                              Text page);
     Response saveCertToWindows(Options options);
-    Response certRelayRecv(Options options) { return relay(options, &Wrapper::CertRelayRecv); }
-    Response certRelaySend(Options options) { return relay(options, &Wrapper::CertRelaySend); }
+    Response certRelayRecv(Options options) {
+        return relay(options, &control<&controls::IAxQMClient::CertRelayRecv>);
+    }
+    Response certRelaySend(Options options) {
+        return relay(options, &control<&controls::IAxQMClient::CertRelaySend>);
+    }
 
     Response makeSign(Text plainText, Options options);
     Response makeSignV2(int32_t caOption, Text plainText, Options options);
     Response verifySign(Text plainText, Text signedData, Options options);
 
 private:
-    using ControlCall = int32_t (Wrapper::*)();
+    using ControlCall = int32_t (*)(const Wrapper& wrapper);
+
+    template <auto Method>
+    static int32_t control(const Wrapper& wrapper) {
+        return wrapper.call<Method>();
+    }
 
     Response withdraw(Options options, ControlCall call);
-    Response execCertCommand(Options options, ControlCall call);
+    /// `cancelIsSuccess`: the control's cancel answers 0.
+    Response execCertCommand(Options options, ControlCall call, bool cancelIsSuccess = false);
     Response relay(Options options, ControlCall transfer);
 
     // These five return the control's result. One above 0 ends the command.

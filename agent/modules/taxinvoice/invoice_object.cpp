@@ -10,6 +10,7 @@
 namespace jxobject {
 namespace {
 
+using components::IQMXMLToolkit;
 using handler::Response;
 using Util::Json::GetString;
 
@@ -35,25 +36,25 @@ public:
     }
 
     int32_t open(const Json::Value& options, bool signing) {
-        if (const int32_t result = wrapper_.init(); result != 0 || !signing) {
+        if (const int32_t result = wrapper_.call<&IQMXMLToolkit::init>(); result != 0 || !signing) {
             return result;
         }
         applyOptions(options);
-        return wrapper_.loadKeyAndCert("", "", "");
+        return wrapper_.call<&IQMXMLToolkit::loadKeyAndCert>(0, "", "", "");
     }
 
     void close() {
         if (!std::exchange(closed_, true)) {
-            wrapper_.close();
+            wrapper_.call<&IQMXMLToolkit::close>();
         }
     }
 
 private:
     void applyOptions(const Json::Value& options) {
-        wrapper_.setPolicySet(GetString(options, "policySet"));
+        wrapper_.call<&IQMXMLToolkit::setPolicySet>(GetString(options, "policySet"));
         if (const int medium = Util::Json::GetInt(options, "storageType", kAnyMedium);
             medium >= 0) {
-            wrapper_.setStorageType(medium);
+            wrapper_.call<&IQMXMLToolkit::setStorageType>(medium);
         }
     }
 
@@ -72,9 +73,9 @@ Response QMXMLToolkitObject::generateTaxInvoiceXML(const Json::Value& items, Opt
 }
 
 Response QMXMLToolkitObject::verify(Text signedTaxInvoice) {
-    int32_t result = wrapper_.init();
+    int32_t result = wrapper_.call<&IQMXMLToolkit::init>();
     if (result == 0) {
-        result = wrapper_.verify(signedTaxInvoice);
+        result = wrapper_.call<&IQMXMLToolkit::verify>(signedTaxInvoice);
     }
     if (result != 0) {
         return errorAnswer(result);
@@ -82,24 +83,24 @@ Response QMXMLToolkitObject::verify(Text signedTaxInvoice) {
     Json::Value data;
     data["verifyResult"] = true;
     data["certInfo"] = getCertificateProperties();
-    wrapper_.close();
+    wrapper_.call<&IQMXMLToolkit::close>();
     return successAnswer(std::move(data));
 }
 
 Response QMXMLToolkitObject::checkRValue(Text rValue, Text signedTaxInvoice) {
-    int32_t result = wrapper_.init();
+    int32_t result = wrapper_.call<&IQMXMLToolkit::init>();
     if (result == 0) {
-        result = wrapper_.checkRvalue(rValue, signedTaxInvoice);
+        result = wrapper_.call<&IQMXMLToolkit::checkRvalue>(rValue, signedTaxInvoice);
     }
     if (result != 0) {
         return errorAnswer(result);
     }
-    wrapper_.close();
+    wrapper_.call<&IQMXMLToolkit::close>();
     return successAnswer();
 }
 
 Response QMXMLToolkitObject::versionInfo() {
-    return successAnswer(wrapper_.GetversionInfo());
+    return successAnswer(wrapper_.call<&IQMXMLToolkit::GetversionInfo>());
 }
 
 Response QMXMLToolkitObject::runTaxInvoices(int32_t type, const Json::Value& items, Options options,
@@ -134,7 +135,7 @@ QMXMLToolkitObject::Outcome QMXMLToolkitObject::runList(int32_t type, const Json
 
 QMXMLToolkitObject::Outcome QMXMLToolkitObject::runTaxInvoice(int32_t type, const Json::Value& item,
                                                               Work work) {
-    wrapper_.initXML();
+    wrapper_.call<&IQMXMLToolkit::initXML>();
     return makeTaxInvoice(type, Util::Json::GetObject(item, JsonKey::data()),
                           GetString(item, "saveToTaxInvoiceFile"), work);
 }
@@ -155,23 +156,24 @@ QMXMLToolkitObject::Outcome QMXMLToolkitObject::makeTaxInvoice(int32_t type,
         return errorAnswer(result);
     }
     if (work == Work::Build) {
-        return Json::Value(wrapper_.getTaxInvoice());
+        return Json::Value(wrapper_.call<&IQMXMLToolkit::getTaxInvoice>());
     }
 
     if (const int32_t result = signDocument(type, document); result != 0) {
         return errorAnswer(result);
     }
     Json::Value output;
-    output["signedTaxInvoice"] = wrapper_.getSignedTaxInvoice();
-    output["RValue"] = wrapper_.getRValue();
+    output["signedTaxInvoice"] = wrapper_.call<&IQMXMLToolkit::getSignedTaxInvoice>();
+    output["RValue"] = wrapper_.call<&IQMXMLToolkit::getRValue>();
     output["certInfo"] = getCertificateProperties();
-    const int32_t saved = savePath.empty() ? 0 : wrapper_.saveToTaxInvoiceFile(savePath);
+    const int32_t saved =
+        savePath.empty() ? 0 : wrapper_.call<&IQMXMLToolkit::saveToTaxInvoiceFile>(savePath);
     if (saved != 0) {
         return errorAnswer(saved);
     }
     // An existing file is never replaced, so the file may have taken another name.
     if (!savePath.empty()) {
-        output["taxInvoiceFile"] = wrapper_.getSavedTaxInvoiceFile();
+        output["taxInvoiceFile"] = wrapper_.call<&IQMXMLToolkit::getSavedTaxInvoiceFile>();
     }
     return output;
 }
@@ -179,16 +181,17 @@ QMXMLToolkitObject::Outcome QMXMLToolkitObject::makeTaxInvoice(int32_t type,
 int32_t QMXMLToolkitObject::signDocument(int32_t type, const Json::Value& document) {
     switch (type) {
         case kDescribedInJson:
-            wrapper_.setTaxInvoice(wrapper_.getTaxInvoice());
-            return wrapper_.sign(components::kSignSetInvoice, "");
+            wrapper_.call<&IQMXMLToolkit::setTaxInvoice>(
+                wrapper_.call<&IQMXMLToolkit::getTaxInvoice>());
+            return wrapper_.call<&IQMXMLToolkit::sign>(components::kSignSetInvoice, "");
         case components::kSignSetInvoice:
-            wrapper_.setTaxInvoice(document.asString());
-            return wrapper_.sign(type, "");
+            wrapper_.call<&IQMXMLToolkit::setTaxInvoice>(document.asString());
+            return wrapper_.call<&IQMXMLToolkit::sign>(type, "");
         case components::kSignInvoiceText:
         case components::kSignInvoiceBase64:
-            return wrapper_.sign(type, document.asString());
+            return wrapper_.call<&IQMXMLToolkit::sign>(type, document.asString());
         default:
-            return wrapper_.sign(type, "");
+            return wrapper_.call<&IQMXMLToolkit::sign>(type, "");
     }
 }
 
@@ -196,14 +199,15 @@ Json::Value QMXMLToolkitObject::getCertificateProperties() {
     Json::Value properties;
     int32_t number = 0;
     for (const char* key : kPropertyKeys) {
-        properties[key] = wrapper_.getCertificateProperty(++number);
+        properties[key] = wrapper_.call<&IQMXMLToolkit::getCertificateProperty>(++number);
     }
     return properties;
 }
 
 Json::Value QMXMLToolkitObject::errorValue(int32_t result) {
     const auto code = static_cast<int16_t>(result);
-    return handler::makeErrorValue(code != 0 ? wrapper_.GeterrorMessage() : "", code);
+    return handler::makeErrorValue(
+        code != 0 ? wrapper_.call<&IQMXMLToolkit::GeterrorMessage>() : "", code);
 }
 
 Response QMXMLToolkitObject::errorAnswer(int32_t result) {

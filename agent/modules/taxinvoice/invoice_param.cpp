@@ -7,6 +7,7 @@ namespace jxobject {
 namespace {
 
 using Section = const Json::Value&;
+using components::IQMXMLToolkit;
 using Wrapper = QMXMLToolkitObjectWrapper;
 
 struct Integer {
@@ -21,24 +22,25 @@ int32_t argument(Section section, Integer member) {
     return Util::Json::GetInt(section, member.key);
 }
 
-int32_t set(Wrapper& wrapper, auto setter, Section section, auto... members) {
-    return (wrapper.*setter)(argument(section, members)...);
+template <auto setter>
+int32_t set(Wrapper& wrapper, Section section, auto... members) {
+    return wrapper.call<setter>(argument(section, members)...);
 }
 
 template <auto setter>
 int32_t party(Wrapper& wrapper, Section section) {
-    return set(wrapper, setter, section, "ID", "Name", "SpecifiedPersonName", "TypeCode",
-               "ClassificationCode", "TaxRegistrationID");
+    return set<setter>(wrapper, section, "ID", "Name", "SpecifiedPersonName", "TypeCode",
+                       "ClassificationCode", "TaxRegistrationID");
 }
 
 template <auto setter>
 int32_t contact(Wrapper& wrapper, Section section) {
-    return set(wrapper, setter, section, "DepartmentName", "PersonName", "Telephone", "Email");
+    return set<setter>(wrapper, section, "DepartmentName", "PersonName", "Telephone", "Email");
 }
 
 template <auto setter>
 int32_t address(Wrapper& wrapper, Section section) {
-    return set(wrapper, setter, section, "SpecifiedAddressLineOne");
+    return set<setter>(wrapper, section, "SpecifiedAddressLineOne");
 }
 
 enum class Form { Single, List };
@@ -52,60 +54,65 @@ struct Step {
 constexpr Step kSteps[] = {
     {"exchangedDocument", Form::Single,
      [](Wrapper& wrapper, Section section) {
-         return set(wrapper, &Wrapper::exchangedDocument, section, "ID", "ReferencedDocument",
-                    "IssueDate");
+         return set<&IQMXMLToolkit::exchangedDocument>(wrapper, section, "ID", "ReferencedDocument",
+                                                       "IssueDate");
      }},
     {"taxInvoiceDocument", Form::Single,
      [](Wrapper& wrapper, Section section) {
-         return set(wrapper, &Wrapper::taxInvoiceDocument, section, "IssueID", "IssueDateTime",
-                    "TypeCode", "PurposeCode", "AmendmentStatusCode", "DescriptionText");
+         return set<&IQMXMLToolkit::taxInvoiceDocument>(wrapper, section, "IssueID",
+                                                        "IssueDateTime", "TypeCode", "PurposeCode",
+                                                        "AmendmentStatusCode", "DescriptionText");
      }},
     {"taxInvoiceDocumentV3", Form::Single,
      [](Wrapper& wrapper, Section section) {
-         return set(wrapper, &Wrapper::taxInvoiceDocumentV3, section, "IssueID", "IssueDateTime",
-                    "TypeCode", "PurposeCode", "AmendmentStatusCode", "DescriptionText",
-                    "OriginalIssueID");
+         return set<&IQMXMLToolkit::taxInvoiceDocumentV3>(
+             wrapper, section, "IssueID", "IssueDateTime", "TypeCode", "PurposeCode",
+             "AmendmentStatusCode", "DescriptionText", "OriginalIssueID");
      }},
     {"addDescriptionText", Form::List,
      [](Wrapper& wrapper, Section section) {
-         return set(wrapper, &Wrapper::addDescriptionText, section, "DescriptionText");
+         return set<&IQMXMLToolkit::addDescriptionText>(wrapper, section, "DescriptionText");
      }},
     {"originalIssueID", Form::Single,
      [](Wrapper& wrapper, Section section) {
-         return set(wrapper, &Wrapper::originalIssueID, section, "OriginalIssueID");
+         return set<&IQMXMLToolkit::originalIssueID>(wrapper, section, "OriginalIssueID");
      }},
-    {"invoicerParty", Form::Single, party<&Wrapper::invoicerParty>},
-    {"invoicerPartyDefinedContact", Form::Single, contact<&Wrapper::invoicerPartyDefinedContact>},
+    {"invoicerParty", Form::Single, party<&IQMXMLToolkit::invoicerParty>},
+    {"invoicerPartyDefinedContact", Form::Single,
+     contact<&IQMXMLToolkit::invoicerPartyDefinedContact>},
     {"invoicerPartySpecifiedAddress", Form::Single,
-     address<&Wrapper::invoicerPartySpecifiedAddress>},
+     address<&IQMXMLToolkit::invoicerPartySpecifiedAddress>},
     {"invoiceeParty", Form::Single,
      [](Wrapper& wrapper, Section section) {
-         return set(wrapper, &Wrapper::invoiceeParty, section, "ID", "BusinessType", "Name",
-                    "SpecifiedPersonName", "TypeCode", "ClassificationCode", "TaxRegistrationID");
+         return set<&IQMXMLToolkit::invoiceeParty>(wrapper, section, "ID", "BusinessType", "Name",
+                                                   "SpecifiedPersonName", "TypeCode",
+                                                   "ClassificationCode", "TaxRegistrationID");
      }},
     {"invoiceePartySpecifiedAddress", Form::Single,
-     address<&Wrapper::invoiceePartySpecifiedAddress>},
+     address<&IQMXMLToolkit::invoiceePartySpecifiedAddress>},
     {"invoiceePartyPrimaryDefinedContact", Form::Single,
-     contact<&Wrapper::invoiceePartyPrimaryDefinedContact>},
+     contact<&IQMXMLToolkit::invoiceePartyPrimaryDefinedContact>},
     {"invoiceePartySecondaryDefinedContact", Form::Single,
-     contact<&Wrapper::invoiceePartySecondaryDefinedContact>},
-    {"brokerParty", Form::Single, party<&Wrapper::brokerParty>},
-    {"brokerPartyDefinedContact", Form::Single, contact<&Wrapper::brokerPartyDefinedContact>},
-    {"brokerPartySpecifiedAddress", Form::Single, address<&Wrapper::brokerPartySpecifiedAddress>},
+     contact<&IQMXMLToolkit::invoiceePartySecondaryDefinedContact>},
+    {"brokerParty", Form::Single, party<&IQMXMLToolkit::brokerParty>},
+    {"brokerPartyDefinedContact", Form::Single, contact<&IQMXMLToolkit::brokerPartyDefinedContact>},
+    {"brokerPartySpecifiedAddress", Form::Single,
+     address<&IQMXMLToolkit::brokerPartySpecifiedAddress>},
     {"specifiedPaymentMeans", Form::List,
      [](Wrapper& wrapper, Section section) {
-         return set(wrapper, &Wrapper::specifiedPaymentMeans, section, "TypeCode", "PaidAmount");
+         return set<&IQMXMLToolkit::specifiedPaymentMeans>(wrapper, section, "TypeCode",
+                                                           "PaidAmount");
      }},
     {"specifiedMonetarySummation", Form::Single,
      [](Wrapper& wrapper, Section section) {
-         return set(wrapper, &Wrapper::specifiedMonetarySummation, section, "ChargeTotal",
-                    "TaxTotal", "GrandTotal");
+         return set<&IQMXMLToolkit::specifiedMonetarySummation>(wrapper, section, "ChargeTotal",
+                                                                "TaxTotal", "GrandTotal");
      }},
     {"tradeLineItem", Form::List,
      [](Wrapper& wrapper, Section section) {
-         return set(wrapper, &Wrapper::tradeLineItem, section, Integer{"Sequence"},
-                    "PurchaseExpiry", "Name", "Information", "Description", "ChargeableUnit",
-                    "UnitPrice", "InvoiceAmount", "TotalTax");
+         return set<&IQMXMLToolkit::tradeLineItem>(
+             wrapper, section, Integer{"Sequence"}, "PurchaseExpiry", "Name", "Information",
+             "Description", "ChargeableUnit", "UnitPrice", "InvoiceAmount", "TotalTax");
      }},
 };
 
