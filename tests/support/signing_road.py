@@ -261,7 +261,7 @@ class Debugger:
         self.build = build
         self.script = tempfile.NamedTemporaryFile("w", suffix=".gdb")
         self.script.write(f"python ROOT = {str(SOURCE_DIR) + '/'!r}\n" + GDB_STACK + script
-                          + "echo @@ready\\n\ncontinue\ndetach\nquit\n")
+                          + "echo @@ready\\n\ncontinue\ninfo breakpoints\ndetach\nquit\n")
         self.script.flush()
         self.process = subprocess.Popen(
             ["gdb", "-q", "-nx", "-batch", "-p", str(pid), "-x", self.script.name],
@@ -282,6 +282,9 @@ class Debugger:
         self.process.wait(60)
         self.script.close()
         self.stops = stops_of("".join(self.lines), self.build)
+        # The stops that found no place in the agent, whose counts are therefore no figures.
+        self.unset = [found[1] for line in self.lines
+                      if (found := re.search(r"<PENDING>\s+(\S+)", line))]
         if failed:
             print("".join(self.lines), file=sys.stderr)
 
@@ -463,6 +466,8 @@ def measure(agent_build, frames):
                     assert signed["code"] == 0, signed
                     with Debugger(pid, agent_build, GDB_SETUP + GDB_FAILURE) as refusing:
                         refused = sign(page, {"subjectDN": dn, "password": "wrong"})
+    if signing.unset:
+        print(f"Not found in the agent, and so not counted: {', '.join(signing.unset)}")
     road_of(signing.stops, frames)
     refusal_of(refused, refusing.stops, frames)
 
