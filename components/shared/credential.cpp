@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "components/shared/failure.h"
-#include "cryptomodule/core/error.h"
-#include "cryptomodule/rsa/pkcs1_v15.h"
+#include "cryptomodule/front/failure.h"
+#include "cryptomodule/front/rsa.h"
 #include "keystead/cltk/api_call.h"
 #include "keystead/cltk/pkcs11/cryptoki.h"
 #include "keystead/kit/identity.h"
@@ -19,12 +19,11 @@ namespace components {
 namespace {
 
 namespace kit = keystead::kit;
-namespace rsa = cryptomodule::rsa;
 
 struct HeldPair {
     kit::Certificate certificate;
     ByteString key;  // A PrivateKeyInfo, or a token's key ID.
-    std::optional<rsa::PrivateKey> numbers;
+    std::optional<zevra_crypt::RsaKey> numbers;
 };
 
 Medium mediumOf(keystead::MediaType type) {
@@ -41,22 +40,27 @@ Medium mediumOf(keystead::MediaType type) {
 }
 
 /// Read once, since a list of documents needs the key many times.
-rsa::PrivateKey numbersOf(const kit::PrivateKey& key, const kit::PublicKey& certified) {
+zevra_crypt::RsaKey numbersOf(const kit::PrivateKey& key, const kit::PublicKey& certified) {
     // The fields of RSAPrivateKey (RFC 8017, A.1.2).
     enum Field { kModulus = 1, kPublicExponent, kExponent, kP, kQ, kDp, kDq, kQInverse, kCount };
     const auto fields = kit::der::readFields(key.octets(), kCount, kCount);
-    const auto number = [&](Field field) {
-        return cryptomodule::Natural::fromBytes(kit::der::readUnsignedInteger(fields[field]));
-    };
+    std::vector<ByteString> numbers(kCount);
+    for (size_t field = kModulus; field < kCount; ++field) {
+        numbers[field] = kit::der::readUnsignedInteger(fields[field]);
+    }
     const size_t size = certified.modulusBytes();
     const ByteString certifiedModulus = kit::der::readFields(certified.bits(), 2, 2).front();
-    kit::require(std::ranges::equal(kit::der::readUnsignedInteger(fields[kModulus]),
+    kit::require(std::ranges::equal(numbers[kModulus].view(),
                                     kit::der::contents(certifiedModulus).last(size)),
                  "the key is not the certificate's");
-    return {{number(kModulus), number(kPublicExponent), size},
-            number(kExponent),
-            rsa::CrtValues{number(kP), number(kQ), number(kDp), number(kDq), number(kQInverse)},
-            /*blinding=*/true};
+    const auto number = [&](Field field) { return numbers[field].view(); };
+    try {
+        return zevra_crypt::RsaKey({number(kModulus), number(kPublicExponent), number(kExponent),
+                                    number(kP), number(kQ), number(kDp), number(kDq),
+                                    number(kQInverse)});
+    } catch (const zevra_crypt::Failure& failure) {
+        throw kit::Error(failure.what());
+    }
 }
 
 HeldPair hold(ByteView certificate, const ByteString& key, Medium medium) {
@@ -73,11 +77,11 @@ HeldPair hold(ByteView certificate, const ByteString& key, Medium medium) {
     return pair;
 }
 
-const cryptomodule::DigestAlgorithm& algorithmOf(kit::Digest kind) {
+AlgorithmID algorithmOf(kit::Digest kind) {
     if (kind != kit::Digest::Sha1 && kind != kit::Digest::Sha256) {
         throw Failure(kInternalError, "unsupported digest");
     }
-    return kind == kit::Digest::Sha1 ? cryptomodule::kSha1 : cryptomodule::kSha256;
+    return kind == kit::Digest::Sha1 ? CRYPT_HASH_SHA1 : CRYPT_HASH_SHA256;
 }
 
 }  // namespace
@@ -160,12 +164,12 @@ platform::Bytes Credential::signDigest(kit::Digest kind, ByteView digest) const 
     }
     try {
         if (pair.numbers) {
-            return platform::toBytes(rsa::v15::sign(*pair.numbers, algorithmOf(kind), digest));
+            return zevra_crypt::signDigestV15(*pair.numbers, algorithmOf(kind), digest);
         }
         const std::lock_guard lock(state_->tokenInUse);
         return platform::toBytes(
             state_->token->cryptoki()->SignDigest(pair.key, kind, digest).view());
-    } catch (const cryptomodule::Error&) {
+    } catch (const zevra_crypt::Failure&) {
         throw Failure(kUnusableKey);
     } catch (const keystead::cltk::ApiError& error) {
         throw Failure(kMediumFailed, error.what());
@@ -176,11 +180,11 @@ std::optional<ByteString> Credential::decrypt(ByteView block) const {
     const HeldPair& pair = state_->held(Pair::KeyManagement);
     try {
         if (pair.numbers) {
-            return ByteString(ByteView(rsa::v15::decrypt(*pair.numbers, block)));
+            return ByteString(ByteView(zevra_crypt::decryptV15(*pair.numbers, block)));
         }
         const std::lock_guard lock(state_->tokenInUse);
         return state_->token->cryptoki()->Decrypt(pair.key, block);
-    } catch (const cryptomodule::Error&) {
+    } catch (const zevra_crypt::Failure&) {
         return std::nullopt;
     } catch (const keystead::cltk::ApiError&) {
         return std::nullopt;
