@@ -101,8 +101,9 @@ end
 
 # Each stop prints a marker line and the thread's stack. The open of a private key file is the
 # openat system call whatever wraps it, on entry (rax holds -ENOSYS); its path is the second
-# argument. gdb's $_regex matches from the start of the text. Breakpoints are set pending, as the
-# agent loads its modules when a page first needs them.
+# argument. gdb's $_regex matches from the start of the text. A digest is the module's export of a
+# one-shot digest or the end of a streamed one. Breakpoints are set pending, as the agent loads its
+# modules when a page first needs them.
 GDB_SETUP = r"""
 set $failing = 0
 set pagination off
@@ -318,7 +319,7 @@ class Sources:
                     opened.append((number, column))
                 elif character == "}" and opened:
                     start = opened.pop()
-                    if start[0] >= first and start[0] <= line <= number:
+                    if start[0] <= line <= number:
                         if best is None or start < best[0]:
                             best = (start, (number, column))
         if best is None:
