@@ -92,7 +92,8 @@ struct Request {
 
 // What a front's key makes of the encoded TBSRequest.
 struct Signature {
-    std::string algorithm;  // Dotted, without parameters.
+    std::string algorithm;  // Dotted.
+    bool nullParameters = false;
     platform::Bytes value;
     std::vector<platform::Bytes> certificates;  // DER, in this order.
 };

@@ -1,8 +1,10 @@
-// The time-stamp engine encodes the manager's requests as the manager's kit does. Its own program,
-// since it holds both the kit and the PKI toolkit.
+// The engines encode the manager's requests as the manager's kit does. Its own program, since it
+// holds both the kit and the PKI toolkit.
 #include <gmock/gmock.h>
 
+#include "keystead/kit/ocsp.h"
 #include "keystead/kit/time_stamp.h"
+#include "pkitoolkit/src/service/engine/ocsp_engine.h"
 #include "pkitoolkit/src/service/engine/tsp_engine.h"
 
 namespace {
@@ -39,6 +41,30 @@ TEST(TspEngineRequest, HasTheBytesOfTheManagersRequest) {
         ASSERT_TRUE(engine) << engine.failure().detail;
         EXPECT_EQ(platform::toHex(*engine), platform::toHex(kit.encode().view())) << hash;
     }
+}
+
+// Unsigned, since the kit signs with its own keys.
+TEST(OcspEngineRequest, HasTheBytesOfTheManagersRequest) {
+    const keystead::kit::ocsp::CertId id{ByteString(*platform::fromHex("0a0b0c")),
+                                         ByteString(*platform::fromHex("0d0e0f")),
+                                         ByteString(*platform::fromHex("00c1"))};
+    const platform::Bytes nonce = *platform::fromHex("0102030405060708");
+    const auto kit = keystead::kit::ocsp::makeRequest(id, nonce, std::nullopt);
+
+    platform::Bytes nonceValue = *platform::fromHex("0408");
+    nonceValue.insert(nonceValue.end(), nonce.begin(), nonce.end());
+    namespace ocsp = pkitoolkit::engine::ocsp;
+    const ocsp::Request request{
+        {},
+        {{{std::string(keystead::kit::digestOid(Digest::Sha1)), true,
+           platform::toBytes(id.issuerNameHash.view()), platform::toBytes(id.issuerKeyHash.view()),
+           platform::toBytes(id.serialNumber.view())},
+          {}}},
+        {{"1.3.6.1.5.5.7.48.1.2", nonceValue},
+         {"1.3.6.1.5.5.7.48.1.4", *platform::fromHex("300b06092b0601050507300101")}}};
+    const auto engine = ocsp::encodeRequest(request);
+    ASSERT_TRUE(engine) << engine.failure().detail;
+    EXPECT_EQ(platform::toHex(*engine), platform::toHex(kit.view()));
 }
 
 }  // namespace
