@@ -4,18 +4,14 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
-#include <iterator>
 #include <tuple>
 
 #include "keystead/kit/asn1.h"
 #include "keystead/kit/name_constraints.h"
+#include "pkitoolkit/src/x509/path_search.h"
 
 namespace keystead::kit {
 namespace {
-
-constexpr size_t kLongestPath = 10;
-constexpr int kMostSignatureChecks = 256;
-constexpr size_t kMostPaths = 8;
 
 using Path = std::vector<Certificate>;
 
@@ -28,63 +24,19 @@ bool isValidAt(const Certificate& certificate, int64_t time) {
     return certificate.notBefore() <= time && time <= certificate.notAfter();
 }
 
-// Every path from a target to an anchor or a self-signed root, depth first, within the bounds.
-class Search {
-public:
-    Search(std::span<const Certificate> cas, std::span<const Certificate> anchors, int64_t time)
-        : anchors_(anchors.begin(), anchors.end()) {
-        for (const auto& list : {cas, anchors}) {
-            for (const Certificate& certificate : list) {
-                if (std::ranges::find(pool_, certificate) == pool_.end()) {
-                    pool_.push_back(certificate);
-                }
-            }
-        }
-        // An order of their own, so that the order in which they were given changes nothing.
-        std::ranges::sort(pool_, [&](const Certificate& a, const Certificate& b) {
-            return isAnchor(a) != isAnchor(b) ? isAnchor(a) : isLikelierIssuer(a, b, time);
-        });
-    }
+// The search's questions, answered for the kit's certificates at the time of the validation.
+struct SearchRules {
+    int64_t time;
 
-    // Those that end at an anchor first.
-    std::vector<Path> pathsFrom(const Certificate& target) {
-        Path path = {target};
-        extend(path);
-        std::ranges::move(toOthers_, std::back_inserter(toAnchors_));
-        return std::move(toAnchors_);
+    bool namesIssuer(const Certificate& issuer, const Certificate& certificate) const {
+        return chainsByName(issuer, certificate);
     }
-
-private:
-    bool isAnchor(const Certificate& certificate) const {
-        return std::ranges::find(anchors_, certificate) != anchors_.end();
+    bool signs(const Certificate& issuer, const Certificate& certificate) const {
+        return isIssuerOf(issuer, certificate);
     }
-
-    void extend(Path& path) {
-        const Certificate top = path.back();
-        // Paths to other roots are kept as well but end no search, so that they hide no anchor.
-        if (isAnchor(top) || isIssuerOf(top, top)) {
-            std::vector<Path>& found = isAnchor(top) ? toAnchors_ : toOthers_;
-            if (found.size() < kMostPaths) {
-                found.push_back(path);
-            }
-            return;
-        }
-        for (const Certificate& ca : pool_) {
-            if (toAnchors_.size() < kMostPaths && path.size() < kLongestPath &&
-                chainsByName(ca, top) && std::ranges::find(path, ca) == path.end() &&
-                checksLeft_-- > 0 && isIssuerOf(ca, top)) {
-                path.push_back(ca);
-                extend(path);
-                path.pop_back();
-            }
-        }
+    bool likelier(const Certificate& first, const Certificate& second) const {
+        return isLikelierIssuer(first, second, time);
     }
-
-    Path anchors_;
-    Path pool_;
-    int checksLeft_ = kMostSignatureChecks;
-    std::vector<Path> toAnchors_;
-    std::vector<Path> toOthers_;
 };
 
 class PathViolation : public Error {
@@ -247,7 +199,8 @@ std::vector<CertificationPath> CertificationPath::build(const Certificate& targe
                                                         std::span<const Certificate> anchors,
                                                         int64_t time) {
     std::vector<CertificationPath> paths;
-    for (Path& path : Search(cas, anchors, time).pathsFrom(target)) {
+    for (Path& path :
+         pkitoolkit::PathSearch<Certificate, SearchRules>(cas, anchors, {time}).pathsFrom(target)) {
         std::ranges::reverse(path);
         paths.push_back(CertificationPath(std::move(path)));
     }
