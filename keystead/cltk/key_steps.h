@@ -19,12 +19,19 @@ inline kit::PrivateKey decodeKey(ByteView encoding) {
     return plainStep(kErrBadPrivateKey, [&] { return kit::PrivateKey(encoding); });
 }
 
+// How the toolkit tells of a key file that the kit did not open: a wrong password, or a file that
+// no password opens.
+inline ApiError keyRefusal(const kit::Error& error) {
+    return error.reason() == kit::Reason::WrongKeyPassword
+               ? ApiError(kErrWrongKeyPassword)
+               : ApiError::fromKit(kErrBadEncryptedKey, error);
+}
+
 inline kit::OpenedKeyFile openKey(ByteView file, std::string_view password) {
     try {
         return kit::openKeyFile(file, platform::asBytes(password));
     } catch (const kit::Error& error) {
-        ensure(error.reason() != kit::Reason::WrongKeyPassword, kErrWrongKeyPassword);
-        throw ApiError::fromKit(kErrBadEncryptedKey, error);
+        throw keyRefusal(error);
     }
 }
 

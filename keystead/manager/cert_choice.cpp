@@ -292,30 +292,22 @@ CertChoice::Failure CertChoice::readPairs(const CertListItem& row, SelectMode mo
         chosen_.password.clear();
     }
 
-    // The one place where the choice turns a key that does not open, as the toolkit threw it,
-    // into its code, its record and the user's message.
-    int kind = cltk::kSigningPair;
-    try {
-        CertKeyData signing;
-        if (const int code =
-                list_.readSigningPair(row, true, chosen_.pin, chosen_.password, signing)) {
-            return pairFailure(kind, code, mode);
-        }
-        chosen_.signCert = signing.certificate;
-        chosen_.signKey = signing.privateKey;
-
-        kind = cltk::kKeyManagementPair;
-        CertKeyData km;
-        if (const int code =
-                list_.readPairOfKind(row, true, chosen_.pin, chosen_.password, kind, km)) {
-            return pairFailure(kind, code, mode);
-        }
-        chosen_.kmCert = km.certificate;
-        chosen_.kmKey = km.privateKey;
-        return {};
-    } catch (const std::exception&) {
-        return pairFailure(kind, list_.refusedKey(row, kind, cltk::currentError()), mode);
+    CertKeyData signing;
+    if (const int code =
+            list_.ReadSignCertNKey(row, true, chosen_.pin, chosen_.password, signing)) {
+        return pairFailure(cltk::kSigningPair, code, mode);
     }
+    chosen_.signCert = signing.certificate;
+    chosen_.signKey = signing.privateKey;
+
+    CertKeyData km;
+    if (const int code = list_.ReadCertNKeyByKind(row, true, chosen_.pin, chosen_.password,
+                                                  cltk::kKeyManagementPair, km)) {
+        return pairFailure(cltk::kKeyManagementPair, code, mode);
+    }
+    chosen_.kmCert = km.certificate;
+    chosen_.kmKey = km.privateKey;
+    return {};
 }
 
 CertChoice::Failure CertChoice::pairFailure(int kind, int code, SelectMode mode) {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "keystead/cltk/key_steps.h"
 #include "keystead/cltk/media/card.h"
 #include "keystead/cltk/media/media.h"
 #include "keystead/kit/text.h"
@@ -17,6 +18,13 @@
 namespace keystead {
 
 using namespace storage;
+
+namespace {
+
+// The size of the session's records.
+constexpr int kRecordTextSize = 2048;
+
+}  // namespace
 
 void CCertList::SetToolkitSession(CToolkitSession* session) {
     if (!session_) {
@@ -113,8 +121,6 @@ int CCertList::guarded(const CertListItem& row, int kind, Read&& read) {
 }
 
 int CCertList::refusedKey(const CertListItem& row, int kind, const cltk::ApiError& cause) {
-    // The size of the session's records.
-    constexpr int kRecordTextSize = 2048;
     if (row.medium == kRowOnCard) {
         error_ = failureRecord(kKeyNotRead, textOf(kKeyNotRead), cause,
                                cltk::operation::kMediaCardReadPriKey, kRecordTextSize);
@@ -123,12 +129,29 @@ int CCertList::refusedKey(const CertListItem& row, int kind, const cltk::ApiErro
         }
         return cause.code() == cltk::kErrWrongKeyPassword ? kWrongPassword : kKeyNotRead;
     }
+    return refusedDiskKey(cause);
+}
+
+int CCertList::refusedDiskKey(const cltk::ApiError& cause) {
     // Only a key file that the password does not open is a wrong password: one under a cipher that
     // is not offered, or that is damaged, cannot be read whatever the password.
     const int code = cause.code() == cltk::kErrWrongKeyPassword ? kWrongPassword : kKeyNotRead;
     error_ = failureRecord(code, textOf(code), cause, cltk::operation::kMediaDiskReadPriKey,
                            kRecordTextSize);
     return code;
+}
+
+int CCertList::openDiskKey(const std::string& path, const ByteString& password, ByteString& key) {
+    try {
+        const platform::SecretBytes file = cltk::readDiskKeyFile(path);
+        key =
+            ByteString(kit::openKeyFile(file, platform::asBytes(password.c_str())).key.encoding());
+        return kSuccess;
+    } catch (const kit::Error& error) {
+        return refusedDiskKey(cltk::keyRefusal(error));
+    } catch (const cltk::ApiError& unread) {
+        return refusedDiskKey(unread);
+    }
 }
 
 int CCertList::ReadSignCertNKey(const CertListItem& row, bool usePassword, const ByteString& pin,
@@ -206,7 +229,9 @@ int CCertList::readDiskPair(const CertListItem& row, const std::string& certific
         if (isAbsent(keyPath)) {
             return kNoSuchPair;
         }
-        read.privateKey = cltk::readDiskKey(keyPath, password.c_str());
+        if (const int refused = openDiskKey(keyPath, password, read.privateKey)) {
+            return refused;
+        }
         if (noted(session_->GetVIDRandom(read.privateKey, read.random)) != kSuccess) {
             read.random = kNoRandom;
         }

@@ -60,17 +60,6 @@ public:
     int ReadLooseCertNKey(const CertListItem& row, bool usePassword, const ByteString& password,
                           CertKeyData& data);
 
-    // The first two for a caller that has a guard of its own: the failure of the key is thrown,
-    // mostly as the toolkit's cltk::ApiError, and refusedKey() turns it, as cltk::currentError()
-    // gives it, into its code in the caller's handler. Every other failure returns its code as
-    // above.
-    int readSigningPair(const CertListItem& row, bool usePassword, const ByteString& pin,
-                        const ByteString& password, CertKeyData& data);
-    int readPairOfKind(const CertListItem& row, bool usePassword, const ByteString& pin,
-                       const ByteString& password, int kind, CertKeyData& data);
-    // Records the key of that kind on that row, which failed with `cause`, and returns the code.
-    int refusedKey(const CertListItem& row, int kind, const cltk::ApiError& cause);
-
     // What the last token listing found, also where it made no row.
     const std::vector<TokenCertInfo>& signingTokenCerts() const { return signingTokenCerts_; }
     const std::vector<TokenCertInfo>& kmTokenCerts() const { return kmTokenCerts_; }
@@ -88,8 +77,15 @@ private:
     enum class Reader { Strict, Probing };
 
     int noted(int sessionResult);
+    // What fails unforeseen on the way counts as a key that was not read.
     template <class Read>
     int guarded(const CertListItem& row, int kind, Read&& read);
+    int readSigningPair(const CertListItem& row, bool usePassword, const ByteString& pin,
+                        const ByteString& password, CertKeyData& data);
+    int readPairOfKind(const CertListItem& row, bool usePassword, const ByteString& pin,
+                       const ByteString& password, int kind, CertKeyData& data);
+    // Records the key of that kind on that row, which failed with `cause`, and returns the code.
+    int refusedKey(const CertListItem& row, int kind, const cltk::ApiError& cause);
     void readFields(CertListItem& row);
     CertListItem* addRow(ByteView certificate, std::string_view medium, Rows& rows);
     int LoadFolderList(std::string_view caFolder, int medium, const std::string& drive, Rows& rows);
@@ -103,6 +99,10 @@ private:
     int LoadTokenList(const ByteString& pin, const std::string& driverPath, int caMask, Rows& rows);
     int readCardPair(const CertListItem& row, const ByteString& pin, const ByteString& password,
                      int kind, CertKeyData& data);
+    // A disk's key file that is not there to read or that the kit does not open: its code and
+    // record, made where the kit refused it.
+    int openDiskKey(const std::string& path, const ByteString& password, ByteString& key);
+    int refusedDiskKey(const cltk::ApiError& cause);
     int readDiskPair(const CertListItem& row, const std::string& certificatePath,
                      const std::string& keyPath, const ByteString& password, Reader reader,
                      CertKeyData& data);

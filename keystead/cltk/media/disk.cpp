@@ -54,14 +54,6 @@ std::optional<platform::SecretBytes> readPairFile(std::string_view path) {
     return platform::readSecretFile(nativePath(path), kLargestPairFile);
 }
 
-platform::SecretBytes readKeyFile(std::string_view path) {
-    auto content = readPairFile(path);
-    if (!content) {
-        throw failureAt(kErrKeyRead, "개인키를 읽는데 실패하였습니다."_ko, path);
-    }
-    return std::move(*content);
-}
-
 bool replaceFile(std::string_view path, ByteView content) {
     return !platform::writeKeyFile(nativePath(path), content);
 }
@@ -118,9 +110,17 @@ void cltk::writeDiskCert(std::string_view path, ByteView certificate) {
     }
 }
 
-ByteString cltk::readDiskKey(std::string_view path, std::string_view password) {
+platform::SecretBytes cltk::readDiskKeyFile(std::string_view path) {
     requirePath(path);
-    const auto content = readKeyFile(path);
+    auto content = readPairFile(path);
+    if (!content) {
+        throw failureAt(kErrKeyRead, "개인키를 읽는데 실패하였습니다."_ko, path);
+    }
+    return std::move(*content);
+}
+
+ByteString cltk::readDiskKey(std::string_view path, std::string_view password) {
+    const auto content = readDiskKeyFile(path);
     if (!password.empty()) {
         return ByteString(openKey(content, password).key.encoding());
     }
@@ -187,7 +187,7 @@ int CLTK_MEDIA_DISK_DeletePriKey(CLTK_API_CTX* ctx, const char* pszPasswd, const
     return apiCall(ctx, __func__, [&] {
         const auto password = requirePassword(pszPasswd);
         const auto path = requirePath(pszPath);
-        openKey(readKeyFile(path), password);
+        openKey(readDiskKeyFile(path), password);
         if (!removeFile(path)) {
             throw failureAt(kErrKeyDelete, "개인키를 지우는데 실패하였습니다."_ko, path);
         }

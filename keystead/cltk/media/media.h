@@ -36,6 +36,8 @@ void writeDiskFile(std::string_view path, ByteView data);
 ByteString readDiskCert(std::string_view path);
 void writeDiskCert(std::string_view path, ByteView certificate);
 ByteString readDiskKey(std::string_view path, std::string_view password);
+// The key file's bytes as readDiskKey reads them, still encrypted.
+platform::SecretBytes readDiskKeyFile(std::string_view path);
 void writeDiskKey(int cipher, std::string_view path, std::string_view password, ByteView key);
 
 struct PairPaths {
