@@ -162,16 +162,25 @@ def test_user():
 
 def end_processes_of(uid):
     """Ends what a test left running as the account, which would otherwise outlive it and write
-    into its removed home, or keep userdel from removing it."""
+    into its removed home, or keep userdel from removing it. Only processes of this machine's own
+    process namespace: a container's users may have the same number, and are none of ours."""
+    ours = os.readlink("/proc/self/ns/pid")
     for _ in range(50):
         running = [int(entry.name) for entry in Path("/proc").iterdir()
-                   if entry.name.isdigit() and _owner(entry) == uid]
+                   if entry.name.isdigit() and _owner(entry) == uid
+                   and _namespace(entry) == ours]
         if not running:
             return
         for pid in running:
             with contextlib.suppress(ProcessLookupError):
                 os.kill(pid, signal.SIGKILL)
         time.sleep(0.1)
+
+
+def _namespace(process):
+    with contextlib.suppress(OSError):
+        return os.readlink(process / "ns/pid")
+    return None
 
 
 def _owner(process):
