@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <future>
 
-#include "agent/core/mongoose.h"
+#include "agent/core/web_server.h"
 
 namespace agent {
 
@@ -25,7 +25,7 @@ public:
 private:
     void listen();
 
-    Mongoose server_;
+    WebServer server_;
     std::uint16_t port_ = 0;
     std::future<void> thread_;
 };

@@ -1,7 +1,7 @@
 // A page's bytes, from the request target to the reply. The input is the target, a line feed and
 // the body. The body also runs as a deciphered request: no fuzzer could open the channel for it.
 
-#include "agent/core/mongoose.h"
+#include "agent/core/web_server.h"
 #include "common/base64.h"
 #include "tests/agent/probe_module.h"
 
@@ -12,7 +12,7 @@ struct Endpoint {
     sc::SCStore channels;
     handler::RequestHandler dispatcher{modules, channels};
     agent::IdleTimeChecker idleClock;
-    agent::Mongoose server{dispatcher, idleClock};
+    agent::WebServer server{dispatcher, idleClock};
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "agent/core/mongoose.h"
+#include "agent/core/web_server.h"
 
 #include <openssl/ssl.h>
 
@@ -94,14 +94,14 @@ void answer(Answering& answering, handler::Response response) {
 
 }  // namespace
 
-Mongoose::Mongoose(handler::RequestHandler& dispatcher, IdleTimeChecker& idleClock)
+WebServer::WebServer(handler::RequestHandler& dispatcher, IdleTimeChecker& idleClock)
     : dispatcher_(dispatcher),
       idleClock_(idleClock),
       server_([this](HttpRequest request, HttpsServer::Reply reply) {
           processRequest(std::move(request), std::move(reply));
       }) {}
 
-void Mongoose::useServerCertificate(const common::TlsCredentials& credentials) {
+void WebServer::useServerCertificate(const common::TlsCredentials& credentials) {
     if (SSL_CTX_use_cert_and_key(&server_.tlsContext(), credentials.certificate.get(),
                                  credentials.key.get(), credentials.authorities.get(), 1) != 1) {
         throw std::runtime_error("the TLS certificate and its key are not usable");
@@ -111,8 +111,9 @@ void Mongoose::useServerCertificate(const common::TlsCredentials& credentials) {
     caCertificate_ = credentials.rootPem();
 }
 
-bool Mongoose::create(std::uint16_t port) {
+bool WebServer::create(std::uint16_t port) {
     const std::error_code error = server_.listen(port);
+    // The record keeps the name and the text that readers of the log look for.
     LogRecord record(LogLevel::Debug, "Mongoose::create");
     if (error) {
         record << "Mongoose Start Listen Fail Port  : " << port << "Cannot bind to port";
@@ -122,13 +123,13 @@ bool Mongoose::create(std::uint16_t port) {
     return true;
 }
 
-void Mongoose::processRequest(HttpRequest request, HttpsServer::Reply reply) {
+void WebServer::processRequest(HttpRequest request, HttpsServer::Reply reply) {
     processRequest(
         std::move(request), [this](std::function<void()> work) { server_.post(std::move(work)); },
         std::move(reply));
 }
 
-HttpReply Mongoose::processRequest(HttpRequest request) {
+HttpReply WebServer::processRequest(HttpRequest request) {
     std::promise<HttpReply> answered;
     processRequest(
         std::move(request), [](const std::function<void()>& work) { work(); },
@@ -136,7 +137,8 @@ HttpReply Mongoose::processRequest(HttpRequest request) {
     return answered.get_future().get();
 }
 
-void Mongoose::processRequest(HttpRequest request, const Resume& resume, HttpsServer::Reply reply) {
+void WebServer::processRequest(HttpRequest request, const Resume& resume,
+                               HttpsServer::Reply reply) {
     if (EqualsNoCase(request.method, "OPTIONS")) {
         reply(handlePreflight(request));
         return;
@@ -166,14 +168,14 @@ void Mongoose::processRequest(HttpRequest request, const Resume& resume, HttpsSe
                });
 }
 
-HttpReply Mongoose::handleCaCert() const {
+HttpReply WebServer::handleCaCert() const {
     return {.headers = {{"Access-Control-Allow-Origin", "*"},
                         {"Content-Type", "application/x-x509-ca-cert"}},
             .body = caCertificate_};
 }
 
-void Mongoose::handleJson(HttpRequest http, bool secureChannelPath, const Resume& resume,
-                          HttpsServer::Reply reply) {
+void WebServer::handleJson(HttpRequest http, bool secureChannelPath, const Resume& resume,
+                           HttpsServer::Reply reply) {
     std::string callback = http.getVar("callback");
     handler::Request request(http.takeVar("data"), http.getHeader("Referer"),
                              http.getHeader("User-Agent"), http.getHeader("Origin"));

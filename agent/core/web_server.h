@@ -13,10 +13,10 @@
 
 namespace agent {
 
-class Mongoose {
+class WebServer {
 public:
     /// Both must outlive the endpoint.
-    Mongoose(handler::RequestHandler& dispatcher, IdleTimeChecker& idleClock);
+    WebServer(handler::RequestHandler& dispatcher, IdleTimeChecker& idleClock);
 
     /// Throws std::runtime_error when the TLS library refuses the credentials.
     void useServerCertificate(const common::TlsCredentials& credentials);
