@@ -109,7 +109,7 @@ private:
             set(CURLOPT_LOW_SPEED_LIMIT, limits.stallBytesPerSecond);
             set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall.count()));
         }
-        if (limits.refuseLargerAnnouncement) {
+        if (limits.refuseLargerAnnouncement && !limits.streamed) {
             set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.largestBody));
         }
         set(CURLOPT_SSL_VERIFYPEER, 1L);
@@ -192,7 +192,8 @@ private:
     static size_t onBody(char* data, size_t, size_t size, void* context) noexcept {
         auto& self = *static_cast<Exchange*>(context);
         self.outcome_.received += static_cast<int64_t>(size);
-        if (self.outcome_.received > self.request_.limits.largestBody) {
+        if (!self.request_.limits.streamed &&
+            self.outcome_.received > self.request_.limits.largestBody) {
             self.failure_ = Failure::TooLarge;
             return 0;
         }

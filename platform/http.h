@@ -19,6 +19,10 @@
 
 namespace platform::http {
 
+/// The bound of every answer's body that is kept in memory: it holds the largest revocation lists
+/// that authorities publish.
+inline constexpr int64_t kLargestBody = int64_t{64} << 20;
+
 /// Zero seconds is "no limit" for each.
 struct Limits {
     std::chrono::seconds connect{0};
@@ -26,7 +30,9 @@ struct Limits {
     /// A transfer slower than `stallBytesPerSecond` for `stall` seconds ends as a time-out.
     std::chrono::seconds stall{0};
     long stallBytesPerSecond = 1;
-    int64_t largestBody = 16 << 20;
+    int64_t largestBody = kLargestBody;
+    /// The sink writes the body away as it arrives, to a file, so that no bound holds for it.
+    bool streamed = false;
     /// Refuses a larger announced body before any of it is read; otherwise the body is read until
     /// it passes the bound or ends.
     bool refuseLargerAnnouncement = true;

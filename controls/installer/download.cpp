@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 
 #include "platform/files.h"
 #include "platform/http.h"
@@ -59,7 +58,7 @@ private:
                           .exchange = kLongestDownload,
                           .stall = kPatience,
                           .stallBytesPerSecond = 1,
-                          .largestBody = std::numeric_limits<int64_t>::max(),
+                          .streamed = true,
                           .redirects = kMostRedirects};
         if (progress_) {
             request.proceed = [this](const Head& head) {

@@ -93,6 +93,26 @@ TEST_F(Http, ABodyPastItsBoundStopsAsItArrives) {
     EXPECT_EQ(chunks, 3);
 }
 
+// A body that the sink writes away to a file passes the bound, announced or not.
+TEST_F(Http, AStreamedBodyHasNoBound) {
+    auto streamed = request("/endless");
+    streamed.limits.streamed = true;
+    int64_t taken = 0;
+    const auto outcome =
+        session.exchange(streamed, [&](const platform::http::Head&, platform::ByteView part) {
+            taken += static_cast<int64_t>(part.size());
+            return taken <= 3 * streamed.limits.largestBody;
+        });
+    EXPECT_EQ(outcome.failure, Failure::Stopped);
+    EXPECT_GT(taken, 3 * streamed.limits.largestBody);
+
+    auto announced = request("/oversize");
+    announced.limits.streamed = true;
+    const auto started = session.exchange(
+        announced, [](const platform::http::Head&, platform::ByteView) { return false; });
+    EXPECT_NE(started.failure, Failure::TooLarge) << started.text;
+}
+
 TEST_F(Http, ATransferSlowerThanTheFloorEndsBeforeTheDeadline) {
     auto slow = request("/steady");
     slow.limits = {.connect = 2s, .exchange = 20s, .stall = 1s, .stallBytesPerSecond = 100000};

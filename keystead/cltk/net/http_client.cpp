@@ -17,7 +17,6 @@ using platform::http::Failure;
 using platform::http::Outcome;
 
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 5.01; Windows NT 5.0)";
-constexpr size_t kLargestBody = 64 << 20;
 constexpr long kMostRedirections = 10;
 constexpr int kMostLogins = 5;
 constexpr int kOk = 200;
@@ -72,7 +71,6 @@ platform::http::Request requestOf(const std::string& url, const std::string& pro
     request.limits = {
         .connect = std::chrono::seconds(std::min(seconds, CHttpClient::kDefaultTimeOut)),
         .exchange = std::chrono::seconds(seconds),
-        .largestBody = kLargestBody,
         .redirects = kMostRedirections};
     return request;
 }

@@ -15,7 +15,6 @@ using platform::http::Failure;
 using platform::http::Outcome;
 
 constexpr int kLongestConnectSeconds = 21;
-constexpr int64_t kLargestReply = 16 << 20;
 // libcurl's own, which the peer has never seen. Before the caller's, so that a Host line of the
 // caller's keeps its place.
 constexpr const char* kUnsentHeaders[] = {"Host:", "Accept:", "Expect:"};
@@ -67,8 +66,7 @@ platform::Bytes postRequest(const Post& post, ByteView body, const PostErrors& e
     request.headers.insert(request.headers.end(), post.headers.begin(), post.headers.end());
     request.limits = {
         .connect = std::chrono::seconds(std::min(post.seconds, kLongestConnectSeconds)),
-        .exchange = std::chrono::seconds(post.seconds),
-        .largestBody = kLargestReply};
+        .exchange = std::chrono::seconds(post.seconds)};
     platform::http::Session session;
     platform::Bytes reply;
     const Outcome outcome = session.exchange(request, reply);

@@ -23,7 +23,6 @@ constinit const Logger kLog{"HttpPki"};
 
 constexpr long kStatusOk = 200;
 constexpr long kMaxRedirects = 30;
-constexpr int64_t kLargestAnswer = int64_t{256} << 20;
 // Without a time-out of the caller's, a server that stops sending for this long ends the
 // exchange, so that a silent one cannot hold its caller for ever; a slow one may take its time.
 constexpr std::chrono::seconds kLongestSilence{60};
@@ -96,7 +95,6 @@ struct HttpPki::Session {
         // A server that announces too much and sends less keeps the code of a cut reply.
         request.limits = {.exchange = std::chrono::seconds(timeoutSeconds),
                           .stall = timeoutSeconds == 0 ? kLongestSilence : std::chrono::seconds(0),
-                          .largestBody = kLargestAnswer,
                           .refuseLargerAnnouncement = false,
                           .redirects = kMaxRedirects};
         if (const char* bundle = secure_getenv("SSL_CERT_FILE")) {
