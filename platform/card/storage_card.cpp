@@ -1,5 +1,8 @@
 #include "platform/card/storage_card.h"
 
+#include <openssl/asn1.h>
+#include <openssl/err.h>
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -54,19 +57,30 @@ size_t bigEndian16(ByteView bytes) {
     return size_t{bytes[0]} << 8 | bytes[1];
 }
 
-// The size of the DER SEQUENCE that `bytes` begin with, if they do.
+// The size of the DER SEQUENCE that `bytes` begin with, if they do and its length takes at most
+// two bytes; the SEQUENCE itself may not have come whole yet.
 std::optional<size_t> derSize(ByteView bytes) {
+    constexpr std::ptrdiff_t kLongestHeader = 4;
     if (bytes.size() < 4 || bytes[0] != 0x30) {
         return std::nullopt;
     }
-    switch (bytes[1]) {
-        case 0x81:
-            return bytes[2] + 3;
-        case 0x82:
-            return bigEndian16(bytes.subspan(2)) + 4;
-        default:
-            return bytes[1] < 0x80 ? std::optional<size_t>(bytes[1] + 2) : std::nullopt;
+    const unsigned char* start = bytes.data();
+    const unsigned char* content = start;
+    long length = 0;
+    int tag = 0;
+    int tagClass = 0;
+    // A SEQUENCE that runs past the bytes at hand is expected here: the error that the codec
+    // queues for it is not left for later code to find.
+    ERR_set_mark();
+    const int form =
+        ASN1_get_object(&content, &length, &tag, &tagClass, static_cast<long>(bytes.size()));
+    ERR_pop_to_mark();
+    const std::ptrdiff_t header = content - start;
+    constexpr int kIndefinite = 0x01;
+    if (header == 0 || header > kLongestHeader || (form & kIndefinite) != 0) {
+        return std::nullopt;
     }
+    return static_cast<size_t>(header) + static_cast<size_t>(length);
 }
 
 // Gathers an item from its records.
