@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/bytes.h"
 
@@ -12,6 +14,8 @@ using pkitoolkit::engine::Failure;
 using pkitoolkit::engine::cmp::Dialect;
 using pkitoolkit::engine::cmp::MacParameters;
 using pkitoolkit::engine::cmp::passwordMac;
+using pkitoolkit::engine::cmp::readEnvironment;
+using pkitoolkit::engine::cmp::ToolkitEnvironment;
 
 constexpr char kSha1[] = "1.3.14.3.2.26";
 constexpr char kSha256[] = "2.16.840.1.101.3.4.2.1";
@@ -85,6 +89,51 @@ TEST(CmpEngine, APasswordMacThatCannotBeMadeIsMalformed) {
         ASSERT_FALSE(mac);
         EXPECT_EQ(mac.failure().kind, Failure::Kind::Malformed);
         EXPECT_EQ(mac.failure().detail, each.detail);
+    }
+}
+
+// What an authority's free text sets, and where it stops: the values read before a wrong item
+// stay, since the client keeps them.
+TEST(CmpEngine, TheFreeTextSetsWhatItNamesUpToAWrongItem) {
+    const struct {
+        const char* text;
+        ToolkitEnvironment expected;
+        std::optional<Failure::Kind> failure;
+        const char* detail;
+    } cases[] = {
+        {"gen_cert=BOTH$alg_info=2048$Cert_Type=x.509v3$alg_name=rsa$km_key_gen=Server$"
+         "km_key_backup=user$",
+         {2, 2, 0, 2048, 1, 0},
+         std::nullopt,
+         ""},
+        {"$$gen_cert=km", {1, -1, -1, 0, -1, -1}, std::nullopt, ""},
+        {"$$", {}, Failure::Kind::NotAnswered, ""},
+        {"gen_cert=sign$color=red$alg_info=1024",
+         {0, -1, -1, 0, -1, -1},
+         Failure::Kind::Malformed,
+         ""},
+        {"alg_info=1024$gen_cert=none",
+         {-1, -1, -1, 1024, -1, -1},
+         Failure::Kind::Malformed,
+         "gen_cert"},
+        // Without "=", an item is its own value.
+        {"km_key_gen", {}, Failure::Kind::Malformed, "km_key_gen"},
+        {"alg_info=", {}, Failure::Kind::Malformed, "alg_info"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.text);
+        ToolkitEnvironment read;
+        const auto failure = readEnvironment(each.text, read);
+        EXPECT_EQ(failure.has_value(), each.failure.has_value());
+        if (failure && each.failure) {
+            EXPECT_EQ(failure->kind, *each.failure);
+            EXPECT_EQ(failure->detail, each.detail);
+        }
+        const auto fields = [](const ToolkitEnvironment& e) {
+            return std::vector<int>{e.genCert, e.certType, e.algName,
+                                    e.algInfo, e.kmKeyGen, e.kmKeyBackup};
+        };
+        EXPECT_EQ(fields(read), fields(each.expected));
     }
 }
 

@@ -1,11 +1,12 @@
 #include "pkitoolkit/src/service/cmp/cmp_client.h"
 
-#include <QStringList>
 #include <algorithm>
+#include <optional>
 
 #include "pkitoolkit/src/service/cmp/client_steps.h"
 #include "pkitoolkit/src/service/cmp/oids.h"
 #include "pkitoolkit/src/service/common.h"
+#include "pkitoolkit/src/service/engine/cmp_engine.h"
 #include "pkitoolkit/src/toolkit_main.h"
 #include "pkitoolkit/src/x509/ca_list.h"
 
@@ -96,52 +97,27 @@ void CMP::parseFreetext(const QString& text) {
             kLog.fail<QMPKI::NullPointerException>(kNullArgument,
                                                    "입력된 freetext 값이 없습니다."_ko);
         }
-        const QStringList parts = text.split(u'$', Qt::SkipEmptyParts);
-        if (parts.isEmpty()) {
+        engine::cmp::ToolkitEnvironment read{genCert_, certType_, algName_,
+                                             algInfo_, kmKeyGen_, kmKeyBackup_};
+        const std::optional<engine::Failure> failure =
+            engine::cmp::readEnvironment(text.toUtf8().toStdString(), read);
+        genCert_ = static_cast<CMP_GEN_CERT_FLAG>(read.genCert);
+        certType_ = read.certType;
+        algName_ = read.algName;
+        algInfo_ = read.algInfo;
+        kmKeyGen_ = read.kmKeyGen;
+        kmKeyBackup_ = read.kmKeyBackup;
+        if (!failure) {
+            return;
+        }
+        if (failure->kind == engine::Failure::Kind::NotAnswered) {
             kLog.fail<PKIException>(kInvalidArgument, "freetext 값이 잘못되었습니다."_ko);
         }
-        for (const QString& part : parts) {
-            const qsizetype equals = part.indexOf(u'=');
-            const QString key = equals < 0 ? part : part.left(equals);
-            const QString value = equals < 0 ? part : part.mid(equals + 1);
-            const auto is = [](const QString& a, const char* b) {
-                return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-            };
-            const auto choose = [&](const char* name, std::initializer_list<const char*> values,
-                                    int& out) {
-                int index = 0;
-                for (const char* each : values) {
-                    if (is(value, each)) {
-                        out = index;
-                        return;
-                    }
-                    ++index;
-                }
-                kLog.fail<CMPException>(kCmpFreeTextWrong, "freetext의 %s 값이 잘못되었습니다."_ko,
-                                        name);
-            };
-            int chosen = 0;
-            if (is(key, "gen_cert")) {
-                choose("gen_cert", {"sign", "km", "both"}, chosen);
-                genCert_ = static_cast<CMP_GEN_CERT_FLAG>(chosen);
-            } else if (is(key, "cert_type")) {
-                choose("cert_type", {"X.509V1", "X.509V2", "X.509V3"}, certType_);
-            } else if (is(key, "alg_name")) {
-                choose("alg_name", {"RSA", "DSA"}, algName_);
-            } else if (is(key, "alg_info")) {
-                if (value.isEmpty()) {
-                    kLog.fail<CMPException>(kCmpFreeTextWrong,
-                                            "freetext의 %s 값이 잘못되었습니다."_ko, "alg_info");
-                }
-                algInfo_ = value.toInt();
-            } else if (is(key, "km_key_gen")) {
-                choose("km_key_gen", {"user", "server"}, kmKeyGen_);
-            } else if (is(key, "km_key_backup")) {
-                choose("km_key_backup", {"user", "server"}, kmKeyBackup_);
-            } else {
-                kLog.fail<CMPException>(kCmpFreeTextWrong, "freetext 값이 잘못되었습니다."_ko);
-            }
+        if (failure->detail.empty()) {
+            kLog.fail<CMPException>(kCmpFreeTextWrong, "freetext 값이 잘못되었습니다."_ko);
         }
+        kLog.fail<CMPException>(kCmpFreeTextWrong, "freetext의 %s 값이 잘못되었습니다."_ko,
+                                failure->detail);
     });
 }
 

@@ -41,7 +41,9 @@
 //   an issue      writes its client-log lines around each step; the others write none
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "pkitoolkit/src/export.h"
 #include "pkitoolkit/src/service/engine/failure.h"
@@ -65,5 +67,23 @@ struct MacParameters {
 PKI_API Result<platform::Bytes> passwordMac(Dialect dialect, std::string_view code,
                                             const MacParameters& parameters,
                                             platform::ByteView data);
+
+// The issuing parameters that an authority of the toolkit's dialect sends as the free text of its
+// genp. Each choice is the index of its value in the list beside it; -1 while no text named one.
+struct ToolkitEnvironment {
+    int genCert = -1;      // "sign", "km", "both"
+    int certType = -1;     // "X.509V1", "X.509V2", "X.509V3"
+    int algName = -1;      // "RSA", "DSA"
+    int algInfo = 0;       // The bits of the keys.
+    int kmKeyGen = -1;     // "user", "server"
+    int kmKeyBackup = -1;  // "user", "server"
+};
+
+// Reads items "key=value" between "$"s of UTF-8 `text` into `environment`, in their order, keys
+// and values without regard to case; an item without "=" is its own key and value. What was read
+// before a failure stays read. NotAnswered for a text without items; Malformed for an item of
+// another key (an empty detail) or a value that its key does not take (the key as detail).
+PKI_API std::optional<Failure> readEnvironment(std::string_view text,
+                                               ToolkitEnvironment& environment);
 
 }  // namespace pkitoolkit::engine::cmp
