@@ -5,7 +5,8 @@
 #include "components/shared/certificate_choice.h"
 #include "components/shared/certificate_properties.h"
 #include "components/toolkit/qm_toolkit.h"
-#include "components/toolkit/session_state.h"
+#include "components/toolkit/session.h"
+#include "components/toolkit/toolkit.h"
 #include "keystead/kit/identity.h"
 
 namespace components::toolkit {
@@ -45,101 +46,129 @@ bool hasAcceptedPolicy(ByteView certificate, std::string_view accepted) {
 
 // The user's certificate.
 
-void Session::select(int32_t medium, int32_t selector, Text selection) {
-    state_->credential.reset();
-    if (medium < 0 || medium > static_cast<int32_t>(Medium::Token)) {
-        fail(kUnsupported, "medium");
-    }
-    Wish wish{static_cast<Medium>(medium), state_->policies, {}, {}};
-    if (selector == kSelectBySubject) {
-        wish.subjectDn = selection;
-    } else if (selector == kSelectByPassword) {
-        wish.password = selection;
-    } else if (selector == kSelectSilently) {
-        const size_t bar = selection.find('|');
-        wish.subjectDn = selection.substr(0, bar);
-        wish.password = bar == Text::npos ? Text() : selection.substr(bar + 1);
-    } else {
-        fail(kUnsupported, "selector");
-    }
-    state_->credential = chooseCredential(wish);
+HResult Toolkit::SelectCertificate(int32_t medium, int32_t selector, Text selection,
+                                   Status* status) {
+    return step(status, [&](Session& s) {
+        s.chosen.reset();
+        if (medium < 0 || medium > static_cast<int32_t>(Medium::Token)) {
+            fail(kUnsupported, "medium");
+        }
+        Wish wish{static_cast<Medium>(medium), s.policies, {}, {}};
+        if (selector == kSelectBySubject) {
+            wish.subjectDn = selection;
+        } else if (selector == kSelectByPassword) {
+            wish.password = selection;
+        } else if (selector == kSelectSilently) {
+            const size_t bar = selection.find('|');
+            wish.subjectDn = selection.substr(0, bar);
+            wish.password = bar == Text::npos ? Text() : selection.substr(bar + 1);
+        } else {
+            fail(kUnsupported, "selector");
+        }
+        s.chosen = chooseCredential(wish);
+    });
 }
 
-const Credential& Session::credential() const {
-    if (!state_->credential) {
-        throw Failure(kNothingSelected);
-    }
-    return *state_->credential;
+HResult Toolkit::GetSelectedCertInfo(int32_t item, Status* status) {
+    return step(status, [&](Session& s) {
+        switch (item) {
+            case kSelectedMedium:
+                s.number = static_cast<int32_t>(s.credential().medium());
+                return;
+            case kSelectedPath:
+                s.product = s.credential().folder();
+                return;
+            case kSelectedKeyManagementCertificate:
+                s.product = toBase64(s.credential().certificate(Pair::KeyManagement).encoding());
+                return;
+            default:
+                fail(kNoSuchItem);
+        }
+    });
 }
 
-void Session::selectedInfo(int32_t item) {
-    switch (item) {
-        case kSelectedMedium:
-            number = static_cast<int32_t>(credential().medium());
-            return;
-        case kSelectedPath:
-            product = credential().folder();
-            return;
-        case kSelectedKeyManagementCertificate:
-            product = toBase64(credential().certificate(Pair::KeyManagement).encoding());
-            return;
-        default:
+HResult Toolkit::GetCertificate(int32_t pair, int32_t /*reserved*/, Status* status) {
+    return step(status, [&](Session& s) {
+        if (pair != static_cast<int32_t>(Pair::Signing) &&
+            pair != static_cast<int32_t>(Pair::KeyManagement)) {
             fail(kNoSuchItem);
-    }
+        }
+        s.product = toBase64(s.credential().certificate(static_cast<Pair>(pair)).encoding());
+    });
 }
 
-void Session::certificateOut(int32_t pair) {
-    if (pair != static_cast<int32_t>(Pair::Signing) &&
-        pair != static_cast<int32_t>(Pair::KeyManagement)) {
-        fail(kNoSuchItem);
-    }
-    product = toBase64(credential().certificate(static_cast<Pair>(pair)).encoding());
+HResult Toolkit::VerifyVID(Text identityNumber, Status* status) {
+    return step(status, [&](Session& s) {
+        const auto vid = kit::findVid(s.credential().certificate());
+        s.product =
+            vid && vid->matches(identityNumber, s.credential().identityRandom()) ? "true" : "false";
+    });
 }
 
-void Session::checkIdentity(Text identityNumber) {
-    const auto vid = kit::findVid(credential().certificate());
-    product = vid && vid->matches(identityNumber, credential().identityRandom()) ? "true" : "false";
+HResult Toolkit::GetRandomInKey(Status* status) {
+    return step(status, [&](Session& s) { s.product = toBase64(s.credential().identityRandom()); });
 }
 
-void Session::identityRandomOut() {
-    product = toBase64(credential().identityRandom());
+HResult Toolkit::GetEnvelopedPriKey(int32_t pair, Text recipient, Status* status) {
+    return step(status, [&](Session& s) {
+        if (pair != static_cast<int32_t>(Pair::Signing) &&
+            pair != static_cast<int32_t>(Pair::KeyManagement)) {
+            fail(kNoSuchItem);
+        }
+        // The key leaves only as its password-protected key file, sealed for the recipient.
+        const auto keyFile = s.credential().keyFile(static_cast<Pair>(pair));
+        s.product = toBase64(envelope(keyFile, certificateBytes(recipient), s.cipher));
+    });
 }
 
-void Session::envelopedKey(int32_t pair, Text recipient) {
-    if (pair != static_cast<int32_t>(Pair::Signing) &&
-        pair != static_cast<int32_t>(Pair::KeyManagement)) {
-        fail(kNoSuchItem);
-    }
-    // The key leaves only as its password-protected key file, sealed for the recipient.
-    const auto keyFile = credential().keyFile(static_cast<Pair>(pair));
-    product = toBase64(envelope(keyFile, certificateBytes(recipient), state_->cipher));
+HResult Toolkit::GetCertificatePropertyFromID(Text certificate, int32_t identifier,
+                                              Status* status) {
+    return step(status, [&](Session& s) {
+        if (identifier < 1 || identifier > kPropertyCount) {
+            fail(kNoSuchItem);
+        }
+        if (s.describedCertificate.empty() || certificate != s.describedCertificate) {
+            s.described = propertiesOf(certificateBytes(certificate));
+            s.describedCertificate = certificate;
+        }
+        s.product = s.described[static_cast<size_t>(identifier - 1)];
+        if (identifier == kSerialNumberProperty) {
+            // A serial number that does not fit is no number.
+            s.number = s.product.size() <= 7 && !s.product.empty()
+                           ? static_cast<int32_t>(std::stol(s.product, nullptr, 16))
+                           : 0;
+        }
+    });
 }
 
-void Session::property(Text certificate, int32_t identifier) {
-    if (identifier < 1 || identifier > kPropertyCount) {
-        fail(kNoSuchItem);
-    }
-    if (state_->describedCertificate.empty() || certificate != state_->describedCertificate) {
-        state_->described = propertiesOf(certificateBytes(certificate));
-        state_->describedCertificate = certificate;
-    }
-    product = state_->described[static_cast<size_t>(identifier - 1)];
-    if (identifier == kSerialNumberProperty) {
-        // A serial number that does not fit is no number.
-        number = product.size() <= 7 && !product.empty()
-                     ? static_cast<int32_t>(std::stol(product, nullptr, 16))
-                     : 0;
-    }
+HResult Toolkit::VerifyVID2(Text certificate, Text identityNumber, Text random, Status* status) {
+    return step(status, [&](Session& s) {
+        const auto vid = keystead::kit::findVid(decodeCertificate(certificateBytes(certificate)));
+        const auto randomBytes = platform::fromBase64(random);
+        require(randomBytes.has_value(), kNotBase64);
+        s.product = vid && vid->matches(identityNumber, *randomBytes) ? "true" : "false";
+    });
 }
 
-void Session::validate(Text certificate) {
-    const Bytes encoding = certificateBytes(certificate);
-    Finding finding = validateCertificate(encoding);
-    if (finding.status == 0 && !hasAcceptedPolicy(encoding, state_->policies)) {
-        finding = {kUntrustedCertificate, "policy"};
-    }
-    product = finding.text;
-    number = finding.status;
+// A validation that finds the certificate wanting has gone well: its status is the finding.
+HResult Toolkit::CertificateValidation(Text certificate, Status* status) {
+    return guardedCall([&] {
+        Session& session = own();
+        session.forgetProduct();
+        try {
+            const Bytes encoding = certificateBytes(certificate);
+            Finding finding = validateCertificate(encoding);
+            if (finding.status == 0 && !hasAcceptedPolicy(encoding, session.policies)) {
+                finding = {kUntrustedCertificate, "policy"};
+            }
+            session.product = finding.text;
+            session.number = finding.status;
+            *status = static_cast<Status>(session.number);
+        } catch (const Failure& failure) {
+            session.errorMessage = session.product = failure.what();
+            *status = failure.status();
+        }
+    });
 }
 
 }  // namespace components::toolkit

@@ -1,5 +1,6 @@
 #include "components/toolkit/cms_signing.h"
 
+#include "components/shared/credential.h"
 #include "components/toolkit/cms_steps.h"
 #include "components/toolkit/der_heads.h"
 #include "components/toolkit/pki_calls.h"
@@ -40,7 +41,8 @@ Bytes signWith(CMSSignedData& message, const Signer& signer, const SigningSettin
     }
     ByteArray toBeSigned;
     message.getTobeSigned(true, &toBeSigned);
-    const Bytes signature = signer.sign(toBeSigned.view());
+    const Bytes signature =
+        signer.credential->signDigest(keystead::kit::Digest::Sha256, toBeSigned.view());
     if (!settings.timeStampUrl.empty()) {
         // An unsigned attribute: the signature is made before it.
         message.addTimeStampToken(ByteArray(ByteView(stampOf(settings.timeStampUrl, signature))));

@@ -1,26 +1,28 @@
-// CMS SignedData (RFC 5652) of a signer whose key is held elsewhere: the signature is asked of a
-// callback. Like formats.h, this header holds neither the PKI toolkit's names nor OpenSSL's. Every
-// failure is a components::Failure.
+// CMS SignedData (RFC 5652) of a subscriber's credential, whose key signs wherever it lies. Like
+// formats.h, this header holds neither the PKI toolkit's names nor OpenSSL's. Every failure is a
+// components::Failure.
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/bytes.h"
+
+namespace components {
+class Credential;
+}  // namespace components
 
 namespace components::toolkit {
 
 using platform::Bytes;
 using platform::ByteView;
 
-/// RSASSA-PKCS1-v1_5 over a finished SHA-256 digest.
-using SignDigest = std::function<Bytes(ByteView digest)>;
-
 struct Signer {
     Bytes certificate;
-    SignDigest sign;
+    /// Signs with RSASSA-PKCS1-v1_5 over the finished SHA-256 digest.
+    std::shared_ptr<const Credential> credential;
 };
 
 struct SigningSettings {

@@ -1,7 +1,8 @@
 #include <algorithm>
 
 #include "components/toolkit/qm_toolkit.h"
-#include "components/toolkit/session_state.h"
+#include "components/toolkit/session.h"
+#include "components/toolkit/toolkit.h"
 
 namespace components::toolkit {
 
@@ -13,16 +14,35 @@ constexpr int32_t kLargestRandom = 9999;
 
 // Products of no key.
 
-void Session::hashData(int32_t algorithm, Text data) {
-    product = toBase64(digest(algorithm, bytesOfText(data)));
+HResult Toolkit::Base64EncodeData(Text data, Status* status) {
+    return step(status,
+                [&](Session& s) { s.product = platform::toBase64(platform::asBytes(data)); });
 }
 
-void Session::hashFile(int32_t algorithm, Text dataFile) {
-    product = toBase64(fileDigest(algorithm, pagePath(dataFile).string()));
+HResult Toolkit::Base64DecodeData(Text data, Status* status) {
+    return step(status, [&](Session& s) {
+        const auto bytes = platform::fromBase64(data);
+        require(bytes.has_value(), kNotBase64);
+        s.product = std::string(platform::asText(*bytes));
+    });
 }
 
-void Session::random(int32_t length) {
-    product = toBase64(randomBytes(static_cast<size_t>(std::clamp(length, 1, kLargestRandom))));
+HResult Toolkit::HashData(int32_t algorithm, Text data, Status* status) {
+    return step(status,
+                [&](Session& s) { s.product = toBase64(digest(algorithm, bytesOfText(data))); });
+}
+
+HResult Toolkit::HashFile(int32_t algorithm, Text dataFile, Status* status) {
+    return step(status, [&](Session& s) {
+        s.product = toBase64(fileDigest(algorithm, pagePath(dataFile).string()));
+    });
+}
+
+HResult Toolkit::GenerateRandomNumber(int32_t length, Status* status) {
+    return step(status, [&](Session& s) {
+        s.product =
+            toBase64(randomBytes(static_cast<size_t>(std::clamp(length, 1, kLargestRandom))));
+    });
 }
 
 }  // namespace components::toolkit

@@ -1,7 +1,8 @@
 #include <optional>
 
 #include "components/toolkit/qm_toolkit.h"
-#include "components/toolkit/session_state.h"
+#include "components/toolkit/session.h"
+#include "components/toolkit/toolkit.h"
 
 namespace components::toolkit {
 
@@ -16,29 +17,32 @@ const Bytes& peerOf(const Bytes& peer) {
 
 }  // namespace
 
-void Session::envelopData(Text data) {
-    product = toBase64(envelope(bytesOfText(data), peerOf(state_->peer), state_->cipher));
+HResult Toolkit::EnvelopData(Text data, Status* status) {
+    return step(status, [&](Session& s) {
+        s.product = toBase64(envelope(bytesOfText(data), peerOf(s.peer), s.cipher));
+    });
 }
 
-void Session::envelopFile(Text dataFile, Text envelopedFile) {
-    const StreamedFile content = streamedPageFile(dataFile);
-    if (content.size == 0) {
-        // Sealed in memory, as it always was, since it has nothing to stream.
-        product = state_->outputs.write(
-            envelopedFile, envelope({}, peerOf(state_->peer), state_->cipher), dataFile);
-        return;
-    }
-    const EnvelopeAround around =
-        envelopeAround(content.size, peerOf(state_->peer), state_->cipher);
-    ChunkCipher cipher(state_->cipher, around.key, around.iv, true, kEnvelopingFailed);
-    product = state_->outputs.write(
-        envelopedFile,
-        [&](platform::StagedFile& staged) {
-            static_cast<void>(staged.write(around.message.head));
-            static_cast<void>(cipherInto(staged, content, 0, content.size, cipher));
-            return staged.write(around.message.tail);
-        },
-        dataFile);
+HResult Toolkit::EnvelopFile(Text dataFile, Text envelopedFile, Status* status) {
+    return step(status, [&](Session& s) {
+        const StreamedFile content = streamedPageFile(dataFile);
+        if (content.size == 0) {
+            // Sealed in memory, as it always was, since it has nothing to stream.
+            s.product =
+                s.outputs.write(envelopedFile, envelope({}, peerOf(s.peer), s.cipher), dataFile);
+            return;
+        }
+        const EnvelopeAround around = envelopeAround(content.size, peerOf(s.peer), s.cipher);
+        ChunkCipher cipher(s.cipher, around.key, around.iv, true, kEnvelopingFailed);
+        s.product = s.outputs.write(
+            envelopedFile,
+            [&](platform::StagedFile& staged) {
+                static_cast<void>(staged.write(around.message.head));
+                static_cast<void>(cipherInto(staged, content, 0, content.size, cipher));
+                return staged.write(around.message.tail);
+            },
+            dataFile);
+    });
 }
 
 namespace {
@@ -61,40 +65,44 @@ OpenedEnvelope openWith(const Credential& credential, ByteView message) {
 
 }  // namespace
 
-void Session::openData(Text enveloped) {
-    OpenedEnvelope opened = openWith(credential(), decoded(enveloped));
-    product = textOf(opened.content);
-    state_->key = std::move(opened.key);
-    state_->iv = std::move(opened.iv);
-    state_->cipher = opened.cipher;
+HResult Toolkit::DecryptEnvelopedData(Text enveloped, Status* status) {
+    return step(status, [&](Session& s) {
+        OpenedEnvelope opened = openWith(s.credential(), decoded(enveloped));
+        s.product = textOf(opened.content);
+        s.key = std::move(opened.key);
+        s.iv = std::move(opened.iv);
+        s.cipher = opened.cipher;
+    });
 }
 
-void Session::openFile(Text envelopedFile, Text dataFile) {
-    const StreamedFile message = streamedPageFile(envelopedFile);
-    const Credential& holder = credential();
-    if (auto found =
-            openEnvelopeFile(message.opened(), holder.certificate(Pair::KeyManagement).encoding(),
-                             contentKeyOf(holder))) {
-        // Nothing is published before the whole ciphertext has decrypted with a good padding.
-        ChunkCipher cipher(found->opened.cipher, found->opened.key, found->opened.iv, false,
-                           kNotForThisKey);
-        product = state_->outputs.write(
-            dataFile,
-            [&](platform::StagedFile& staged) {
-                return cipherInto(staged, message, found->ciphertextOffset, found->ciphertextSize,
-                                  cipher, found->segmented);
-            },
-            envelopedFile);
-        state_->key = std::move(found->opened.key);
-        state_->iv = std::move(found->opened.iv);
-        state_->cipher = found->opened.cipher;
-        return;
-    }
-    OpenedEnvelope opened = openWith(holder, messageBytes(readPageFile(envelopedFile)));
-    product = state_->outputs.write(dataFile, opened.content, envelopedFile);
-    state_->key = std::move(opened.key);
-    state_->iv = std::move(opened.iv);
-    state_->cipher = opened.cipher;
+HResult Toolkit::DecryptEnvelopedFile(Text envelopedFile, Text dataFile, Status* status) {
+    return step(status, [&](Session& s) {
+        const StreamedFile message = streamedPageFile(envelopedFile);
+        const Credential& holder = s.credential();
+        if (auto found = openEnvelopeFile(message.opened(),
+                                          holder.certificate(Pair::KeyManagement).encoding(),
+                                          contentKeyOf(holder))) {
+            // Nothing is published before the whole ciphertext has decrypted with a good padding.
+            ChunkCipher cipher(found->opened.cipher, found->opened.key, found->opened.iv, false,
+                               kNotForThisKey);
+            s.product = s.outputs.write(
+                dataFile,
+                [&](platform::StagedFile& staged) {
+                    return cipherInto(staged, message, found->ciphertextOffset,
+                                      found->ciphertextSize, cipher, found->segmented);
+                },
+                envelopedFile);
+            s.key = std::move(found->opened.key);
+            s.iv = std::move(found->opened.iv);
+            s.cipher = found->opened.cipher;
+            return;
+        }
+        OpenedEnvelope opened = openWith(holder, messageBytes(readPageFile(envelopedFile)));
+        s.product = s.outputs.write(dataFile, opened.content, envelopedFile);
+        s.key = std::move(opened.key);
+        s.iv = std::move(opened.iv);
+        s.cipher = opened.cipher;
+    });
 }
 
 }  // namespace components::toolkit

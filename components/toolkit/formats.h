@@ -1,7 +1,7 @@
 // The standard forms of the toolkit's products, made and read by the PKI toolkit: CMS SignedData
 // and EnvelopedData (RFC 5652), digests, block ciphers and sig documents. Keys stay where they are:
-// a signature or a key transport is asked of a callback. Each job has a header of its own, which
-// this one gathers.
+// the signer's credential signs, and a key transport is asked of a callback. Each job has a header
+// of its own, which this one gathers.
 //
 // These headers are the wall between the PKI toolkit and OpenSSL, whose names clash: they hold
 // neither. Every failure is a components::Failure.

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "components/toolkit/session_state.h"
 #include "platform/files.h"
 
 namespace components::toolkit {
@@ -59,8 +58,6 @@ Bytes certificateBytes(std::string_view text) {
     return std::move(*bytes);
 }
 
-Session::Session() : state_(std::make_shared<State>()) {}
-
 Session::~Session() {
     forgetProduct();
 }
@@ -68,6 +65,43 @@ Session::~Session() {
 void Session::forgetProduct() {
     platform::wipe(product.data(), product.size());
     product.clear();
+}
+
+const Credential& Session::credential() const {
+    if (!chosen) {
+        throw Failure(kNothingSelected);
+    }
+    return *chosen;
+}
+
+Signer Session::signer() const {
+    return {platform::toBytes(credential().certificate().encoding()), chosen};
+}
+
+void Session::requireCleared(const std::vector<FoundSigner>& found) const {
+    if (!crlCheck && !arlCheck) {
+        return;
+    }
+    for (const FoundSigner& one : found) {
+        const Finding finding = checkRevocation(one.certificate, crlCheck, arlCheck);
+        if (finding.status == kRevoked) {
+            fail(kRevoked, finding.text);
+        }
+        if (finding.status != 0) {
+            fail(kUntrustedCertificate, finding.text);
+        }
+    }
+}
+
+const platform::SecretBytes& Session::keyFor(std::string_view given) {
+    if (!given.empty()) {
+        const Bytes bytes = decoded(given);
+        key.assign(bytes.begin(), bytes.end());
+    }
+    if (key.empty()) {
+        fail(kNoSymmetricKey);
+    }
+    return key;
 }
 
 }  // namespace components::toolkit

@@ -1,23 +1,37 @@
+// What one thread holds on the component between its calls: its settings, its chosen certificate,
+// its cipher and key, and the product of its last call; and the texts and files that the calls
+// share. Texts are CP949; failures are components::Failure.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "components/shared/certificate_properties.h"
 #include "components/shared/credential.h"
+#include "components/shared/failure.h"
 #include "components/toolkit/formats.h"
+#include "components/toolkit/status.h"
+#include "components/toolkit/streamed_files.h"
+#include "keystead/kit/error.h"
+#include "platform/bytes.h"
+#include "platform/code_page.h"
+#include "platform/secret.h"
 
 namespace components::toolkit {
 
-/// What one thread holds on the component: its settings, its chosen certificate, its cipher and
-/// key, and the product of its last operation. Texts are CP949; failures are components::Failure.
-class Session {
-public:
-    using Text = std::string_view;
+namespace kit = keystead::kit;
+using platform::toBase64;
 
-    Session();
+/// The largest file that a page may have signed, enveloped or read back at once.
+constexpr size_t kLargestFile = size_t{1} << 30;
+
+struct Session {
+    Session() = default;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ~Session();
@@ -25,94 +39,44 @@ public:
     /// Wipes the product, which may be a key or a decrypted text, and forgets it.
     void forgetProduct();
 
+    /// Fails with kNothingSelected.
+    const Credential& credential() const;
+    /// The chosen credential as the signer of a message. Fails with kNothingSelected.
+    Signer signer() const;
+    /// Fails for the first signer whose certificate the lists asked for do not clear.
+    void requireCleared(const std::vector<FoundSigner>& found) const;
+    /// The key given in Base64, which is kept, or else the one kept. Fails with kNoSymmetricKey.
+    const platform::SecretBytes& keyFor(std::string_view given);
+
     std::string product;
     int32_t number = 0;
     std::string errorMessage;
 
-    // Settings.
-    /// What a signature carries besides its signer's certificate, and what a verification checks
-    /// besides the signatures.
-    struct Inclusions {
-        bool certificatePath = false;  ///< The signer's CA and root certificates.
-        bool crl = false;              ///< The CRL of the signer's issuer.
-        bool crlCheck = false;         ///< Each signer against its issuer's CRL.
-        bool arlCheck = false;         ///< Each signer's CA against the root's ARL.
-    };
-    /// The policies that a certificate must have to be chosen, and the inclusions.
-    void configure(Text initPolicies, const Inclusions& inclusions);
-    void setEach(Text name, Text value);
-    void setCipher(int32_t algorithm, int32_t mode);
-    void setPeer(Text certificate);
-    void setKeyAndIv(Text key, Text iv);
-    void generateKey(Text keyText);
-
-    // The user's certificate.
-    void select(int32_t medium, int32_t selector, Text selection);
-    const Credential& credential() const;
-    void selectedInfo(int32_t item);
-    void certificateOut(int32_t pair);
-    void checkIdentity(Text identityNumber);
-    void identityRandomOut();
-    void envelopedKey(int32_t pair, Text recipient);
-
-    // Signing and verification.
-    void signData(Text data);
-    void loginData(Text sessionId, Text identityNumber, Text userInfo);
-    void directory(Text url, int32_t item);
-    /// With a token of the authority of the setting TSA_URL.
-    void signDataStamped(Text data);
-    void signFile(Text dataFile, Text signedFile);
-    void addSignToData(Text signedData);
-    void addSignToFile(Text signedFile, Text addedFile);
-    void verifyData(Text signedData);
-    void verifyFile(Text signedFile, Text dataFile, Text contentFile);
-    /// What signerItem() tells: the count of signers, or of signer n its DN, certificate and
-    /// signing time, and of its time stamp the server's DN, the time and the serial number.
-    enum SignerItem : int32_t {
-        kCount,
-        kDn,
-        kCertificate,
-        kTime,
-        kTimeStampServer,
-        kTimeStampTime,
-        kTimeStampSerial,
-    };
-    void signerItem(int32_t signer, int32_t item);
-    void signatureOf(int32_t dataType, Text data);
-    void verifySignature(int32_t dataType, Text data, Text signature, Text certificate) const;
-    void makeSigData(Text content, Text fileName, Text time);
-    void makeSigFile(Text contentFile, Text sigFile);
-    void addSignToSigData(Text sigData);
-    void addSignToSigFile(Text sigFile, Text newSigFile);
-    void verifySigData(Text sigData, Text contentFolder);
-    void verifySigFile(Text sigFile, Text contentFolder);
-    void sigItem(int32_t item);
-
-    // Ciphers.
-    void encryptData(Text data, Text key);
-    void decryptData(Text data, Text key);
-    void encryptFile(Text dataFile, Text encryptedFile, Text key);
-    void decryptFile(Text dataFile, Text encryptedFile, Text key);
-    void envelopData(Text data);
-    void envelopFile(Text dataFile, Text envelopedFile);
-    void openData(Text enveloped);
-    void openFile(Text envelopedFile, Text dataFile);
-    void cipherNumber(bool algorithm);
-    void keyOut();
-    void ivOut();
-
-    // Products of no key.
-    void hashData(int32_t algorithm, Text data);
-    void hashFile(int32_t algorithm, Text dataFile);
-    void random(int32_t length);
-    void validate(Text certificate);
-    /// Property 1 to 20; the serial number (2) also as a number.
-    void property(Text certificate, int32_t identifier);
-
-private:
-    struct State;
-    std::shared_ptr<State> state_;
+    std::string policies;
+    SigningSettings signing;
+    // Whether a verification also checks each signer against its issuer's CRL, the root's ARL.
+    bool crlCheck = false;
+    bool arlCheck = false;
+    std::map<std::string, std::string> settings;
+    CipherChoice cipher;
+    platform::SecretBytes key;
+    Bytes iv;
+    Bytes peer;
+    std::shared_ptr<const Credential> chosen;
+    std::vector<FoundSigner> signers;
+    std::optional<SigDocument> sig;
+    OutputFiles outputs;
+    // A signing answer asks for the properties of one certificate one by one.
+    std::string describedCertificate;
+    CertificateProperties described;
 };
+
+std::string textOf(ByteView bytes);
+ByteView bytesOfText(std::string_view text);
+Bytes decoded(std::string_view text);
+/// A message as a file holds it: DER, or Base64 of it.
+Bytes messageBytes(Bytes content);
+Bytes readPageFile(std::string_view path);
 
 /// A certificate as pages give it: Base64 of its DER, or PEM.
 Bytes certificateBytes(std::string_view text);
