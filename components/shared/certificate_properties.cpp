@@ -75,7 +75,10 @@ constexpr std::string (*kReaders[kPropertyCount])(const Certificate&) = {
 }  // namespace
 
 CertificateProperties propertiesOf(ByteView certificate) {
-    const Certificate decoded = decodeCertificate(certificate);
+    return propertiesOf(decodeCertificate(certificate));
+}
+
+CertificateProperties propertiesOf(const Certificate& decoded) {
     CertificateProperties properties;
     for (size_t i = 0; i < properties.size(); ++i) {
         kit::succeeds([&] { properties[i] = kReaders[i](decoded); });

@@ -6,6 +6,10 @@
 
 #include "platform/bytes.h"
 
+namespace keystead::kit {
+class Certificate;
+}  // namespace keystead::kit
+
 namespace components {
 
 inline constexpr int kPropertyCount = 20;
@@ -16,6 +20,8 @@ using CertificateProperties = std::array<std::string, kPropertyCount>;
 
 /// Throws Failure with kBadCertificate for bytes that are no DER certificate.
 CertificateProperties propertiesOf(platform::ByteView certificate);
+/// The same of a certificate that is decoded already.
+CertificateProperties propertiesOf(const keystead::kit::Certificate& certificate);
 
 /// Seconds since 1970 as pages see every time: "2030-12-31 23:59:59", in local time.
 std::string timeText(int64_t seconds);

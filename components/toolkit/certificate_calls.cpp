@@ -42,6 +42,22 @@ bool hasAcceptedPolicy(ByteView certificate, std::string_view accepted) {
            });
 }
 
+/// The properties of the certificate that the text gives: the chosen one's from their record, any
+/// other's from the last that was described.
+const CertificateProperties& propertiesFor(Session& s, std::string_view certificate) {
+    if (s.chosen && certificate == s.chosenText) {
+        if (!s.chosenProperties) {
+            s.chosenProperties = propertiesOf(s.chosen->certificate());
+        }
+        return *s.chosenProperties;
+    }
+    if (s.describedCertificate.empty() || certificate != s.describedCertificate) {
+        s.described = propertiesOf(certificateBytes(certificate));
+        s.describedCertificate = certificate;
+    }
+    return s.described;
+}
+
 }  // namespace
 
 // The user's certificate.
@@ -50,6 +66,8 @@ HResult Toolkit::SelectCertificate(int32_t medium, int32_t selector, Text select
                                    Status* status) {
     return step(status, [&](Session& s) {
         s.chosen.reset();
+        s.chosenText.clear();
+        s.chosenProperties.reset();
         if (medium < 0 || medium > static_cast<int32_t>(Medium::Token)) {
             fail(kUnsupported, "medium");
         }
@@ -66,6 +84,7 @@ HResult Toolkit::SelectCertificate(int32_t medium, int32_t selector, Text select
             fail(kUnsupported, "selector");
         }
         s.chosen = chooseCredential(wish);
+        s.chosenText = toBase64(s.chosen->certificate().encoding());
     });
 }
 
@@ -127,11 +146,7 @@ HResult Toolkit::GetCertificatePropertyFromID(Text certificate, int32_t identifi
         if (identifier < 1 || identifier > kPropertyCount) {
             fail(kNoSuchItem);
         }
-        if (s.describedCertificate.empty() || certificate != s.describedCertificate) {
-            s.described = propertiesOf(certificateBytes(certificate));
-            s.describedCertificate = certificate;
-        }
-        s.product = s.described[static_cast<size_t>(identifier - 1)];
+        s.product = propertiesFor(s, certificate)[static_cast<size_t>(identifier - 1)];
         if (identifier == kSerialNumberProperty) {
             // A serial number that does not fit is no number.
             s.number = s.product.size() <= 7 && !s.product.empty()

@@ -66,6 +66,10 @@ struct Session {
     std::vector<FoundSigner> signers;
     std::optional<SigDocument> sig;
     OutputFiles outputs;
+    // The chosen certificate as GetCertificate() gives it, and its properties, made once from the
+    // certificate that the credential decoded when a page first asks for them.
+    std::string chosenText;
+    std::optional<CertificateProperties> chosenProperties;
     // A signing answer asks for the properties of one certificate one by one.
     std::string describedCertificate;
     CertificateProperties described;

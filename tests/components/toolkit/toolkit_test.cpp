@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "components/certserver/com_qm_admin.h"
+#include "components/shared/certificate_properties.h"
 #include "components/toolkit/formats.h"
 #include "components/toolkit/qm_toolkit.h"
 #include "platform/code_page.h"
@@ -160,6 +161,37 @@ TEST_F(Toolkit, SignsVerifiesAndEncryptsWhatItReadsBack) {
     EXPECT_EQ(status(&IQMToolkit::VerifySignedData, "not Base64!", ""), 106);
     EXPECT_EQ(status(&IQMToolkit::ClearMemory), 0);
     EXPECT_EQ(status(&IQMToolkit::SignData, "content"), 13);
+}
+
+// The chosen certificate's properties come from the certificate that its credential holds; the
+// same certificate in another form is read from its text. Both must tell the same, before and
+// after the other is described.
+TEST_F(Toolkit, TheChosenCertificateIsDescribedAsItsTextIs) {
+    ASSERT_TRUE(toolkit);
+    const auto subscriber = test::plantInvoicer();
+    const std::string selection = subscriber.subject + "|" + test::kInvoicerPassword;
+    ASSERT_EQ(status(&IQMToolkit::SelectCertificate, 0, components::kSelectSilently, selection), 0);
+    ASSERT_EQ(status(&IQMToolkit::GetCertificate, 1, 0), 0);
+    const std::string chosen = product();
+    const std::string pem =
+        "-----BEGIN CERTIFICATE-----\n" + chosen + "\n-----END CERTIFICATE-----\n";
+    const auto described = [&](const std::string& certificate) {
+        std::vector<std::string> texts;
+        for (int32_t property = 1; property <= components::kPropertyCount; ++property) {
+            EXPECT_EQ(status(&IQMToolkit::GetCertificatePropertyFromID, certificate, property), 0);
+            texts.push_back(product());
+            if (property == components::kSerialNumberProperty) {
+                int32_t serial = 0;
+                toolkit->getOutDataNum(&serial);
+                texts.push_back(std::to_string(serial));
+            }
+        }
+        return texts;
+    };
+    const auto fromRecord = described(chosen);
+    EXPECT_THAT(fromRecord, testing::Contains(subscriber.subject));
+    EXPECT_EQ(described(pem), fromRecord);
+    EXPECT_EQ(described(chosen), fromRecord);
 }
 
 // Only a regular file is hashed: a pipe, as a hostile disk may hold, would hold the page's thread
