@@ -69,8 +69,7 @@ SecretBytes makeKeyFile(std::string_view password) {
 }
 
 crypto::Key readKeyFile(ByteView der, std::string_view password) {
-    const unsigned char* in = der.data();
-    const KeyFile file(d2i_X509_SIG(nullptr, &in, std::ssize(der)));
+    const KeyFile file = crypto::fromDer<X509_SIG_free>(d2i_X509_SIG, der, crypto::Tail::Allowed);
     const KeyInfo info(file ? PKCS8_decrypt_ex(file.get(), password.data(),
                                                static_cast<int>(password.size()), libraryContext(),
                                                nullptr)

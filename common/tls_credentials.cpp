@@ -25,8 +25,7 @@ TlsCredentials TlsCredentials::load(const platform::Path& file,
     if (!der) {
         refuse(file, "cannot be read; jxQMSetup makes them");
     }
-    const unsigned char* in = der->data();
-    const platform::CHandle<PKCS12, PKCS12_free> bundle(d2i_PKCS12(nullptr, &in, std::ssize(*der)));
+    const auto bundle = crypto::fromDer<PKCS12_free>(d2i_PKCS12, *der, crypto::Tail::Allowed);
     if (!bundle) {
         refuse(file, "are no PKCS#12 file");
     }

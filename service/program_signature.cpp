@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "common/crypto.h"
+#include "common/openssl.h"
 #include "common/strings.h"
 #include "common/trace_log.h"
 #include "platform/c_handle.h"
@@ -58,13 +60,12 @@ bool getSignerThumbprint(const std::vector<std::string>& allowed, X509* signer) 
     if (signer == nullptr) {
         return false;
     }
-    unsigned char* der = nullptr;
-    const int size = i2d_X509(signer, &der);
-    if (size <= 0) {
+    std::string thumbprint;
+    try {
+        thumbprint = sha1Hex(crypto::toDer(i2d_X509, *signer));
+    } catch (const crypto::CryptoException&) {
         return false;
     }
-    const std::string thumbprint = sha1Hex({der, static_cast<size_t>(size)});
-    OPENSSL_free(der);
     return std::ranges::find(allowed, thumbprint) != allowed.end();
 }
 
@@ -76,8 +77,8 @@ int verifyTrust(const std::string& path, const platform::Bytes& content) {
     if (!signature) {
         return kNoSignature;
     }
-    const unsigned char* cursor = signature->data();
-    Cms cms(d2i_CMS_ContentInfo(nullptr, &cursor, static_cast<long>(signature->size())));
+    const Cms cms = crypto::fromDer<CMS_ContentInfo_free>(d2i_CMS_ContentInfo, *signature,
+                                                          crypto::Tail::Allowed);
     Store store = trustedRoots(settings);
     Bio data(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
     if (!cms || !store || !data ||

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/openssl.h"
 #include "controls/installer/pe_image.h"
 #include "platform/c_handle.h"
 #include "platform/code_page.h"
@@ -59,12 +60,6 @@ ByteView bytesOf(const ASN1_STRING* string) {
     return {ASN1_STRING_get0_data(string), static_cast<size_t>(ASN1_STRING_length(string))};
 }
 
-template <typename T, auto release>
-CHandle<T, release> decode(T* (*d2i)(T**, const unsigned char**, long), ByteView der) {
-    const uint8_t* next = der.data();
-    return CHandle<T, release>(d2i(nullptr, &next, static_cast<long>(der.size())));
-}
-
 bool hasOid(const ASN1_OBJECT* object, std::string_view dotted) {
     std::array<char, 64> text{};
     OBJ_obj2txt(text.data(), text.size(), object, 1);
@@ -101,7 +96,8 @@ CHandle<BIO, BIO_free_all> readerOf(ByteView bytes) {
 class CCodeSignVerifier {
 public:
     explicit CCodeSignVerifier(ByteView signature)
-        : message_(decode<PKCS7, PKCS7_free>(d2i_PKCS7, signature)) {
+        // Padding may follow the signature in its table entry: endsWithPadding() judges it.
+        : message_(crypto::fromDer<PKCS7_free>(d2i_PKCS7, signature, crypto::Tail::Allowed)) {
         requireOfSignedData(message_ && PKCS7_type_is_signed(message_) && message_->d.sign,
                             "The signature is no signedData.");
         requireOfSignedData(ASN1_INTEGER_get(message_->d.sign->version) == 1,
@@ -121,12 +117,13 @@ public:
     }
 
     Bytes recordedDigest() const {
-        const auto fields =
-            decode<ASN1_SEQUENCE_ANY, freeSequence>(d2i_ASN1_SEQUENCE_ANY, indirectData());
+        const auto fields = crypto::fromDer<freeSequence>(d2i_ASN1_SEQUENCE_ANY, indirectData(),
+                                                          crypto::Tail::Allowed);
         const ASN1_TYPE* second = sk_ASN1_TYPE_value(fields.get(), 1);
         const auto digestInfo =
             second && second->type == V_ASN1_SEQUENCE
-                ? decode<X509_SIG, X509_SIG_free>(d2i_X509_SIG, bytesOf(second->value.sequence))
+                ? crypto::fromDer<X509_SIG_free>(d2i_X509_SIG, bytesOf(second->value.sequence),
+                                                 crypto::Tail::Allowed)
                 : nullptr;
         requireOfSignedData(digestInfo != nullptr, "The signed content holds no digest.");
         const ASN1_OCTET_STRING* digest = nullptr;
@@ -183,11 +180,10 @@ Bytes sha1Of(std::span<const ByteView> ranges) {
 /// Whether nothing but zeros follows the signature in its table entry. No digest covers those
 /// bytes, and a program that reads its own file would take them for its own.
 bool endsWithPadding(ByteView signature) {
-    const uint8_t* next = signature.data();
-    const CHandle<PKCS7, PKCS7_free> message(
-        d2i_PKCS7(nullptr, &next, static_cast<long>(signature.size())));
-    return message && std::all_of(next, signature.data() + signature.size(),
-                                  [](uint8_t byte) { return byte == 0; });
+    ByteView rest;
+    const auto message =
+        crypto::fromDer<PKCS7_free>(d2i_PKCS7, signature, crypto::Tail::Allowed, &rest);
+    return message && std::ranges::all_of(rest, [](uint8_t byte) { return byte == 0; });
 }
 
 void checkImage(ByteView file, const platform::Path& trustedRoots) {
