@@ -171,4 +171,18 @@ TEST(TspEngineToken, OtherSignedDataIsNoToken) {
     EXPECT_EQ(readReply(platform::asBytes("x")).failure().kind, Kind::Malformed);
 }
 
+// A SignedData around a TSTInfo, without any signer.
+TEST(TspEngineToken, ATokenWithoutSignersPassesOnlyUnchecked) {
+    const platform::Bytes token = bytesOf(
+        "3051 06092a864886f70d010702 a044 3042 020103 3100"
+        "3039 060b2a864886f70d0109100104 a02a 0428"
+        "3026 020101 06022a03 3009 300406022a03 0401aa 020101 180f 32303236313330313030303030305a"
+        "3100");
+    const auto unchecked = readToken(token, {});
+    ASSERT_TRUE(unchecked) << unchecked.failure().detail;
+    EXPECT_EQ(unchecked->signers, 0);
+    EXPECT_EQ(unchecked->info.genTime, "20261301000000Z");
+    EXPECT_EQ(readToken(token, {true, false, false}).failure().kind, Kind::NotAnswered);
+}
+
 }  // namespace

@@ -130,11 +130,16 @@ Result<Token> checkedToken(platform::ByteView contentInfo, const TokenChecks& ch
     if (!verified) {
         return verified.failure();
     }
+    if (checks.signerCertificateRequired && *verified == 0) {
+        return Failure{Kind::NotAnswered, "no signer"};
+    }
+    // Signer 0's certificate, unless there is no signer.
+    const ByteArray signer =
+        signedData.getSignerInfoCount() > 0 ? signerCertificate(signedData, 0) : ByteArray();
     Token token{bytesOf(contentInfo), infoOf(decodeWithAnyTime(kLog, content)),
-                bytesOf(content.view()), signedData.getSignerInfoCount(),
-                bytesOf(signerCertificate(signedData, 0).view())};
+                bytesOf(content.view()), signedData.getSignerInfoCount(), bytesOf(signer.view())};
     if (checks.certificateIdRequired) {
-        if (auto failure = certificateIdFailure(signedData, signerCertificate(signedData, 0))) {
+        if (auto failure = certificateIdFailure(signedData, signer)) {
             return *failure;
         }
     }
