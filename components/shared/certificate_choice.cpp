@@ -116,7 +116,7 @@ public:
         } else {
             open(typeOf(wish_.medium), placesOfMedium(), askCardPin());
         }
-        return std::make_shared<Credential>(chosen_, std::move(token_));
+        return std::make_shared<Credential>(chosen_, std::move(token_), kmKeyOpener());
     }
 
 private:
@@ -141,9 +141,10 @@ private:
         return policies_.empty();
     }
 
+    /// A command opens only the key that it uses.
     CertChoice choiceFor(SelectMode mode) {
         return {{mode, kAllCas, DriveList::Readable, cltk::kSha256, programFolder(),
-                 typeOf(wish_.medium), [this](CertListItem& row) { return admit(row); }},
+                 typeOf(wish_.medium), [this](CertListItem& row) { return admit(row); }, true},
                 session_,
                 storage_,
                 token_.get()};
@@ -157,6 +158,21 @@ private:
             }
         });
         return choice.chosen();
+    }
+
+    /// The key-management key that the choice left in its file, failing as a choice fails.
+    KeyOpener kmKeyOpener() const {
+        if (!chosen_.openKmKey) {
+            return {};
+        }
+        return [open = chosen_.openKmKey](const ByteString& password) {
+            ByteString key;
+            ErrorInfo error;
+            if (const int code = open(password, key, error)) {
+                throw failureOf(code, error);
+            }
+            return key;
+        };
     }
 
     /// A card is listed only with its PIN and counts wrong ones, so no page may try one.

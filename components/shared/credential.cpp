@@ -63,17 +63,23 @@ zevra_crypt::RsaKey numbersOf(const kit::PrivateKey& key, const kit::PublicKey& 
     }
 }
 
-HeldPair hold(ByteView certificate, const ByteString& key, Medium medium) {
-    HeldPair pair{decodeCertificate(certificate), key, std::nullopt};
+std::optional<zevra_crypt::RsaKey> numbersFor(const kit::Certificate& certificate,
+                                              const ByteString& key, Medium medium) {
     try {
-        const kit::PublicKey certified = pair.certificate.publicKey();
+        const kit::PublicKey certified = certificate.publicKey();
         kit::require(certified.kind() == kit::KeyKind::Rsa, "not an RSA key");
         if (medium != Medium::Token) {
-            pair.numbers = numbersOf(kit::PrivateKey(key), certified);
+            return numbersOf(kit::PrivateKey(key), certified);
         }
     } catch (const kit::Error& error) {
         throw Failure(kUnusableKey, error.what());
     }
+    return std::nullopt;
+}
+
+HeldPair hold(ByteView certificate, const ByteString& key, Medium medium) {
+    HeldPair pair{decodeCertificate(certificate), key, std::nullopt};
+    pair.numbers = numbersFor(pair.certificate, key, medium);
     return pair;
 }
 
@@ -108,6 +114,9 @@ struct Credential::State {
     ByteString identityRandom = {};
     std::unique_ptr<keystead::CPKCS11Util> token = {};
     std::mutex tokenInUse = {};
+    // Until the key-management key has been opened.
+    KeyOpener openKmKey = {};
+    std::mutex kmOpening = {};
 
     const HeldPair& held(Pair pair) const {
         if (pair == Pair::Signing) {
@@ -118,13 +127,31 @@ struct Credential::State {
         }
         return *keyManagement;
     }
+
+    /// With its key, which is opened now if it has not been yet.
+    const HeldPair& opened(Pair pair) {
+        const HeldPair& found = held(pair);
+        if (pair == Pair::KeyManagement) {
+            const std::lock_guard lock(kmOpening);
+            if (openKmKey) {
+                ByteString key = openKmKey(password);
+                keyManagement->numbers = numbersFor(found.certificate, key, medium);
+                keyManagement->key = std::move(key);
+                openKmKey = {};
+            }
+        }
+        return found;
+    }
 };
 
 Credential::Credential(const keystead::ChosenCert& chosen,
-                       std::unique_ptr<keystead::CPKCS11Util> token)
+                       std::unique_ptr<keystead::CPKCS11Util> token, KeyOpener openKmKey)
     : state_(new State{mediumOf(chosen.medium),
                        hold(chosen.signCert, chosen.signKey, mediumOf(chosen.medium))}) {
-    if (!chosen.kmCert.empty()) {
+    if (!chosen.kmCert.empty() && chosen.kmKey.empty() && openKmKey) {
+        state_->keyManagement = HeldPair{decodeCertificate(chosen.kmCert), {}, std::nullopt};
+        state_->openKmKey = std::move(openKmKey);
+    } else if (!chosen.kmCert.empty()) {
         state_->keyManagement = hold(chosen.kmCert, chosen.kmKey, medium());
     }
     if (keystead::isDisk(chosen.medium)) {
@@ -177,7 +204,7 @@ platform::Bytes Credential::signDigest(kit::Digest kind, ByteView digest) const 
 }
 
 std::optional<ByteString> Credential::decrypt(ByteView block) const {
-    const HeldPair& pair = state_->held(Pair::KeyManagement);
+    const HeldPair& pair = state_->opened(Pair::KeyManagement);
     try {
         if (pair.numbers) {
             return ByteString(ByteView(zevra_crypt::decryptV15(*pair.numbers, block)));
@@ -202,7 +229,7 @@ ByteString Credential::keyFile(Pair pair) const {
     if (medium() == Medium::Token) {
         throw Failure(kKeyNotExportable);
     }
-    return kit::makeKeyFile(kit::PrivateKey(state_->held(pair).key), state_->password,
+    return kit::makeKeyFile(kit::PrivateKey(state_->opened(pair).key), state_->password,
                             kit::Cipher::Seed);
 }
 

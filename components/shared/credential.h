@@ -3,6 +3,7 @@
 // components::Failure.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,10 +29,15 @@ enum class Pair { Signing = 1, KeyManagement = 2 };
 keystead::kit::Certificate decodeCertificate(ByteView encoding);
 bool isWithinValidity(const keystead::kit::Certificate& certificate);
 
+/// Opens a key that was left on its medium, with the certificate's password. Throws Failure.
+using KeyOpener = std::function<ByteString(const ByteString& password)>;
+
 class Credential {
 public:
-    /// `token` is logged in, and only needed for a certificate on a token.
-    Credential(const keystead::ChosenCert& chosen, std::unique_ptr<keystead::CPKCS11Util> token);
+    /// `token` is logged in, and only needed for a certificate on a token. Where the choice left
+    /// the key-management key on its medium, `openKmKey` opens it when it is first used.
+    Credential(const keystead::ChosenCert& chosen, std::unique_ptr<keystead::CPKCS11Util> token,
+               KeyOpener openKmKey = {});
     ~Credential();
 
     Medium medium() const;
@@ -45,7 +51,8 @@ public:
     /// kOutsideValidity for a certificate that has expired or is not valid yet.
     platform::Bytes signDigest(keystead::kit::Digest kind, ByteView digest) const;
 
-    /// RSAES-PKCS1-v1_5 with the key-management key. Nothing for a block that does not decrypt.
+    /// RSAES-PKCS1-v1_5 with the key-management key. Nothing for a block that does not decrypt;
+    /// fails as the key's opener does.
     std::optional<ByteString> decrypt(ByteView block) const;
 
     /// The random value of the identity check. Fails with kNoIdentityRandom.

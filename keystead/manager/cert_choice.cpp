@@ -10,6 +10,7 @@
 #include "keystead/manager/password_throttle.h"
 #include "keystead/manager/result_codes.h"
 #include "keystead/manager/token_access.h"
+#include "keystead/storage/pair_files.h"
 #include "keystead/storage/pkcs11_util.h"
 #include "keystead/storage/storage_wrapper.h"
 #include "keystead/support/user_interface.h"
@@ -274,6 +275,7 @@ CertChoice::Failure CertChoice::read(const CertListItem& row, SelectMode mode) {
                                &chosen_.vidRandom}) {
         result->clear();
     }
+    chosen_.openKmKey = {};
     if (mode == SelectMode::Print || mode == SelectMode::Sign) {
         chosen_.displayRecord = displayRecordOf(row);
     }
@@ -300,14 +302,52 @@ CertChoice::Failure CertChoice::readPairs(const CertListItem& row, SelectMode mo
     chosen_.signCert = signing.certificate;
     chosen_.signKey = signing.privateKey;
 
+    const bool keyLater =
+        request_.signingKeyOnly && isDisk(chosen_.medium) && !chosen_.password.empty();
     CertKeyData km;
-    if (const int code = list_.ReadCertNKeyByKind(row, true, chosen_.pin, chosen_.password,
+    if (keyLater &&
+        !storage::fileExists(storage::pairWithPrefix(row.location, storage::kKmPrefix).key)) {
+        return {};
+    }
+    if (const int code = list_.ReadCertNKeyByKind(row, !keyLater, chosen_.pin, chosen_.password,
                                                   cltk::kKeyManagementPair, km)) {
         return pairFailure(cltk::kKeyManagementPair, code, mode);
     }
     chosen_.kmCert = km.certificate;
     chosen_.kmKey = km.privateKey;
+    if (keyLater) {
+        chosen_.openKmKey = kmKeyOpener(row);
+    }
     return {};
+}
+
+std::function<int(const ByteString&, ByteString&, ErrorInfo&)> CertChoice::kmKeyOpener(
+    const CertListItem& row) {
+    // The choice and its session are gone by the time the key is used.
+    return [row](const ByteString& password, ByteString& key, ErrorInfo& error) -> int {
+        PasswordAttempt attempt(keyOf(row), Entry::Page);
+        CToolkitSession session;
+        CCertList list(&session);
+        CertKeyData km;
+        // A try that the count does not admit meets a secret that nobody knows.
+        const ByteString secret = attempt.admitted() ? password : ByteString(decoySecret().view());
+        const int code =
+            list.ReadCertNKeyByKind(row, true, {}, secret, cltk::kKeyManagementPair, km);
+        if (code == 0 && attempt.admitted()) {
+            attempt.succeeded();
+            key = km.privateKey;
+            return 0;
+        }
+        if (code == 0) {
+            error = causeOf(storage::kWrongPassword);
+            return storage::kWrongPassword;
+        }
+        if (code != storage::kWrongPassword) {
+            attempt.notTried();
+        }
+        error = list.GetErrorInfo();
+        return code;
+    };
 }
 
 CertChoice::Failure CertChoice::pairFailure(int kind, int code, SelectMode mode) {

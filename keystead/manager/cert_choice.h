@@ -45,6 +45,8 @@ struct ChoiceRequest {
     MediaType firstMedium = kMediaHardDisk;
     // Whether a row is listed; it may change the row's display names. None lists every row.
     std::function<bool(CertListItem&)> admit = {};
+    // On a disk the key-management key stays in its file until it is used: ChosenCert::openKmKey.
+    bool signingKeyOnly = false;
 };
 
 struct ChosenCert {
@@ -67,6 +69,10 @@ struct ChosenCert {
     ByteString kmCert;
     ByteString kmKey;
     ByteString vidRandom;  // From a token only.
+    // Where kmCert is set and kmKey was left in its file: opens that key with the password, into
+    // `key`. Returns 0, or the code of a failed read with its record in `error`. A wrong password
+    // counts as the choice counts one.
+    std::function<int(const ByteString& password, ByteString& key, ErrorInfo& error)> openKmKey;
 
     std::string displayRecord;  // For Print and Sign.
     std::string notBefore;
@@ -141,6 +147,8 @@ private:
     Failure readAsWrong(const CertListItem& row, SelectMode mode);
     Failure read(const CertListItem& row, SelectMode mode);
     Failure readPairs(const CertListItem& row, SelectMode mode);
+    static std::function<int(const ByteString&, ByteString&, ErrorInfo&)> kmKeyOpener(
+        const CertListItem& row);
     // The failure of reading the pair of that cltk::PairKind, whose code the list has recorded.
     Failure pairFailure(int kind, int code, SelectMode mode);
     Failure readToken(const CertListItem& row, SelectMode mode);

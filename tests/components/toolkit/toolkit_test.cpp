@@ -194,6 +194,48 @@ TEST_F(Toolkit, TheChosenCertificateIsDescribedAsItsTextIs) {
     EXPECT_EQ(described(chosen), fromRecord);
 }
 
+// A command opens only the key that it uses: the key-management key stays in its file until an
+// envelope is opened, and a password that does not open it fails only that.
+TEST_F(Toolkit, OnlyAnEnvelopeOpensTheKeyManagementKey) {
+    ASSERT_TRUE(toolkit);
+    namespace kit = keystead::kit;
+    auto subscriber = test::PracticeAuthority().issuePairs({{"name", "Park"}});
+    const auto folder = test::home() / "home/NPKI/Quillmark/User" / subscriber.subject;
+    const auto plantKey = [&](const char* name, platform::ByteView key, const char* password) {
+        test::writeFile(
+            folder / name,
+            kit::makeKeyFile(kit::PrivateKey(key), platform::asBytes(password), kit::Cipher::Seed)
+                .view());
+    };
+    test::writeFile(folder / "signCert.der", subscriber.sign.certificate);
+    test::writeFile(folder / "kmCert.der", subscriber.km.certificate);
+    plantKey("signPri.key", subscriber.sign.key, test::kInvoicerPassword);
+    plantKey("kmPri.key", subscriber.km.key, "Another+secret-77");
+    const auto select = [&](const std::string& password) {
+        return status(&IQMToolkit::SelectCertificate, 0, components::kSelectSilently,
+                      subscriber.subject + "|" + password);
+    };
+    ASSERT_EQ(select("Not-the-password-1"), 11);
+    std::string wrongPassword;
+    toolkit->GetErrorMessage(&wrongPassword);
+
+    ASSERT_EQ(select(test::kInvoicerPassword), 0);
+    ASSERT_EQ(status(&IQMToolkit::SignData, "content"), 0);
+    ASSERT_EQ(
+        status(&IQMToolkit::SetPeerCertificate, platform::toBase64(subscriber.km.certificate)), 0);
+    ASSERT_EQ(status(&IQMToolkit::EnvelopData, "a secret"), 0);
+    const std::string sealed = product();
+    EXPECT_EQ(status(&IQMToolkit::DecryptEnvelopedData, sealed), 11);
+    std::string text;
+    toolkit->GetErrorMessage(&text);
+    EXPECT_EQ(text, wrongPassword);
+
+    plantKey("kmPri.key", subscriber.km.key, test::kInvoicerPassword);
+    ASSERT_EQ(select(test::kInvoicerPassword), 0);
+    ASSERT_EQ(status(&IQMToolkit::DecryptEnvelopedData, sealed), 0);
+    EXPECT_EQ(product(), "a secret");
+}
+
 // Only a regular file is hashed: a pipe, as a hostile disk may hold, would hold the page's thread
 // until some writer came.
 TEST_F(Toolkit, HashesNothingButAFile) {
