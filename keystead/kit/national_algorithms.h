@@ -1,4 +1,4 @@
-// HAS-160 and KCDSA, which OpenSSL lacks, from the cryptographic module's core. For the kit's own
+// HAS-160 and KCDSA, which OpenSSL lacks, through the cryptographic module. For the kit's own
 // use: callers go through digest.h and keys.h.
 #pragma once
 

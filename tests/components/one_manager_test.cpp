@@ -1,5 +1,7 @@
 // The certificate manager's code lies once in a process, in libKeysteadCore.so: what one component
-// puts in force there, another sees at once, and no library or program carries a copy of it.
+// puts in force there, another sees at once, and no library or program carries a copy of it. The
+// same holds for the cryptographic module, in libZEVRA_CRYPT_DLL.so, which signs behind its
+// self-test gate.
 #include <gmock/gmock.h>
 
 #include "components/toolkit/qm_toolkit.h"
@@ -82,5 +84,26 @@ TEST(OneManager, NoComponentControlOrProgramCarriesTheManagersCode) {
     }
 }
 #endif
+
+// Every library calls the module that was tested at its load through its exports; none holds a
+// copy of its code beside it.
+TEST(OneModule, NoLibraryButTheModuleCarriesItsCode) {
+    const auto lib = test::buildDir() / "lib";
+    const auto definitions = [](const std::filesystem::path& file) {
+        return test::shell("nm -C --defined-only " + test::quote(file) +
+                           " | grep -c ' cryptomodule::' || true");
+    };
+    EXPECT_NE(definitions(lib / "libZEVRA_CRYPT_DLL.so"), "0\n");
+    int libraries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(lib)) {
+        const auto& file = entry.path();
+        if (file.extension() != ".so" || file.filename() == "libZEVRA_CRYPT_DLL.so") {
+            continue;
+        }
+        ++libraries;
+        EXPECT_EQ(definitions(file), "0\n") << file;
+    }
+    EXPECT_GT(libraries, 10);
+}
 
 }  // namespace
