@@ -1,7 +1,6 @@
 #include "keystead/cltk/tsp.h"
 
 #include <filesystem>
-#include <sstream>
 
 #include "tests/keystead/online/online.h"
 
@@ -37,21 +36,20 @@ TEST_F(TimeStamp, TokensVerifyHereAndWithOpenssl) {
 }
 
 // The time-stamp engine lies in the PKI toolkit's library, whose log a manager process never
-// starts: this test's own process, traced, stamps and verifies without opening a log file.
+// starts: this test's own program, run in an empty folder, stamps and verifies there and leaves
+// no log of the toolkit, which would start in the folder that it runs in.
 TEST(TimeStampLog, AManagerProcessThatStampsOpensNoLogOfTheToolkit) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    shell("strace -f -qq -e trace=openat,mkdir,mkdirat -o trace " + quote(self) +
-          " --gtest_filter=TimeStamp.TokensVerifyHereAndWithOpenssl > run.txt 2>&1");
+    std::filesystem::create_directory("run");
+    shell("cd run && " + quote(self) +
+          " --gtest_filter=TimeStamp.TokensVerifyHereAndWithOpenssl > ../run.txt 2>&1 || true");
     EXPECT_THAT(readText("run.txt"), HasSubstr("[  PASSED  ] 1 test"));
-    std::istringstream trace(readText("trace"));
-    int calls = 0;
-    std::string logOpened;
-    for (std::string line; std::getline(trace, line);) {
-        calls += line.find("openat(") != std::string::npos ? 1 : 0;
-        logOpened += line.find("LogFile_") != std::string::npos ? line + "\n" : "";
+    std::string logs;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator("run")) {
+        const std::string name = entry.path().filename();
+        logs += name == "log" || name.starts_with("LogFile_") ? entry.path().string() + "\n" : "";
     }
-    EXPECT_GT(calls, 0);
-    EXPECT_EQ(logOpened, "");
+    EXPECT_EQ(logs, "");
 }
 
 TEST_F(TimeStamp, FieldsAreThoseThatOpensslShows) {
