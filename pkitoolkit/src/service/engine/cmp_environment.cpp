@@ -31,10 +31,11 @@ std::optional<Failure> readEnvironment(std::string_view text, ToolkitEnvironment
     if (parts.isEmpty()) {
         return Failure{Failure::Kind::NotAnswered, {}};
     }
+    using Field = int ToolkitEnvironment::*;
     const struct Choice {
         const char* key;
         std::initializer_list<const char*> values;
-        int ToolkitEnvironment::*field;
+        Field field;
     } choices[] = {
         {"gen_cert", {"sign", "km", "both"}, &ToolkitEnvironment::genCert},
         {"cert_type", {"X.509V1", "X.509V2", "X.509V3"}, &ToolkitEnvironment::certType},
