@@ -138,31 +138,12 @@ printf "@@decrypting %d\n", $_thread
 road-stack
 continue
 end
-break -qualified hash
-commands
-silent
-echo @@digest\n
-info symbol $pc
-road-stack
-continue
-end
-break finalize_Hash
-commands
-silent
-echo @@digest\n
-info symbol $pc
-road-stack
-continue
-end
-break cryptomodule::rsa::v15::sign
-commands
-silent
-echo @@signing\n
-info symbol $pc
-road-stack
-continue
-end
-"""
+""" + "".join(
+    # A stop in the module, which names the library that it stopped in.
+    f"break {place}\ncommands\nsilent\necho @@{marker}\\n\n"
+    "info symbol $pc\nroad-stack\ncontinue\nend\n"
+    for place, marker in (("-qualified hash", "digest"), ("finalize_Hash", "digest"),
+                          ("cryptomodule::rsa::v15::sign", "signing")))
 
 # Armed by the open: the first throw after it, and where each throw is caught, up to the reply.
 # The thrower's stack is cut short: its outer part is the open's, and gdb takes minutes over the

@@ -81,11 +81,7 @@ TEST_F(CmpClient, UpdatesOverHttpAndRevokes) {
 
     logIn();
     CMP update;
-    update.setCMPProtocol(CMP_PROTOCOL_HTTP);
-    update.setOldSignCert(first.getSignCert());
-    update.setOldKmCert(first.getKmCert());
-    update.setOldSignPrivateKey(first.getSignEncPrivateKey(), test::kPassword);
-    update.setOldKmPrivateKey(first.getKmEncPrivateKey(), test::kPassword);
+    test::renewsPairsOf(update, first, CMP_PROTOCOL_HTTP);
     update.updateCert(httpUrl(), 0, &encryption, test::kPassword);
 
     ASSERT_NE(update.getSignCert(), nullptr);

@@ -89,11 +89,7 @@ TEST(CmpRequests, KeepTheirFieldsOrderAndSizes) {
 
     test::logInToCmpService(pki);
     CMP update;
-    update.setCMPProtocol(CMP_PROTOCOL_HTTP);
-    update.setOldSignCert(first.getSignCert());
-    update.setOldKmCert(first.getKmCert());
-    update.setOldSignPrivateKey(first.getSignEncPrivateKey(), test::kPassword);
-    update.setOldKmPrivateKey(first.getKmEncPrivateKey(), test::kPassword);
+    test::renewsPairsOf(update, first, CMP_PROTOCOL_HTTP);
     update.updateCert(QString("%1:%2").arg(pki.host()).arg(pki.httpPort()), 0, &encryption,
                       test::kPassword);
     for (const char* file : {"update_genm.ber", "update_kur.ber", "update_certconf.ber"}) {

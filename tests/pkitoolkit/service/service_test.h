@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "pkitoolkit/src/service/cmp/cmp_client.h"
 #include "pkitoolkit/src/util/http_pki.h"
 #include "pkitoolkit/src/x509/certificate.h"
 #include "tests/pkitoolkit/expect_failure.h"
@@ -67,6 +68,15 @@ inline void logInToCmpService(const PracticePki& pki) {
         std::string("http://") + pki.host() + ":" + std::to_string(pki.httpPort());
     ASSERT_TRUE(http.request(HttpContentType::kForm, HttpContentType::kBinary, address.c_str(),
                              &form, &page));
+}
+
+/// Prepares `update` to renew the pairs that `first` was issued, with their keys in memory.
+inline void renewsPairsOf(CMP& update, CMP& first, CMP_PROTOCOL protocol) {
+    update.setCMPProtocol(protocol);
+    update.setOldSignCert(first.getSignCert());
+    update.setOldKmCert(first.getKmCert());
+    update.setOldSignPrivateKey(first.getSignEncPrivateKey(), kPassword);
+    update.setOldKmPrivateKey(first.getKmEncPrivateKey(), kPassword);
 }
 
 /// The public key that openssl takes from a key file under `kPassword`, as PEM.
